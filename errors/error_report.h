@@ -1,0 +1,48 @@
+// The error report: when a database routine traps a failure it calls
+// ReportDataError, which shows the failure to the user in a modal message and
+// then appends the same text to the month's error log, err<MMMYY>.log, in the
+// program folder (or, where that cannot be written, in the state folder).
+// Writing the log never fails visibly.
+#ifndef ARREVANCE_ERRORS_ERROR_REPORT_H_
+#define ARREVANCE_ERRORS_ERROR_REPORT_H_
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "errors/clock.h"
+#include "errors/data_error.h"
+#include "errors/message_sink.h"
+
+namespace arrevance {
+
+// Where reports go. The referenced sink and clock must outlive the reporter.
+class ErrorReporter {
+ public:
+  ErrorReporter(MessageSink& messages, const Clock& clock, std::filesystem::path program_folder);
+
+  // Shows the report of error and then logs it. context names the failed
+  // operation ("Data Create Set", ...).
+  void ReportDataError(std::string_view context, const DataError& error);
+
+  // Appends one dated entry to the month's log; ignores its own failures.
+  void AppendErrorLog(std::string_view message);
+
+  MessageSink& messages() { return messages_; }
+
+ private:
+  MessageSink& messages_;
+  const Clock& clock_;
+  std::filesystem::path program_folder_;
+};
+
+// The text shown and logged for error: "General Errors..." CR LF CR LF,
+// number, " - ", description, CR LF CR LF.
+std::string DataErrorMessage(const DataError& error);
+
+// The folder of the running executable.
+std::filesystem::path ProgramFolder();
+
+}  // namespace arrevance
+
+#endif  // ARREVANCE_ERRORS_ERROR_REPORT_H_
