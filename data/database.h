@@ -1,0 +1,144 @@
+// The shared database and its record sets: the routines through which all
+// database work goes. The database file is opened once (StartDatabase) and
+// read only; statements open record sets (CreateSet) that the caller walks
+// with IsSetAtEnd, FieldValue and MoveToNext.
+//
+// The routines that open the database and open, test, move and close sets
+// trap every failure inside them, report it through
+// ErrorReporter::ReportDataError under their failure label and return a
+// fixed fallback, so that callers test results and go on:
+//
+//   StartDatabase  "Start ADO"        false
+//   CreateSet      "Data Create Set"  handle unchanged
+//   IsSetEmpty     "Data Is Empty"    true (error 3704 is passed over silently)
+//   IsSetAtEnd     "Data EOF"         true
+//   MoveToNext     "Move Next"        none
+//   CloseSet       "Data Close"       handle unchanged
+//
+// After a failure of IsSetEmpty, IsSetAtEnd or MoveToNext the set counts as
+// at its end, so a loop over it stops; the failure is reported once.
+//
+// The database is never written or locked, whatever SetMode says, and no
+// lock file is made beside it.
+#ifndef ARREVANCE_DATA_DATABASE_H_
+#define ARREVANCE_DATA_DATABASE_H_
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "data/value.h"
+#include "errors/data_error.h"
+#include "errors/error_report.h"
+
+namespace arrevance {
+
+class OpenDatabase;  // data/open_database.h
+class OpenSet;       // data/open_set.h
+class RecordSet;
+
+// How a set is opened: DAO's open type and options. The engine reads only,
+// so both are carried for the record and change nothing.
+struct SetMode {
+  std::int16_t open_type;
+  std::int16_t options;
+};
+inline constexpr SetMode kForwardOnlyReadOnly{8, 4};  // dbOpenForwardOnly, dbReadOnly
+inline constexpr SetMode kSingleValue{2, 3};          // dbOpenDynaset, dbDenyWrite + dbDenyRead
+
+// The one open database of the process and the engine that reads it.
+class SharedDatabase {
+ public:
+  // reporter must outlive the database.
+  explicit SharedDatabase(ErrorReporter& reporter);
+  ~SharedDatabase();
+  SharedDatabase(const SharedDatabase&) = delete;
+  SharedDatabase& operator=(const SharedDatabase&) = delete;
+
+  ErrorReporter& reporter() { return reporter_; }
+  bool IsOpen() const { return database_ != nullptr; }
+
+  // Test seam: when set, each trapped routine first asks the hook with its
+  // failure label and, if it answers an error, fails with that error.
+  using FaultHook = std::function<std::optional<DataError>(std::string_view label)>;
+  void SetFaultHookForTesting(FaultHook hook) { fault_hook_ = std::move(hook); }
+  const FaultHook& fault_hook() const { return fault_hook_; }
+
+  // The open database (null before a successful StartDatabase).
+  const std::shared_ptr<OpenDatabase>& database() const { return database_; }
+  void set_database(std::shared_ptr<OpenDatabase> database) { database_ = std::move(database); }
+
+ private:
+  ErrorReporter& reporter_;
+  std::shared_ptr<OpenDatabase> database_;
+  FaultHook fault_hook_;
+};
+
+// A handle that is absent or holds one open record set. Assigning another
+// set to it, or destroying it, releases the set it held.
+class RecordSet {
+ public:
+  RecordSet();
+  ~RecordSet();
+  RecordSet(RecordSet&& other) noexcept;
+  RecordSet& operator=(RecordSet&& other) noexcept;
+  RecordSet(const RecordSet&) = delete;
+  RecordSet& operator=(const RecordSet&) = delete;
+
+  bool IsAbsent() const { return set_ == nullptr; }
+  // Releases the set, if any (not the same as CloseSet: nothing can fail).
+  void Release();
+
+  OpenSet* set() const { return set_.get(); }
+  // Releases the set held and takes set instead.
+  void Reset(std::unique_ptr<OpenSet> set);
+
+ private:
+  std::unique_ptr<OpenSet> set_;
+};
+
+// Opens the database file at path, read-only, as the shared database. When
+// no plain file is at path it first shows "Unable to open Ostrelle database
+// - file not found", then still tries, and so reports the failed open too.
+bool StartDatabase(SharedDatabase& database, const std::string& path);
+
+// Runs PrepareStatement(statement) and puts the resulting set on handle.
+void CreateSet(SharedDatabase& database, RecordSet& handle, std::string_view statement,
+               SetMode mode);
+
+// True when the handle is absent or its set has no rows.
+bool IsSetEmpty(RecordSet& handle);
+// True when the handle is absent or the cursor is past the last row.
+bool IsSetAtEnd(RecordSet& handle);
+// Moves the cursor to the next row.
+void MoveToNext(RecordSet& handle);
+// Closes the set and makes the handle absent; an absent handle is left alone.
+void CloseSet(RecordSet& handle);
+
+// The value of the named field (any letter case) on the current row. Not
+// trapped: an unknown name throws ProgramError 3265 "Item not found in this
+// collection."; no current row (at the end, or after a cursor failure)
+// ProgramError 3021 "No current record."; an absent handle ProgramError 91
+// "Object variable or With block variable not set".
+Value FieldValue(const RecordSet& handle, std::string_view field_name);
+
+// "select " + expression + " as result from " + table + " " + condition, run
+// on a handle of its own in the single-value mode: the text of the first
+// row's value, or the empty text when there is no row or the value is Null.
+std::string QueryValue(SharedDatabase& database, std::string_view expression,
+                       std::string_view table, std::string_view condition);
+
+// The statement with the whole words "false" and "true" (exact lower case)
+// replaced by 0 and -1, outside 'text' literals and [bracketed names] only.
+std::string PrepareStatement(std::string_view statement);
+
+// The text with every apostrophe doubled, for use between apostrophes in a
+// statement.
+std::string QuoteText(std::string_view text);
+
+}  // namespace arrevance
+
+#endif  // ARREVANCE_DATA_DATABASE_H_

@@ -1,0 +1,46 @@
+// OLE Automation dates: a double counting days from 1899-12-30, whose whole
+// part is the signed day and whose fraction is the time of day, always
+// counted forward from midnight. So -1.25 is 1899-12-29 06:00, and ordering
+// the raw doubles is wrong before 1899-12-30: these helpers convert between
+// the stored form, the calendar and a "linear" day count that orders
+// correctly.
+#ifndef ARREVANCE_DATA_OLE_DATE_H_
+#define ARREVANCE_DATA_OLE_DATE_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace arrevance {
+
+struct CivilDateTime {
+  std::int32_t year = 0;
+  int month = 1;   // 1..12
+  int day = 1;     // 1..31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+// The earliest and latest dates Jet stores: 100-01-01 and 9999-12-31 23:59:59.
+inline constexpr double kOleDateMin = -657434.0;
+inline constexpr double kOleDateMax = 2958465.99999;
+
+// The calendar date and time of an OLE date, rounded to the second; nothing
+// for NaN and values beyond 100-01-01 .. 9999-12-31 23:59:59.
+std::optional<CivilDateTime> OleDateToCivil(double ole_date);
+
+// The OLE date of a calendar date and time; nothing for a date that does
+// not exist or lies outside 100..9999.
+std::optional<double> OleDateFromCivil(const CivilDateTime& civil);
+
+// "YYYY-MM-DD HH:MM:SS"; a value outside the range as its number.
+std::string FormatOleDate(double ole_date);
+
+// Days since 1899-12-30 as a plain number line (-1.25 becomes -0.75), for
+// comparing and ordering.
+double OleDateLinear(double ole_date);
+
+}  // namespace arrevance
+
+#endif  // ARREVANCE_DATA_OLE_DATE_H_
