@@ -4,6 +4,9 @@
 // of another type is converted to Money (FromDouble). Arithmetic that leaves
 // the range throws OverflowError; text that is not a number throws
 // ConversionError (errors/program_error.h).
+//
+// Adding, subtracting and comparing are inline and never allocate, so they
+// are cheap enough for loops over millions of amounts.
 #ifndef ARREVANCE_ANALYSIS_MONEY_H_
 #define ARREVANCE_ANALYSIS_MONEY_H_
 
@@ -13,6 +16,31 @@
 #include <string_view>
 
 namespace arrevance {
+
+namespace money_internal {
+// Throws OverflowError; kept out of line so the arithmetic stays small.
+[[noreturn]] void ThrowOverflow();
+
+inline bool AddOverflows(std::int64_t a, std::int64_t b, std::int64_t* sum) {
+#if defined(__GNUC__) || defined(__clang__)
+  return __builtin_add_overflow(a, b, sum);
+#else
+  if ((b > 0 && a > INT64_MAX - b) || (b < 0 && a < INT64_MIN - b)) return true;
+  *sum = a + b;
+  return false;
+#endif
+}
+
+inline bool SubtractOverflows(std::int64_t a, std::int64_t b, std::int64_t* difference) {
+#if defined(__GNUC__) || defined(__clang__)
+  return __builtin_sub_overflow(a, b, difference);
+#else
+  if ((b < 0 && a > INT64_MAX + b) || (b > 0 && a < INT64_MIN + b)) return true;
+  *difference = a - b;
+  return false;
+#endif
+}
+}  // namespace money_internal
 
 class Money {
  public:
@@ -31,18 +59,34 @@ class Money {
   static Money FromDouble(double value);
   // Decimal text with an optional leading minus and the given separator;
   // more than four decimals round to the nearest, ties to even. The empty
-  // text or anything that is not a number throws ConversionError.
+  // text or anything that is not a number throws ConversionError. An
+  // exponent ("1.5E-3") is accepted, as numbers written in scientific
+  // notation are still numbers; a value outside the range throws
+  // OverflowError.
   static Money FromText(std::string_view text, char decimal_separator);
   // The same with the user's locale decimal separator.
   static Money FromText(std::string_view text);
 
   constexpr std::int64_t scaled() const { return scaled_; }
 
-  Money operator+(Money other) const;  // throws OverflowError
-  Money operator-(Money other) const;  // throws OverflowError
+  Money operator+(Money other) const {  // throws OverflowError
+    std::int64_t sum;
+    if (money_internal::AddOverflows(scaled_, other.scaled_, &sum)) money_internal::ThrowOverflow();
+    return Money(sum);
+  }
+  Money operator-(Money other) const {  // throws OverflowError
+    std::int64_t difference;
+    if (money_internal::SubtractOverflows(scaled_, other.scaled_, &difference)) {
+      money_internal::ThrowOverflow();
+    }
+    return Money(difference);
+  }
   Money& operator+=(Money other) { return *this = *this + other; }
   Money& operator-=(Money other) { return *this = *this - other; }
-  Money Abs() const;                   // throws OverflowError for Min()
+  Money Abs() const {  // throws OverflowError for Min()
+    if (scaled_ == INT64_MIN) money_internal::ThrowOverflow();
+    return Money(scaled_ < 0 ? -scaled_ : scaled_);
+  }
 
   constexpr auto operator<=>(const Money&) const = default;
 
@@ -57,7 +101,8 @@ class Money {
   std::int64_t scaled_ = 0;
 };
 
-// The user's locale decimal separator (LC_NUMERIC), one character.
+// The user's locale decimal separator (LC_NUMERIC), one character. A locale
+// whose separator is not a single byte gives '.'.
 char LocaleDecimalSeparator();
 
 }  // namespace arrevance

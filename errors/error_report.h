@@ -21,11 +21,14 @@ class ErrorReporter {
  public:
   ErrorReporter(MessageSink& messages, const Clock& clock, std::filesystem::path program_folder);
 
-  // Shows the report of error and then logs it. context names the failed
-  // operation ("Data Create Set", ...).
+  // Shows the report of error and, once the sink returns, logs the same
+  // text. context names the failed operation ("Data Create Set", ...); it is
+  // not part of the text.
   void ReportDataError(std::string_view context, const DataError& error);
 
-  // Appends one dated entry to the month's log; ignores its own failures.
+  // Appends one dated entry to the month's log, in the program folder or,
+  // where that cannot be written (or is empty), in StateLogFolder()
+  // (error_log.h); ignores its own failures.
   void AppendErrorLog(std::string_view message);
 
   MessageSink& messages() { return messages_; }
@@ -37,10 +40,12 @@ class ErrorReporter {
 };
 
 // The text shown and logged for error: "General Errors..." CR LF CR LF,
-// number, " - ", description, CR LF CR LF.
+// number, " - ", description, CR LF CR LF. Every error gets it, those the
+// database engine raises and those numbered 0 included, so that no report
+// is ever blank.
 std::string DataErrorMessage(const DataError& error);
 
-// The folder of the running executable.
+// The folder of the running executable; empty where it cannot be found.
 std::filesystem::path ProgramFolder();
 
 }  // namespace arrevance

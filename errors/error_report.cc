@@ -1,0 +1,76 @@
+#include "errors/error_report.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "errors/error_log.h"
+
+namespace arrevance {
+
+namespace {
+
+// An open log file, closed when the holder goes.
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using LogFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens path for appending in binary mode, so that "\r\n" goes out as is.
+LogFile OpenForAppend(const std::filesystem::path& path) {
+#if defined(_WIN32)
+  return LogFile(_wfopen(path.c_str(), L"ab"));
+#else
+  return LogFile(std::fopen(path.c_str(), "ab"));
+#endif
+}
+
+// The month's log in the state folder, which is created (private to the
+// user) when missing.
+LogFile OpenInStateFolder(const std::string& file_name) {
+  const std::filesystem::path folder = StateLogFolder();
+  if (folder.empty()) return nullptr;
+  std::error_code error;
+  if (std::filesystem::create_directories(folder, error)) {
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
+  }
+  return OpenForAppend(folder / file_name);
+}
+
+}  // namespace
+
+ErrorReporter::ErrorReporter(MessageSink& messages, const Clock& clock, std::filesystem::path program_folder)
+    : messages_(messages), clock_(clock), program_folder_(std::move(program_folder)) {}
+
+void ErrorReporter::ReportDataError(std::string_view /*context*/, const DataError& error) {
+  const std::string message = DataErrorMessage(error);
+  messages_.ShowMessage(message);
+  AppendErrorLog(message);
+}
+
+void ErrorReporter::AppendErrorLog(std::string_view message) {
+  try {
+    // The file is named by the date just before it is opened and the entry
+    // stamped just after, as two separate readings of the clock.
+    const std::string file_name = LogFileName(LocalTime(clock_.Now()));
+    LogFile file;
+    if (!program_folder_.empty()) file = OpenForAppend(program_folder_ / file_name);
+    if (!file) file = OpenInStateFolder(file_name);
+    if (!file) return;
+    std::string entry = LogTimeStamp(LocalTime(clock_.Now()));
+    entry += ' ';
+    entry += message;
+    entry += "\r\n";
+    std::fwrite(entry.data(), 1, entry.size(), file.get());
+  } catch (...) {
+    // Logging never fails visibly; the entry is lost.
+  }
+}
+
+std::string DataErrorMessage(const DataError& error) {
+  return "General Errors...\r\n\r\n" + std::to_string(error.number) + " - " + error.description + "\r\n\r\n";
+}
+
+}  // namespace arrevance
