@@ -1,0 +1,36 @@
+// Small helpers the schedule and the variance check share for reading record
+// sets: opening a statement on a handle so that a failed open is seen as
+// such, and the readings of a field that give a Null its neutral value.
+#ifndef ARREVANCE_ANALYSIS_SET_READING_H_
+#define ARREVANCE_ANALYSIS_SET_READING_H_
+
+#include <string>
+#include <string_view>
+
+#include "analysis/money.h"
+#include "analysis/ole_date.h"
+#include "data/database.h"
+#include "data/value.h"
+
+namespace arrevance {
+
+// Releases whatever set handle holds (without closing it through CloseSet)
+// and opens statement on it, forward-only and read-only. Returns false when
+// the statement could not be opened; CreateSet has then reported the failure
+// and handle is absent, so it reads as a set at its end and never as a
+// leftover of an earlier statement.
+bool OpenForReading(SharedDatabase& database, RecordSet& handle, std::string_view statement);
+
+// The Money of value; 0 for Null. Throws ConversionError for a value that is
+// not a number.
+Money MoneyOrZero(const Value& value);
+
+// The date of value; the zero date for Null.
+OleDate DateOrZero(const Value& value);
+
+// The text of value; the empty text for Null.
+std::string TextOrEmpty(const Value& value);
+
+}  // namespace arrevance
+
+#endif  // ARREVANCE_ANALYSIS_SET_READING_H_

@@ -1,0 +1,133 @@
+#include "analysis/variance_check.h"
+
+#include <utility>
+
+#include "analysis/allocation.h"
+#include "analysis/check_statements.h"
+#include "analysis/schedule.h"
+#include "analysis/set_reading.h"
+
+namespace arrevance {
+
+namespace {
+
+// Tells observer, when there is one.
+class ProgressNotice {
+ public:
+  explicit ProgressNotice(ProgressObserver* observer) : observer_(observer) {}
+
+  void Phase(CheckPhase phase) {
+    progress_.phase = phase;
+    Notify();
+  }
+  // One more tenancy checked; the observer hears of every kProgressInterval.
+  void TenancyChecked() {
+    ++progress_.tenancies_checked;
+    if (progress_.tenancies_checked % kProgressInterval == 0) Notify();
+  }
+  void AllTenanciesKnown() { progress_.tenancies_total = progress_.tenancies_checked; }
+
+ private:
+  void Notify() {
+    if (observer_ != nullptr) observer_->OnProgress(progress_);
+  }
+
+  ProgressObserver* observer_;
+  CheckProgress progress_;
+};
+
+VarianceCheckResult NotCompleted(std::string table) {
+  VarianceCheckResult result;
+  result.completed = false;
+  result.report = NotCompletedReport(table);
+  result.unread_table = std::move(table);
+  return result;
+}
+
+// The recorded owing of one tenancy: the database's sum over its
+// rent-period rows, 0 when it has none (the sum is then Null and comes back
+// as the empty text).
+Money StoredOwing(SharedDatabase& database, std::string_view reference) {
+  const std::string text =
+      QueryValue(database, kStoredOwingExpression, kStoredOwingTable, StoredOwingCondition(reference));
+  return text.empty() ? Money::Zero() : Money::FromText(text);
+}
+
+}  // namespace
+
+VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& context,
+                                     ProgressObserver* observer) {
+  ProgressNotice progress(observer);
+  RecordSet handle;
+
+  // The rent group, from the first row of options.
+  progress.Phase(CheckPhase::kReadingRentGroup);
+  if (!OpenForReading(database, handle, kOptionsStatement)) return NotCompleted("options");
+  if (!IsSetAtEnd(handle)) context.RentGroup = TextOrEmpty(FieldValue(handle, "rent_group"));
+
+  // The groups whose receipts pay extra charges.
+  progress.Phase(CheckPhase::kReadingExtraChargeGroups);
+  context.PECGroups = kExtraChargeGroupsOpening;
+  const bool groups_opened = OpenForReading(database, handle, kExtraChargeGroupsStatement);
+  while (groups_opened && !IsSetAtEnd(handle)) {
+    context.PECGroups += ",'" + QuoteText(TextOrEmpty(FieldValue(handle, "gl_code"))) + "'";
+    MoveToNext(handle);
+  }
+  context.PECGroups += ")";
+  if (!groups_opened) return NotCompleted("glcodes");
+
+  // Every open tenancy, recalculated on one schedule.
+  progress.Phase(CheckPhase::kCheckingTenancies);
+  if (!OpenForReading(database, handle, kOpenTenanciesStatement)) return NotCompleted("tenancy");
+  VarianceCheckResult result;
+  RentSchedule schedule;
+  while (!IsSetAtEnd(handle)) {
+    const Value reference = FieldValue(handle, "reference");
+    if (!reference.IsNull()) {
+      TenancyCheck check;
+      check.reference = ValueText(reference);
+      BuildRentSchedule(database, context, check.reference, schedule);
+      check.calculated = SumBalances(schedule);
+      check.stored = StoredOwing(database, check.reference);
+      result.checks.push_back(std::move(check));
+      progress.TenancyChecked();
+    }
+    MoveToNext(handle);
+  }
+  handle.Release();
+  progress.AllTenanciesKnown();
+
+  progress.Phase(CheckPhase::kWritingReport);
+  result.completed = true;
+  for (const TenancyCheck& check : result.checks) {
+    if (check.Differs()) ++result.variance_count;
+  }
+  result.report = VarianceReport(result.checks);
+  progress.Phase(CheckPhase::kFinished);
+  return result;
+}
+
+std::string CheckVariances(SharedDatabase& database, AnalysisContext& context) {
+  return RunVarianceCheck(database, context).report;
+}
+
+std::string VarianceReport(std::span<const TenancyCheck> checks) {
+  std::string report;
+  for (const TenancyCheck& check : checks) {
+    if (!check.Differs()) continue;
+    report += check.reference;
+    report += " will change from ";
+    report += check.stored.ToText();
+    report += " owing to ";
+    report += check.calculated.ToText();
+    report += " owing.\r\n";
+  }
+  if (report.empty()) report = kNoVariancesReport;
+  return report;
+}
+
+std::string NotCompletedReport(std::string_view table) {
+  return "The check could not be completed: the table '" + std::string(table) + "' could not be read.";
+}
+
+}  // namespace arrevance

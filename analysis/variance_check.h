@@ -1,0 +1,78 @@
+// The variance check, the tool's one job: over the open database it loads
+// the analysis context (the rent group from options, the extra-charge groups
+// from glcodes), recalculates every open tenancy (schedule.h), asks the
+// database what the tenancy's rent-period rows record as owing, and writes
+// the report: one line per tenancy whose two figures differ, in the order of
+// the tenancy rows, or "No variances found in your database".
+//
+// A statement of the three the check opens itself (options, glcodes,
+// tenancy) that cannot be opened has been reported by CreateSet; the run then
+// stops, and its report says that the check could not be completed and which
+// table could not be read, rather than listing variances from a partial read.
+//
+// The data's own faults: an open tenancy whose reference is Null is passed
+// over; a Null rent group counts as the empty text, a Null group code too; a
+// tenancy without rent-period rows (the database's sum is then Null) has a
+// recorded owing of 0.
+#ifndef ARREVANCE_ANALYSIS_VARIANCE_CHECK_H_
+#define ARREVANCE_ANALYSIS_VARIANCE_CHECK_H_
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/analysis_context.h"
+#include "analysis/money.h"
+#include "analysis/progress.h"
+#include "data/database.h"
+
+namespace arrevance {
+
+// One open tenancy's two figures.
+struct TenancyCheck {
+  std::string reference;  // the tenancy's code
+  Money stored;           // owing as recorded on its rent-period rows
+  Money calculated;       // owing as recalculated from its periods and receipts
+
+  bool Differs() const { return stored != calculated; }
+};
+
+inline constexpr std::string_view kNoVariancesReport = "No variances found in your database";
+
+struct VarianceCheckResult {
+  // False when a statement of the run could not be opened; unread_table then
+  // names its table and checks holds nothing.
+  bool completed = false;
+  std::string unread_table;
+  // Every open tenancy checked, in the order of the tenancy rows.
+  std::vector<TenancyCheck> checks;
+  // How many of checks differ: the number of lines in the report.
+  std::size_t variance_count = 0;
+  // The report text; lines end in CR LF.
+  std::string report;
+};
+
+// Runs the check. context is rewritten (RentGroup keeps its value when
+// options has no row). observer, when given, hears of the run's progress.
+// REQUIRES: database has been started.
+// Throws ConversionError for a value that does not convert and
+// OverflowError where an amount leaves the range of Money.
+VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& context,
+                                     ProgressObserver* observer = nullptr);
+
+// The report text of RunVarianceCheck alone.
+std::string CheckVariances(SharedDatabase& database, AnalysisContext& context);
+
+// The report of checks: for each that differs, in order, reference +
+// " will change from " + stored + " owing to " + calculated + " owing." +
+// CR LF, amounts by the Money text rule; kNoVariancesReport when none does.
+std::string VarianceReport(std::span<const TenancyCheck> checks);
+
+// The report of a run that stopped because table could not be read.
+std::string NotCompletedReport(std::string_view table);
+
+}  // namespace arrevance
+
+#endif  // ARREVANCE_ANALYSIS_VARIANCE_CHECK_H_
