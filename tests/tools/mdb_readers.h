@@ -1,0 +1,53 @@
+// The two independent readers the writer's tests read files back with:
+// libmdb (mdbtools' C library) and the npm package mdb-reader, run by Node.js
+// on tests/node/dump-mdb.mjs. Each returns what it read, in its own terms,
+// for the tests to compare with what was written.
+#ifndef ARREVANCE_TESTS_TOOLS_MDB_READERS_H_
+#define ARREVANCE_TESTS_TOOLS_MDB_READERS_H_
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace arrevance::testing {
+
+// One field as libmdb gives it: its bound text (libmdb's own formatting;
+// the empty text and Null alike come out as nothing) and the raw bytes of
+// the field in the row, which tests decode for Single, Double and DateTime.
+struct LibmdbField {
+  std::optional<std::string> text;
+  std::string raw;
+};
+
+struct LibmdbColumn {
+  std::string name;
+  int type = 0;  // the Jet type code
+  int size = 0;  // bytes
+};
+
+struct LibmdbTable {
+  std::string name;
+  long row_count = 0;  // as the definition says
+  std::vector<LibmdbColumn> columns;
+  std::vector<std::vector<LibmdbField>> rows;
+};
+
+// Every user table of the file, by mdb_read_catalog. Fails the calling test
+// (ADD_FAILURE) and returns nothing when the file does not open.
+std::optional<std::vector<LibmdbTable>> ReadWithLibmdb(const std::filesystem::path& file);
+
+// The JSON that dump-mdb.mjs prints: {"tables": [{"name", "rowCount",
+// "columns": [{"name", "type", "size"}], "rows": [[...], ...]}]}. Fails the
+// calling test with a clear message when Node.js or mdb-reader is missing.
+std::optional<nlohmann::json> ReadWithMdbReader(const std::filesystem::path& file);
+
+// Runs a shell command; returns its exit status and fills its output
+// (stdout and stderr apart).
+int RunCommand(const std::string& command, std::string* out, std::string* err);
+
+}  // namespace arrevance::testing
+
+#endif  // ARREVANCE_TESTS_TOOLS_MDB_READERS_H_
