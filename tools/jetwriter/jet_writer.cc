@@ -265,20 +265,19 @@ class JetWriter::Impl {
     assert(!finished_);
     assert(id >= 1 && id < tables_.size());
     Table& t = tables_[id];
-    const std::string where = "table '" + t.layout.name + "', row " + std::to_string(t.rows + 1);
     const auto& cols = t.layout.columns;
     if (row.size() != cols.size()) {
-      throw JetWriteError(where + ": " + std::to_string(row.size()) + " values for " + std::to_string(cols.size()) +
-                          " columns");
+      throw JetWriteError(Where(t) + ": " + std::to_string(row.size()) + " values for " +
+                          std::to_string(cols.size()) + " columns");
     }
     std::vector<Field> fields(cols.size());
+    std::string why;
     for (std::size_t i = 0; i < cols.size(); ++i) {
-      std::string why;
       auto f = EncodeValue(cols[i], row[i], &why);
-      if (!f) throw JetWriteError(where + ", column '" + cols[i].name + "': " + why);
+      if (!f) throw JetWriteError(Where(t) + ", column '" + cols[i].name + "': " + why);
       fields[i] = std::move(*f);
     }
-    Append(t, std::move(fields), where);
+    Append(t, std::move(fields));
   }
 
   void Finish() {
@@ -319,6 +318,11 @@ class JetWriter::Impl {
     std::uint32_t free_map = 0;
   };
 
+  // "table 'name', row N" for the row being appended.
+  static std::string Where(const Table& t) {
+    return "table '" + t.layout.name + "', row " + std::to_string(t.rows + 1);
+  }
+
   static bool SameName(const std::u16string& a, const std::u16string& b) {
     for (std::size_t i = 0; i < a.size(); ++i) {
       auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
@@ -342,7 +346,7 @@ class JetWriter::Impl {
     return std::uint64_t{next_page_} + pages + FinishReserve() <= max_pages_;
   }
 
-  void Append(Table& t, std::vector<Field> fields, const std::string& where) {
+  void Append(Table& t, std::vector<Field> fields) {
     const auto& cols = t.layout.columns;
     // Memos: in the row when short and the row has room, else on
     // long-value pages, the longest moved out first.
@@ -368,7 +372,7 @@ class JetWriter::Impl {
         }
       }
       if (longest == cols.size()) {
-        throw JetWriteError(where + ": the row needs " + std::to_string(row_size()) + " bytes; a page holds " +
+        throw JetWriteError(Where(t) + ": the row needs " + std::to_string(row_size()) + " bytes; a page holds " +
                             std::to_string(kMaxRowBytes));
       }
       inline_memo[longest] = false;
@@ -377,7 +381,7 @@ class JetWriter::Impl {
     for (std::size_t i : memos) {
       if (!inline_memo[i]) pages += (fields[i].bytes.size() + kChainChunkBytes - 1) / kChainChunkBytes;
     }
-    if (!HasRoom(pages)) throw JetWriteError(where + ": the file would grow past its size limit of " +
+    if (!HasRoom(pages)) throw JetWriteError(Where(t) + ": the file would grow past its size limit of " +
                                              std::to_string(std::int64_t{max_pages_} * 4096) + " bytes");
     for (std::size_t i : memos) {
       std::string& data = fields[i].bytes;

@@ -75,12 +75,15 @@ std::string AmountText(Currency amount) {
   const bool negative = amount.scaled < 0;
   const std::uint64_t magnitude =
       negative ? 0 - static_cast<std::uint64_t>(amount.scaled) : static_cast<std::uint64_t>(amount.scaled);
-  std::string text = (negative ? "-" : "") + std::to_string(magnitude / 10000);
+  std::string text;
+  if (negative) text.push_back('-');
+  text.append(std::to_string(magnitude / 10000));
   if (const std::uint64_t fraction = magnitude % 10000; fraction != 0) {
     std::string digits = std::to_string(fraction);
     digits.insert(0, 4 - digits.size(), '0');
     while (digits.back() == '0') digits.pop_back();
-    text += "." + digits;
+    text.push_back('.');
+    text.append(digits);
   }
   return text;
 }

@@ -1,5 +1,6 @@
-// The demo database the build writes opens with mdbtools' programs, and the
-// expected report written beside it agrees with the figures in the file.
+// The demo database the build writes opens with mdbtools' programs, the
+// benchmark generator writes what it is asked for, and the expected report
+// each writes agrees with the figures in its file.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -53,21 +54,22 @@ TEST(DemoDatabaseTest, OpensWithMdbTablesSchemaAndExport) {
   }
 }
 
-TEST(DemoDatabaseTest, TheExpectedReportAgreesWithTheStoredFigures) {
-  const std::string report = Slurp(kExpected);
+// Checks a report against the file: only variance lines, each ending in CR
+// LF, of open tenancies in tenancy order, each recorded owing equal to the
+// sum over the tenancy's rent-period rows. Returns the number of lines.
+std::size_t CheckReportAgainstFile(const std::string& report, const std::string& file) {
   const std::regex line(R"(([^ ]+) will change from (-?[0-9]+(?:\.[0-9]{1,4})?) owing to (-?[0-9]+(?:\.[0-9]{1,4})?) owing\.\r\n)");
   std::vector<std::pair<std::string, std::string>> listed;  // reference, recorded owing
+  std::size_t consumed = 0;
   for (std::sregex_iterator it(report.begin(), report.end(), line), end; it != end; ++it) {
     listed.emplace_back((*it)[1], (*it)[2]);
     EXPECT_NE((*it)[2], (*it)[3]);
+    consumed += static_cast<std::size_t>(it->length());
   }
-  ASSERT_EQ(listed.size(), 6u) << report;  // five wrong paid figures and one credit period
-  std::size_t consumed = 0;
-  for (std::sregex_iterator it(report.begin(), report.end(), line), end; it != end; ++it) consumed += static_cast<std::size_t>(it->length());
-  EXPECT_EQ(consumed, report.size()) << "only variance lines, each ending in CR LF";
+  EXPECT_EQ(consumed, report.size()) << "only variance lines, each ending in CR LF: " << report;
 
-  const auto tables = testing::ReadWithLibmdb(kDemo);
-  ASSERT_TRUE(tables.has_value());
+  const auto tables = testing::ReadWithLibmdb(file);
+  if (!tables) return 0;
   std::map<std::string, std::int64_t> recorded;
   std::map<std::string, bool> open;
   std::vector<std::string> order;
@@ -94,6 +96,12 @@ TEST(DemoDatabaseTest, TheExpectedReportAgreesWithTheStoredFigures) {
     EXPECT_GE(at, last) << "lines in tenancy order";
     last = at;
   }
+  return listed.size();
+}
+
+TEST(DemoDatabaseTest, TheExpectedReportAgreesWithTheStoredFigures) {
+  // Five wrong paid figures and one credit period.
+  EXPECT_EQ(CheckReportAgainstFile(Slurp(kExpected), kDemo), 6u);
 }
 
 TEST(DemoDatabaseTest, TheGeneratorIsDeterministic) {
@@ -108,6 +116,72 @@ TEST(DemoDatabaseTest, TheGeneratorIsDeterministic) {
   EXPECT_TRUE(Slurp((dir / "p.mdb").string()) == Slurp(kDemo));
   EXPECT_EQ(Slurp((dir / "r.txt").string()), Slurp(kExpected));
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace arrevance::property
+
+namespace arrevance::property {
+namespace {
+
+class BenchGeneratorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("bench-db-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  int Make(const std::string& name, const std::string& args, std::string* err) {
+    return testing::RunCommand(std::string(ARREVANCE_MAKE_BENCH_DB) + " --out '" + (dir_ / (name + ".mdb")).string() +
+                                   "' --expected '" + (dir_ / (name + ".txt")).string() + "' " + args,
+                               nullptr, err);
+  }
+  std::string File(const std::string& name) const { return (dir_ / name).string(); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(BenchGeneratorTest, WritesWhatItIsAskedForAndItsReport) {
+  std::string err;
+  ASSERT_EQ(Make("a", "--seed 7 --open 150 --closed 30 --periods 14 --receipts 3 --extra-share 40 --wrong 4 --credits 2",
+                 &err),
+            0)
+      << err;
+  const auto tables = testing::ReadWithLibmdb(File("a.mdb"));
+  ASSERT_TRUE(tables.has_value());
+  std::map<std::string, std::size_t> rows;
+  std::size_t closed = 0;
+  for (const auto& t : *tables) {
+    rows[t.name] = t.rows.size();
+    if (t.name == "tenancy") {
+      for (const auto& r : t.rows) closed += *r[7].text == "1";
+    }
+  }
+  EXPECT_EQ(rows["tenancy"], 180u);
+  EXPECT_EQ(closed, 30u);
+  EXPECT_EQ(rows["rent_periods"], 180u * 14);
+  EXPECT_GE(rows["revenues"], 180u * 14 * 3);
+  // Every spoilt tenancy and every credit period shows, and nothing else.
+  EXPECT_EQ(CheckReportAgainstFile(Slurp(File("a.txt")), File("a.mdb")), 6u);
+}
+
+TEST_F(BenchGeneratorTest, IsDeterministicFromItsSeed) {
+  const std::string args = " --open 40 --closed 5 --periods 6 --receipts 2";
+  std::string err;
+  ASSERT_EQ(Make("a", "--seed 3" + args, &err), 0) << err;
+  ASSERT_EQ(Make("b", "--seed 3" + args, &err), 0) << err;
+  ASSERT_EQ(Make("c", "--seed 4" + args, &err), 0) << err;
+  EXPECT_TRUE(Slurp(File("a.mdb")) == Slurp(File("b.mdb")));
+  EXPECT_EQ(Slurp(File("a.txt")), Slurp(File("b.txt")));
+  EXPECT_FALSE(Slurp(File("a.mdb")) == Slurp(File("c.mdb")));
+}
+
+TEST_F(BenchGeneratorTest, RefusesBadParameters) {
+  std::string err;
+  EXPECT_EQ(Make("x", "--open 3 --wrong 2 --credits 2", &err), 2);
+  EXPECT_NE(err.find("no more --wrong plus --credits than --open"), std::string::npos) << err;
+  EXPECT_EQ(Make("x", "--periods abc", &err), 2);
+  EXPECT_NE(err.find("--periods takes a whole number, not 'abc'"), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(File("x.mdb")));
 }
 
 }  // namespace
