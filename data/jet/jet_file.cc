@@ -1,0 +1,352 @@
+// The JetFile on libmdb. libmdb walks the table's data pages and finds each
+// row's fields; the fields' bytes are decoded here, straight from the page
+// buffer (no column is bound: libmdb's own formatting is slow and lossy).
+#include "data/jet/jet_file.h"
+
+#include <fcntl.h>
+#include <mdbtools.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "data/engine_error.h"
+#include "data/jet/text_decoding.h"
+
+namespace arrevance::jet {
+namespace {
+
+constexpr unsigned kOffsetMask = 0x1FFF;
+constexpr std::uint32_t kMemoInline = 0x80000000u;
+constexpr std::uint32_t kMemoSingleRow = 0x40000000u;
+constexpr std::uint32_t kMemoLengthMask = 0x3FFFFFFFu;
+// A memo chained over more rows than this is taken as damaged (a loop).
+constexpr int kMaxMemoChunks = 1 << 18;
+
+std::uint16_t Get16(const unsigned char* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+std::uint32_t Get32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+std::uint64_t Get64(const unsigned char* p) {
+  return static_cast<std::uint64_t>(Get32(p)) | (static_cast<std::uint64_t>(Get32(p + 4)) << 32);
+}
+
+struct KindOfType {
+  ColumnKind kind;
+  const char* name;
+};
+
+KindOfType KindOf(int col_type) {
+  switch (col_type) {
+    case MDB_BOOL: return {ColumnKind::kBoolean, "Yes/No"};
+    case MDB_BYTE: return {ColumnKind::kByte, "Byte"};
+    case MDB_INT: return {ColumnKind::kInteger, "Integer"};
+    case MDB_LONGINT: return {ColumnKind::kLong, "Long Integer"};
+    case MDB_MONEY: return {ColumnKind::kCurrency, "Currency"};
+    case MDB_FLOAT: return {ColumnKind::kSingle, "Single"};
+    case MDB_DOUBLE: return {ColumnKind::kDouble, "Double"};
+    case MDB_DATETIME: return {ColumnKind::kDateTime, "Date/Time"};
+    case MDB_BINARY: return {ColumnKind::kUnsupported, "Binary"};
+    case MDB_TEXT: return {ColumnKind::kText, "Text"};
+    case MDB_OLE: return {ColumnKind::kUnsupported, "OLE Object"};
+    case MDB_MEMO: return {ColumnKind::kMemo, "Memo"};
+    case MDB_REPID: return {ColumnKind::kGuid, "Replication ID"};
+    case MDB_NUMERIC: return {ColumnKind::kUnsupported, "Decimal"};
+    case MDB_COMPLEX: return {ColumnKind::kUnsupported, "Attachment or multi-valued"};
+    default: return {ColumnKind::kUnsupported, "unknown"};
+  }
+}
+
+// Opens path the way the engine reports it: the file must be a plain file
+// whose first page says it is a Jet or ACE database. Returns the open
+// descriptor.
+int OpenAndCheck(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    const int e = errno;
+    if (e == ENOENT) throw EngineFailure(EngineErrorCode::kFileNotFound, {path});
+    if (e == EACCES || e == EPERM) throw EngineFailure(EngineErrorCode::kCannotOpenFile, {path});
+    throw EngineFailure(EngineErrorCode::kInvalidPath, {path});
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw EngineFailure(EngineErrorCode::kInvalidPath, {path});
+  }
+  unsigned char header[0x20] = {};
+  const ssize_t got = ::pread(fd, header, sizeof header, 0);
+  const bool jet_text = std::memcmp(header + 4, "Standard Jet DB", 15) == 0 ||
+                        std::memcmp(header + 4, "Standard ACE DB", 15) == 0;
+  const unsigned version = header[0x14];
+  const off_t page = version == MDB_VER_JET3 ? 2048 : 4096;
+  if (got != static_cast<ssize_t>(sizeof header) || header[0] != 0 || !jet_text ||
+      version > MDB_VER_ACCDB_2019 || st.st_size < 3 * page) {
+    ::close(fd);
+    throw EngineFailure(EngineErrorCode::kUnrecognizedFormat, {path});
+  }
+  return fd;
+}
+
+class MdbJetFile final : public JetFile {
+ public:
+  MdbJetFile(std::string path, std::vector<TableInfo> tables, MdbHandle* mdb,
+             std::vector<MdbTableDef*> defs)
+      : JetFile(std::move(path), std::move(tables)),
+        mdb_(mdb),
+        defs_(std::move(defs)),
+        jet3_(IS_JET3(mdb)),
+        code_page_(mdb->f->code_page) {}
+
+  ~MdbJetFile() override {
+    for (MdbTableDef* def : defs_) {
+      if (def != nullptr) mdb_free_tabledef(def);
+    }
+    mdb_close(mdb_);
+  }
+
+  MdbJetFile(const MdbJetFile&) = delete;
+  MdbJetFile& operator=(const MdbJetFile&) = delete;
+
+  void ReadRows(std::size_t table, std::span<const std::size_t> columns, RowSink& sink) override;
+
+ private:
+  struct Wanted {
+    MdbColumn* col;
+    ColumnKind kind;
+  };
+
+  [[noreturn]] void Damaged() const {
+    throw EngineFailure(EngineErrorCode::kDamagedFile, {path()});
+  }
+
+  bool VariableFieldIsNull(const MdbTableDef* def, const MdbColumn* col) const;
+  void DecodeField(const MdbTableDef* def, const Wanted& wanted, Field& field, std::string& text);
+  void ReadMemoBytes(const unsigned char* header, std::size_t size, std::string& raw);
+  void AppendText(const unsigned char* data, std::size_t size, std::string& out) {
+    if (jet3_) {
+      code_page_.Append(data, size, out);
+    } else {
+      AppendJet4Text(data, size, out);
+    }
+  }
+
+  MdbHandle* mdb_;
+  std::vector<MdbTableDef*> defs_;
+  bool jet3_;
+  CodePageDecoder code_page_;
+  std::string memo_raw_;
+};
+
+// libmdb gives an empty variable field and a Null one alike (start and
+// length 0); the row's null mask tells them apart.
+bool MdbJetFile::VariableFieldIsNull(const MdbTableDef* def, const MdbColumn* col) const {
+  if (def->cur_row == 0) return true;
+  int start = 0;
+  std::size_t size = 0;
+  if (mdb_find_row(mdb_, static_cast<int>(def->cur_row - 1), &start, &size) != 0) return true;
+  const unsigned row_start = static_cast<unsigned>(start) & kOffsetMask;
+  if (size < 2 || row_start + size > static_cast<std::size_t>(mdb_->fmt->pg_size)) return true;
+  const unsigned char* row = mdb_->pg_buf + row_start;
+  const unsigned row_cols = jet3_ ? row[0] : Get16(row);
+  const std::size_t mask_size = (row_cols + 7) / 8;
+  if (mask_size + (jet3_ ? 1u : 2u) >= size) return true;
+  const unsigned char* mask = row + size - mask_size;
+  const unsigned var_cols = jet3_ ? mask[-1] : Get16(mask - 2);
+  if (col->var_col_num >= var_cols) return true;
+  const auto col_num = static_cast<unsigned>(col->col_num);
+  if (col_num / 8 >= mask_size) return true;
+  return (mask[col_num / 8] & (1u << (col_num % 8))) == 0;
+}
+
+void MdbJetFile::ReadMemoBytes(const unsigned char* header, std::size_t size, std::string& raw) {
+  raw.clear();
+  if (size < MDB_MEMO_OVERHEAD) Damaged();
+  const std::uint32_t word = Get32(header);
+  const std::uint32_t length = word & kMemoLengthMask;
+  if ((word & kMemoInline) != 0) {
+    raw.assign(reinterpret_cast<const char*>(header + MDB_MEMO_OVERHEAD),
+               std::min<std::size_t>(size - MDB_MEMO_OVERHEAD, length));
+    return;
+  }
+  auto pg_row = static_cast<int>(Get32(header + 4));
+  if ((word & kMemoSingleRow) != 0) {
+    void* buf = nullptr;
+    int off = 0;
+    std::size_t len = 0;
+    if (mdb_find_pg_row(mdb_, pg_row, &buf, &off, &len) != 0) Damaged();
+    raw.assign(static_cast<const char*>(buf) + off, std::min<std::size_t>(len, length));
+    return;
+  }
+  if ((word & ~kMemoLengthMask) != 0) Damaged();
+  for (int chunk = 0; pg_row != 0 && raw.size() < length; ++chunk) {
+    if (chunk == kMaxMemoChunks) Damaged();
+    void* buf = nullptr;
+    int off = 0;
+    std::size_t len = 0;
+    if (mdb_find_pg_row(mdb_, pg_row, &buf, &off, &len) != 0 || len < 4) Damaged();
+    const auto* row = static_cast<const unsigned char*>(buf) + off;
+    pg_row = static_cast<int>(Get32(row));
+    raw.append(reinterpret_cast<const char*>(row + 4), len - 4);
+  }
+  if (raw.size() > length) raw.resize(length);
+}
+
+void MdbJetFile::DecodeField(const MdbTableDef* def, const Wanted& wanted, Field& field,
+                             std::string& text) {
+  const MdbColumn* col = wanted.col;
+  field = Field{};
+  if (wanted.kind == ColumnKind::kBoolean) {
+    // A yes/no value is its null-mask bit; libmdb leaves "is null" in the length.
+    field.null = false;
+    field.integer = col->cur_value_len == 0 ? -1 : 0;
+    return;
+  }
+  const auto len = static_cast<std::size_t>(col->cur_value_len);
+  const auto start = static_cast<std::size_t>(col->cur_value_start);
+  if (len == 0) {
+    const bool is_text = wanted.kind == ColumnKind::kText || wanted.kind == ColumnKind::kMemo;
+    if (!is_text || VariableFieldIsNull(def, col)) return;
+    field.null = false;
+    field.text = {};
+    return;
+  }
+  if (start + len > static_cast<std::size_t>(mdb_->fmt->pg_size)) Damaged();
+  const unsigned char* p = mdb_->pg_buf + start;
+  field.null = false;
+  auto need = [&](std::size_t width) {
+    if (len < width) Damaged();
+  };
+  switch (wanted.kind) {
+    case ColumnKind::kByte:
+      field.integer = p[0];
+      break;
+    case ColumnKind::kInteger:
+      need(2);
+      field.integer = static_cast<std::int16_t>(Get16(p));
+      break;
+    case ColumnKind::kLong:
+      need(4);
+      field.integer = static_cast<std::int32_t>(Get32(p));
+      break;
+    case ColumnKind::kCurrency:
+      need(8);
+      field.integer = static_cast<std::int64_t>(Get64(p));
+      break;
+    case ColumnKind::kSingle: {
+      need(4);
+      const std::uint32_t bits = Get32(p);
+      float value = 0;
+      std::memcpy(&value, &bits, sizeof value);
+      field.number = static_cast<double>(value);
+      break;
+    }
+    case ColumnKind::kDouble:
+    case ColumnKind::kDateTime: {
+      need(8);
+      const std::uint64_t bits = Get64(p);
+      std::memcpy(&field.number, &bits, sizeof field.number);
+      break;
+    }
+    case ColumnKind::kText:
+      text.clear();
+      AppendText(p, len, text);
+      field.text = text;
+      break;
+    case ColumnKind::kMemo:
+      ReadMemoBytes(p, len, memo_raw_);
+      text.clear();
+      AppendText(reinterpret_cast<const unsigned char*>(memo_raw_.data()), memo_raw_.size(), text);
+      field.text = text;
+      break;
+    case ColumnKind::kGuid: {
+      need(16);
+      char buffer[40];
+      std::snprintf(buffer, sizeof buffer,
+                    "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", Get32(p), Get16(p + 4),
+                    Get16(p + 6), p[8], p[9], p[10], p[11], p[12], p[13], p[14], p[15]);
+      text.assign(buffer);
+      field.text = text;
+      break;
+    }
+    case ColumnKind::kBoolean:
+    case ColumnKind::kUnsupported:
+      Damaged();
+  }
+}
+
+void MdbJetFile::ReadRows(std::size_t table, std::span<const std::size_t> columns,
+                          RowSink& sink) {
+  const TableInfo& info = tables()[table];
+  MdbTableDef* def = defs_[table];
+  if (def == nullptr) Damaged();
+  std::vector<Wanted> wanted;
+  wanted.reserve(columns.size());
+  for (const std::size_t c : columns) {
+    const ColumnInfo& column = info.columns[c];
+    if (column.kind == ColumnKind::kUnsupported) {
+      throw EngineFailure(EngineErrorCode::kUndecodableField,
+                          {column.name, info.name, column.type_name});
+    }
+    wanted.push_back({static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c)), column.kind});
+  }
+  std::vector<Field> fields(columns.size());
+  std::vector<std::string> texts(columns.size());
+  mdb_rewind_table(def);
+  while (mdb_fetch_row(def)) {
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+      DecodeField(def, wanted[i], fields[i], texts[i]);
+    }
+    sink.AddRow(fields);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<JetFile> JetFile::Open(const std::string& path) {
+  const int fd = OpenAndCheck(path);
+  // libmdb opens by name (and would search $MDBPATH for a name it cannot
+  // find); giving it the descriptor's own name pins the file just checked.
+  const std::string fd_path = "/proc/self/fd/" + std::to_string(fd);
+  const bool have_proc = ::access(fd_path.c_str(), R_OK) == 0;
+  MdbHandle* mdb = mdb_open(have_proc ? fd_path.c_str() : path.c_str(), MDB_NOFLAGS);
+  ::close(fd);
+  if (mdb == nullptr) throw EngineFailure(EngineErrorCode::kUnrecognizedFormat, {path});
+
+  std::vector<TableInfo> tables;
+  std::vector<MdbTableDef*> defs;
+  GPtrArray* catalog = mdb_read_catalog(mdb, MDB_TABLE);
+  if (catalog == nullptr) {
+    mdb_close(mdb);
+    throw EngineFailure(EngineErrorCode::kDamagedFile, {path});
+  }
+  for (guint i = 0; i < catalog->len; ++i) {
+    auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(catalog, i));
+    if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry)) continue;
+    TableInfo info;
+    info.name = entry->object_name;
+    MdbTableDef* def = mdb_read_table(entry);
+    if (def != nullptr && mdb_read_columns(def) == nullptr) {
+      mdb_free_tabledef(def);
+      def = nullptr;
+    }
+    if (def != nullptr) {
+      for (guint c = 0; c < def->num_cols; ++c) {
+        const auto* col = static_cast<const MdbColumn*>(g_ptr_array_index(def->columns, c));
+        const KindOfType kind = KindOf(col->col_type);
+        info.columns.push_back({col->name, kind.kind, kind.name});
+      }
+    }
+    tables.push_back(std::move(info));
+    defs.push_back(def);
+  }
+  return std::make_unique<MdbJetFile>(path, std::move(tables), mdb, std::move(defs));
+}
+
+}  // namespace arrevance::jet

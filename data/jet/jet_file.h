@@ -1,0 +1,96 @@
+// JetFile is the Jet database file seen from the engine: its user tables,
+// their columns and, per table, the rows of a chosen set of columns with
+// every field decoded from its own bytes. It is the one place that knows
+// how the file is reached (libmdb, opened read-only); nothing of libmdb
+// shows through this interface.
+//
+// Jet 3 (Access 97), Jet 4 (Access 2000-2003) and ACE (.accdb) files are
+// read. The file is never written or locked and no lock file is made.
+#ifndef ARREVANCE_DATA_JET_JET_FILE_H_
+#define ARREVANCE_DATA_JET_JET_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace arrevance::jet {
+
+// How a column's fields come out of the reader.
+enum class ColumnKind : std::uint8_t {
+  kBoolean,   // integer -1 or 0, never Null
+  kByte,      // integer
+  kInteger,   // integer
+  kLong,      // integer
+  kCurrency,  // integer: ten-thousandths
+  kSingle,    // number
+  kDouble,    // number
+  kDateTime,  // number: OLE Automation date
+  kText,      // text, UTF-8
+  kMemo,      // text, UTF-8
+  kGuid,      // text "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
+  kUnsupported,  // any other type: reading it fails
+};
+
+struct ColumnInfo {
+  std::string name;
+  ColumnKind kind = ColumnKind::kUnsupported;
+  std::string type_name;  // Access's name of the stored type, for messages
+};
+
+struct TableInfo {
+  std::string name;
+  std::vector<ColumnInfo> columns;
+};
+
+// One decoded field. text stays valid until the sink returns.
+struct Field {
+  bool null = true;
+  std::int64_t integer = 0;
+  double number = 0;
+  std::string_view text;
+};
+
+// Receives the rows of a read, in the file's order.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  // fields[i] is the field of the i-th column asked for.
+  virtual void AddRow(std::span<const Field> fields) = 0;
+};
+
+class JetFile {
+ public:
+  // Opens the file at path read-only and reads its catalog. Throws
+  // EngineFailure: 3024 no such file, 3044 the path cannot be searched,
+  // 3051 no permission, 3343 not a Jet file, 3049 a damaged catalog.
+  static std::unique_ptr<JetFile> Open(const std::string& path);
+
+  virtual ~JetFile() = default;
+
+  const std::string& path() const { return path_; }
+  // The user tables, in catalog order.
+  const std::vector<TableInfo>& tables() const { return tables_; }
+
+  // Reads every row of tables()[table], decoding columns (indices into its
+  // columns) into sink. Throws EngineFailure 3259 when a column's type
+  // cannot be decoded, 3049 when a table or field is damaged.
+  // REQUIRES: table < tables().size(), every column index in range.
+  virtual void ReadRows(std::size_t table, std::span<const std::size_t> columns,
+                        RowSink& sink) = 0;
+
+ protected:
+  JetFile(std::string path, std::vector<TableInfo> tables)
+      : path_(std::move(path)), tables_(std::move(tables)) {}
+
+ private:
+  std::string path_;
+  std::vector<TableInfo> tables_;
+};
+
+}  // namespace arrevance::jet
+
+#endif  // ARREVANCE_DATA_JET_JET_FILE_H_

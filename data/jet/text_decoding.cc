@@ -1,0 +1,171 @@
+#include "data/jet/text_decoding.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <string_view>
+
+namespace arrevance::jet {
+namespace {
+
+// Windows-1252 bytes 0x80..0x9F; the rest of the upper half is Latin-1.
+// The five unassigned bytes map to the C1 controls, as Windows does.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Feeds UTF-16 code units and emits UTF-8, pairing surrogates.
+class Utf16Writer {
+ public:
+  explicit Utf16Writer(std::string& out) : out_(out) {}
+  ~Utf16Writer() { Flush(); }
+  Utf16Writer(const Utf16Writer&) = delete;
+  Utf16Writer& operator=(const Utf16Writer&) = delete;
+
+  void Unit(char16_t unit) {
+    if (unit < 0x80 && high_ == 0) {
+      out_.push_back(static_cast<char>(unit));
+      return;
+    }
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      Flush();
+      high_ = unit;
+      return;
+    }
+    if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      if (high_ != 0) {
+        const char32_t cp = 0x10000 + ((static_cast<char32_t>(high_) - 0xD800) << 10) +
+                            (static_cast<char32_t>(unit) - 0xDC00);
+        high_ = 0;
+        AppendCodePoint(cp, out_);
+      } else {
+        AppendCodePoint(kReplacement, out_);
+      }
+      return;
+    }
+    Flush();
+    AppendCodePoint(unit, out_);
+  }
+
+  void Flush() {
+    if (high_ != 0) {
+      AppendCodePoint(kReplacement, out_);
+      high_ = 0;
+    }
+  }
+
+ private:
+  std::string& out_;
+  char16_t high_ = 0;
+};
+
+}  // namespace
+
+void AppendCodePoint(char32_t cp, std::string& out) {
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = kReplacement;
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+void AppendUtf16Le(const unsigned char* data, std::size_t size, std::string& out) {
+  Utf16Writer writer(out);
+  for (std::size_t i = 0; i + 1 < size; i += 2) {
+    writer.Unit(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+  }
+}
+
+void AppendJet4Text(const unsigned char* data, std::size_t size, std::string& out) {
+  if (size < 2 || data[0] != 0xFF || data[1] != 0xFE) {
+    AppendUtf16Le(data, size, out);
+    return;
+  }
+  Utf16Writer writer(out);
+  bool compressed = true;
+  std::size_t i = 2;
+  while (i < size) {
+    const unsigned char byte = data[i];
+    if (byte == 0) {
+      compressed = !compressed;
+      ++i;
+    } else if (compressed) {
+      writer.Unit(byte);
+      ++i;
+    } else if (i + 1 < size) {
+      writer.Unit(static_cast<char16_t>(byte | (data[i + 1] << 8)));
+      i += 2;
+    } else {
+      break;  // an odd byte at the end
+    }
+  }
+}
+
+CodePageDecoder::CodePageDecoder(int code_page) : code_page_(code_page) {
+  if (code_page_ == 1252 || code_page_ == 0) return;
+  const std::string name = "CP" + std::to_string(code_page_);
+  iconv_t handle = iconv_open("UTF-8", name.c_str());
+  if (handle == reinterpret_cast<iconv_t>(-1)) {
+    code_page_ = 1252;  // an unknown code page reads as the Western one
+    return;
+  }
+  iconv_ = handle;
+}
+
+CodePageDecoder::~CodePageDecoder() {
+  if (iconv_ != nullptr) iconv_close(static_cast<iconv_t>(iconv_));
+}
+
+void CodePageDecoder::Append(const unsigned char* data, std::size_t size, std::string& out) {
+  if (iconv_ == nullptr) {
+    for (std::size_t i = 0; i < size; ++i) {
+      const unsigned char byte = data[i];
+      if (byte < 0x80) {
+        out.push_back(static_cast<char>(byte));
+      } else if (byte < 0xA0) {
+        AppendCodePoint(kCp1252High[byte - 0x80], out);
+      } else {
+        AppendCodePoint(byte, out);
+      }
+    }
+    return;
+  }
+  auto handle = static_cast<iconv_t>(iconv_);
+  iconv(handle, nullptr, nullptr, nullptr, nullptr);
+  char* in = const_cast<char*>(reinterpret_cast<const char*>(data));
+  std::size_t in_left = size;
+  char buffer[1024];
+  while (in_left > 0) {
+    char* out_ptr = buffer;
+    std::size_t out_left = sizeof buffer;
+    const std::size_t rc = iconv(handle, &in, &in_left, &out_ptr, &out_left);
+    out.append(buffer, static_cast<std::size_t>(out_ptr - buffer));
+    if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      // A byte the code page does not define (or an incomplete sequence).
+      out.push_back('?');
+      ++in;
+      --in_left;
+    }
+  }
+  char* out_ptr = buffer;
+  std::size_t out_left = sizeof buffer;
+  iconv(handle, nullptr, nullptr, &out_ptr, &out_left);
+  out.append(buffer, static_cast<std::size_t>(out_ptr - buffer));
+}
+
+}  // namespace arrevance::jet
