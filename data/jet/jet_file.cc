@@ -337,6 +337,7 @@ std::unique_ptr<JetFile> JetFile::Open(const std::string& path) {
       def = nullptr;
     }
     if (def != nullptr) {
+      info.declared_rows = def->num_rows;
       for (guint c = 0; c < def->num_cols; ++c) {
         const auto* col = static_cast<const MdbColumn*>(g_ptr_array_index(def->columns, c));
         const KindOfType kind = KindOf(col->col_type);

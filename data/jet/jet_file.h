@@ -44,6 +44,9 @@ struct ColumnInfo {
 struct TableInfo {
   std::string name;
   std::vector<ColumnInfo> columns;
+  // The row count the table definition claims: a hint only (it is 0 in a
+  // file that was not closed properly, and anything in a damaged one).
+  std::uint64_t declared_rows = 0;
 };
 
 // One decoded field. text stays valid until the sink returns.

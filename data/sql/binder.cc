@@ -1,0 +1,185 @@
+#include "data/sql/binder.h"
+
+#include <algorithm>
+
+#include "data/engine_error.h"
+#include "data/sql/case_fold.h"
+#include "data/sql/nodes.h"
+
+namespace arrevance::sql {
+namespace {
+
+bool IsTextType(ValueType t) { return t == ValueType::kText || t == ValueType::kMemo; }
+
+bool IsIntegralType(ValueType t) {
+  return t == ValueType::kBoolean || t == ValueType::kByte || t == ValueType::kInteger ||
+         t == ValueType::kLong;
+}
+
+[[noreturn]] void Mismatch() { throw EngineFailure(EngineErrorCode::kTypeMismatch); }
+
+std::string ColumnLabel(const Expr& e) {
+  return e.qualifier.empty() ? e.text : e.qualifier + "." + e.text;
+}
+
+}  // namespace
+
+bool HasAggregate(const Expr& e) {
+  if (e.kind == Expr::Kind::kAggregate) return true;
+  return std::any_of(e.operands.begin(), e.operands.end(),
+                     [](const ExprPtr& operand) { return HasAggregate(*operand); });
+}
+
+std::string_view Binder::Text(const Expr& e) const {
+  if (e.position >= statement_.size() || e.end <= e.position) return {};
+  return statement_.substr(e.position, std::min(e.end, statement_.size()) - e.position);
+}
+
+std::optional<std::size_t> Binder::FindColumn(const Expr& e) const {
+  if (!e.qualifier.empty() && !EqualIgnoringCase(e.qualifier, table_.name)) return std::nullopt;
+  for (std::size_t c = 0; c < table_.columns.size(); ++c) {
+    if (EqualIgnoringCase(table_.columns[c].name, e.text)) return c;
+  }
+  return std::nullopt;
+}
+
+void Binder::Collect(const Expr& e, std::vector<std::size_t>& columns,
+                     std::vector<std::string>& unknown) const {
+  if (e.kind == Expr::Kind::kColumn) {
+    if (const std::optional<std::size_t> c = FindColumn(e)) {
+      if (std::find(columns.begin(), columns.end(), *c) == columns.end()) columns.push_back(*c);
+    } else {
+      const std::string label = ColumnLabel(e);
+      const bool seen = std::any_of(unknown.begin(), unknown.end(), [&](const std::string& name) {
+        return EqualIgnoringCase(name, label);
+      });
+      if (!seen) unknown.push_back(label);
+    }
+    return;
+  }
+  for (const ExprPtr& operand : e.operands) Collect(*operand, columns, unknown);
+}
+
+NodePtr Binder::Bind(const Expr& e, std::vector<AggregateSlot>* aggregates, bool grouped,
+                     std::string_view clause) {
+  return BindNode(e, aggregates, grouped, false, clause);
+}
+
+NodePtr Binder::BindNode(const Expr& e, std::vector<AggregateSlot>* aggregates, bool grouped,
+                         bool in_aggregate, std::string_view clause) {
+  auto bind = [&](const Expr& operand) {
+    return BindNode(operand, aggregates, grouped, in_aggregate, clause);
+  };
+  switch (e.kind) {
+    case Expr::Kind::kInteger:
+    case Expr::Kind::kBoolean: {
+      Scalar s;
+      s.type = e.kind == Expr::Kind::kBoolean ? ValueType::kBoolean : ValueType::kLong;
+      s.null = false;
+      s.integer = e.integer;
+      return std::make_unique<ConstNode>(s);
+    }
+    case Expr::Kind::kReal:
+    case Expr::Kind::kDate: {
+      Scalar s;
+      s.type = e.kind == Expr::Kind::kDate ? ValueType::kDateTime : ValueType::kDouble;
+      s.null = false;
+      s.real = e.real;
+      return std::make_unique<ConstNode>(s);
+    }
+    case Expr::Kind::kText: {
+      std::string folded = FoldCase(e.text);
+      KeyId key = pool_.FindKey(folded);
+      if (key == kNoKey) key = kAbsentKey;
+      return std::make_unique<ConstNode>(e.text, std::move(folded), key);
+    }
+    case Expr::Kind::kColumn: {
+      const std::optional<std::size_t> c = FindColumn(e);
+      if (!c) throw EngineFailure(EngineErrorCode::kTooFewParameters, {"1"});
+      if (grouped && !in_aggregate) {
+        throw EngineFailure(EngineErrorCode::kNotInAggregate, {ColumnLabel(e)});
+      }
+      return std::make_unique<ColumnNode>(*c, table_.columns[*c].type);
+    }
+    case Expr::Kind::kNegate: {
+      NodePtr operand = bind(*e.operands[0]);
+      const ValueType t = operand->type();
+      if (IsTextType(t)) Mismatch();
+      const ValueType result =
+          (t == ValueType::kByte || t == ValueType::kBoolean) ? ValueType::kInteger : t;
+      return std::make_unique<NegateNode>(std::move(operand), result);
+    }
+    case Expr::Kind::kNot: {
+      NodePtr operand = bind(*e.operands[0]);
+      const ValueType t = operand->type();
+      if (IsTextType(t)) Mismatch();
+      const ValueType result = IsIntegralType(t) ? t : ValueType::kBoolean;
+      return std::make_unique<NotNode>(std::move(operand), result);
+    }
+    case Expr::Kind::kBinary: {
+      NodePtr left = bind(*e.operands[0]);
+      NodePtr right = bind(*e.operands[1]);
+      switch (e.op) {
+        case BinaryOp::kAdd:
+        case BinaryOp::kSubtract:
+        case BinaryOp::kMultiply:
+        case BinaryOp::kDivide: {
+          ValueType result{};
+          if (!ArithmeticType(e.op, left->type(), right->type(), &result)) Mismatch();
+          return std::make_unique<ArithmeticNode>(e.op, std::move(left), std::move(right), result);
+        }
+        case BinaryOp::kAnd:
+        case BinaryOp::kOr:
+          if (left->IsText() || right->IsText()) Mismatch();
+          return std::make_unique<LogicNode>(e.op, std::move(left), std::move(right));
+        default:
+          if (left->IsText() != right->IsText()) Mismatch();
+          return std::make_unique<CompareNode>(e.op, std::move(left), std::move(right));
+      }
+    }
+    case Expr::Kind::kIsNull:
+      return std::make_unique<IsNullNode>(bind(*e.operands[0]), e.negated);
+    case Expr::Kind::kIn: {
+      NodePtr subject = bind(*e.operands[0]);
+      std::vector<NodePtr> items;
+      for (std::size_t k = 1; k < e.operands.size(); ++k) {
+        NodePtr item = bind(*e.operands[k]);
+        if (item->IsText() != subject->IsText()) Mismatch();
+        items.push_back(std::move(item));
+      }
+      return std::make_unique<InNode>(std::move(subject), std::move(items), e.negated);
+    }
+    case Expr::Kind::kAggregate: {
+      if (aggregates == nullptr) {
+        throw EngineFailure(EngineErrorCode::kAggregateInWhere, {clause});
+      }
+      if (in_aggregate) throw EngineFailure(EngineErrorCode::kNestedAggregate, {Text(e)});
+      AggregateSlot slot;
+      slot.fn = e.fn;
+      if (!e.operands.empty()) {
+        slot.argument = BindNode(*e.operands[0], aggregates, grouped, true, clause);
+      }
+      const ValueType t = slot.argument ? slot.argument->type() : ValueType::kLong;
+      switch (e.fn) {
+        case AggregateFn::kCount:
+          slot.type = ValueType::kLong;
+          break;
+        case AggregateFn::kSum:
+          if (IsTextType(t)) Mismatch();
+          slot.type = IsIntegralType(t) ? ValueType::kLong
+                      : t == ValueType::kCurrency ? ValueType::kCurrency
+                                                  : ValueType::kDouble;
+          break;
+        default:
+          slot.type = t;
+          break;
+      }
+      const ValueType type = slot.type;
+      aggregates->push_back(std::move(slot));
+      return std::make_unique<AggregateRefNode>(aggregates->size() - 1, type);
+    }
+  }
+  Mismatch();
+}
+
+}  // namespace arrevance::sql

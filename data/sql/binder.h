@@ -1,0 +1,63 @@
+// The binder turns a syntax tree into bound expressions (nodes.h) against
+// one table: it finds each column by name (ignoring case), types every
+// node, rejects type mismatches (3464) and places aggregate functions.
+#ifndef ARREVANCE_DATA_SQL_BINDER_H_
+#define ARREVANCE_DATA_SQL_BINDER_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/sql/ast.h"
+#include "data/sql/expression.h"
+#include "data/sql/table_data.h"
+#include "data/sql/text_pool.h"
+
+namespace arrevance::sql {
+
+// One aggregate function of a statement: its argument is evaluated per
+// selected row; the statement's result reads the total through its slot.
+struct AggregateSlot {
+  AggregateFn fn = AggregateFn::kSum;
+  NodePtr argument;  // null for count(*)
+  ValueType type = ValueType::kLong;
+};
+
+// Whether e holds an aggregate function.
+bool HasAggregate(const Expr& e);
+
+class Binder {
+ public:
+  Binder(std::string_view statement, const TableData& table, const TextPool& pool)
+      : statement_(statement), table_(table), pool_(pool) {}
+
+  // The column e (a kColumn) names, if the table has it.
+  std::optional<std::size_t> FindColumn(const Expr& e) const;
+
+  // Adds the columns e refers to, and the names it uses that are not
+  // columns (each once, ignoring case).
+  void Collect(const Expr& e, std::vector<std::size_t>& columns,
+               std::vector<std::string>& unknown) const;
+
+  // Binds e; every column it names must be loaded. With aggregates null,
+  // an aggregate function is an error (3096, naming clause). With
+  // grouped set, a column outside an aggregate function is 3122.
+  // Throws EngineFailure.
+  NodePtr Bind(const Expr& e, std::vector<AggregateSlot>* aggregates, bool grouped,
+               std::string_view clause);
+
+ private:
+  NodePtr BindNode(const Expr& e, std::vector<AggregateSlot>* aggregates, bool grouped,
+                   bool in_aggregate, std::string_view clause);
+  std::string_view Text(const Expr& e) const;
+
+  std::string_view statement_;
+  const TableData& table_;
+  const TextPool& pool_;
+};
+
+}  // namespace arrevance::sql
+
+#endif  // ARREVANCE_DATA_SQL_BINDER_H_

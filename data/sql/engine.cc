@@ -1,0 +1,416 @@
+#include "data/sql/engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <numeric>
+#include <span>
+#include <string>
+
+#include "data/engine_error.h"
+#include "data/sql/binder.h"
+#include "data/sql/case_fold.h"
+#include "data/sql/nodes.h"
+#include "data/sql/parser.h"
+
+namespace arrevance::sql {
+namespace {
+
+bool IsTextType(ValueType t) { return t == ValueType::kText || t == ValueType::kMemo; }
+
+bool IsFloatingType(ValueType t) {
+  return t == ValueType::kSingle || t == ValueType::kDouble || t == ValueType::kDateTime;
+}
+
+// The conditions joined by "and" at the top of a condition.
+void Conjuncts(const Node& node, std::vector<const Node*>& out) {
+  if (const auto* logic = dynamic_cast<const LogicNode*>(&node);
+      logic != nullptr && logic->op() == BinaryOp::kAnd) {
+    Conjuncts(logic->left(), out);
+    Conjuncts(logic->right(), out);
+    return;
+  }
+  out.push_back(&node);
+}
+
+// The rows an index says can satisfy condition, or nothing when no index
+// applies. Every row the condition selects is among them.
+std::optional<std::span<const RowId>> IndexedRows(const Node& condition, const TextPool& pool,
+                                                  TableData& table) {
+  std::vector<const Node*> conjuncts;
+  Conjuncts(condition, conjuncts);
+  std::optional<std::span<const RowId>> best;
+  for (const Node* conjunct : conjuncts) {
+    const auto* compare = dynamic_cast<const CompareNode*>(conjunct);
+    if (compare == nullptr || compare->op() != BinaryOp::kEqual) continue;
+    const auto* column = dynamic_cast<const ColumnNode*>(&compare->left());
+    const auto* literal = dynamic_cast<const ConstNode*>(&compare->right());
+    if (column == nullptr || literal == nullptr) {
+      column = dynamic_cast<const ColumnNode*>(&compare->right());
+      literal = dynamic_cast<const ConstNode*>(&compare->left());
+    }
+    if (column == nullptr || literal == nullptr || !column->IsText() || !literal->IsText()) {
+      continue;
+    }
+    ColumnData& data = table.columns[column->column()];
+    BuildIndex(pool, data, table.row_count);
+    const std::span<const RowId> rows = data.index.Rows(literal->value().key);
+    if (!best || rows.size() < best->size()) best = rows;
+  }
+  return best;
+}
+
+// Totals one aggregate function over the selected rows.
+class Accumulator {
+ public:
+  explicit Accumulator(const AggregateSlot& slot) : slot_(slot) {}
+
+  void Add(const EvalContext& context) {
+    if (!slot_.argument) {
+      ++count_;
+      return;
+    }
+    Scalar v;
+    slot_.argument->Eval(context, v);
+    if (v.null) return;
+    ++count_;
+    switch (slot_.fn) {
+      case AggregateFn::kCount:
+        break;
+      case AggregateFn::kSum:
+        AddToSum(v);
+        break;
+      case AggregateFn::kMin:
+      case AggregateFn::kMax:
+        Keep(v);
+        break;
+    }
+  }
+
+  Scalar Result() const {
+    Scalar out;
+    out.type = slot_.type;
+    if (slot_.fn == AggregateFn::kCount) {
+      out.null = false;
+      SetWhole(count_, out);
+      return out;
+    }
+    if (count_ == 0) return out;  // Null over no values
+    if (slot_.fn != AggregateFn::kSum) return best_;
+    out.null = false;
+    if (slot_.type == ValueType::kCurrency) {
+      out.integer = currency_;
+    } else if (slot_.type == ValueType::kDouble || !whole_exact_ || real_used_) {
+      out.type = ValueType::kDouble;
+      out.real = real_ + static_cast<double>(whole_) +
+                 static_cast<double>(currency_) / static_cast<double>(Money::kScale);
+    } else {
+      SetWhole(whole_, out);
+    }
+    return out;
+  }
+
+ private:
+  static void SetWhole(std::int64_t v, Scalar& out) {
+    if (v >= INT32_MIN && v <= INT32_MAX) {
+      out.type = ValueType::kLong;
+      out.integer = v;
+    } else {
+      out.type = ValueType::kDouble;
+      out.real = static_cast<double>(v);
+    }
+  }
+
+  void AddToSum(const Scalar& v) {
+    if (IsFloatingType(v.type)) {
+      real_ += v.real;
+      real_used_ = true;
+    } else if (v.type == ValueType::kCurrency) {
+      if (__builtin_add_overflow(currency_, v.integer, &currency_)) {
+        throw EngineFailure(EngineErrorCode::kOverflow);
+      }
+    } else if (whole_exact_ && __builtin_add_overflow(whole_, v.integer, &whole_)) {
+      whole_exact_ = false;
+      real_ += static_cast<double>(v.integer);
+    } else if (!whole_exact_) {
+      real_ += static_cast<double>(v.integer);
+    }
+  }
+
+  void Keep(const Scalar& v) {
+    if (count_ > 1) {
+      const int c = CompareScalars(v, best_);
+      const bool better = slot_.fn == AggregateFn::kMin ? c == -1 : c == 1;
+      if (!better) return;
+    }
+    best_ = v;
+    if (IsTextType(v.type)) {
+      // The text may live in a node's buffer: keep a copy.
+      best_text_ = *v.text;
+      best_folded_ = v.folded != nullptr ? *v.folded : FoldCase(best_text_);
+      best_.text = &best_text_;
+      best_.folded = &best_folded_;
+    }
+  }
+
+  const AggregateSlot& slot_;
+  std::int64_t count_ = 0;
+  std::int64_t whole_ = 0;
+  bool whole_exact_ = true;
+  std::int64_t currency_ = 0;
+  double real_ = 0;
+  bool real_used_ = false;
+  Scalar best_;
+  std::string best_text_;
+  std::string best_folded_;
+};
+
+// The name Jet gives an unnamed result column.
+std::string DefaultName(const Expr& e, const TableData& table, const Binder& binder,
+                        int* expr_counter) {
+  if (e.kind == Expr::Kind::kColumn) {
+    if (const std::optional<std::size_t> c = binder.FindColumn(e)) return table.columns[*c].name;
+  }
+  if (e.kind == Expr::Kind::kAggregate && !e.operands.empty() &&
+      e.operands[0]->kind == Expr::Kind::kColumn) {
+    static constexpr const char* kPrefix[] = {"SumOf", "CountOf", "MinOf", "MaxOf"};
+    return std::string(kPrefix[static_cast<int>(e.fn)]) + e.operands[0]->text;
+  }
+  return "Expr" + std::to_string(1000 + (*expr_counter)++);
+}
+
+// One sort key per selected row and order item, with text copied where it
+// would not outlive the evaluation.
+class SortKeys {
+ public:
+  void Add(const Scalar& s, bool stable_text) {
+    if (!s.null && IsTextType(s.type) && !stable_text) {
+      texts_.push_back(*s.text);
+      folded_.push_back(s.folded != nullptr ? *s.folded : FoldCase(*s.text));
+      Scalar copy = s;
+      copy.text = &texts_.back();
+      copy.folded = &folded_.back();
+      copy.key = kNoKey;
+      keys_.push_back(copy);
+      return;
+    }
+    keys_.push_back(s);
+  }
+  const Scalar& At(std::size_t row, std::size_t item, std::size_t items) const {
+    return keys_[row * items + item];
+  }
+
+ private:
+  std::vector<Scalar> keys_;
+  std::deque<std::string> texts_;
+  std::deque<std::string> folded_;
+};
+
+}  // namespace
+
+Engine::Engine(std::unique_ptr<jet::JetFile> file) : file_(std::move(file)) {
+  tables_.resize(file_->tables().size());
+}
+
+TableData& Engine::FindTable(std::string_view name, std::string_view as_written) {
+  const auto& infos = file_->tables();
+  for (std::size_t t = 0; t < infos.size(); ++t) {
+    if (!EqualIgnoringCase(infos[t].name, name)) continue;
+    if (!tables_[t]) {
+      TableData table;
+      table.name = infos[t].name;
+      table.file_table = t;
+      table.declared_rows = infos[t].declared_rows;
+      for (const jet::ColumnInfo& info : infos[t].columns) {
+        ColumnData column;
+        column.name = info.name;
+        column.kind = info.kind;
+        column.type_name = info.type_name;
+        column.type = ValueTypeOfKind(info.kind);
+        table.columns.push_back(std::move(column));
+      }
+      tables_[t] = std::move(table);
+    }
+    return *tables_[t];
+  }
+  throw EngineFailure(EngineErrorCode::kTableNotFound, {as_written});
+}
+
+ResultSet Engine::Execute(std::string_view statement_text, const Options& options) {
+  const SelectStatement statement = Parse(statement_text);
+  TableData& table = FindTable(statement.table, statement.table);
+  Binder binder(statement_text, table, pool_);
+
+  // Names first: an unknown one is a parameter Jet would ask for.
+  std::vector<std::size_t> needed;
+  std::vector<std::string> unknown;
+  for (const SelectItem& item : statement.items) {
+    if (item.star) {
+      for (std::size_t c = 0; c < table.columns.size(); ++c) {
+        if (std::find(needed.begin(), needed.end(), c) == needed.end()) needed.push_back(c);
+      }
+    } else {
+      binder.Collect(*item.expr, needed, unknown);
+    }
+  }
+  if (statement.where) binder.Collect(*statement.where, needed, unknown);
+  for (const OrderItem& item : statement.order_by) binder.Collect(*item.expr, needed, unknown);
+  if (!unknown.empty()) {
+    throw EngineFailure(EngineErrorCode::kTooFewParameters, {std::to_string(unknown.size())});
+  }
+  LoadColumns(*file_, pool_, table, needed);
+
+  const bool grouped = std::any_of(statement.items.begin(), statement.items.end(),
+                                   [](const SelectItem& item) {
+                                     return !item.star && HasAggregate(*item.expr);
+                                   });
+  NodePtr where;
+  if (statement.where) {
+    const Expr& w = *statement.where;
+    where = binder.Bind(w, nullptr, false, statement_text.substr(w.position, w.end - w.position));
+  }
+
+  // The select list: star columns and expressions, with their names.
+  std::vector<AggregateSlot> aggregates;
+  std::vector<ResultSet::Column> columns;
+  std::vector<NodePtr> computed;  // per output column, null for a table column
+  int expr_counter = 0;
+  for (const SelectItem& item : statement.items) {
+    if (item.star) {
+      if (grouped) {
+        throw EngineFailure(EngineErrorCode::kNotInAggregate, {"*"});
+      }
+      for (std::size_t c = 0; c < table.columns.size(); ++c) {
+        ResultSet::Column column;
+        column.name = table.columns[c].name;
+        column.type = table.columns[c].type;
+        column.source = c;
+        columns.push_back(std::move(column));
+        computed.push_back(nullptr);
+      }
+      continue;
+    }
+    NodePtr node = binder.Bind(*item.expr, &aggregates, grouped, {});
+    ResultSet::Column column;
+    column.name = item.alias.empty() ? DefaultName(*item.expr, table, binder, &expr_counter)
+                                     : item.alias;
+    column.type = node->type();
+    if (const auto* ref = dynamic_cast<const ColumnNode*>(node.get()); ref != nullptr) {
+      column.source = ref->column();
+      node.reset();
+    }
+    columns.push_back(std::move(column));
+    computed.push_back(std::move(node));
+  }
+  std::vector<NodePtr> order;
+  for (const OrderItem& item : statement.order_by) {
+    if (!grouped && HasAggregate(*item.expr)) {
+      throw EngineFailure(EngineErrorCode::kNotInAggregate,
+                          {statement_text.substr(item.expr->position,
+                                                 item.expr->end - item.expr->position)});
+    }
+    order.push_back(binder.Bind(*item.expr, &aggregates, grouped, {}));
+  }
+
+  // The rows to look at: an index's rows, or all of them.
+  std::optional<std::span<const RowId>> candidates;
+  if (where && options.use_indexes) candidates = IndexedRows(*where, pool_, table);
+  EvalContext context;
+  context.table = &table;
+  context.pool = &pool_;
+  auto selected = [&](RowId row) {
+    if (!where) return true;
+    context.row = row;
+    Scalar truth;
+    where->Eval(context, truth);
+    return TruthOf(truth) == Truth::kTrue;
+  };
+  auto for_each_row = [&](auto&& visit) {
+    if (candidates) {
+      for (const RowId row : *candidates) {
+        if (selected(row)) visit(row);
+      }
+    } else {
+      for (RowId row = 0; row < table.row_count; ++row) {
+        if (selected(row)) visit(row);
+      }
+    }
+  };
+
+  if (grouped) {
+    // An aggregate statement yields exactly one row.
+    std::vector<Accumulator> totals;
+    totals.reserve(aggregates.size());
+    for (const AggregateSlot& slot : aggregates) totals.emplace_back(slot);
+    for_each_row([&](RowId row) {
+      context.row = row;
+      for (Accumulator& total : totals) total.Add(context);
+    });
+    std::vector<Scalar> results;
+    for (const Accumulator& total : totals) results.push_back(total.Result());
+    EvalContext final_context;
+    final_context.table = &table;
+    final_context.pool = &pool_;
+    final_context.aggregates = &results;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      Scalar value;
+      computed[c]->Eval(final_context, value);
+      columns[c].values.push_back(ToValue(value, columns[c].type));
+    }
+    return ResultSet(&table, &pool_, std::move(columns), {}, 1);
+  }
+
+  std::vector<RowId> rows;
+  for_each_row([&](RowId row) { rows.push_back(row); });
+
+  if (!order.empty()) {
+    SortKeys keys;
+    for (const RowId row : rows) {
+      context.row = row;
+      for (const NodePtr& node : order) {
+        Scalar key;
+        node->Eval(context, key);
+        const bool stable = dynamic_cast<const ColumnNode*>(node.get()) != nullptr ||
+                            dynamic_cast<const ConstNode*>(node.get()) != nullptr;
+        keys.Add(key, stable);
+      }
+    }
+    std::vector<std::size_t> positions(rows.size());
+    std::iota(positions.begin(), positions.end(), std::size_t{0});
+    const std::size_t items = order.size();
+    std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
+      for (std::size_t k = 0; k < items; ++k) {
+        const Scalar& x = keys.At(a, k, items);
+        const Scalar& y = keys.At(b, k, items);
+        int c = 0;
+        if (x.null || y.null) {
+          c = x.null == y.null ? 0 : (x.null ? -1 : 1);
+        } else {
+          c = CompareScalars(x, y);
+          if (c == 2) c = 0;
+        }
+        if (statement.order_by[k].descending) c = -c;
+        if (c != 0) return c < 0;
+      }
+      return false;
+    });
+    std::vector<RowId> sorted(rows.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) sorted[i] = rows[positions[i]];
+    rows.swap(sorted);
+  }
+
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (!computed[c]) continue;
+    columns[c].values.reserve(rows.size());
+    for (const RowId row : rows) {
+      context.row = row;
+      Scalar value;
+      computed[c]->Eval(context, value);
+      columns[c].values.push_back(ToValue(value, columns[c].type));
+    }
+  }
+  const std::size_t count = rows.size();
+  return ResultSet(&table, &pool_, std::move(columns), std::move(rows), count);
+}
+
+}  // namespace arrevance::sql

@@ -1,0 +1,85 @@
+// Bound expressions: the syntax tree with every name looked up and every
+// type known, one node class per kind of expression, each with one Eval.
+// Evaluating a node for a row gives a Scalar: the engine's working value,
+// which is a Value without ownership (text points into the pool, a literal
+// or the node's own buffer) so that evaluating a row allocates nothing.
+//
+// Semantics are Jet's: Null propagates through arithmetic and comparisons;
+// "and"/"or" use three-valued logic; text compares without regard to case;
+// Currency arithmetic is exact and its overflow is an error; integer
+// arithmetic widens on overflow (Byte, Integer, Long, then Double); text
+// against a number is a type mismatch (found when binding).
+#ifndef ARREVANCE_DATA_SQL_EXPRESSION_H_
+#define ARREVANCE_DATA_SQL_EXPRESSION_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/sql/table_data.h"
+#include "data/sql/text_pool.h"
+#include "data/value.h"
+
+namespace arrevance::sql {
+
+// 128-bit integers for exact products and scaled comparisons.
+__extension__ typedef __int128 Int128;
+
+// A literal text whose folded form no pooled text has: it equals nothing
+// read from the file.
+inline constexpr KeyId kAbsentKey = kNoKey - 1;
+
+struct Scalar {
+  ValueType type = ValueType::kText;
+  bool null = true;
+  std::int64_t integer = 0;  // integral (Boolean -1/0) and Currency
+  double real = 0;           // floating
+  const std::string* text = nullptr;
+  const std::string* folded = nullptr;  // may be null: fold text when needed
+  KeyId key = kNoKey;                   // kNoKey: not known, compare folded text
+};
+
+struct EvalContext {
+  const TableData* table = nullptr;
+  const TextPool* pool = nullptr;
+  RowId row = 0;
+  const std::vector<Scalar>* aggregates = nullptr;  // results, for an aggregate statement
+};
+
+class Node {
+ public:
+  explicit Node(ValueType type) : type_(type) {}
+  virtual ~Node() = default;
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  // The static type: of a Null result, and the type the result usually has
+  // (integer arithmetic may widen).
+  ValueType type() const { return type_; }
+  bool IsText() const { return type_ == ValueType::kText || type_ == ValueType::kMemo; }
+
+  // Throws EngineFailure for an overflow of Currency or a division by zero.
+  virtual void Eval(const EvalContext& context, Scalar& out) const = 0;
+
+ private:
+  ValueType type_;
+};
+
+using NodePtr = std::unique_ptr<Node>;
+
+// Truth of a condition's result: Null is neither true nor false.
+enum class Truth { kFalse, kTrue, kNull };
+Truth TruthOf(const Scalar& value);
+
+// The Value of a result (copies text).
+Value ToValue(const Scalar& scalar, ValueType static_type);
+
+// Three-way comparison of two non-Null scalars of comparable types: text
+// ignoring case, numbers and dates by value. Returns <0, 0 or >0; an
+// unordered pair (NaN) compares as 2.
+int CompareScalars(const Scalar& a, const Scalar& b);
+
+}  // namespace arrevance::sql
+
+#endif  // ARREVANCE_DATA_SQL_EXPRESSION_H_

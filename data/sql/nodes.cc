@@ -1,0 +1,387 @@
+#include "data/sql/nodes.h"
+
+#include <cmath>
+
+#include "data/engine_error.h"
+
+namespace arrevance::sql {
+namespace {
+
+bool IsIntegralType(ValueType t) {
+  return t == ValueType::kBoolean || t == ValueType::kByte || t == ValueType::kInteger ||
+         t == ValueType::kLong;
+}
+
+bool IsTextType(ValueType t) { return t == ValueType::kText || t == ValueType::kMemo; }
+
+int IntegralRank(ValueType t) {
+  switch (t) {
+    case ValueType::kByte: return 1;
+    case ValueType::kBoolean:
+    case ValueType::kInteger: return 2;
+    default: return 3;
+  }
+}
+
+ValueType IntegralOfRank(int rank) {
+  return rank == 1 ? ValueType::kByte : (rank == 2 ? ValueType::kInteger : ValueType::kLong);
+}
+
+bool Fits(int rank, std::int64_t v) {
+  switch (rank) {
+    case 1: return v >= 0 && v <= 255;
+    case 2: return v >= INT16_MIN && v <= INT16_MAX;
+    default: return v >= INT32_MIN && v <= INT32_MAX;
+  }
+}
+
+// An integer result in the narrowest of rank and the wider integer types
+// that holds it, else a Double.
+void SetIntegral(int rank, std::int64_t v, Scalar& out) {
+  while (rank <= 3 && !Fits(rank, v)) ++rank;
+  if (rank > 3) {
+    out.type = ValueType::kDouble;
+    out.real = static_cast<double>(v);
+  } else {
+    out.type = IntegralOfRank(rank);
+    out.integer = v;
+  }
+}
+
+double AsReal(const Scalar& s) {
+  if (s.type == ValueType::kSingle || s.type == ValueType::kDouble ||
+      s.type == ValueType::kDateTime) {
+    return s.real;
+  }
+  if (s.type == ValueType::kCurrency) {
+    return static_cast<double>(s.integer) / static_cast<double>(Money::kScale);
+  }
+  return static_cast<double>(s.integer);
+}
+
+// Ten-thousandths of an integral or Currency scalar.
+std::int64_t AsScaled(const Scalar& s) {
+  if (s.type == ValueType::kCurrency) return s.integer;
+  std::int64_t scaled = 0;
+  if (__builtin_mul_overflow(s.integer, Money::kScale, &scaled)) {
+    throw EngineFailure(EngineErrorCode::kOverflow);
+  }
+  return scaled;
+}
+
+// a * b / 10000, rounded half to even.
+std::int64_t MultiplyScaled(std::int64_t a, std::int64_t b) {
+  const Int128 product = static_cast<Int128>(a) * b;
+  Int128 quotient = product / Money::kScale;
+  const Int128 remainder = product % Money::kScale;
+  const Int128 twice = (remainder < 0 ? -remainder : remainder) * 2;
+  if (twice > Money::kScale || (twice == Money::kScale && (quotient % 2) != 0)) {
+    quotient += product < 0 ? -1 : 1;
+  }
+  if (quotient > INT64_MAX || quotient < INT64_MIN) throw EngineFailure(EngineErrorCode::kOverflow);
+  return static_cast<std::int64_t>(quotient);
+}
+
+}  // namespace
+
+bool ArithmeticType(BinaryOp op, ValueType a, ValueType b, ValueType* result) {
+  if (IsTextType(a) || IsTextType(b)) {
+    if (!(IsTextType(a) && IsTextType(b)) || op != BinaryOp::kAdd) return false;
+    *result = (a == ValueType::kMemo || b == ValueType::kMemo) ? ValueType::kMemo : ValueType::kText;
+    return true;
+  }
+  if (op == BinaryOp::kDivide) {
+    *result = ValueType::kDouble;
+    return true;
+  }
+  const bool a_date = a == ValueType::kDateTime;
+  const bool b_date = b == ValueType::kDateTime;
+  if (a_date || b_date) {
+    if (op == BinaryOp::kMultiply || (op == BinaryOp::kSubtract && a_date && b_date)) {
+      *result = ValueType::kDouble;
+    } else {
+      *result = ValueType::kDateTime;
+    }
+    return true;
+  }
+  const bool a_float = a == ValueType::kSingle || a == ValueType::kDouble;
+  const bool b_float = b == ValueType::kSingle || b == ValueType::kDouble;
+  if (a_float || b_float) {
+    auto single_like = [](ValueType t) {
+      return t == ValueType::kSingle || (IsIntegralType(t) && t != ValueType::kLong);
+    };
+    *result = single_like(a) && single_like(b) ? ValueType::kSingle : ValueType::kDouble;
+    return true;
+  }
+  if (a == ValueType::kCurrency || b == ValueType::kCurrency) {
+    *result = ValueType::kCurrency;
+    return true;
+  }
+  *result = IntegralOfRank(std::max(IntegralRank(a), IntegralRank(b)));
+  return true;
+}
+
+void Arithmetic(BinaryOp op, const Scalar& a, const Scalar& b, Scalar& out, std::string& buffer) {
+  out = Scalar{};
+  ValueType type{};
+  if (!ArithmeticType(op, a.type, b.type, &type)) {
+    throw EngineFailure(EngineErrorCode::kTypeMismatch);
+  }
+  out.type = type;
+  if (a.null || b.null) return;  // the caller sets the static type
+  out.null = false;
+  if (IsTextType(type)) {
+    buffer.assign(*a.text);
+    buffer.append(*b.text);
+    out.text = &buffer;
+    return;
+  }
+  if (type == ValueType::kDouble || type == ValueType::kSingle || type == ValueType::kDateTime) {
+    const double x = AsReal(a);
+    const double y = AsReal(b);
+    double r = 0;
+    switch (op) {
+      case BinaryOp::kAdd: r = x + y; break;
+      case BinaryOp::kSubtract: r = x - y; break;
+      case BinaryOp::kMultiply: r = x * y; break;
+      default:
+        if (y == 0) throw EngineFailure(EngineErrorCode::kDivisionByZero);
+        r = x / y;
+        break;
+    }
+    out.real = type == ValueType::kSingle ? static_cast<double>(static_cast<float>(r)) : r;
+    return;
+  }
+  if (type == ValueType::kCurrency) {
+    std::int64_t r = 0;
+    bool overflow = false;
+    switch (op) {
+      case BinaryOp::kAdd: overflow = __builtin_add_overflow(AsScaled(a), AsScaled(b), &r); break;
+      case BinaryOp::kSubtract: overflow = __builtin_sub_overflow(AsScaled(a), AsScaled(b), &r); break;
+      default:
+        if (a.type == ValueType::kCurrency && b.type == ValueType::kCurrency) {
+          r = MultiplyScaled(a.integer, b.integer);
+        } else if (a.type == ValueType::kCurrency) {
+          overflow = __builtin_mul_overflow(a.integer, b.integer, &r);
+        } else {
+          overflow = __builtin_mul_overflow(a.integer, b.integer, &r);
+        }
+        break;
+    }
+    if (overflow) throw EngineFailure(EngineErrorCode::kOverflow);
+    out.integer = r;
+    return;
+  }
+  std::int64_t r = 0;
+  switch (op) {
+    case BinaryOp::kAdd: r = a.integer + b.integer; break;
+    case BinaryOp::kSubtract: r = a.integer - b.integer; break;
+    default: r = a.integer * b.integer; break;
+  }
+  SetIntegral(IntegralRank(type), r, out);
+}
+
+ConstNode::ConstNode(Scalar value) : Node(value.type), value_(value) {}
+
+ConstNode::ConstNode(std::string text, std::string folded, KeyId key)
+    : Node(ValueType::kText), text_(std::move(text)), folded_(std::move(folded)) {
+  value_.type = ValueType::kText;
+  value_.null = false;
+  value_.text = &text_;
+  value_.folded = &folded_;
+  value_.key = key;
+}
+
+void ConstNode::Eval(const EvalContext&, Scalar& out) const { out = value_; }
+
+void ColumnNode::Eval(const EvalContext& context, Scalar& out) const {
+  const ColumnData& column = context.table->columns[column_];
+  const RowId row = context.row;
+  out.type = type();
+  out.null = column.IsNull(row);
+  out.text = nullptr;
+  out.folded = nullptr;
+  out.key = kNoKey;
+  if (out.null) return;
+  switch (type()) {
+    case ValueType::kText:
+    case ValueType::kMemo: {
+      const TextId id = column.texts[row];
+      out.text = &context.pool->text(id);
+      out.key = context.pool->key(id);
+      out.folded = &context.pool->folded(out.key);
+      break;
+    }
+    case ValueType::kCurrency:
+      out.integer = column.currency[row];
+      break;
+    case ValueType::kSingle:
+    case ValueType::kDouble:
+    case ValueType::kDateTime:
+      out.real = column.reals[row];
+      break;
+    default:
+      out.integer = column.integers[row];
+      break;
+  }
+}
+
+void NegateNode::Eval(const EvalContext& context, Scalar& out) const {
+  operand_->Eval(context, out);
+  if (out.null) {
+    out.type = type();
+    return;
+  }
+  switch (out.type) {
+    case ValueType::kSingle:
+    case ValueType::kDouble:
+    case ValueType::kDateTime:
+      out.real = -out.real;
+      break;
+    case ValueType::kCurrency:
+      if (out.integer == INT64_MIN) throw EngineFailure(EngineErrorCode::kOverflow);
+      out.integer = -out.integer;
+      break;
+    default:
+      SetIntegral(std::max(IntegralRank(out.type), 2), -out.integer, out);
+      break;
+  }
+}
+
+void NotNode::Eval(const EvalContext& context, Scalar& out) const {
+  operand_->Eval(context, out);
+  if (out.null) {
+    out.type = type();
+    return;
+  }
+  if (IsIntegralType(out.type)) {
+    // Not is bitwise on whole numbers, as in Jet: Not -1 is 0 and Not 0 is -1.
+    SetIntegral(IntegralRank(out.type), ~out.integer, out);
+    if (type() == ValueType::kBoolean) out.type = ValueType::kBoolean;
+    return;
+  }
+  const Truth truth = TruthOf(out);
+  out = Scalar{};
+  out.type = ValueType::kBoolean;
+  out.null = false;
+  out.integer = truth == Truth::kTrue ? 0 : -1;
+}
+
+void ArithmeticNode::Eval(const EvalContext& context, Scalar& out) const {
+  Scalar a;
+  Scalar b;
+  left_->Eval(context, a);
+  right_->Eval(context, b);
+  Arithmetic(op_, a, b, out, buffer_);
+  if (out.null) out.type = type();
+}
+
+void CompareNode::Eval(const EvalContext& context, Scalar& out) const {
+  Scalar a;
+  Scalar b;
+  left_->Eval(context, a);
+  right_->Eval(context, b);
+  out = Scalar{};
+  out.type = ValueType::kBoolean;
+  if (a.null || b.null) return;
+  out.null = false;
+  bool result = false;
+  if ((op_ == BinaryOp::kEqual || op_ == BinaryOp::kNotEqual) && a.key != kNoKey &&
+      b.key != kNoKey && !(a.key == kAbsentKey && b.key == kAbsentKey)) {
+    result = (a.key == b.key) == (op_ == BinaryOp::kEqual);
+  } else {
+    const int c = CompareScalars(a, b);
+    switch (op_) {
+      case BinaryOp::kEqual: result = c == 0; break;
+      case BinaryOp::kNotEqual: result = c != 0; break;
+      case BinaryOp::kLess: result = c == -1; break;
+      case BinaryOp::kGreater: result = c == 1; break;
+      case BinaryOp::kLessEqual: result = c == -1 || c == 0; break;
+      default: result = c == 1 || c == 0; break;
+    }
+  }
+  out.integer = result ? -1 : 0;
+}
+
+void LogicNode::Eval(const EvalContext& context, Scalar& out) const {
+  Scalar side;
+  left_->Eval(context, side);
+  const Truth left = TruthOf(side);
+  out = Scalar{};
+  out.type = ValueType::kBoolean;
+  const bool is_and = op_ == BinaryOp::kAnd;
+  // The right side is not needed when the left decides: false and x, true or x.
+  if (is_and && left == Truth::kFalse) {
+    out.null = false;
+    out.integer = 0;
+    return;
+  }
+  if (!is_and && left == Truth::kTrue) {
+    out.null = false;
+    out.integer = -1;
+    return;
+  }
+  right_->Eval(context, side);
+  const Truth right = TruthOf(side);
+  Truth result;
+  if (is_and) {
+    result = right == Truth::kFalse ? Truth::kFalse
+             : (left == Truth::kNull || right == Truth::kNull) ? Truth::kNull
+                                                                : Truth::kTrue;
+  } else {
+    result = right == Truth::kTrue ? Truth::kTrue
+             : (left == Truth::kNull || right == Truth::kNull) ? Truth::kNull
+                                                                : Truth::kFalse;
+  }
+  if (result == Truth::kNull) return;
+  out.null = false;
+  out.integer = result == Truth::kTrue ? -1 : 0;
+}
+
+void IsNullNode::Eval(const EvalContext& context, Scalar& out) const {
+  Scalar value;
+  operand_->Eval(context, value);
+  out = Scalar{};
+  out.type = ValueType::kBoolean;
+  out.null = false;
+  out.integer = value.null != negated_ ? -1 : 0;
+}
+
+void InNode::Eval(const EvalContext& context, Scalar& out) const {
+  Scalar subject;
+  subject_->Eval(context, subject);
+  out = Scalar{};
+  out.type = ValueType::kBoolean;
+  if (subject.null) return;
+  bool saw_null = false;
+  bool found = false;
+  Scalar item;
+  for (const NodePtr& node : items_) {
+    node->Eval(context, item);
+    if (item.null) {
+      saw_null = true;
+      continue;
+    }
+    bool equal = false;
+    if (subject.key != kNoKey && item.key != kNoKey &&
+        !(subject.key == kAbsentKey && item.key == kAbsentKey)) {
+      equal = subject.key == item.key;
+    } else {
+      equal = CompareScalars(subject, item) == 0;
+    }
+    if (equal) {
+      found = true;
+      break;
+    }
+  }
+  if (!found && saw_null) return;
+  out.null = false;
+  out.integer = found != negated_ ? -1 : 0;
+}
+
+void AggregateRefNode::Eval(const EvalContext& context, Scalar& out) const {
+  out = (*context.aggregates)[slot_];
+  if (out.null) out.type = type();
+}
+
+}  // namespace arrevance::sql

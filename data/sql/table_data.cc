@@ -1,0 +1,166 @@
+#include "data/sql/table_data.h"
+
+#include <algorithm>
+#include <cassert>
+#include <limits>
+#include <new>
+
+#include "data/engine_error.h"
+
+namespace arrevance::sql {
+
+ValueType ValueTypeOfKind(jet::ColumnKind kind) {
+  switch (kind) {
+    case jet::ColumnKind::kBoolean: return ValueType::kBoolean;
+    case jet::ColumnKind::kByte: return ValueType::kByte;
+    case jet::ColumnKind::kInteger: return ValueType::kInteger;
+    case jet::ColumnKind::kLong: return ValueType::kLong;
+    case jet::ColumnKind::kCurrency: return ValueType::kCurrency;
+    case jet::ColumnKind::kSingle: return ValueType::kSingle;
+    case jet::ColumnKind::kDouble: return ValueType::kDouble;
+    case jet::ColumnKind::kDateTime: return ValueType::kDateTime;
+    case jet::ColumnKind::kMemo: return ValueType::kMemo;
+    case jet::ColumnKind::kText:
+    case jet::ColumnKind::kGuid:
+    case jet::ColumnKind::kUnsupported: return ValueType::kText;
+  }
+  return ValueType::kText;
+}
+
+namespace {
+
+// Appends each row's fields to the columns being loaded.
+class ColumnLoader final : public jet::RowSink {
+ public:
+  ColumnLoader(TextPool& pool, std::vector<ColumnData>& columns, std::size_t reserve)
+      : pool_(pool), columns_(columns), last_text_(columns.size()), last_id_(columns.size(), kNullText) {
+    for (ColumnData& column : columns_) Reserve(column, reserve);
+  }
+
+  void AddRow(std::span<const jet::Field> fields) override {
+    if (rows_ == std::numeric_limits<RowId>::max() - 1) {
+      throw EngineFailure(EngineErrorCode::kOutOfMemory);
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) Append(i, fields[i]);
+    ++rows_;
+  }
+
+  RowId rows() const { return rows_; }
+
+ private:
+  static void Reserve(ColumnData& column, std::size_t n) {
+    if (column.IsText()) column.texts.reserve(n);
+    else if (column.type == ValueType::kCurrency) column.currency.reserve(n);
+    else if (column.type == ValueType::kSingle || column.type == ValueType::kDouble ||
+             column.type == ValueType::kDateTime) column.reals.reserve(n);
+    else column.integers.reserve(n);
+  }
+
+  void MarkNull(ColumnData& column, bool null) {
+    if (null && column.nulls.empty()) column.nulls.assign(rows_, 0);
+    if (!column.nulls.empty()) column.nulls.push_back(null ? 1 : 0);
+  }
+
+  void Append(std::size_t i, const jet::Field& field) {
+    ColumnData& column = columns_[i];
+    if (column.IsText()) {
+      if (field.null) {
+        column.texts.push_back(kNullText);
+        return;
+      }
+      // Neighbouring rows often repeat a value: skip the pool then.
+      if (last_id_[i] == kNullText || field.text != last_text_[i]) {
+        last_id_[i] = pool_.Intern(field.text);
+        last_text_[i].assign(field.text);
+      }
+      column.texts.push_back(last_id_[i]);
+      return;
+    }
+    MarkNull(column, field.null);
+    switch (column.type) {
+      case ValueType::kCurrency:
+        column.currency.push_back(field.null ? 0 : field.integer);
+        break;
+      case ValueType::kSingle:
+      case ValueType::kDouble:
+      case ValueType::kDateTime:
+        column.reals.push_back(field.null ? 0 : field.number);
+        break;
+      default:
+        column.integers.push_back(field.null ? 0 : static_cast<std::int32_t>(field.integer));
+        break;
+    }
+  }
+
+  TextPool& pool_;
+  std::vector<ColumnData>& columns_;
+  std::vector<std::string> last_text_;
+  std::vector<TextId> last_id_;
+  RowId rows_ = 0;
+};
+
+}  // namespace
+
+void LoadColumns(jet::JetFile& file, TextPool& pool, TableData& table,
+                 std::span<const std::size_t> columns) {
+  std::vector<std::size_t> wanted;
+  for (const std::size_t c : columns) {
+    if (!table.columns[c].loaded && std::find(wanted.begin(), wanted.end(), c) == wanted.end()) {
+      wanted.push_back(c);
+    }
+  }
+  if (wanted.empty() && table.rows_known) return;
+
+  // Load into fresh columns and keep them only when the whole read worked.
+  std::vector<ColumnData> fresh;
+  for (const std::size_t c : wanted) {
+    ColumnData column;
+    column.name = table.columns[c].name;
+    column.kind = table.columns[c].kind;
+    column.type_name = table.columns[c].type_name;
+    column.type = table.columns[c].type;
+    fresh.push_back(std::move(column));
+  }
+  const std::size_t reserve = table.rows_known
+                                  ? table.row_count
+                                  : static_cast<std::size_t>(std::min<std::uint64_t>(
+                                        table.declared_rows, 1u << 22));
+  try {
+    ColumnLoader loader(pool, fresh, reserve);
+    file.ReadRows(table.file_table, wanted, loader);
+    if (table.rows_known && loader.rows() != table.row_count) {
+      throw EngineFailure(EngineErrorCode::kDamagedFile, {file.path()});
+    }
+    table.row_count = loader.rows();
+    table.rows_known = true;
+  } catch (const std::bad_alloc&) {
+    throw EngineFailure(EngineErrorCode::kOutOfMemory);
+  }
+  for (std::size_t k = 0; k < wanted.size(); ++k) {
+    fresh[k].loaded = true;
+    table.columns[wanted[k]] = std::move(fresh[k]);
+  }
+}
+
+void BuildIndex(const TextPool& pool, ColumnData& column, RowId row_count) {
+  assert(column.loaded && column.IsText());
+  if (column.indexed) return;
+  const std::uint32_t keys = pool.key_count();
+  std::vector<std::uint32_t> offsets(static_cast<std::size_t>(keys) + 1, 0);
+  for (RowId row = 0; row < row_count; ++row) {
+    const TextId id = column.texts[row];
+    if (id != kNullText) ++offsets[pool.key(id) + 1];
+  }
+  for (std::uint32_t k = 0; k < keys; ++k) offsets[k + 1] += offsets[k];
+  std::vector<RowId> rows(offsets[keys]);
+  std::vector<std::uint32_t> next(offsets.begin(), offsets.end() - 1);
+  for (RowId row = 0; row < row_count; ++row) {
+    const TextId id = column.texts[row];
+    if (id != kNullText) rows[next[pool.key(id)]++] = row;
+  }
+  column.index.offsets = std::move(offsets);
+  column.index.rows = std::move(rows);
+  column.indexed = true;
+}
+
+}  // namespace arrevance::sql

@@ -1,0 +1,81 @@
+// TableData is one table of the file as the engine keeps it in memory:
+// column by column, each column loaded on the first statement that needs
+// it, Currency as its exact count of ten-thousandths, text as ids into the
+// database's TextPool. An equality index on a text column (rows by folded
+// key) is built on the first statement that can use it.
+#ifndef ARREVANCE_DATA_SQL_TABLE_DATA_H_
+#define ARREVANCE_DATA_SQL_TABLE_DATA_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "data/jet/jet_file.h"
+#include "data/sql/text_pool.h"
+#include "data/value.h"
+
+namespace arrevance::sql {
+
+using RowId = std::uint32_t;
+
+// Rows of one text column grouped by folded key, each group in row order.
+struct TextIndex {
+  std::vector<std::uint32_t> offsets;  // key -> first position in rows; size keys + 1
+  std::vector<RowId> rows;
+
+  std::span<const RowId> Rows(KeyId key) const {
+    if (key == kNoKey || key + 1 >= offsets.size()) return {};
+    return {rows.data() + offsets[key], rows.data() + offsets[key + 1]};
+  }
+};
+
+struct ColumnData {
+  std::string name;
+  jet::ColumnKind kind = jet::ColumnKind::kUnsupported;
+  std::string type_name;
+  ValueType type = ValueType::kText;
+  bool loaded = false;
+
+  std::vector<std::int32_t> integers;  // Boolean, Byte, Integer, Long
+  std::vector<std::int64_t> currency;  // ten-thousandths
+  std::vector<double> reals;           // Single, Double, DateTime
+  std::vector<TextId> texts;           // Text, Memo, GUID; kNullText for Null
+  std::vector<std::uint8_t> nulls;     // 1 per Null row; empty when none is Null
+
+  bool indexed = false;
+  TextIndex index;
+
+  bool IsText() const { return type == ValueType::kText || type == ValueType::kMemo; }
+  bool IsNull(RowId row) const {
+    if (IsText()) return texts[row] == kNullText;
+    return !nulls.empty() && nulls[row] != 0;
+  }
+};
+
+struct TableData {
+  std::string name;
+  std::size_t file_table = 0;  // index in JetFile::tables()
+  std::uint64_t declared_rows = 0;
+  bool rows_known = false;  // row_count is set once any column is loaded
+  RowId row_count = 0;
+  std::vector<ColumnData> columns;
+};
+
+// The engine's view of a column type.
+ValueType ValueTypeOfKind(jet::ColumnKind kind);
+
+// Loads columns that are not loaded yet by reading the table from file.
+// Throws EngineFailure (the reader's errors; 3049 when a second read of the
+// table finds another number of rows than the first; 3035 when the table
+// outgrows memory or 2^32 - 1 rows).
+void LoadColumns(jet::JetFile& file, TextPool& pool, TableData& table,
+                 std::span<const std::size_t> columns);
+
+// Builds the equality index of a loaded text column, if it has none yet.
+void BuildIndex(const TextPool& pool, ColumnData& column, RowId row_count);
+
+}  // namespace arrevance::sql
+
+#endif  // ARREVANCE_DATA_SQL_TABLE_DATA_H_
