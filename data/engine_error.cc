@@ -51,6 +51,8 @@ constexpr Entry kErrors[] = {
     {EngineErrorCode::kDivisionByZero, 11, "Division by zero"},
     {EngineErrorCode::kOutOfMemory, 3035, "System resource exceeded."},
     {EngineErrorCode::kNoDatabase, 3420, "Object invalid or no longer set."},
+    {EngineErrorCode::kNoCurrentRecord, 3021, "No current record."},
+    {EngineErrorCode::kUnexpected, 3000, "Reserved error (|); there is no message for this error."},
 };
 
 const Entry& Find(EngineErrorCode code) {

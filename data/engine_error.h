@@ -38,6 +38,8 @@ enum class EngineErrorCode {
   kDivisionByZero,        // 11 Division by zero
   kOutOfMemory,           // 3035 System resource exceeded.
   kNoDatabase,            // 3420 Object invalid or no longer set.
+  kNoCurrentRecord,       // 3021 No current record.
+  kUnexpected,            // 3000 Reserved error ({what}); there is no message for this error.
 };
 
 // The error of code with its blanks filled in order.

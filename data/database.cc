@@ -1,0 +1,231 @@
+#include "data/database.h"
+
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "data/engine_error.h"
+#include "data/jet/jet_file.h"
+#include "data/open_database.h"
+#include "errors/program_error.h"
+
+namespace arrevance {
+namespace {
+
+constexpr const char* kFileNotFoundMessage = "Unable to open Ostrelle database - file not found";
+
+// Whether a directory search for path finds a plain file: hidden files
+// (whose name starts with a dot) do not count. search_failed is set when
+// the search itself fails, which is not the same as finding nothing.
+bool PlainFileExists(const std::string& path, bool* search_failed) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (ec && status.type() != std::filesystem::file_type::not_found) {
+    *search_failed = true;
+    return false;
+  }
+  if (status.type() != std::filesystem::file_type::regular) return false;
+  const std::string name = std::filesystem::path(path).filename().string();
+  return !name.empty() && name.front() != '.';
+}
+
+void AskHook(const SharedDatabase::FaultHook& hook, std::string_view label) {
+  if (!hook) return;
+  if (std::optional<DataError> error = hook(label)) throw EngineFailure(std::move(*error));
+}
+
+// Runs body, reporting any failure under label. Returns whether it failed.
+template <typename Body>
+bool Trapped(ErrorReporter& reporter, std::string_view label, Body&& body,
+             int silent_number = 0) {
+  DataError error;
+  try {
+    body();
+    return false;
+  } catch (const EngineFailure& failure) {
+    error = failure.error();
+  } catch (const std::bad_alloc&) {
+    error = MakeEngineError(EngineErrorCode::kOutOfMemory);
+  } catch (const std::exception& e) {
+    error = MakeEngineError(EngineErrorCode::kUnexpected, {e.what()});
+  }
+  if (silent_number == 0 || error.number != silent_number) {
+    reporter.ReportDataError(label, error);
+  }
+  return true;
+}
+
+}  // namespace
+
+SharedDatabase::SharedDatabase(ErrorReporter& reporter) : reporter_(reporter) {}
+SharedDatabase::~SharedDatabase() = default;
+
+RecordSet::RecordSet() = default;
+RecordSet::~RecordSet() = default;
+RecordSet::RecordSet(RecordSet&& other) noexcept = default;
+RecordSet& RecordSet::operator=(RecordSet&& other) noexcept = default;
+void RecordSet::Release() { set_.reset(); }
+void RecordSet::Reset(std::unique_ptr<OpenSet> set) { set_ = std::move(set); }
+
+std::shared_ptr<OpenDatabase> OpenDatabaseFile(const std::string& path) {
+  return std::make_shared<OpenDatabase>(jet::JetFile::Open(path));
+}
+
+sql::ResultSet RunStatement(const std::shared_ptr<OpenDatabase>& database,
+                            std::string_view statement) {
+  sql::ResultSet results = database->engine().Execute(PrepareStatement(statement));
+  results.set_owner(database);
+  return results;
+}
+
+bool StartDatabase(SharedDatabase& database, const std::string& path) {
+  const bool failed = Trapped(database.reporter(), "Start ADO", [&] {
+    AskHook(database.fault_hook(), "Start ADO");
+    bool search_failed = false;
+    const bool exists = PlainFileExists(path, &search_failed);
+    if (search_failed) throw EngineFailure(EngineErrorCode::kInvalidPath, {path});
+    if (!exists) database.reporter().messages().ShowMessage(kFileNotFoundMessage);
+    database.set_database(OpenDatabaseFile(path));
+  });
+  return !failed;
+}
+
+void CreateSet(SharedDatabase& database, RecordSet& handle, std::string_view statement,
+               SetMode /*mode: the engine only reads*/) {
+  Trapped(database.reporter(), "Data Create Set", [&] {
+    AskHook(database.fault_hook(), "Data Create Set");
+    if (!database.database()) throw EngineFailure(EngineErrorCode::kNoDatabase);
+    sql::ResultSet results = RunStatement(database.database(), statement);
+    handle.Reset(std::make_unique<OpenSet>(std::move(results), database.reporter(),
+                                           database.fault_hook()));
+  });
+}
+
+bool IsSetEmpty(RecordSet& handle) {
+  OpenSet* set = handle.set();
+  if (set == nullptr || set->broken()) return true;
+  bool empty = true;
+  const bool failed = Trapped(
+      set->reporter(), "Data Is Empty",
+      [&] {
+        AskHook(set->hook(), "Data Is Empty");
+        empty = set->results().row_count() == 0;
+      },
+      3704);
+  if (failed) set->Break();
+  return failed || empty;
+}
+
+bool IsSetAtEnd(RecordSet& handle) {
+  OpenSet* set = handle.set();
+  if (set == nullptr || set->broken()) return true;
+  const bool failed =
+      Trapped(set->reporter(), "Data EOF", [&] { AskHook(set->hook(), "Data EOF"); });
+  if (failed) set->Break();
+  return set->AtEnd();
+}
+
+void MoveToNext(RecordSet& handle) {
+  OpenSet* set = handle.set();
+  if (set == nullptr || set->broken()) return;
+  const bool failed = Trapped(set->reporter(), "Move Next", [&] {
+    AskHook(set->hook(), "Move Next");
+    if (set->AtEnd()) throw EngineFailure(EngineErrorCode::kNoCurrentRecord);
+    set->Advance();
+  });
+  if (failed) set->Break();
+}
+
+void CloseSet(RecordSet& handle) {
+  OpenSet* set = handle.set();
+  if (set == nullptr) return;
+  const bool failed =
+      Trapped(set->reporter(), "Data Close", [&] { AskHook(set->hook(), "Data Close"); });
+  if (!failed) handle.Release();
+}
+
+Value FieldValue(const RecordSet& handle, std::string_view field_name) {
+  const OpenSet* set = handle.set();
+  if (set == nullptr) {
+    throw ProgramError(91, "Object variable or With block variable not set");
+  }
+  const std::optional<std::size_t> column = set->results().FindColumn(field_name);
+  if (!column) throw ProgramError(3265, "Item not found in this collection.");
+  if (set->AtEnd()) throw ProgramError(3021, "No current record.");
+  return set->results().Get(set->position(), *column);
+}
+
+std::string QueryValue(SharedDatabase& database, std::string_view expression,
+                       std::string_view table, std::string_view condition) {
+  std::string statement = "select ";
+  statement.append(expression).append(" as result from ").append(table).append(" ").append(condition);
+  RecordSet local;
+  CreateSet(database, local, statement, kSingleValue);
+  if (IsSetEmpty(local)) return {};
+  return ValueText(ValueOrDefault(FieldValue(local, "result"), Value::Text("")));
+}
+
+std::string PrepareStatement(std::string_view statement) {
+  std::string out;
+  out.reserve(statement.size());
+  auto is_word = [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+           u == '_' || u >= 0x80;
+  };
+  std::size_t i = 0;
+  const std::size_t n = statement.size();
+  while (i < n) {
+    const char c = statement[i];
+    if (c == '\'' || c == '"') {
+      // A literal, to its closing quote; a doubled quote stays inside.
+      std::size_t j = i + 1;
+      while (j < n) {
+        if (statement[j] == c) {
+          if (j + 1 < n && statement[j + 1] == c) {
+            j += 2;
+            continue;
+          }
+          ++j;
+          break;
+        }
+        ++j;
+      }
+      out.append(statement.substr(i, j - i));
+      i = j;
+    } else if (c == '[') {
+      const std::size_t close = statement.find(']', i + 1);
+      const std::size_t j = close == std::string_view::npos ? n : close + 1;
+      out.append(statement.substr(i, j - i));
+      i = j;
+    } else if (is_word(c)) {
+      std::size_t j = i;
+      while (j < n && is_word(statement[j])) ++j;
+      const std::string_view word = statement.substr(i, j - i);
+      if (word == "false") {
+        out.append("0");
+      } else if (word == "true") {
+        out.append("-1");
+      } else {
+        out.append(word);
+      }
+      i = j;
+    } else {
+      out.push_back(c);
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string QuoteText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    out.push_back(c);
+    if (c == '\'') out.push_back('\'');
+  }
+  return out;
+}
+
+}  // namespace arrevance

@@ -1,0 +1,61 @@
+// OpenDatabase is the shared database's open file with its engine; OpenSet
+// is an open record set: a statement's result and a cursor on it. Both are
+// the inside of SharedDatabase and RecordSet (database.h).
+#ifndef ARREVANCE_DATA_OPEN_DATABASE_H_
+#define ARREVANCE_DATA_OPEN_DATABASE_H_
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "data/database.h"
+#include "data/sql/engine.h"
+#include "data/sql/result_set.h"
+
+namespace arrevance {
+
+class OpenDatabase {
+ public:
+  explicit OpenDatabase(std::unique_ptr<jet::JetFile> file) : engine_(std::move(file)) {}
+  sql::Engine& engine() { return engine_; }
+
+ private:
+  sql::Engine engine_;
+};
+
+// Opens the database file at path read-only. Throws EngineFailure.
+std::shared_ptr<OpenDatabase> OpenDatabaseFile(const std::string& path);
+
+// Runs one statement as CreateSet does: PrepareStatement, then the engine.
+// The result keeps database alive. Throws EngineFailure.
+sql::ResultSet RunStatement(const std::shared_ptr<OpenDatabase>& database,
+                            std::string_view statement);
+
+class OpenSet {
+ public:
+  OpenSet(sql::ResultSet results, ErrorReporter& reporter, const SharedDatabase::FaultHook& hook)
+      : results_(std::move(results)), reporter_(reporter), hook_(hook) {}
+
+  const sql::ResultSet& results() const { return results_; }
+  std::size_t position() const { return position_; }
+  bool AtEnd() const { return broken_ || position_ >= results_.row_count(); }
+  bool broken() const { return broken_; }
+
+  void Advance() { ++position_; }
+  void Break() { broken_ = true; }
+
+  ErrorReporter& reporter() const { return reporter_; }
+  const SharedDatabase::FaultHook& hook() const { return hook_; }
+
+ private:
+  sql::ResultSet results_;
+  std::size_t position_ = 0;
+  bool broken_ = false;  // a cursor operation failed: the set counts as at its end
+  ErrorReporter& reporter_;
+  const SharedDatabase::FaultHook& hook_;
+};
+
+}  // namespace arrevance
+
+#endif  // ARREVANCE_DATA_OPEN_DATABASE_H_
