@@ -1,0 +1,64 @@
+#include "tests/data/fixture.h"
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "data/cli/csv.h"
+#include "data/engine_error.h"
+#include "data/jet/jet_file.h"
+
+namespace arrevance::testing {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "arrevance-data-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
+void WriteDatabase(const std::filesystem::path& path, const std::vector<FixtureTable>& tables) {
+  jetwriter::JetWriter writer(path);
+  for (const FixtureTable& table : tables) {
+    const auto id = writer.AddTable(table.name, table.columns);
+    for (const auto& row : table.rows) writer.AppendRow(id, row);
+  }
+  writer.Finish();
+}
+
+std::string SamplePath(const std::string& file) {
+  const char* shared = std::getenv("ARREVANCE_SHARED");
+  if (shared == nullptr || *shared == '\0') return {};
+  return (std::filesystem::path(shared) / "samples" / file).string();
+}
+
+std::unique_ptr<sql::Engine> OpenEngine(const std::string& path) {
+  return std::make_unique<sql::Engine>(jet::JetFile::Open(path));
+}
+
+std::string RunCsv(sql::Engine& engine, const std::string& statement, bool use_indexes) {
+  try {
+    sql::Engine::Options options;
+    options.use_indexes = use_indexes;
+    const sql::ResultSet results = engine.Execute(statement, options);
+    std::string out;
+    for (std::size_t c = 0; c < results.columns().size(); ++c) {
+      out += (c > 0 ? "," : "") + CsvQuoted(results.columns()[c].name);
+    }
+    out += "\n";
+    for (std::size_t row = 0; row < results.row_count(); ++row) {
+      for (std::size_t c = 0; c < results.columns().size(); ++c) {
+        out += (c > 0 ? "," : "") + CsvField(results.Get(row, c));
+      }
+      out += "\n";
+    }
+    return out;
+  } catch (const EngineFailure& failure) {
+    return "ERROR " + std::to_string(failure.error().number) + " - " + failure.error().description;
+  }
+}
+
+}  // namespace arrevance::testing
