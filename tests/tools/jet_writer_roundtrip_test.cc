@@ -258,7 +258,7 @@ class RoundTripTest : public ::testing::Test {
 };
 
 TEST_F(RoundTripTest, LibmdbReadsEveryValue) {
-  const auto read = testing::ReadWithLibmdb(path_);
+  const auto read = testing::ReadWithLibmdb(path_, 5 << 18);  // room for the 1 MB memo (ASCII but one letter)
   ASSERT_TRUE(read.has_value());
   ASSERT_EQ(read->size(), tables_.size());
   for (const LibmdbTable& t : *read) {

@@ -14,8 +14,6 @@
 namespace arrevance::testing {
 namespace {
 
-constexpr std::size_t kBindSize = 4 << 20;  // room for a 1 MB memo in UTF-8
-
 std::string Quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -44,13 +42,13 @@ int RunCommand(const std::string& command, std::string* out, std::string* err) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::optional<std::vector<LibmdbTable>> ReadWithLibmdb(const std::filesystem::path& file) {
+std::optional<std::vector<LibmdbTable>> ReadWithLibmdb(const std::filesystem::path& file, std::size_t bind_size) {
   MdbHandle* mdb = mdb_open(file.c_str(), MDB_NOFLAGS);
   if (mdb == nullptr) {
     ADD_FAILURE() << "libmdb cannot open " << file;
     return std::nullopt;
   }
-  mdb_set_bind_size(mdb, kBindSize);
+  mdb_set_bind_size(mdb, bind_size);
   std::vector<LibmdbTable> tables;
   if (!mdb_read_catalog(mdb, MDB_TABLE)) {
     ADD_FAILURE() << "libmdb cannot read the catalog of " << file;
@@ -76,7 +74,7 @@ std::optional<std::vector<LibmdbTable>> ReadWithLibmdb(const std::filesystem::pa
     for (unsigned c = 0; c < ncols; ++c) {
       auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));
       out.columns.push_back({col->name, col->col_type, col->col_size});
-      buffers.emplace_back(new char[kBindSize]);
+      buffers.emplace_back(new char[bind_size]);
       mdb_bind_column(table, static_cast<int>(c + 1), buffers.back().get(), &lengths[c]);
     }
     while (mdb_fetch_row(table)) {

@@ -36,8 +36,12 @@ struct LibmdbTable {
 };
 
 // Every user table of the file, by mdb_read_catalog. Fails the calling test
-// (ADD_FAILURE) and returns nothing when the file does not open.
-std::optional<std::vector<LibmdbTable>> ReadWithLibmdb(const std::filesystem::path& file);
+// (ADD_FAILURE) and returns nothing when the file does not open. Texts
+// longer than bind_size bytes come back cut short (libmdb allocates that
+// much for every text it converts, so keep it small unless memos are long).
+inline constexpr std::size_t kDefaultBindSize = 64 << 10;
+std::optional<std::vector<LibmdbTable>> ReadWithLibmdb(const std::filesystem::path& file,
+                                                       std::size_t bind_size = kDefaultBindSize);
 
 // The JSON that dump-mdb.mjs prints: {"tables": [{"name", "rowCount",
 // "columns": [{"name", "type", "size"}], "rows": [[...], ...]}]}. Fails the
