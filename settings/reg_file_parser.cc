@@ -1,0 +1,477 @@
+#include "settings/reg_file_parser.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "settings/text_encoding.h"
+
+namespace arrevance {
+
+namespace {
+
+enum class Format { kRegedit4, kRegedit5, kWine };
+
+constexpr std::string_view kRegedit4Header = "REGEDIT4";
+constexpr std::string_view kRegedit5Header = "Windows Registry Editor Version 5.00";
+constexpr std::string_view kWineHeader = "WINE REGISTRY Version 2";
+constexpr std::u16string_view kWineRootComment = u";; All keys relative to ";
+
+using Units = std::u16string_view;
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+Units TrimLeft(Units s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+Units TrimRight(Units s) {
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool EqualsAscii(Units s, std::string_view ascii) {
+  if (s.size() != ascii.size()) return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != static_cast<char16_t>(ascii[i])) return false;
+  }
+  return true;
+}
+
+// Consumes ascii from the front of *s, letters in either case.
+bool ConsumeIgnoringCase(Units* s, std::string_view ascii) {
+  if (s->size() < ascii.size()) return false;
+  for (std::size_t i = 0; i < ascii.size(); ++i) {
+    if (FoldCase((*s)[i]) != FoldCase(static_cast<unsigned char>(ascii[i]))) return false;
+  }
+  s->remove_prefix(ascii.size());
+  return true;
+}
+
+int HexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+// Consumes 1 to max_digits hexadecimal digits (no more may follow).
+std::optional<std::uint32_t> ConsumeHex(Units* s, std::size_t max_digits) {
+  std::uint32_t value = 0;
+  std::size_t digits = 0;
+  while (!s->empty() && HexDigit(s->front()) >= 0) {
+    if (++digits > max_digits) return std::nullopt;
+    value = value * 16 + static_cast<std::uint32_t>(HexDigit(s->front()));
+    s->remove_prefix(1);
+  }
+  if (digits == 0) return std::nullopt;
+  return value;
+}
+
+void AppendUtf16Le(Units units, std::vector<std::uint8_t>* out) {
+  for (char16_t unit : units) {
+    out->push_back(static_cast<std::uint8_t>(unit & 0xFF));
+    out->push_back(static_cast<std::uint8_t>(unit >> 8));
+  }
+}
+
+std::optional<RegistryRoot> RootByName(Units name) {
+  static constexpr std::pair<std::string_view, RegistryRoot> kRoots[] = {
+      {"HKEY_LOCAL_MACHINE", RegistryRoot::kLocalMachine},
+      {"HKLM", RegistryRoot::kLocalMachine},
+      {"HKEY_CURRENT_USER", RegistryRoot::kCurrentUser},
+      {"HKCU", RegistryRoot::kCurrentUser},
+      {"HKEY_CLASSES_ROOT", RegistryRoot::kClassesRoot},
+      {"HKCR", RegistryRoot::kClassesRoot},
+      {"HKEY_USERS", RegistryRoot::kUsers},
+      {"HKU", RegistryRoot::kUsers},
+      {"HKEY_CURRENT_CONFIG", RegistryRoot::kCurrentConfig},
+      {"HKCC", RegistryRoot::kCurrentConfig},
+  };
+  for (const auto& [root_name, root] : kRoots) {
+    Units rest = name;
+    if (ConsumeIgnoringCase(&rest, root_name) && rest.empty()) return root;
+  }
+  return std::nullopt;
+}
+
+// The file's text as UTF-16 and its format, before the header is checked.
+struct DecodedFile {
+  Format format = Format::kRegedit4;
+  std::u16string text;
+};
+
+std::optional<DecodedFile> Decode(std::string_view bytes, RegFileError* error) {
+  DecodedFile file;
+  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
+    file.format = Format::kRegedit5;
+    bytes.remove_prefix(2);
+    if (bytes.size() % 2 != 0) {
+      *error = {1, "UTF-16 text with an odd number of bytes"};
+      return std::nullopt;
+    }
+    file.text.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+      file.text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                static_cast<unsigned char>(bytes[i + 1]) << 8));
+    }
+  } else if (bytes.starts_with(kWineHeader)) {
+    // Wine writes plain ASCII with escapes; a file edited by hand is UTF-8.
+    file.format = Format::kWine;
+    std::size_t line = 1;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+      if (bytes[pos] == '\n') ++line;
+      std::optional<char32_t> cp = DecodeUtf8(bytes, &pos);
+      if (!cp) {
+        *error = {line, "Text that is not UTF-8"};
+        return std::nullopt;
+      }
+      if (*cp < 0x10000) {
+        file.text.push_back(static_cast<char16_t>(*cp));
+      } else {
+        file.text.push_back(static_cast<char16_t>(0xD800 + ((*cp - 0x10000) >> 10)));
+        file.text.push_back(static_cast<char16_t>(0xDC00 + ((*cp - 0x10000) & 0x3FF)));
+      }
+    }
+  } else {
+    file.format = Format::kRegedit4;
+    file.text = AnsiToUtf16(bytes);
+  }
+  return file;
+}
+
+std::vector<Units> SplitLines(Units text) {
+  std::vector<Units> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != u'\r' && text[i] != u'\n') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+class Parser {
+ public:
+  Parser(Format format, std::vector<Units> lines) : format_(format), lines_(std::move(lines)) {}
+
+  // Fills hive_; on damage returns false with error_ set.
+  bool Run();
+
+  RegistryHive& hive() { return hive_; }
+  const RegFileError& error() const { return error_; }
+
+ private:
+  enum class Section { kNone, kKey, kDeleted };
+
+  bool Fail(std::string message) {
+    error_ = {line_ + 1, std::move(message)};
+    return false;
+  }
+
+  bool ParseRootComment(Units line);
+  bool ParseKeyLine(Units rest);
+  bool ParseValueLine(Units rest);
+  bool ParseHexList(Units rest, std::vector<std::uint8_t>* bytes);
+  bool ExpectEnd(Units rest, const char* what);
+
+  // The text of a quoted name or string up to its closing quote, which is
+  // consumed; false when the line ends first.
+  bool ParseQuoted(Units* rest, std::u16string* out) const {
+    return format_ == Format::kWine ? ParseWineString(rest, u'"', out)
+                                    : ParseExportString(rest, out);
+  }
+  static bool ParseExportString(Units* rest, std::u16string* out);
+  // Wine's escapes; end 0 reads to the end of the line.
+  static bool ParseWineString(Units* rest, char16_t end, std::u16string* out);
+
+  Format format_;
+  std::vector<Units> lines_;
+  std::size_t line_ = 0;  // index into lines_ of the line being read
+  RegistryHive hive_;
+  RegFileError error_;
+
+  // Wine files: where their keys are rooted.
+  RegistryRoot wine_root_ = RegistryRoot::kLocalMachine;
+  std::u16string wine_base_;
+
+  Section section_ = Section::kNone;
+  RegistryRoot root_ = RegistryRoot::kLocalMachine;
+  std::u16string key_;
+};
+
+bool Parser::Run() {
+  const std::string_view header = format_ == Format::kRegedit4   ? kRegedit4Header
+                                  : format_ == Format::kRegedit5 ? kRegedit5Header
+                                                                 : kWineHeader;
+  if (lines_.empty() || !EqualsAscii(TrimRight(lines_[0]), header)) {
+    return Fail("Not a registry file");
+  }
+  for (line_ = 1; line_ < lines_.size(); ++line_) {
+    Units line = TrimLeft(lines_[line_]);
+    if (line.find(u'\0') != Units::npos) return Fail("NUL character in the text");
+    if (line.empty() || line[0] == u'#') continue;
+    bool ok = true;
+    switch (line[0]) {
+      case u';':
+        if (format_ == Format::kWine && line.starts_with(kWineRootComment)) {
+          ok = ParseRootComment(line.substr(kWineRootComment.size()));
+        }
+        break;
+      case u'[':
+        ok = ParseKeyLine(line.substr(1));
+        break;
+      case u'@':
+      case u'"':
+        ok = ParseValueLine(line);
+        break;
+      default:
+        return Fail("Unrecognised line");
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool Parser::ParseRootComment(Units rest) {
+  if (section_ != Section::kNone) return true;  // only the header's counts
+  std::u16string base;
+  ParseWineString(&rest, 0, &base);
+  const Units path = TrimRight(base);
+  Units tail = path;
+  if (ConsumeIgnoringCase(&tail, "\\Machine") && tail.empty()) {
+    wine_root_ = RegistryRoot::kLocalMachine;
+    wine_base_.clear();
+    return true;
+  }
+  tail = path;
+  if (ConsumeIgnoringCase(&tail, "\\User\\") && !tail.empty()) {
+    wine_root_ = RegistryRoot::kUsers;
+    wine_base_ = std::u16string(tail);
+    return true;
+  }
+  return Fail("Keys relative to an unknown root");
+}
+
+bool Parser::ParseKeyLine(Units rest) {
+  if (format_ == Format::kWine) {
+    std::u16string name;
+    if (!ParseWineString(&rest, u']', &name)) return Fail("Key name without closing bracket");
+    // What follows is the time stamp of the key's last change.
+    root_ = wine_root_;
+    key_ = wine_base_.empty() ? name : wine_base_ + u'\\' + name;
+    hive_.CreateKey(root_, key_);
+    section_ = Section::kKey;
+    return true;
+  }
+  const std::size_t close = rest.rfind(u']');
+  if (close == Units::npos) return Fail("Key name without closing bracket");
+  if (!ExpectEnd(rest.substr(close + 1), "key")) return false;
+  Units name = rest.substr(0, close);
+  const bool deleting = !name.empty() && name[0] == u'-';
+  if (deleting) name.remove_prefix(1);
+  const std::size_t slash = name.find(u'\\');
+  std::optional<RegistryRoot> root = RootByName(name.substr(0, slash));
+  if (!root) return Fail("Unknown root key");
+  root_ = *root;
+  key_ = slash == Units::npos ? std::u16string() : std::u16string(name.substr(slash + 1));
+  if (deleting) {
+    hive_.DeleteKey(root_, key_);
+    section_ = Section::kDeleted;
+  } else {
+    hive_.CreateKey(root_, key_);
+    section_ = Section::kKey;
+  }
+  return true;
+}
+
+bool Parser::ParseValueLine(Units rest) {
+  if (section_ == Section::kNone) return Fail("Value outside a key");
+  std::u16string name;
+  if (rest[0] == u'@') {
+    rest.remove_prefix(1);
+  } else {
+    rest.remove_prefix(1);
+    if (!ParseQuoted(&rest, &name)) return Fail("Value name without closing quote");
+  }
+  rest = TrimLeft(rest);
+  if (rest.empty() || rest[0] != u'=') return Fail("Value name not followed by '='");
+  rest = TrimLeft(rest.substr(1));
+
+  if (format_ != Format::kWine && !rest.empty() && rest[0] == u'-') {
+    if (!ExpectEnd(rest.substr(1), "value")) return false;
+    if (section_ == Section::kKey) hive_.DeleteValue(root_, key_, name);
+    return true;
+  }
+
+  RegistryValue value;
+  std::optional<std::uint32_t> string_type;
+  if (!rest.empty() && rest[0] == u'"') {
+    rest.remove_prefix(1);
+    string_type = kRegSz;
+  } else if (ConsumeIgnoringCase(&rest, "str:\"")) {
+    string_type = kRegSz;
+  } else if (ConsumeIgnoringCase(&rest, "str(2):\"")) {
+    string_type = kRegExpandSz;
+  } else if (ConsumeIgnoringCase(&rest, "str(7):\"")) {
+    string_type = kRegMultiSz;
+  }
+
+  if (string_type) {
+    std::u16string text;
+    if (!ParseQuoted(&rest, &text)) return Fail("String without closing quote");
+    if (!ExpectEnd(rest, "value")) return false;
+    value.type = *string_type;
+    text.push_back(u'\0');  // a quoted string is stored with its terminator
+    AppendUtf16Le(text, &value.data);
+  } else if (ConsumeIgnoringCase(&rest, "dword:")) {
+    std::optional<std::uint32_t> number = ConsumeHex(&rest, 8);
+    if (!number) return Fail("Bad dword");
+    if (!ExpectEnd(rest, "value")) return false;
+    value.type = kRegDword;
+    for (int shift = 0; shift < 32; shift += 8) {
+      value.data.push_back(static_cast<std::uint8_t>(*number >> shift));
+    }
+  } else {
+    if (ConsumeIgnoringCase(&rest, "hex:")) {
+      value.type = kRegBinary;
+    } else if (ConsumeIgnoringCase(&rest, "hex(")) {
+      std::optional<std::uint32_t> type = ConsumeHex(&rest, 8);
+      if (!type || !ConsumeIgnoringCase(&rest, "):")) return Fail("Bad value type");
+      value.type = *type;
+    } else {
+      return Fail("Unknown value type");
+    }
+    if (!ParseHexList(rest, &value.data)) return false;
+    if (format_ == Format::kRegedit4 && IsStringType(value.type)) {
+      // The 8-bit export writes string data in the ANSI code page.
+      std::string ansi(value.data.begin(), value.data.end());
+      value.data.clear();
+      AppendUtf16Le(AnsiToUtf16(ansi), &value.data);
+    }
+  }
+  if (section_ == Section::kKey) hive_.SetValue(root_, key_, name, std::move(value));
+  return true;
+}
+
+bool Parser::ParseHexList(Units rest, std::vector<std::uint8_t>* bytes) {
+  for (;;) {
+    rest = TrimLeft(rest);
+    if (rest.empty() || rest[0] == u';') return true;
+    if (rest[0] == u'\\') {
+      if (!TrimLeft(rest.substr(1)).empty()) return Fail("Text after a line continuation");
+      if (line_ + 1 >= lines_.size()) return Fail("Hex list continued past the end of the file");
+      ++line_;
+      rest = lines_[line_];
+      if (rest.find(u'\0') != Units::npos) return Fail("NUL character in the text");
+      continue;
+    }
+    std::optional<std::uint32_t> byte = ConsumeHex(&rest, 2);
+    if (!byte) return Fail("Bad hex byte");
+    bytes->push_back(static_cast<std::uint8_t>(*byte));
+    rest = TrimLeft(rest);
+    if (!rest.empty() && rest[0] == u',') {
+      rest.remove_prefix(1);
+    } else if (!rest.empty() && rest[0] != u'\\' && rest[0] != u';') {
+      return Fail("Bad hex byte");
+    }
+  }
+}
+
+bool Parser::ExpectEnd(Units rest, const char* what) {
+  rest = TrimLeft(rest);
+  if (rest.empty() || rest[0] == u';') return true;
+  return Fail(std::string("Unexpected text after the ") + what);
+}
+
+bool Parser::ParseExportString(Units* rest, std::u16string* out) {
+  // The editor escapes only the backslash and the quote; any other backslash
+  // stands for itself, as in a path typed by hand.
+  while (!rest->empty()) {
+    const char16_t c = rest->front();
+    rest->remove_prefix(1);
+    if (c == u'"') return true;
+    if (c == u'\\' && !rest->empty() && (rest->front() == u'\\' || rest->front() == u'"')) {
+      out->push_back(rest->front());
+      rest->remove_prefix(1);
+    } else {
+      out->push_back(c);
+    }
+  }
+  return false;
+}
+
+bool Parser::ParseWineString(Units* rest, char16_t end, std::u16string* out) {
+  while (!rest->empty()) {
+    char16_t c = rest->front();
+    rest->remove_prefix(1);
+    if (end != 0 && c == end) return true;
+    if (c != u'\\' || rest->empty()) {
+      out->push_back(c);
+      continue;
+    }
+    c = rest->front();
+    rest->remove_prefix(1);
+    switch (c) {
+      case u'a': out->push_back(u'\a'); break;
+      case u'b': out->push_back(u'\b'); break;
+      case u'e': out->push_back(u'\x1B'); break;
+      case u'f': out->push_back(u'\f'); break;
+      case u'n': out->push_back(u'\n'); break;
+      case u'r': out->push_back(u'\r'); break;
+      case u't': out->push_back(u'\t'); break;
+      case u'v': out->push_back(u'\v'); break;
+      case u'x': {
+        // Up to four hex digits; none leaves a plain 'x'.
+        std::uint32_t unit = 0;
+        int digits = 0;
+        while (digits < 4 && !rest->empty() && HexDigit(rest->front()) >= 0) {
+          unit = unit * 16 + static_cast<std::uint32_t>(HexDigit(rest->front()));
+          rest->remove_prefix(1);
+          ++digits;
+        }
+        out->push_back(digits == 0 ? u'x' : static_cast<char16_t>(unit));
+        break;
+      }
+      default:
+        if (c >= u'0' && c <= u'7') {
+          // Up to three octal digits.
+          std::uint32_t unit = static_cast<std::uint32_t>(c - u'0');
+          for (int i = 0; i < 2 && !rest->empty() && rest->front() >= u'0' && rest->front() <= u'7';
+               ++i) {
+            unit = unit * 8 + static_cast<std::uint32_t>(rest->front() - u'0');
+            rest->remove_prefix(1);
+          }
+          out->push_back(static_cast<char16_t>(unit));
+        } else {
+          out->push_back(c);  // \\, \", \] and any other character stand for themselves
+        }
+        break;
+    }
+  }
+  return end == 0;
+}
+
+}  // namespace
+
+RegFileContents ParseRegFile(std::string_view bytes) {
+  RegFileContents contents;
+  RegFileError error;
+  std::optional<DecodedFile> file = Decode(bytes, &error);
+  if (!file) {
+    contents.error = std::move(error);
+    return contents;
+  }
+  Parser parser(file->format, SplitLines(file->text));
+  if (!parser.Run()) {
+    contents.error = parser.error();
+    return contents;
+  }
+  contents.hive = std::move(parser.hive());
+  return contents;
+}
+
+}  // namespace arrevance

@@ -1,0 +1,26 @@
+// The real Windows registry as a SettingsStore, read through the ANSI
+// registry interface (RegOpenKeyExA, RegQueryValueExA, RegCloseKey). Keys are
+// opened for reading only, in the 32-bit view of the registry, which is where
+// the Ostrelle application (a 32-bit program) keeps its settings on 64-bit
+// Windows. Built on Windows only.
+#ifndef ARREVANCE_SETTINGS_REGISTRY_WIN32_H_
+#define ARREVANCE_SETTINGS_REGISTRY_WIN32_H_
+
+#ifdef _WIN32
+
+#include "settings/settings_store.h"
+
+namespace arrevance {
+
+class Win32RegistryStore : public SettingsStore {
+ public:
+  std::optional<AnsiValue> QueryValue(RegistryRoot root, std::string_view key_path,
+                                      std::string_view value_name,
+                                      std::size_t capacity) const override;
+};
+
+}  // namespace arrevance
+
+#endif  // _WIN32
+
+#endif  // ARREVANCE_SETTINGS_REGISTRY_WIN32_H_

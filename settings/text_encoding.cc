@@ -1,0 +1,168 @@
+#include "settings/text_encoding.h"
+
+#include <array>
+#include <cassert>
+
+namespace arrevance {
+
+namespace {
+
+// Bytes 0x80..0x9F of Windows-1252; the rest of the code page is Latin-1.
+constexpr std::array<char16_t, 32> kHighControls = {
+    u'\u20AC', u'\u0081', u'\u201A', u'\u0192', u'\u201E', u'\u2026', u'\u2020', u'\u2021',
+    u'\u02C6', u'\u2030', u'\u0160', u'\u2039', u'\u0152', u'\u008D', u'\u017D', u'\u008F',
+    u'\u0090', u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014',
+    u'\u02DC', u'\u2122', u'\u0161', u'\u203A', u'\u0153', u'\u009D', u'\u017E', u'\u0178',
+};
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+}  // namespace
+
+char16_t AnsiToUnicode(std::uint8_t byte) {
+  if (byte >= 0x80 && byte <= 0x9F) return kHighControls[byte - 0x80u];
+  return static_cast<char16_t>(byte);
+}
+
+std::optional<std::uint8_t> UnicodeToAnsi(char32_t code_point) {
+  if (code_point < 0x80 || (code_point >= 0xA0 && code_point <= 0xFF)) {
+    return static_cast<std::uint8_t>(code_point);
+  }
+  for (std::size_t i = 0; i < kHighControls.size(); ++i) {
+    if (kHighControls[i] == code_point) return static_cast<std::uint8_t>(0x80 + i);
+  }
+  return std::nullopt;
+}
+
+std::string AnsiToUtf8(std::string_view ansi) {
+  std::string out;
+  out.reserve(ansi.size());
+  for (char c : ansi) AppendUtf8(AnsiToUnicode(static_cast<std::uint8_t>(c)), &out);
+  return out;
+}
+
+std::string Utf8ToAnsi(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    std::optional<char32_t> cp = DecodeUtf8(utf8, &pos);
+    std::optional<std::uint8_t> byte = cp ? UnicodeToAnsi(*cp) : std::nullopt;
+    out.push_back(byte ? static_cast<char>(*byte) : kAnsiReplacement);
+  }
+  return out;
+}
+
+std::u16string AnsiToUtf16(std::string_view ansi) {
+  std::u16string out;
+  out.reserve(ansi.size());
+  for (char c : ansi) out.push_back(AnsiToUnicode(static_cast<std::uint8_t>(c)));
+  return out;
+}
+
+std::string Utf16ToAnsi(std::u16string_view utf16) {
+  std::string out;
+  out.reserve(utf16.size());
+  for (char16_t unit : utf16) {
+    std::optional<std::uint8_t> byte = UnicodeToAnsi(unit);
+    out.push_back(byte ? static_cast<char>(*byte) : kAnsiReplacement);
+  }
+  return out;
+}
+
+std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t* pos) {
+  assert(*pos < text.size());
+  const auto lead = static_cast<unsigned char>(text[*pos]);
+  std::size_t length;
+  char32_t cp;
+  char32_t min;
+  if (lead < 0x80) {
+    ++*pos;
+    return lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    length = 2, cp = lead & 0x1Fu, min = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, cp = lead & 0x0Fu, min = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, cp = lead & 0x07u, min = 0x10000;
+  } else {
+    ++*pos;
+    return std::nullopt;
+  }
+  if (text.size() - *pos < length) {
+    ++*pos;
+    return std::nullopt;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(text[*pos + i]);
+    if (!IsContinuation(byte)) {
+      ++*pos;
+      return std::nullopt;
+    }
+    cp = (cp << 6) | (byte & 0x3Fu);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++*pos;
+    return std::nullopt;
+  }
+  *pos += length;
+  return cp;
+}
+
+void AppendUtf8(char32_t cp, std::string* out) {
+  assert(cp <= 0x10FFFF);
+  if (cp < 0x80) {
+    out->push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+char32_t FoldCase(char32_t cp) {
+  if (cp >= U'A' && cp <= U'Z') return cp + 0x20;
+  if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 0x20;
+  switch (cp) {
+    case 0x0152: return 0x0153;  // OE
+    case 0x0160: return 0x0161;  // S with caron
+    case 0x017D: return 0x017E;  // Z with caron
+    case 0x0178: return 0x00FF;  // Y with diaeresis
+    default: return cp;
+  }
+}
+
+bool NamesEqualIgnoringCase(std::string_view a, std::string_view b) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    const std::size_t start_a = i;
+    const std::size_t start_b = j;
+    std::optional<char32_t> ca = DecodeUtf8(a, &i);
+    std::optional<char32_t> cb = DecodeUtf8(b, &j);
+    if (ca && cb) {
+      if (FoldCase(*ca) != FoldCase(*cb)) return false;
+    } else if (a.substr(start_a, i - start_a) != b.substr(start_b, j - start_b)) {
+      return false;
+    }
+  }
+  return i == a.size() && j == b.size();
+}
+
+bool NamesEqualIgnoringCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace arrevance
