@@ -1,0 +1,159 @@
+// Where the settings file is found, and how it loads.
+#include "settings/settings_file.h"
+
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "settings/registry_reader.h"
+#include "settings_test_support.h"
+
+namespace arrevance {
+namespace {
+
+using testing::RegFormat;
+
+EnvironmentLookup Environment(std::map<std::string, std::string> variables) {
+  return [variables = std::move(variables)](const char* name) -> std::optional<std::string> {
+    auto it = variables.find(name);
+    if (it == variables.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+class FindSettingsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_.Write("prefix/system.reg", "WINE REGISTRY Version 2\n");
+    folder_.MakeFolder("prefix/dosdevices");
+    folder_.Write("home/.wine/system.reg", "WINE REGISTRY Version 2\n");
+    folder_.MakeFolder("home/.wine/dosdevices");
+    folder_.MakeFolder("empty-prefix");
+    folder_.MakeFolder("empty-home");
+    folder_.Write("elsewhere/mine.reg", "REGEDIT4\n");
+  }
+
+  std::filesystem::path At(const std::string& relative) const { return folder_.path() / relative; }
+  std::filesystem::path SystemFile() const { return At("etc/settings.reg"); }
+
+  SettingsFileLocation Find(std::map<std::string, std::string> variables) const {
+    return FindSettingsFile(Environment(std::move(variables)), SystemFile());
+  }
+
+  testing::TempFolder folder_;
+};
+
+TEST_F(FindSettingsFileTest, TakesTheFirstThatApplies) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> variables;
+    std::filesystem::path file;
+    std::optional<std::filesystem::path> wine_prefix;
+  };
+  const std::string prefix = At("prefix").string();
+  const std::string home = At("home").string();
+  const Case cases[] = {
+      {"NamedFile",
+       {{"ARREVANCE_REGISTRY", At("elsewhere/mine.reg").string()}, {"WINEPREFIX", prefix}},
+       At("elsewhere/mine.reg"), std::nullopt},
+      {"NamedFileNeedNotExist", {{"ARREVANCE_REGISTRY", At("missing.reg").string()}},
+       At("missing.reg"), std::nullopt},
+      {"NamedFileInAPrefix", {{"ARREVANCE_REGISTRY", At("prefix/system.reg").string()}},
+       At("prefix/system.reg"), At("prefix")},
+      {"EmptyNameIsUnset", {{"ARREVANCE_REGISTRY", ""}, {"WINEPREFIX", prefix}},
+       At("prefix/system.reg"), At("prefix")},
+      {"WinePrefix", {{"WINEPREFIX", prefix}, {"HOME", home}}, At("prefix/system.reg"),
+       At("prefix")},
+      {"WinePrefixWithoutRegistry",
+       {{"WINEPREFIX", At("empty-prefix").string()}, {"HOME", home}}, SystemFile(),
+       std::nullopt},
+      {"DefaultPrefix", {{"HOME", home}}, At("home/.wine/system.reg"), At("home/.wine")},
+      {"DefaultPrefixMissing", {{"HOME", At("empty-home").string()}}, SystemFile(),
+       std::nullopt},
+      {"NothingSet", {}, SystemFile(), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SettingsFileLocation location = Find(c.variables);
+    EXPECT_EQ(location.file, c.file) << c.name;
+    EXPECT_EQ(location.wine_prefix, c.wine_prefix) << c.name;
+  }
+}
+
+TEST(LoadSettingsFileTest, UnreadableOrDamagedGivesNoSettings) {
+  testing::TempFolder folder;
+  const std::string sound = testing::SettingsFile(RegFormat::kRegedit5, "\"APPPath\"=\"/opt\"");
+  const std::filesystem::path good = folder.Write("good.reg", sound);
+  const std::filesystem::path damaged =
+      folder.Write("damaged.reg", sound.substr(0, sound.size() - 7));  // an odd byte count
+  const std::filesystem::path garbage =
+      folder.Write("garbage.reg", sound + testing::AsciiToUtf16Le("\"X\"=what\r\n"));
+  const std::filesystem::path directory = folder.MakeFolder("folder.reg");
+
+  EXPECT_EQ(ReadSetting(LoadSettingsFile({good, std::nullopt}), "Settings", "APPPath", "-"),
+            "/opt");
+  for (const std::filesystem::path& file :
+       {damaged, garbage, directory, folder.path() / "missing.reg"}) {
+    FileSettingsStore store = LoadSettingsFile({file, std::nullopt});
+    EXPECT_EQ(ReadSetting(store, "Settings", "APPPath", "-"), "-") << file;
+  }
+  FileSettingsStore store = LoadSettingsFile({garbage, std::nullopt});
+  ASSERT_TRUE(store.damage());
+  EXPECT_EQ(store.damage()->line, 5u);
+}
+
+TEST(LoadSettingsFileTest, KeepsTheWinePrefix) {
+  testing::TempFolder folder;
+  const std::filesystem::path file =
+      folder.Write("system.reg", testing::SettingsFile(RegFormat::kWine, ""));
+  EXPECT_EQ(LoadSettingsFile({file, folder.path()}).WinePrefix(), folder.path());
+  EXPECT_EQ(LoadSettingsFile({file, std::nullopt}).WinePrefix(), std::nullopt);
+}
+
+// The process's own environment, set for the length of one test.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = ::getenv(name)) previous_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (previous_) {
+      ::setenv(name_, previous_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> previous_;
+};
+
+TEST(LoadSettingsTest, ReadsTheFileTheEnvironmentNames) {
+  testing::TempFolder folder;
+  const std::filesystem::path file = folder.Write(
+      "mine.reg", testing::SettingsFile(RegFormat::kRegedit4, "\"Networkable\"=dword:00000001"));
+  ScopedVariable variable(kRegistryFileVariable, file.string());
+  std::unique_ptr<SettingsStore> settings = LoadSettings();
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(ReadSetting(*settings, "Settings", "Networkable", "0"), "&h000001");
+}
+
+TEST(ExampleSettingsFileTest, ReadsAsDocumented) {
+  FileSettingsStore settings =
+      LoadSettingsFile({ARREVANCE_EXAMPLE_SETTINGS, std::nullopt});
+  ASSERT_FALSE(settings.damage()) << settings.damage()->message;
+  EXPECT_EQ(ReadSetting(settings, "Settings", "Networkable", "0"), "&h000001");
+  EXPECT_EQ(ReadSetting(settings, "Settings", "DatabaseLocation", ""),
+            "/srv/ostrelle/property.mdb");
+  EXPECT_EQ(ReadSetting(settings, "Settings", "APPPath", "-"), "/opt/ostrelle");
+}
+
+}  // namespace
+}  // namespace arrevance
