@@ -13,11 +13,16 @@ namespace {
 
 HKEY RootKey(RegistryRoot root) {
   switch (root) {
-    case RegistryRoot::kClassesRoot: return HKEY_CLASSES_ROOT;
-    case RegistryRoot::kCurrentUser: return HKEY_CURRENT_USER;
-    case RegistryRoot::kLocalMachine: return HKEY_LOCAL_MACHINE;
-    case RegistryRoot::kUsers: return HKEY_USERS;
-    case RegistryRoot::kCurrentConfig: return HKEY_CURRENT_CONFIG;
+    case RegistryRoot::kClassesRoot:
+      return HKEY_CLASSES_ROOT;
+    case RegistryRoot::kCurrentUser:
+      return HKEY_CURRENT_USER;
+    case RegistryRoot::kLocalMachine:
+      return HKEY_LOCAL_MACHINE;
+    case RegistryRoot::kUsers:
+      return HKEY_USERS;
+    case RegistryRoot::kCurrentConfig:
+      return HKEY_CURRENT_CONFIG;
   }
   return HKEY_LOCAL_MACHINE;
 }
@@ -64,9 +69,8 @@ std::optional<AnsiValue> Win32RegistryStore::QueryValue(RegistryRoot root,
   std::string buffer(capacity, '\0');
   DWORD type = REG_NONE;
   DWORD size = static_cast<DWORD>(capacity);
-  const LSTATUS status =
-      RegQueryValueExA(open.get(), name.c_str(), nullptr, &type,
-                       reinterpret_cast<LPBYTE>(buffer.data()), &size);
+  const LSTATUS status = RegQueryValueExA(open.get(), name.c_str(), nullptr, &type,
+                                          reinterpret_cast<LPBYTE>(buffer.data()), &size);
   // ERROR_MORE_DATA: the value does not fit the buffer.
   if (status != ERROR_SUCCESS || size > capacity) return std::nullopt;
   buffer.resize(size);

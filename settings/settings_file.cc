@@ -56,8 +56,7 @@ std::optional<std::u16string> Wow64Path(std::u16string_view key) {
 
 }  // namespace
 
-std::optional<AnsiValue> FileSettingsStore::QueryValue(RegistryRoot root,
-                                                       std::string_view key_path,
+std::optional<AnsiValue> FileSettingsStore::QueryValue(RegistryRoot root, std::string_view key_path,
                                                        std::string_view value_name,
                                                        std::size_t capacity) const {
   // The registry keeps names as UTF-16; the ANSI interface converts the

@@ -69,9 +69,9 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const char* n
 
 // The settings file that applies, by the rules above. system_file stands in
 // for /etc/ostrelle/settings.reg.
-SettingsFileLocation FindSettingsFile(const EnvironmentLookup& environment,
-                                      const std::filesystem::path& system_file =
-                                          kSystemSettingsFile);
+SettingsFileLocation FindSettingsFile(
+    const EnvironmentLookup& environment,
+    const std::filesystem::path& system_file = kSystemSettingsFile);
 
 // The folder holding file when it is a Wine prefix (has a dosdevices folder).
 std::optional<std::filesystem::path> WinePrefixOf(const std::filesystem::path& file);

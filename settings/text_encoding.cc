@@ -73,22 +73,30 @@ std::string Utf16ToAnsi(std::u16string_view utf16) {
 std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t* pos) {
   assert(*pos < text.size());
   const auto lead = static_cast<unsigned char>(text[*pos]);
-  std::size_t length;
-  char32_t cp;
-  char32_t min;
   if (lead < 0x80) {
     ++*pos;
     return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2, cp = lead & 0x1Fu, min = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, cp = lead & 0x0Fu, min = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, cp = lead & 0x07u, min = 0x10000;
-  } else {
+  }
+  // The sequence's length, the lead byte's bits and the least value that
+  // needs that length.
+  struct Form {
+    unsigned char mask, pattern;
+    std::size_t length;
+    char32_t min;
+  };
+  static constexpr Form kForms[] = {
+      {0xE0, 0xC0, 2, 0x80}, {0xF0, 0xE0, 3, 0x800}, {0xF8, 0xF0, 4, 0x10000}};
+  const Form* form = nullptr;
+  for (const Form& f : kForms) {
+    if ((lead & f.mask) == f.pattern) form = &f;
+  }
+  if (form == nullptr) {
     ++*pos;
     return std::nullopt;
   }
+  const std::size_t length = form->length;
+  const char32_t min = form->min;
+  char32_t cp = lead & static_cast<unsigned char>(~form->mask);
   if (text.size() - *pos < length) {
     ++*pos;
     return std::nullopt;
@@ -132,11 +140,16 @@ char32_t FoldCase(char32_t cp) {
   if (cp >= U'A' && cp <= U'Z') return cp + 0x20;
   if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 0x20;
   switch (cp) {
-    case 0x0152: return 0x0153;  // OE
-    case 0x0160: return 0x0161;  // S with caron
-    case 0x017D: return 0x017E;  // Z with caron
-    case 0x0178: return 0x00FF;  // Y with diaeresis
-    default: return cp;
+    case 0x0152:
+      return 0x0153;  // OE
+    case 0x0160:
+      return 0x0161;  // S with caron
+    case 0x017D:
+      return 0x017E;  // Z with caron
+    case 0x0178:
+      return 0x00FF;  // Y with diaeresis
+    default:
+      return cp;
   }
 }
 

@@ -47,51 +47,103 @@ std::vector<LocationCase> LocationCases() {
   return {
       // Stand-alone.
       {"NoSettingsFileBeside", std::nullopt, {kBeside}, "{app}/property.mdb", std::nullopt},
-      {"NoSettingsFileInBothPlaces", std::nullopt, {kBeside, kAbove}, "{app}/../property.mdb",
+      {"NoSettingsFileInBothPlaces",
+       std::nullopt,
+       {kBeside, kAbove},
+       "{app}/../property.mdb",
        std::nullopt},
       {"NoSettingsFileAboveOnly", std::nullopt, {kAbove}, "{app}/../property.mdb", std::nullopt},
       {"NoSettingsNoFile", std::nullopt, {}, "/property.mdb", std::nullopt},
       {"EmptySettingsBeside", "", {kBeside}, "{app}/property.mdb", std::nullopt},
-      {"StandAloneFallsBackToAppPath", app, {kAppFolder}, "{root}/ostrelle/property.mdb",
+      {"StandAloneFallsBackToAppPath",
+       app,
+       {kAppFolder},
+       "{root}/ostrelle/property.mdb",
        std::nullopt},
-      {"StandAloneAppPathFileNeedNotExist", app, {}, "{root}/ostrelle/property.mdb",
+      {"StandAloneAppPathFileNeedNotExist", app, {}, "{root}/ostrelle/property.mdb", std::nullopt},
+      {"AppPathWithTrailingSeparator",
+       "\"APPPath\"=\"{root}/ostrelle/\"",
+       {},
+       "{root}/ostrelle/property.mdb",
        std::nullopt},
-      {"AppPathWithTrailingSeparator", "\"APPPath\"=\"{root}/ostrelle/\"", {},
-       "{root}/ostrelle/property.mdb", std::nullopt},
-      {"AboveSpelledOtherwiseIsAnotherFile", std::nullopt, {"install/Property.mdb"},
-       "/property.mdb", std::nullopt},
-      {"FolderIsNoFile", std::nullopt, {"install/app/property.mdb/", "install/property.mdb/"},
-       "/property.mdb", std::nullopt},
-      {"NetworkableZero", "\"Networkable\"=dword:00000000\r\n" + at_net, {kBeside, kNetwork},
-       "{app}/property.mdb", std::nullopt},
-      {"NetworkableNotANumber", "\"Networkable\"=\"yes\"\r\n" + at_net, {kBeside, kNetwork},
-       "{app}/property.mdb", std::nullopt},
-      {"NetworkableOfOtherType", "\"Networkable\"=hex:01\r\n" + at_net, {kBeside, kNetwork},
-       "{app}/property.mdb", std::nullopt},
-      {"DamagedSettingsFile", net1 + at_net + "\"APPPath\"=\"unterminated\r\n",
-       {kBeside, kNetwork}, "{app}/property.mdb", std::nullopt},
+      {"AboveSpelledOtherwiseIsAnotherFile",
+       std::nullopt,
+       {"install/Property.mdb"},
+       "/property.mdb",
+       std::nullopt},
+      {"FolderIsNoFile",
+       std::nullopt,
+       {"install/app/property.mdb/", "install/property.mdb/"},
+       "/property.mdb",
+       std::nullopt},
+      {"NetworkableZero",
+       "\"Networkable\"=dword:00000000\r\n" + at_net,
+       {kBeside, kNetwork},
+       "{app}/property.mdb",
+       std::nullopt},
+      {"NetworkableNotANumber",
+       "\"Networkable\"=\"yes\"\r\n" + at_net,
+       {kBeside, kNetwork},
+       "{app}/property.mdb",
+       std::nullopt},
+      {"NetworkableOfOtherType",
+       "\"Networkable\"=hex:01\r\n" + at_net,
+       {kBeside, kNetwork},
+       "{app}/property.mdb",
+       std::nullopt},
+      {"DamagedSettingsFile",
+       net1 + at_net + "\"APPPath\"=\"unterminated\r\n",
+       {kBeside, kNetwork},
+       "{app}/property.mdb",
+       std::nullopt},
 
       // Networkable.
-      {"NetworkableReachable", net1 + at_net, {kBeside, kAbove, kNetwork},
-       "{root}/net/property.mdb", std::nullopt},
-      {"NetworkableAsText", "\"Networkable\"=\"1\"\r\n" + at_net, {kNetwork},
-       "{root}/net/property.mdb", std::nullopt},
-      {"UnreachableFallsBackBeside", net1 + at_s, {kBeside}, "{app}/property.mdb",
+      {"NetworkableReachable",
+       net1 + at_net,
+       {kBeside, kAbove, kNetwork},
+       "{root}/net/property.mdb",
+       std::nullopt},
+      {"NetworkableAsText",
+       "\"Networkable\"=\"1\"\r\n" + at_net,
+       {kNetwork},
+       "{root}/net/property.mdb",
+       std::nullopt},
+      {"UnreachableFallsBackBeside",
+       net1 + at_s,
+       {kBeside},
+       "{app}/property.mdb",
        warning("S:\\Data\\property.mdb", "{app}/property.mdb")},
-      {"UnreachableNeverLooksAbove", net1 + at_s + app, {kAbove, kAppFolder},
+      {"UnreachableNeverLooksAbove",
+       net1 + at_s + app,
+       {kAbove, kAppFolder},
        "{root}/ostrelle/property.mdb",
        warning("S:\\Data\\property.mdb", "{root}/ostrelle/property.mdb")},
-      {"UnreachableWarnsEvenWhenNothingIsFound", net1 + at_s, {}, "/property.mdb",
+      {"UnreachableWarnsEvenWhenNothingIsFound",
+       net1 + at_s,
+       {},
+       "/property.mdb",
        warning("S:\\Data\\property.mdb", "/property.mdb")},
       {"NoLocationValueFileBeside", net1, {kBeside}, "{app}/property.mdb", std::nullopt},
-      {"NoLocationValueNoFileBeside", net1 + app, {kAbove}, "{root}/ostrelle/property.mdb",
+      {"NoLocationValueNoFileBeside",
+       net1 + app,
+       {kAbove},
+       "{root}/ostrelle/property.mdb",
        warning("{app}/property.mdb", "{root}/ostrelle/property.mdb")},
-      {"EmptyLocationNamesNoFile", net1 + "\"DatabaseLocation\"=\"\"\r\n", {kBeside},
-       "{app}/property.mdb", warning("", "{app}/property.mdb")},
-      {"NullMarkerLocationNamesNoFile", net1 + "\"DatabaseLocation\"=\"vbNullString\"\r\n",
-       {kBeside}, "{app}/property.mdb", warning("", "{app}/property.mdb")},
-      {"LocationIsAFolder", net1 + "\"DatabaseLocation\"=\"{root}/net\"\r\n", {"net/", kBeside},
-       "{app}/property.mdb", warning("{root}/net", "{app}/property.mdb")},
+      {"EmptyLocationNamesNoFile",
+       net1 + "\"DatabaseLocation\"=\"\"\r\n",
+       {kBeside},
+       "{app}/property.mdb",
+       warning("", "{app}/property.mdb")},
+      {"NullMarkerLocationNamesNoFile",
+       net1 + "\"DatabaseLocation\"=\"vbNullString\"\r\n",
+       {kBeside},
+       "{app}/property.mdb",
+       warning("", "{app}/property.mdb")},
+      {"LocationIsAFolder",
+       net1 + "\"DatabaseLocation\"=\"{root}/net\"\r\n",
+       {"net/", kBeside},
+       "{app}/property.mdb",
+       warning("{root}/net", "{app}/property.mdb")},
   };
 }
 
@@ -141,9 +193,9 @@ class WineLocationTest : public ::testing::Test {
   }
 
   std::string Resolve(const std::string& values) {
-    root_.Write("wine/system.reg",
-                testing::RegFile(RegFormat::kWine, "Software\\Wow6432Node\\Ostrelle\\Settings",
-                                 values));
+    root_.Write(
+        "wine/system.reg",
+        testing::RegFile(RegFormat::kWine, "Software\\Wow6432Node\\Ostrelle\\Settings", values));
     const std::string prefix = (root_.path() / "wine").string();
     FileSettingsStore settings = LoadSettingsFile(FindSettingsFile(
         [&](const char* name) -> std::optional<std::string> {
@@ -192,9 +244,9 @@ TEST_F(WineLocationTest, AppPathThroughTheDriveFileNameMatchedToo) {
 
 TEST_F(WineLocationTest, UnixPathsAreTakenAsTheyAre) {
   root_.Write("net/property.mdb");
-  EXPECT_EQ(Resolve("\"Networkable\"=\"1\"\n\"DatabaseLocation\"=\"" + Under("net/property.mdb") +
-                    "\""),
-            Under("net/property.mdb"));
+  EXPECT_EQ(
+      Resolve("\"Networkable\"=\"1\"\n\"DatabaseLocation\"=\"" + Under("net/property.mdb") + "\""),
+      Under("net/property.mdb"));
   EXPECT_TRUE(messages_.messages.empty());
 }
 
@@ -204,11 +256,11 @@ TEST(IsNetworkableTest, WholeNumbersOtherThanZero) {
     bool networkable;
   };
   const Case cases[] = {
-      {"1", true},        {"0", false},       {"-1", true},        {"+2", true},
-      {"00", false},      {" 1 ", true},      {"\t0\t", false},    {"&h000001", true},
-      {"&h000000", false}, {"&H10", true},    {"&hFFFFFFFF", true}, {"&h", false},
-      {"", false},        {"yes", false},     {"1.0", false},      {"1 2", false},
-      {"0x1", false},     {"&h1G", false},    {"-", false},        {"99999999999999999999", true},
+      {"1", true},         {"0", false},    {"-1", true},         {"+2", true},
+      {"00", false},       {" 1 ", true},   {"\t0\t", false},     {"&h000001", true},
+      {"&h000000", false}, {"&H10", true},  {"&hFFFFFFFF", true}, {"&h", false},
+      {"", false},         {"yes", false},  {"1.0", false},       {"1 2", false},
+      {"0x1", false},      {"&h1G", false}, {"-", false},         {"99999999999999999999", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsNetworkable(c.text), c.networkable) << '"' << c.text << '"';

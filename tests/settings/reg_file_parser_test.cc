@@ -36,8 +36,7 @@ struct StoredCase {
 
 void PrintTo(const StoredCase& c, std::ostream* out) { *out << c.name; }
 
-class StoredValueTest
-    : public ::testing::TestWithParam<std::tuple<RegFormat, StoredCase>> {};
+class StoredValueTest : public ::testing::TestWithParam<std::tuple<RegFormat, StoredCase>> {};
 
 TEST_P(StoredValueTest, StoresTheRegistrysData) {
   const auto& [format, c] = GetParam();
@@ -55,11 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
             // A quoted string is UTF-16 with its terminator.
             StoredCase{"String", R"("A"="C:\\x")",
                        Value(kRegSz, {'C', 0, ':', 0, '\\', 0, 'x', 0, 0, 0})},
-            StoredCase{"Dword", R"("A"=dword:12345678)", Value(kRegDword, {0x78, 0x56, 0x34, 0x12})},
+            StoredCase{"Dword", R"("A"=dword:12345678)",
+                       Value(kRegDword, {0x78, 0x56, 0x34, 0x12})},
             StoredCase{"Binary", R"("A"=hex:de,AD,0)", Value(kRegBinary, {0xDE, 0xAD, 0x00})},
             StoredCase{"TypedHex", R"("A"=hex(100020):01)", Value(0x100020, {0x01})},
-            StoredCase{"Continued",
-                       "\"A\"=hex:01,02,\\\r\n  03,04,\\\r\n\t05",
+            StoredCase{"Continued", "\"A\"=hex:01,02,\\\r\n  03,04,\\\r\n\t05",
                        Value(kRegBinary, {1, 2, 3, 4, 5})},
             StoredCase{"TrailingComma", R"("A"=hex:01,02,)", Value(kRegBinary, {1, 2})},
             StoredCase{"BlanksAroundEquals", "\"A\" \t= \"\"", Value(kRegSz, {0, 0})},
@@ -75,8 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RegFileParserTest, EightBitExportWritesStringDataInTheAnsiCodePage) {
   RegistryHive hive =
       Parse(testing::SettingsFile(RegFormat::kRegedit4, "\"A\"=hex(2):25,80,00\r\n\"B\"=\"\xE9\""));
-  EXPECT_EQ(*hive.FindValue(kMachine, kKey, u"A"),
-            Value(kRegExpandSz, {'%', 0, 0xAC, 0x20, 0, 0}));
+  EXPECT_EQ(*hive.FindValue(kMachine, kKey, u"A"), Value(kRegExpandSz, {'%', 0, 0xAC, 0x20, 0, 0}));
   EXPECT_EQ(*hive.FindValue(kMachine, kKey, u"B"), Value(kRegSz, {0xE9, 0, 0, 0}));
 }
 
@@ -121,7 +119,9 @@ TEST(RegFileParserTest, WineEscapesAndRoot) {
   for (std::size_t i = 0; i + 1 < a->data.size(); i += 2) {
     units.push_back(static_cast<char16_t>(a->data[i] | a->data[i + 1] << 8));
   }
-  EXPECT_EQ(units, std::u16string(u"tab\there" u"AAxq\\\"\0", 15));
+  EXPECT_EQ(units, std::u16string(u"tab\there"
+                                  u"AAxq\\\"\0",
+                                  15));
   EXPECT_NE(hive.FindValue(kMachine, kKey, u""), nullptr);
   EXPECT_NE(hive.FindValue(kMachine, u"Software\\Odd]Name", u"B"), nullptr);
 }
@@ -178,9 +178,9 @@ TEST(RegFileParserTest, ExportsDeleteKeysAndValues) {
 TEST(RegFileParserTest, LineBreaksOfEveryKind) {
   for (const char* eol : {"\n", "\r\n", "\r"}) {
     const std::string e = eol;
-    RegistryHive hive = Parse("REGEDIT4" + e + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrelle\\Settings]" +
-                              e + "\"A\"=hex:01,\\" + e + " 02" + e + "; comment" + e + "# too" +
-                              e + e);
+    RegistryHive hive =
+        Parse("REGEDIT4" + e + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrelle\\Settings]" + e +
+              "\"A\"=hex:01,\\" + e + " 02" + e + "; comment" + e + "# too" + e + e);
     const RegistryValue* value = hive.FindValue(kMachine, kKey, u"A");
     ASSERT_NE(value, nullptr) << "line break " << ::testing::PrintToString(e);
     EXPECT_EQ(*value, Value(kRegBinary, {1, 2}));
@@ -189,7 +189,8 @@ TEST(RegFileParserTest, LineBreaksOfEveryKind) {
 
 TEST(RegFileParserTest, HeaderOnlyIsSoundAndEmpty) {
   for (const std::string& file :
-       {std::string("REGEDIT4"), std::string("REGEDIT4 \r\n"), std::string("WINE REGISTRY Version 2\n"),
+       {std::string("REGEDIT4"), std::string("REGEDIT4 \r\n"),
+        std::string("WINE REGISTRY Version 2\n"),
         "\xFF\xFE" + testing::AsciiToUtf16Le("Windows Registry Editor Version 5.00")}) {
     RegFileContents contents = ParseRegFile(file);
     EXPECT_FALSE(contents.error) << file;
@@ -206,10 +207,12 @@ struct DamagedCase {
 void PrintTo(const DamagedCase& c, std::ostream* out) { *out << c.name; }
 
 std::vector<DamagedCase> DamagedCases() {
-  const std::string head = "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrelle\\Settings]\r\n"
-                           "\"Networkable\"=dword:00000001\r\n";
-  const std::string wine = "WINE REGISTRY Version 2\n[Software\\\\Ostrelle\\\\Settings] 1\n"
-                           "\"Networkable\"=dword:00000001\n";
+  const std::string head =
+      "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrelle\\Settings]\r\n"
+      "\"Networkable\"=dword:00000001\r\n";
+  const std::string wine =
+      "WINE REGISTRY Version 2\n[Software\\\\Ostrelle\\\\Settings] 1\n"
+      "\"Networkable\"=dword:00000001\n";
   return {
       {"EmptyFile", "", 1},
       {"NoHeader", "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n", 1},
@@ -249,8 +252,8 @@ std::vector<DamagedCase> DamagedCases() {
       {"WineNotUtf8", wine + "\"A\"=\"\xE9\"\n", 4},
       {"WineDeletion", wine + "\"A\"=-\n", 4},
       {"WineUnterminatedKey", wine + "[Software\\\\X\n", 4},
-      {"WineUnknownRoot",
-       "WINE REGISTRY Version 2\n;; All keys relative to \\\\Elsewhere\n[A] 1\n", 2},
+      {"WineUnknownRoot", "WINE REGISTRY Version 2\n;; All keys relative to \\\\Elsewhere\n[A] 1\n",
+       2},
       {"BinaryNoise", std::string("\x00\x01\x02\xFF\xFE\x80\n\n\x7F", 9), 1},
   };
 }

@@ -37,16 +37,17 @@ void PrintTo(const CommonCase& c, std::ostream* out) { *out << c.name; }
 
 std::vector<CommonCase> CommonCases() {
   return {
-      {"StringWithTerminator", R"("DatabaseLocation"="C:\\Data\\property.mdb")",
-       "DatabaseLocation", {true, "C:\\Data\\property.mdb"}},
+      {"StringWithTerminator",
+       R"("DatabaseLocation"="C:\\Data\\property.mdb")",
+       "DatabaseLocation",
+       {true, "C:\\Data\\property.mdb"}},
       {"EmptyString", R"("A"="")", "A", {true, ""}},
       {"QuoteInString", R"("A"="say \"hi\"")", "A", {true, "say \"hi\""}},
       {"Dword1", R"("Networkable"=dword:00000001)", "Networkable", {true, "&h000001"}},
       {"Dword256", R"("Networkable"=dword:00000100)", "Networkable", {true, "&h000100"}},
       {"Dword305419896", R"("Networkable"=dword:12345678)", "Networkable", {true, "&h12345678"}},
       {"Dword0", R"("Networkable"=dword:00000000)", "Networkable", {true, "&h000000"}},
-      {"DwordHighByteOnly", R"("Networkable"=dword:01000000)", "Networkable",
-       {true, "&h01000000"}},
+      {"DwordHighByteOnly", R"("Networkable"=dword:01000000)", "Networkable", {true, "&h01000000"}},
       {"DwordShortForm", R"("Networkable"=dword:1)", "Networkable", {true, "&h000001"}},
       {"DwordOfTwoBytes", R"("A"=hex(4):01,02)", "A", {true, "&h0201"}},
       {"DwordOfNoBytes", R"("A"=hex(4):)", "A", {true, "&h"}},
@@ -54,50 +55,61 @@ std::vector<CommonCase> CommonCases() {
       {"BinaryOfNoBytes", R"("A"=hex:)", "A", {true, ""}},
       {"QwordFoundEmpty", R"("A"=hex(b):01,00,00,00,00,00,00,00)", "A", {true, ""}},
       {"UnknownTypeFoundEmpty", R"("A"=hex(100):41,42)", "A", {true, ""}},
-      {"BinaryOf1024Bytes", "\"A\"=hex:" + [] {
-         std::string list;
-         for (int i = 0; i < 1024; ++i) list += i == 0 ? "07" : ",07";
-         return list;
-       }(), "A", {true, ""}},
-      {"BinaryOf1025Bytes", "\"A\"=hex:" + [] {
-         std::string list;
-         for (int i = 0; i < 1025; ++i) list += i == 0 ? "07" : ",07";
-         return list;
-       }(), "A", {false, ""}},
+      {"BinaryOf1024Bytes",
+       "\"A\"=hex:" +
+           [] {
+             std::string list;
+             for (int i = 0; i < 1024; ++i) list += i == 0 ? "07" : ",07";
+             return list;
+           }(),
+       "A",
+       {true, ""}},
+      {"BinaryOf1025Bytes",
+       "\"A\"=hex:" +
+           [] {
+             std::string list;
+             for (int i = 0; i < 1025; ++i) list += i == 0 ? "07" : ",07";
+             return list;
+           }(),
+       "A",
+       {false, ""}},
       {"MissingValue", R"("Other"="x")", "DatabaseLocation", {false, ""}},
-      {"NameWithoutRegardToCase", R"("networkable"=dword:00000001)", "NETWORKABLE",
+      {"NameWithoutRegardToCase",
+       R"("networkable"=dword:00000001)",
+       "NETWORKABLE",
        {true, "&h000001"}},
-      {"LaterLineWins", "\"APPPath\"=\"/first\"\r\n\"apppath\"=\"/second\"", "APPPath",
+      {"LaterLineWins",
+       "\"APPPath\"=\"/first\"\r\n\"apppath\"=\"/second\"",
+       "APPPath",
        {true, "/second"}},
       {"DefaultValue", R"(@="the default")", "", {true, "the default"}},
       {"NullStringMarkerReadsAsItself", R"("A"="vbNullString")", "A", {true, "vbNullString"}},
-      {"StringFillingTheBuffer", "\"A\"=\"" + std::string(1023, 'x') + "\"", "A",
+      {"StringFillingTheBuffer",
+       "\"A\"=\"" + std::string(1023, 'x') + "\"",
+       "A",
        {true, std::string(1023, 'x')}},
-      {"StringTooLongForTheBuffer", "\"A\"=\"" + std::string(1024, 'x') + "\"", "A",
-       {false, ""}},
+      {"StringTooLongForTheBuffer", "\"A\"=\"" + std::string(1024, 'x') + "\"", "A", {false, ""}},
       {"ExpandStringFoundEmpty", R"("A"=str(2):"%SystemRoot%\\x")", "A", {true, ""}},
   };
 }
 
-class CommonReadTest
-    : public ::testing::TestWithParam<std::tuple<RegFormat, CommonCase>> {};
+class CommonReadTest : public ::testing::TestWithParam<std::tuple<RegFormat, CommonCase>> {};
 
 TEST_P(CommonReadTest, ReadsAsTheAnsiInterfaceWould) {
   const auto& [format, c] = GetParam();
   FileSettingsStore store = StoreOf(testing::SettingsFile(format, c.body));
-  EXPECT_EQ(ReadRegistryValue(store, RegistryRoot::kLocalMachine, kKey, c.value_name),
-            c.expected);
+  EXPECT_EQ(ReadRegistryValue(store, RegistryRoot::kLocalMachine, kKey, c.value_name), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllFormats, CommonReadTest,
-    ::testing::Combine(::testing::Values(RegFormat::kRegedit4, RegFormat::kRegedit5,
-                                         RegFormat::kWine),
-                       ::testing::ValuesIn(CommonCases())),
-    [](const auto& p) {
-      return std::string(testing::FormatName(std::get<0>(p.param))) + "_" +
-             std::get<1>(p.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(AllFormats, CommonReadTest,
+                         ::testing::Combine(::testing::Values(RegFormat::kRegedit4,
+                                                              RegFormat::kRegedit5,
+                                                              RegFormat::kWine),
+                                            ::testing::ValuesIn(CommonCases())),
+                         [](const auto& p) {
+                           return std::string(testing::FormatName(std::get<0>(p.param))) + "_" +
+                                  std::get<1>(p.param).name;
+                         });
 
 // Cases whose file text differs by format: string data given as bytes, and
 // characters beyond ASCII.
@@ -124,69 +136,113 @@ std::vector<FormatCase> FormatCases() {
   }();
   return {
       // A string whose data lack the terminating zero reads the same.
-      {"Regedit4StringWithoutTerminator", SettingsFile(RegFormat::kRegedit4, "\"A\"=hex(1):41,42"),
-       "A", {true, "AB"}},
-      {"Regedit4StringWithTerminator", SettingsFile(RegFormat::kRegedit4, "\"A\"=hex(1):41,42,00"),
-       "A", {true, "AB"}},
+      {"Regedit4StringWithoutTerminator",
+       SettingsFile(RegFormat::kRegedit4, "\"A\"=hex(1):41,42"),
+       "A",
+       {true, "AB"}},
+      {"Regedit4StringWithTerminator",
+       SettingsFile(RegFormat::kRegedit4, "\"A\"=hex(1):41,42,00"),
+       "A",
+       {true, "AB"}},
       {"Regedit5StringWithoutTerminator",
-       SettingsFile(RegFormat::kRegedit5, "\"A\"=hex(1):41,00,42,00"), "A", {true, "AB"}},
+       SettingsFile(RegFormat::kRegedit5, "\"A\"=hex(1):41,00,42,00"),
+       "A",
+       {true, "AB"}},
       {"Regedit5StringWithTerminator",
-       SettingsFile(RegFormat::kRegedit5, "\"A\"=hex(1):41,00,42,00,00,00"), "A", {true, "AB"}},
-      {"WineStringWithoutTerminator", SettingsFile(RegFormat::kWine, "\"A\"=hex(1):41,00,42,00"),
-       "A", {true, "AB"}},
+       SettingsFile(RegFormat::kRegedit5, "\"A\"=hex(1):41,00,42,00,00,00"),
+       "A",
+       {true, "AB"}},
+      {"WineStringWithoutTerminator",
+       SettingsFile(RegFormat::kWine, "\"A\"=hex(1):41,00,42,00"),
+       "A",
+       {true, "AB"}},
       // Only one zero goes; one inside the text stays.
       {"StringWithTwoTerminators",
-       SettingsFile(RegFormat::kRegedit5, "\"A\"=hex(1):41,00,00,00,00,00"), "A",
+       SettingsFile(RegFormat::kRegedit5, "\"A\"=hex(1):41,00,00,00,00,00"),
+       "A",
        {true, std::string("A\0", 2)}},
       {"StringWithZeroInside",
-       SettingsFile(RegFormat::kRegedit5, "\"A\"=hex(1):41,00,00,00,42,00"), "A",
+       SettingsFile(RegFormat::kRegedit5, "\"A\"=hex(1):41,00,00,00,42,00"),
+       "A",
        {true, std::string("A\0B", 3)}},
       // An odd last byte is half a character: the ANSI interface drops it.
-      {"StringOfOddLength", SettingsFile(RegFormat::kRegedit5, "\"A\"=hex(1):41,00,42"), "A",
+      {"StringOfOddLength",
+       SettingsFile(RegFormat::kRegedit5, "\"A\"=hex(1):41,00,42"),
+       "A",
        {true, "A"}},
       {"StringOfNoBytes", SettingsFile(RegFormat::kRegedit5, "\"A\"=hex(1):"), "A", {true, ""}},
       // 1024 characters without a terminator just fit.
       {"Regedit4StringFillingTheBufferWithoutTerminator",
-       SettingsFile(RegFormat::kRegedit4, "\"A\"=hex(1):" + kilo_a), "A",
+       SettingsFile(RegFormat::kRegedit4, "\"A\"=hex(1):" + kilo_a),
+       "A",
        {true, std::string(1024, 'A')}},
       {"Regedit5StringFillingTheBufferWithoutTerminator",
-       SettingsFile(RegFormat::kRegedit5, "\"A\"=hex(1):" + kilo_a_utf16), "A",
+       SettingsFile(RegFormat::kRegedit5, "\"A\"=hex(1):" + kilo_a_utf16),
+       "A",
        {true, std::string(1024, 'A')}},
       {"Regedit5StringTooLongWithTerminator",
-       SettingsFile(RegFormat::kRegedit5, "\"A\"=hex(1):" + kilo_a_utf16 + ",00,00"), "A",
+       SettingsFile(RegFormat::kRegedit5, "\"A\"=hex(1):" + kilo_a_utf16 + ",00,00"),
+       "A",
        {false, ""}},
-      {"Regedit4DeletedValue", SettingsFile(RegFormat::kRegedit4, "\"A\"=\"x\"\r\n\"a\"=-"),
-       "A", {false, ""}},
-      {"Regedit5DeletedValue", SettingsFile(RegFormat::kRegedit5, "\"A\"=\"x\"\r\n\"a\"=-"),
-       "A", {false, ""}},
-      {"Regedit4ExpandString", SettingsFile(RegFormat::kRegedit4, "\"A\"=hex(2):25,50,25,00"),
-       "A", {true, ""}},
+      {"Regedit4DeletedValue",
+       SettingsFile(RegFormat::kRegedit4, "\"A\"=\"x\"\r\n\"a\"=-"),
+       "A",
+       {false, ""}},
+      {"Regedit5DeletedValue",
+       SettingsFile(RegFormat::kRegedit5, "\"A\"=\"x\"\r\n\"a\"=-"),
+       "A",
+       {false, ""}},
+      {"Regedit4ExpandString",
+       SettingsFile(RegFormat::kRegedit4, "\"A\"=hex(2):25,50,25,00"),
+       "A",
+       {true, ""}},
       {"Regedit5ExpandString",
-       SettingsFile(RegFormat::kRegedit5, "\"A\"=hex(2):25,00,50,00,25,00,00,00"), "A",
+       SettingsFile(RegFormat::kRegedit5, "\"A\"=hex(2):25,00,50,00,25,00,00,00"),
+       "A",
        {true, ""}},
-      {"WineExpandString", SettingsFile(RegFormat::kWine, "\"A\"=str(2):\"%P%\""), "A",
-       {true, ""}},
-      {"MultiString", SettingsFile(RegFormat::kWine, "\"A\"=str(7):\"a\\0b\\0\""), "A",
-       {true, ""}},
+      {"WineExpandString", SettingsFile(RegFormat::kWine, "\"A\"=str(2):\"%P%\""), "A", {true, ""}},
+      {"MultiString", SettingsFile(RegFormat::kWine, "\"A\"=str(7):\"a\\0b\\0\""), "A", {true, ""}},
       // Text beyond ASCII goes through the ANSI code page to UTF-8.
-      {"Regedit4AnsiText", SettingsFile(RegFormat::kRegedit4, "\"A\"=\"Donn\xE9" "es \x80 \x81\""),
-       "A", {true, "Donn\xC3\xA9" "es \xE2\x82\xAC \xC2\x81"}},
-      {"Regedit4AnsiHexText", SettingsFile(RegFormat::kRegedit4, "\"A\"=hex(1):E9,00"), "A",
+      {"Regedit4AnsiText",
+       SettingsFile(RegFormat::kRegedit4,
+                    "\"A\"=\"Donn\xE9"
+                    "es \x80 \x81\""),
+       "A",
+       {true,
+        "Donn\xC3\xA9"
+        "es \xE2\x82\xAC \xC2\x81"}},
+      {"Regedit4AnsiHexText",
+       SettingsFile(RegFormat::kRegedit4, "\"A\"=hex(1):E9,00"),
+       "A",
        {true, "\xC3\xA9"}},
       {"Regedit5Text",
        "\xFF\xFE" + testing::Utf16Le(u"Windows Registry Editor Version 5.00\r\n\r\n"
                                      u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrelle\\Settings]\r\n"
                                      u"\"A\"=\"Donn\u00E9es \u20AC \u0100 \U0001F600\"\r\n"),
-       "A", {true, "Donn\xC3\xA9" "es \xE2\x82\xAC ? ??"}},
-      {"WineEscapedText", SettingsFile(RegFormat::kWine, "\"A\"=\"Donn\\x00e9es \\x20ac\""), "A",
-       {true, "Donn\xC3\xA9" "es \xE2\x82\xAC"}},
-      {"WineUtf8Text", SettingsFile(RegFormat::kWine, "\"A\"=\"Donn\xC3\xA9" "es\""), "A",
-       {true, "Donn\xC3\xA9" "es"}},
+       "A",
+       {true,
+        "Donn\xC3\xA9"
+        "es \xE2\x82\xAC ? ??"}},
+      {"WineEscapedText",
+       SettingsFile(RegFormat::kWine, "\"A\"=\"Donn\\x00e9es \\x20ac\""),
+       "A",
+       {true,
+        "Donn\xC3\xA9"
+        "es \xE2\x82\xAC"}},
+      {"WineUtf8Text",
+       SettingsFile(RegFormat::kWine,
+                    "\"A\"=\"Donn\xC3\xA9"
+                    "es\""),
+       "A",
+       {true,
+        "Donn\xC3\xA9"
+        "es"}},
       {"Regedit5NonAsciiName",
        "\xFF\xFE" + testing::Utf16Le(u"Windows Registry Editor Version 5.00\r\n\r\n"
                                      u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrelle\\Settings]\r\n"
                                      u"\"\u00C9t\u00E9\"=\"x\"\r\n"),
-       "\xC3\xA9T\xC3\x89", {true, "x"}},
+       "\xC3\xA9T\xC3\x89",
+       {true, "x"}},
   };
 }
 
@@ -195,8 +251,7 @@ class FormatReadTest : public ::testing::TestWithParam<FormatCase> {};
 TEST_P(FormatReadTest, ReadsAsTheAnsiInterfaceWould) {
   const FormatCase& c = GetParam();
   FileSettingsStore store = StoreOf(c.file);
-  EXPECT_EQ(ReadRegistryValue(store, RegistryRoot::kLocalMachine, kKey, c.value_name),
-            c.expected);
+  EXPECT_EQ(ReadRegistryValue(store, RegistryRoot::kLocalMachine, kKey, c.value_name), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByFormat, FormatReadTest, ::testing::ValuesIn(FormatCases()),
@@ -207,9 +262,9 @@ TEST(ReadRegistryValueTest, MissingKeyIsNotFound) {
   EXPECT_EQ(ReadRegistryValue(store, RegistryRoot::kLocalMachine, "SOFTWARE\\Ostrelle\\Other", "A"),
             RegistryRead{});
   EXPECT_EQ(ReadRegistryValue(store, RegistryRoot::kCurrentUser, kKey, "A"), RegistryRead{});
-  EXPECT_EQ(ReadRegistryValue(store, RegistryRoot::kLocalMachine, "software\\OSTRELLE\\settings",
-                              "a"),
-            (RegistryRead{true, "x"}));
+  EXPECT_EQ(
+      ReadRegistryValue(store, RegistryRoot::kLocalMachine, "software\\OSTRELLE\\settings", "a"),
+      (RegistryRead{true, "x"}));
 }
 
 TEST(ReadRegistryValueTest, EmptyStoreFindsNothing) {
@@ -228,9 +283,9 @@ TEST(ReadRegistryValueTest, ThirtyTwoBitViewOnSixtyFourBitSystems) {
   // The 32-bit view has its own key: what is only in the other view is not there.
   EXPECT_EQ(ReadSetting(store, "Settings", "B", "default"), "default");
 
-  FileSettingsStore wine = StoreOf(
-      testing::RegFile(RegFormat::kWine, "Software\\Wow6432Node\\Ostrelle\\Settings",
-                       "\"Networkable\"=dword:00000001"));
+  FileSettingsStore wine =
+      StoreOf(testing::RegFile(RegFormat::kWine, "Software\\Wow6432Node\\Ostrelle\\Settings",
+                               "\"Networkable\"=dword:00000001"));
   EXPECT_EQ(ReadSetting(wine, "Settings", "Networkable", "0"), "&h000001");
 }
 

@@ -1,9 +1,8 @@
 // Where the settings file is found, and how it loads.
 #include "settings/settings_file.h"
 
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <map>
 #include <optional>
@@ -59,21 +58,30 @@ TEST_F(FindSettingsFileTest, TakesTheFirstThatApplies) {
   const Case cases[] = {
       {"NamedFile",
        {{"ARREVANCE_REGISTRY", At("elsewhere/mine.reg").string()}, {"WINEPREFIX", prefix}},
-       At("elsewhere/mine.reg"), std::nullopt},
-      {"NamedFileNeedNotExist", {{"ARREVANCE_REGISTRY", At("missing.reg").string()}},
-       At("missing.reg"), std::nullopt},
-      {"NamedFileInAPrefix", {{"ARREVANCE_REGISTRY", At("prefix/system.reg").string()}},
-       At("prefix/system.reg"), At("prefix")},
-      {"EmptyNameIsUnset", {{"ARREVANCE_REGISTRY", ""}, {"WINEPREFIX", prefix}},
-       At("prefix/system.reg"), At("prefix")},
-      {"WinePrefix", {{"WINEPREFIX", prefix}, {"HOME", home}}, At("prefix/system.reg"),
+       At("elsewhere/mine.reg"),
+       std::nullopt},
+      {"NamedFileNeedNotExist",
+       {{"ARREVANCE_REGISTRY", At("missing.reg").string()}},
+       At("missing.reg"),
+       std::nullopt},
+      {"NamedFileInAPrefix",
+       {{"ARREVANCE_REGISTRY", At("prefix/system.reg").string()}},
+       At("prefix/system.reg"),
+       At("prefix")},
+      {"EmptyNameIsUnset",
+       {{"ARREVANCE_REGISTRY", ""}, {"WINEPREFIX", prefix}},
+       At("prefix/system.reg"),
+       At("prefix")},
+      {"WinePrefix",
+       {{"WINEPREFIX", prefix}, {"HOME", home}},
+       At("prefix/system.reg"),
        At("prefix")},
       {"WinePrefixWithoutRegistry",
-       {{"WINEPREFIX", At("empty-prefix").string()}, {"HOME", home}}, SystemFile(),
+       {{"WINEPREFIX", At("empty-prefix").string()}, {"HOME", home}},
+       SystemFile(),
        std::nullopt},
       {"DefaultPrefix", {{"HOME", home}}, At("home/.wine/system.reg"), At("home/.wine")},
-      {"DefaultPrefixMissing", {{"HOME", At("empty-home").string()}}, SystemFile(),
-       std::nullopt},
+      {"DefaultPrefixMissing", {{"HOME", At("empty-home").string()}}, SystemFile(), std::nullopt},
       {"NothingSet", {}, SystemFile(), std::nullopt},
   };
   for (const Case& c : cases) {
@@ -146,8 +154,7 @@ TEST(LoadSettingsTest, ReadsTheFileTheEnvironmentNames) {
 }
 
 TEST(ExampleSettingsFileTest, ReadsAsDocumented) {
-  FileSettingsStore settings =
-      LoadSettingsFile({ARREVANCE_EXAMPLE_SETTINGS, std::nullopt});
+  FileSettingsStore settings = LoadSettingsFile({ARREVANCE_EXAMPLE_SETTINGS, std::nullopt});
   ASSERT_FALSE(settings.damage()) << settings.damage()->message;
   EXPECT_EQ(ReadSetting(settings, "Settings", "Networkable", "0"), "&h000001");
   EXPECT_EQ(ReadSetting(settings, "Settings", "DatabaseLocation", ""),

@@ -23,9 +23,12 @@ enum class RegFormat { kRegedit4, kRegedit5, kWine };
 
 inline const char* FormatName(RegFormat format) {
   switch (format) {
-    case RegFormat::kRegedit4: return "Regedit4";
-    case RegFormat::kRegedit5: return "Regedit5";
-    case RegFormat::kWine: return "Wine";
+    case RegFormat::kRegedit4:
+      return "Regedit4";
+    case RegFormat::kRegedit5:
+      return "Regedit5";
+    case RegFormat::kWine:
+      return "Wine";
   }
   return "?";
 }
@@ -61,9 +64,10 @@ inline std::string RegFile(RegFormat format, std::string_view key, std::string_v
       return "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\" + std::string(key) + "]\r\n" +
              std::string(body) + "\r\n";
     case RegFormat::kRegedit5:
-      return "\xFF\xFE" + AsciiToUtf16Le("Windows Registry Editor Version 5.00\r\n\r\n"
-                                         "[HKEY_LOCAL_MACHINE\\" + std::string(key) + "]\r\n" +
-                                         std::string(body) + "\r\n");
+      return "\xFF\xFE" + AsciiToUtf16Le(
+                              "Windows Registry Editor Version 5.00\r\n\r\n"
+                              "[HKEY_LOCAL_MACHINE\\" +
+                              std::string(key) + "]\r\n" + std::string(body) + "\r\n");
     case RegFormat::kWine: {
       std::string doubled;
       for (char c : key) {

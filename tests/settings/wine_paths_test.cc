@@ -21,19 +21,15 @@ TEST_P(IsWindowsPathTest, RecognisesDriveAndUncPaths) {
   EXPECT_EQ(IsWindowsPath(GetParam().text), GetParam().windows) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, IsWindowsPathTest,
-                         ::testing::Values(WindowsPathCase{"C:\\Data\\property.mdb", true},
-                                           WindowsPathCase{"s:/Shared", true},
-                                           WindowsPathCase{"C:", true},
-                                           WindowsPathCase{"\\\\server\\share\\x", true},
-                                           WindowsPathCase{"C:property.mdb", false},
-                                           WindowsPathCase{"1:\\x", false},
-                                           WindowsPathCase{"/home/user/property.mdb", false},
-                                           WindowsPathCase{"\\property.mdb", false},
-                                           WindowsPathCase{"\\\\?\\C:\\x", false},
-                                           WindowsPathCase{"\\\\.\\pipe\\x", false},
-                                           WindowsPathCase{"\\\\\\x", false},
-                                           WindowsPathCase{"", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IsWindowsPathTest,
+    ::testing::Values(
+        WindowsPathCase{"C:\\Data\\property.mdb", true}, WindowsPathCase{"s:/Shared", true},
+        WindowsPathCase{"C:", true}, WindowsPathCase{"\\\\server\\share\\x", true},
+        WindowsPathCase{"C:property.mdb", false}, WindowsPathCase{"1:\\x", false},
+        WindowsPathCase{"/home/user/property.mdb", false}, WindowsPathCase{"\\property.mdb", false},
+        WindowsPathCase{"\\\\?\\C:\\x", false}, WindowsPathCase{"\\\\.\\pipe\\x", false},
+        WindowsPathCase{"\\\\\\x", false}, WindowsPathCase{"", false}));
 
 // A prefix with drive C: (a relative link, as Wine makes it), drive D: under
 // an upper-case entry, drive Z: through an absolute link, and a UNC share.
@@ -45,7 +41,9 @@ class WinePrefixTest : public ::testing::Test {
     folder_.Write("prefix/drive_c/Program Files/Ostrelle/property.mdb");
     folder_.Write("prefix/drive_c/Twice/Data/a");
     folder_.Write("prefix/drive_c/Twice/data/b");
-    folder_.Write("prefix/drive_c/Donn\xC3\xA9" "es/x.mdb");
+    folder_.Write(
+        "prefix/drive_c/Donn\xC3\xA9"
+        "es/x.mdb");
     folder_.Link("prefix/dosdevices/c:", "../drive_c");
     folder_.Write("elsewhere/zfile.mdb");
     folder_.Link("prefix/dosdevices/z:", folder_.path() / "elsewhere");
@@ -80,7 +78,10 @@ TEST_F(WinePrefixTest, TranslatesAsWineFindsFiles) {
       // The exact name first; otherwise the first in sorted order.
       {"C:\\Twice\\data\\b", Under("prefix/drive_c/Twice/data/b")},
       {"C:\\Twice\\DATA\\a", Under("prefix/drive_c/Twice/Data/a")},
-      {"C:\\DONN\xC3\x89" "ES\\X.MDB", Under("prefix/drive_c/Donn\xC3\xA9" "es/x.mdb")},
+      {"C:\\DONN\xC3\x89"
+       "ES\\X.MDB",
+       Under("prefix/drive_c/Donn\xC3\xA9"
+             "es/x.mdb")},
       // From the first name that matches nothing, names stay as written.
       {"C:\\Nowhere\\DATA\\property.mdb", Under("prefix/drive_c/Nowhere/DATA/property.mdb")},
       {"c:\\data\\Missing.mdb", Under("prefix/drive_c/Data/Missing.mdb")},
