@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "settings/reg_file_parser.h"
 #include "settings/registry_hive.h"
