@@ -9,6 +9,7 @@
 #include <optional>
 #include <system_error>
 
+#include "tools/jetwriter/jet_encoding.h"
 #include "tools/jetwriter/jet_layout.h"
 #include "tools/jetwriter/jet_text.h"
 
@@ -73,138 +74,6 @@ void Rc4Mask(char* data, std::size_t n, const unsigned char* key, std::size_t ke
     std::swap(s[a], s[b]);
     data[k] = static_cast<char>(static_cast<unsigned char>(data[k]) ^ s[(s[a] + s[b]) & 0xFF]);
   }
-}
-
-std::string Bytes16(std::uint32_t v) {
-  std::string b(2, '\0');
-  Put16(b.data(), v);
-  return b;
-}
-std::string Bytes32(std::uint32_t v) {
-  std::string b(4, '\0');
-  Put32(b.data(), v);
-  return b;
-}
-std::string Bytes64(std::uint64_t v) {
-  std::string b(8, '\0');
-  Put64(b.data(), v);
-  return b;
-}
-std::string DoubleBytes(double d) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &d, 8);
-  return Bytes64(bits);
-}
-
-const double kMinDate = DateTime::FromCivil(100, 1, 1)->ole;
-const double kMaxDate = DateTime::FromCivil(9999, 12, 31, 23, 59, 59)->ole;
-
-// The stored form of one value in one column, or nothing with *why set.
-// A memo's Field holds the text's stored bytes; the caller adds the header.
-std::optional<Field> EncodeValue(const ColumnLayout& c, const Value& v, std::string* why) {
-  const ColumnType type = c.type();
-  auto mismatch = [&]() -> std::optional<Field> {
-    *why = "a " + std::string(ColumnTypeName(type)) + " column cannot hold " +
-           (v.text() ? "the text \"" + *v.text() + "\"" : "a " + std::string(v.KindName()));
-    return std::nullopt;
-  };
-  if (v.is_null()) {
-    if (type == ColumnType::kBoolean) {
-      *why = "a boolean column cannot hold Null";
-      return std::nullopt;
-    }
-    return Field{};
-  }
-  auto integer_in = [&](std::int64_t lo, std::int64_t hi) -> std::optional<std::int64_t> {
-    if (!v.integer()) return std::nullopt;
-    if (*v.integer() < lo || *v.integer() > hi) {
-      *why = std::to_string(*v.integer()) + " is outside the " + std::string(ColumnTypeName(type)) + " range " +
-             std::to_string(lo) + " to " + std::to_string(hi);
-      return std::nullopt;
-    }
-    return *v.integer();
-  };
-  switch (type) {
-    case ColumnType::kBoolean:
-      if (!v.boolean()) return mismatch();
-      return Field{*v.boolean(), {}};
-    case ColumnType::kByte:
-    case ColumnType::kInteger:
-    case ColumnType::kLong: {
-      if (!v.integer()) return mismatch();
-      const std::int64_t hi = type == ColumnType::kByte ? 255 : (type == ColumnType::kInteger ? 32767 : 2147483647);
-      const std::int64_t lo = type == ColumnType::kByte ? 0 : -hi - 1;
-      const auto i = integer_in(lo, hi);
-      if (!i) return std::nullopt;
-      const auto u = static_cast<std::uint32_t>(*i);
-      std::string b = type == ColumnType::kByte ? std::string(1, static_cast<char>(u))
-                       : type == ColumnType::kInteger ? Bytes16(u) : Bytes32(u);
-      return Field{true, std::move(b)};
-    }
-    case ColumnType::kCurrency: {
-      std::optional<Currency> amount;
-      if (v.currency()) amount = *v.currency();
-      else if (v.integer()) {
-        amount = Currency::FromUnits(*v.integer());
-        if (!amount) {
-          *why = std::to_string(*v.integer()) + " is outside the currency range";
-          return std::nullopt;
-        }
-      } else {
-        return mismatch();
-      }
-      return Field{true, Bytes64(static_cast<std::uint64_t>(amount->scaled))};
-    }
-    case ColumnType::kSingle:
-    case ColumnType::kDouble: {
-      double d = 0;
-      if (v.real()) d = *v.real();
-      else if (v.integer()) {
-        if (std::abs(*v.integer()) > (std::int64_t{1} << 53)) {
-          *why = std::to_string(*v.integer()) + " cannot be held exactly by a floating column";
-          return std::nullopt;
-        }
-        d = static_cast<double>(*v.integer());
-      } else {
-        return mismatch();
-      }
-      if (!std::isfinite(d)) {
-        *why = "not a finite number";
-        return std::nullopt;
-      }
-      if (type == ColumnType::kDouble) return Field{true, DoubleBytes(d)};
-      if (std::abs(d) > static_cast<double>(std::numeric_limits<float>::max())) {
-        *why = "the number is outside the single range";
-        return std::nullopt;
-      }
-      const auto f = static_cast<float>(d);
-      std::uint32_t bits = 0;
-      std::memcpy(&bits, &f, 4);
-      return Field{true, Bytes32(bits)};
-    }
-    case ColumnType::kDateTime: {
-      if (!v.date()) return mismatch();
-      const double d = v.date()->ole;
-      if (!std::isfinite(d) || d < kMinDate || d > kMaxDate) {
-        *why = "the date is outside the years 100 to 9999";
-        return std::nullopt;
-      }
-      return Field{true, DoubleBytes(d)};
-    }
-    case ColumnType::kText:
-    case ColumnType::kMemo: {
-      if (!v.text()) return mismatch();
-      const auto utf16 = Utf8ToUtf16(*v.text(), why);
-      if (!utf16) return std::nullopt;
-      if (utf16->size() > static_cast<std::size_t>(c.max_chars)) {
-        *why = "the text has " + std::to_string(utf16->size()) + " characters, more than the column's " +
-               std::to_string(c.max_chars);
-        return std::nullopt;
-      }
-      return Field{true, EncodeJetText(*utf16)};
-    }
-  }
-  return mismatch();
 }
 
 std::string MemoHeader(std::uint32_t length_and_flags, std::uint32_t pointer) {
