@@ -1,0 +1,49 @@
+// The program's command line: which run was asked for and its arguments.
+//
+//   arrevance                    the window
+//   arrevance --check [DATABASE] the check without the window
+//   arrevance --help             the usage text
+//
+// Parsing never fails; a command line that asks for nothing known is a
+// kUsageError with its reason.
+#ifndef ARREVANCE_APP_COMMAND_LINE_H_
+#define ARREVANCE_APP_COMMAND_LINE_H_
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace arrevance {
+
+enum class Command {
+  kWindow,
+  kCheck,
+  kHelp,
+  kUsageError,
+};
+
+struct CommandLine {
+  Command command = Command::kWindow;
+  // The database named on the command line; without one the settings choose.
+  std::optional<std::string> database;
+  // For kUsageError: what was wrong, one line.
+  std::string error;
+};
+
+// arguments are the program's arguments without the program name.
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
+
+// The text --help prints; program is the name the program was run by.
+std::string UsageText(std::string_view program);
+
+// The exit statuses of the program.
+inline constexpr int kExitNoVariances = 0;
+inline constexpr int kExitVariancesListed = 1;
+inline constexpr int kExitNotChecked = 2;       // database not started, or check not completed
+inline constexpr int kExitUnhandledError = 3;   // a failure the program does not handle
+inline constexpr int kExitUsageError = 64;
+
+}  // namespace arrevance
+
+#endif  // ARREVANCE_APP_COMMAND_LINE_H_

@@ -1,0 +1,57 @@
+// The headless run: the window's run sequence without the window, for a
+// terminal, a script or a machine without a display. It chooses the database
+// (the one named, or else the one the settings choose), starts it, runs the
+// variance check and writes the report to the output stream. Every message
+// the window would show in a message box goes to the error stream instead,
+// followed by a blank line. Line ends are the platform's.
+#ifndef ARREVANCE_APP_HEADLESS_H_
+#define ARREVANCE_APP_HEADLESS_H_
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "errors/clock.h"
+#include "errors/message_sink.h"
+
+namespace arrevance {
+
+// Shows each message as its text on a stream, line ends made the
+// platform's, followed by one blank line.
+class StreamMessageSink : public MessageSink {
+ public:
+  explicit StreamMessageSink(std::ostream& stream) : stream_(stream) {}
+  void ShowMessage(const std::string& text) override;
+
+ private:
+  std::ostream& stream_;
+};
+
+// text with every CR LF made "\n", the line end a text stream turns into the
+// platform's own.
+std::string WithPlatformLineEnds(std::string_view text);
+
+struct HeadlessStreams {
+  std::ostream& out;  // the report
+  std::ostream& err;  // the messages
+};
+
+// Where the headless run keeps its error log and reads its time.
+struct HeadlessSetting {
+  const Clock& clock;
+  std::filesystem::path program_folder;
+};
+
+// Runs the check on database, or when none is given on the database the
+// settings choose, and returns the exit status (command_line.h):
+// kExitNoVariances, kExitVariancesListed, kExitNotChecked when the database
+// could not be started or the check not completed, kExitUnhandledError after
+// a failure the program does not handle, shown as "number - description".
+int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams streams,
+                     const HeadlessSetting& setting);
+
+}  // namespace arrevance
+
+#endif  // ARREVANCE_APP_HEADLESS_H_
