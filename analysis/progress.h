@@ -25,6 +25,8 @@ struct CheckProgress {
   // The number of open tenancies when it is known; a forward-only walk of
   // the tenancies learns it only at their end.
   std::optional<std::size_t> tenancies_total;
+
+  friend bool operator==(const CheckProgress&, const CheckProgress&) = default;
 };
 
 class ProgressObserver {

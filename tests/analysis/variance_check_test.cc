@@ -1,0 +1,413 @@
+// The variance check end to end: databases written with the Jet 4 writer,
+// started as the shared database and checked, each showing one behaviour.
+#include "analysis/variance_check.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/schedule.h"
+#include "errors/program_error.h"
+#include "tests/support/property_database.h"
+#include "tests/support/started_database.h"
+
+namespace arrevance {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+using testing::Cur;
+using testing::Day;
+using testing::kNull;
+using testing::PeriodRow;
+using testing::PropertyDatabase;
+using testing::StartedDatabase;
+using testing::TempFolder;
+
+class VarianceCheckTest : public ::testing::Test {
+ protected:
+  // Writes db, starts it and runs the check on context_.
+  VarianceCheckResult Check(const PropertyDatabase& db, ProgressObserver* observer = nullptr) {
+    Start(db);
+    return RunVarianceCheck(started_->database(), context_, observer);
+  }
+
+  void Start(const PropertyDatabase& db) {
+    const std::filesystem::path file = folder_.path() / "property.mdb";
+    db.Write(file);
+    started_ = std::make_unique<StartedDatabase>(file);
+    ASSERT_TRUE(started_->started());
+  }
+
+  const std::vector<std::string>& messages() const { return started_->messages(); }
+
+  TempFolder folder_;
+  std::unique_ptr<StartedDatabase> started_;
+  AnalysisContext context_;
+};
+
+// A rent group and one extra-charge group, the usual setting.
+PropertyDatabase Lettings() {
+  PropertyDatabase db;
+  db.RentGroup("RENT").Group("RENT", false).Group("SVC", true).Group("DEP", false);
+  return db;
+}
+
+TEST_F(VarianceCheckTest, AgreeingTenanciesGiveTheNoVariancesSentence) {
+  PropertyDatabase db = Lettings();
+  // Paid in full.
+  db.Tenancy("T1").Period("T1", Day(0), "100", "10", "100", "10");
+  db.Receipt("T1", "RENT", "100").Receipt("T1", "SVC", "10");
+  // Part paid: the rows record 150 of 200 paid, as the receipts say.
+  db.Tenancy("T2").Period("T2", Day(0), "100", "0", "100", "0").Period("T2", Day(31), "100", "0", "50", "0");
+  db.Receipt("T2", "RENT", "120").Receipt("T2", "RENT", "30").Receipt("T2", "DEP", "500");
+  // A closed tenancy is not checked, however wrong its rows.
+  db.Tenancy("T3", /*closed=*/true).Period("T3", Day(0), "100", "0", "0", "0");
+  db.Receipt("T3", "RENT", "100");
+
+  const VarianceCheckResult result = Check(db);
+
+  EXPECT_EQ(result.report, "No variances found in your database");
+  EXPECT_TRUE(result.completed);
+  EXPECT_EQ(result.variance_count, 0u);
+  ASSERT_THAT(result.checks, SizeIs(2));
+  EXPECT_EQ(result.checks[1].reference, "T2");
+  EXPECT_EQ(result.checks[1].stored, Money::FromInteger(50));
+  EXPECT_EQ(result.checks[1].calculated, Money::FromInteger(50));
+  EXPECT_THAT(messages(), IsEmpty());
+}
+
+TEST_F(VarianceCheckTest, NoOpenTenanciesGiveTheNoVariancesSentence) {
+  PropertyDatabase db = Lettings();
+  db.Tenancy("T1", /*closed=*/true).Period("T1", Day(0), "100", "0", "0", "0");
+  EXPECT_EQ(Check(db).report, "No variances found in your database");
+}
+
+TEST_F(VarianceCheckTest, DifferingTenancyGivesItsLine) {
+  PropertyDatabase db = Lettings();
+  db.Tenancy("T1").Period("T1", Day(0), "120", "0", "0", "0");
+  db.Receipt("T1", "RENT", "24.5");
+
+  const VarianceCheckResult result = Check(db);
+
+  EXPECT_EQ(result.report, "T1 will change from 120 owing to 95.5 owing.\r\n");
+  EXPECT_EQ(result.variance_count, 1u);
+  EXPECT_TRUE(result.completed);
+}
+
+TEST_F(VarianceCheckTest, LinesFollowTheTenancyRows) {
+  PropertyDatabase db = Lettings();
+  db.Tenancy("T3").Tenancy("T1").Tenancy("T2");
+  db.Period("T1", Day(0), "100", "0", "100", "0").Receipt("T1", "RENT", "100");
+  db.Period("T2", Day(0), "100", "0", "0", "0").Receipt("T2", "RENT", "60");
+  db.Period("T3", Day(0), "80", "0", "0", "0").Receipt("T3", "RENT", "80");
+
+  EXPECT_EQ(Check(db).report,
+            "T3 will change from 80 owing to 0 owing.\r\n"
+            "T2 will change from 100 owing to 40 owing.\r\n");
+}
+
+TEST_F(VarianceCheckTest, RentGroupPayingExtrasMatchesWhateverItsLetterCase) {
+  PropertyDatabase db;
+  db.RentGroup("RENT").Group("rent", true).Group("SVC", true);
+  // What rent leaves over pays the extra charge; the service receipts are
+  // then not counted at all.
+  db.Tenancy("T1").Period("T1", Day(0), "100", "50", "100", "0");
+  db.Receipt("T1", "RENT", "150").Receipt("T1", "SVC", "30");
+
+  const VarianceCheckResult result = Check(db);
+
+  EXPECT_EQ(result.report, "T1 will change from 50 owing to 0 owing.\r\n");
+  EXPECT_EQ(context_.RentGroup, "RENT");
+  EXPECT_EQ(context_.PECGroups, "('xcvdfgsdfs','rent','SVC')");
+}
+
+TEST_F(VarianceCheckTest, OtherExtraChargeGroupsPayExtrasWhenTheRentGroupDoesNot) {
+  PropertyDatabase db = Lettings();
+  // Rent receipts beyond the rent are surplus on the last period's paid;
+  // the service receipts pay the extra charge.
+  db.Tenancy("T1").Period("T1", Day(0), "100", "50", "100", "30");
+  db.Receipt("T1", "RENT", "150").Receipt("T1", "SVC", "30").Receipt("T1", "DEP", "1000");
+
+  EXPECT_EQ(Check(db).report, "T1 will change from 20 owing to -30 owing.\r\n");
+}
+
+TEST_F(VarianceCheckTest, EmptyGlcodesLeaveThePlaceholderAlone) {
+  PropertyDatabase db;
+  db.RentGroup("RENT").Group("SVC", false);
+  db.Tenancy("T1").Period("T1", Day(0), "100", "20", "100", "20");
+  db.Receipt("T1", "RENT", "100").Receipt("T1", "SVC", "20");
+
+  const VarianceCheckResult result = Check(db);
+
+  EXPECT_EQ(context_.PECGroups, "('xcvdfgsdfs')");
+  EXPECT_EQ(result.report, "T1 will change from 0 owing to 20 owing.\r\n");
+}
+
+TEST_F(VarianceCheckTest, EmptyOptionsLeaveTheRentGroupEmpty) {
+  PropertyDatabase db;
+  db.Group("SVC", true);
+  db.Tenancy("T1").Period("T1", Day(0), "100", "0", "0", "0");
+  // Only receipts whose revenue group is the empty text count as rent.
+  db.Receipt("T1", "", "100").Receipt("T1", "RENT", "40");
+
+  const VarianceCheckResult result = Check(db);
+
+  EXPECT_EQ(context_.RentGroup, "");
+  EXPECT_EQ(result.report, "T1 will change from 100 owing to 0 owing.\r\n");
+}
+
+TEST_F(VarianceCheckTest, EmptyOptionsKeepTheRentGroupOfAnEarlierRun) {
+  PropertyDatabase db;
+  db.Tenancy("T1").Period("T1", Day(0), "100", "0", "0", "0");
+  db.Receipt("T1", "RENT", "40");
+  context_.RentGroup = "RENT";
+
+  EXPECT_EQ(Check(db).report, "T1 will change from 100 owing to 60 owing.\r\n");
+  EXPECT_EQ(context_.RentGroup, "RENT");
+}
+
+TEST_F(VarianceCheckTest, ApostrophesInCodesStayInsideTheirLiterals) {
+  PropertyDatabase db;
+  db.RentGroup("R'NT").Group("R'NT", true);
+  db.Tenancy("O'Neil").Period("O'Neil", Day(0), "100", "10", "0", "0");
+  db.Receipt("O'Neil", "R'NT", "105");
+  // Rows of a tenant whose code only starts the same are not counted.
+  db.Tenancy("O").Period("O", Day(0), "7", "0", "7", "0").Receipt("O", "R'NT", "7");
+
+  const VarianceCheckResult result = Check(db);
+
+  EXPECT_EQ(result.report, "O'Neil will change from 110 owing to 5 owing.\r\n");
+  EXPECT_EQ(context_.PECGroups, "('xcvdfgsdfs','R''NT')");
+  EXPECT_THAT(messages(), IsEmpty());
+}
+
+TEST_F(VarianceCheckTest, DifferenceOfOneTenThousandthIsReported) {
+  PropertyDatabase db = Lettings();
+  db.Tenancy("T1").Period("T1", Day(0), "100.0001", "0", "100", "0");
+  db.Receipt("T1", "RENT", "100.0001");
+  db.Tenancy("T2").Period("T2", Day(0), "100.0001", "0", "100", "0");
+  db.Receipt("T2", "RENT", "100");
+
+  EXPECT_EQ(Check(db).report, "T1 will change from 0.0001 owing to 0 owing.\r\n");
+}
+
+TEST_F(VarianceCheckTest, RefundsLowerTheReceipts) {
+  PropertyDatabase db = Lettings();
+  db.Tenancy("T1").Period("T1", Day(0), "100", "0", "100", "0");
+  db.Receipt("T1", "RENT", "100").Receipt("T1", "RENT", "-30");
+  // Refunds beyond the receipts leave a negative paid on the first period.
+  db.Tenancy("T2").Period("T2", Day(0), "100", "0", "0", "0").Period("T2", Day(31), "100", "0", "0", "0");
+  db.Receipt("T2", "RENT", "10").Receipt("T2", "RENT", "-30");
+
+  EXPECT_EQ(Check(db).report,
+            "T1 will change from 0 owing to 30 owing.\r\n"
+            "T2 will change from 200 owing to 220 owing.\r\n");
+}
+
+TEST_F(VarianceCheckTest, NegativeRentDueIsRecalculatedAsOwed) {
+  PropertyDatabase db = Lettings();
+  db.Tenancy("T1").Period("T1", Day(0), "-50", "0", "0", "0");
+
+  EXPECT_EQ(Check(db).report, "T1 will change from -50 owing to 50 owing.\r\n");
+}
+
+TEST_F(VarianceCheckTest, TenancyWithoutPeriodsOwesNothing) {
+  PropertyDatabase db = Lettings();
+  db.Tenancy("T1").Receipt("T1", "RENT", "40").Receipt("T1", "SVC", "5");
+
+  const VarianceCheckResult result = Check(db);
+
+  EXPECT_EQ(result.report, "No variances found in your database");
+  ASSERT_THAT(result.checks, SizeIs(1));
+  EXPECT_EQ(result.checks[0].stored, Money::Zero());
+  EXPECT_EQ(result.checks[0].calculated, Money::Zero());
+}
+
+// A Null amount counts as 0 in the recalculation, while the database's sum
+// leaves the whole row out: the fault shows as a variance.
+TEST_F(VarianceCheckTest, NullAmountsCountAsZeroAndShowAsVariances) {
+  PropertyDatabase db = Lettings();
+  db.Tenancy("T1")
+      .Period("T1", PeriodRow{Day(0), Day(30), kNull, Cur("20"), Cur("0"), Cur("0")})
+      .Period("T1", Day(31), "100", "0", "100", "0");
+  db.Receipt("T1", "RENT", "100");
+  db.Tenancy("T2").Period("T2", PeriodRow{Day(0), Day(30), Cur("50"), kNull, Cur("0"), Cur("0")});
+  // Null paid figures are the database's to sum; a Null receipt is skipped.
+  db.Tenancy("T3").Period("T3", PeriodRow{Day(0), Day(30), Cur("50"), Cur("0"), kNull, Cur("0")});
+  db.Receipt("T3", "RENT", kNull).Receipt("T3", "RENT", "50");
+
+  const VarianceCheckResult result = Check(db);
+
+  EXPECT_EQ(result.report,
+            "T1 will change from 0 owing to 20 owing.\r\n"
+            "T2 will change from 0 owing to 50 owing.\r\n");
+  EXPECT_THAT(messages(), IsEmpty());
+}
+
+TEST_F(VarianceCheckTest, NullCodesArePassedOverOrEmpty) {
+  PropertyDatabase db;
+  db.RentGroup(kNull).Group(kNull, true);
+  db.Tenancy(kNull).Tenancy("T1");
+  db.Period("T1", Day(0), "100", "0", "0", "0").Receipt("T1", "", "30");
+  db.Period(kNull, Day(0), "999", "0", "0", "0");
+  context_.RentGroup = "OLD";
+
+  const VarianceCheckResult result = Check(db);
+
+  EXPECT_EQ(context_.RentGroup, "");
+  EXPECT_EQ(context_.PECGroups, "('xcvdfgsdfs','')");
+  ASSERT_THAT(result.checks, SizeIs(1));
+  EXPECT_EQ(result.checks[0].reference, "T1");
+  // The rent group '' is in the list, so it pays extras too.
+  EXPECT_EQ(result.report, "T1 will change from 100 owing to 70 owing.\r\n");
+}
+
+TEST_F(VarianceCheckTest, NullDatesAreCarriedAsTheZeroDateAndSortFirst) {
+  PropertyDatabase db = Lettings();
+  db.Period("T1", Day(40), "100", "0", "0", "0");
+  db.Period("T1", PeriodRow{kNull, kNull, Cur("50"), Cur("0"), Cur("0"), Cur("0")});
+  db.Period("T1", Day(10), "70", "0", "0", "0");
+  db.Receipt("T1", "RENT", "60");
+  Start(db);
+  context_ = {"RENT", "('xcvdfgsdfs','SVC')"};
+  RentSchedule schedule;
+
+  BuildRentSchedule(started_->database(), context_, "T1", schedule);
+
+  ASSERT_EQ(schedule.period_count(), 3u);
+  EXPECT_EQ(schedule[1].period_from, OleDate{});
+  EXPECT_EQ(schedule[1].period_to, OleDate{});
+  EXPECT_EQ(schedule[1].paid, Money::FromInteger(50));
+  EXPECT_EQ(schedule[2].period_from, OleDate{45302.0});
+  EXPECT_EQ(schedule[2].paid, Money::FromInteger(10));
+  EXPECT_EQ(schedule[3].period_from, OleDate{45332.0});
+  EXPECT_EQ(schedule[3].paid, Money::Zero());
+}
+
+TEST_F(VarianceCheckTest, ScheduleHoldsOneTenancysPeriodsAndReceipts) {
+  PropertyDatabase db = Lettings();
+  db.Period("T1", Day(31), "-40", "5", "0", "0");
+  db.Period("T1", Day(0), "100", "0", "0", "0");
+  db.Period("T2", Day(0), "999", "0", "0", "0");
+  db.Receipt("T1", "RENT", "70").Receipt("T1", "SVC", "2").Receipt("T1", "DEP", "9").Receipt("T2", "RENT", "1");
+  Start(db);
+  context_ = {"RENT", "('xcvdfgsdfs','SVC')"};
+  RentSchedule schedule;
+  schedule.Append().rent_due = Money::FromInteger(1);  // left over from another tenancy
+
+  const ScheduleReceipts receipts = BuildRentSchedule(started_->database(), context_, "T1", schedule);
+
+  EXPECT_EQ(receipts.rent_receipts, Money::FromInteger(70));
+  EXPECT_FALSE(receipts.rent_group_pays_extras);
+  EXPECT_EQ(receipts.extra_receipts, Money::FromInteger(2));
+  ASSERT_EQ(schedule.period_count(), 2u);
+  EXPECT_EQ(schedule[1].rent_due, Money::FromInteger(100));
+  EXPECT_FALSE(schedule[1].credit);
+  EXPECT_EQ(schedule[1].paid, Money::FromInteger(70));
+  EXPECT_EQ(schedule[2].rent_due, Money::FromInteger(40));
+  EXPECT_TRUE(schedule[2].credit);
+  EXPECT_EQ(schedule[2].extra_charges_paid, Money::FromInteger(2));
+  EXPECT_EQ(SumBalances(schedule), Money::FromInteger(73));
+}
+
+// The three tables the check reads itself: when one cannot be read the run
+// stops and says so, after the engine's error has been reported.
+class UnreadableTableTest : public VarianceCheckTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnreadableTableTest, ReportSaysTheCheckCouldNotBeCompleted) {
+  const std::string table = GetParam();
+  PropertyDatabase db = Lettings();
+  db.Tenancy("T1").Period("T1", Day(0), "100", "0", "0", "0");
+  db.Without(table);
+
+  const VarianceCheckResult result = Check(db);
+
+  EXPECT_FALSE(result.completed);
+  EXPECT_EQ(result.unread_table, table);
+  EXPECT_EQ(result.report, "The check could not be completed: the table '" + table + "' could not be read.");
+  EXPECT_THAT(result.checks, IsEmpty());
+  ASSERT_THAT(messages(), SizeIs(1));
+  EXPECT_THAT(messages()[0], HasSubstr("3078"));
+  EXPECT_THAT(messages()[0], HasSubstr(table));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, UnreadableTableTest, ::testing::Values("options", "glcodes", "tenancy"));
+
+TEST_F(VarianceCheckTest, UnreadablePeriodsCountAsNone) {
+  PropertyDatabase db = Lettings();
+  db.Tenancy("T1").Receipt("T1", "RENT", "10");
+  db.Without("rent_periods");
+
+  const VarianceCheckResult result = Check(db);
+
+  // Nothing is recorded as owed either: the stored sum failed too.
+  EXPECT_TRUE(result.completed);
+  EXPECT_EQ(result.report, "No variances found in your database");
+  EXPECT_THAT(messages(), SizeIs(2));
+}
+
+TEST_F(VarianceCheckTest, UnconvertibleAmountIsNotHandled) {
+  PropertyDatabase db = Lettings();
+  db.ReplaceColumns("rent_periods", {jetwriter::TextColumn("tenant_code", 20), jetwriter::DateTimeColumn("period_from"),
+                                     jetwriter::DateTimeColumn("period_to"), jetwriter::TextColumn("rent_due", 10),
+                                     jetwriter::CurrencyColumn("extra_charges"), jetwriter::CurrencyColumn("paid"),
+                                     jetwriter::CurrencyColumn("extra_charges_paid")});
+  db.Row("rent_periods", {"T1", Day(0), Day(30), "ten", Cur("0"), Cur("0"), Cur("0")});
+  db.Tenancy("T1");
+
+  EXPECT_THROW(Check(db), ConversionError);
+}
+
+class RecordingObserver : public ProgressObserver {
+ public:
+  void OnProgress(const CheckProgress& progress) override { seen.push_back(progress); }
+  std::vector<CheckProgress> seen;
+};
+
+TEST_F(VarianceCheckTest, ObserverHearsOfPhasesAndEveryBatchOfTenancies) {
+  PropertyDatabase db = Lettings();
+  for (int i = 0; i < 130; ++i) db.Tenancy("T" + std::to_string(i));
+  db.Period("T5", Day(0), "10", "0", "0", "0");
+  RecordingObserver observer;
+
+  const VarianceCheckResult result = Check(db, &observer);
+
+  EXPECT_EQ(result.report, "No variances found in your database");
+  using P = CheckPhase;
+  EXPECT_THAT(observer.seen,
+              ElementsAre(CheckProgress{P::kReadingRentGroup, 0, {}}, CheckProgress{P::kReadingExtraChargeGroups, 0, {}},
+                          CheckProgress{P::kCheckingTenancies, 0, {}}, CheckProgress{P::kCheckingTenancies, 64, {}},
+                          CheckProgress{P::kCheckingTenancies, 128, {}}, CheckProgress{P::kWritingReport, 130, 130},
+                          CheckProgress{P::kFinished, 130, 130}));
+}
+
+TEST(RentGroupPaysExtrasTest, RentGroupInTheListWhateverItsLetterCase) {
+  struct Case {
+    const char* rent_group;
+    const char* pec_groups;
+    bool pays;
+  };
+  const Case cases[] = {
+      {"RENT", "('xcvdfgsdfs','SVC','rent')", true},
+      {"Rent", "('xcvdfgsdfs','RENT')", true},
+      {"REN", "('xcvdfgsdfs','RENT')", false},
+      {"ENT", "('xcvdfgsdfs','RENT')", false},
+      {"XCVDFGSDFS", "('xcvdfgsdfs')", true},  // the placeholder is always listed
+      {"O'K", "('xcvdfgsdfs','O''K')", true},
+      {"", "('xcvdfgsdfs','')", true},
+      {"", "('xcvdfgsdfs')", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RentGroupPaysExtras(AnalysisContext{c.rent_group, c.pec_groups}), c.pays)
+        << c.rent_group << " in " << c.pec_groups;
+  }
+}
+
+}  // namespace
+}  // namespace arrevance

@@ -1,0 +1,278 @@
+// The headless run: the command line, the run in this process with its
+// streams captured, and the built program run as a user runs it.
+#include "app/headless.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/command_line.h"
+#include "tests/errors/log_test_support.h"
+#include "tests/support/property_database.h"
+
+extern char** environ;
+
+namespace arrevance {
+namespace {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::SizeIs;
+using ::testing::StartsWith;
+using testing::Cur;
+using testing::Day;
+using testing::PropertyDatabase;
+using testing::TempFolder;
+
+const char kFileNotFound[] = "Unable to open Ostrelle database - file not found\n\n";
+const char kUnableToStart[] = "Unable to start ostrelle database.\n\n";
+
+PropertyDatabase Agreeing() {
+  PropertyDatabase db;
+  db.RentGroup("RENT").Group("SVC", true);
+  db.Tenancy("T1").Period("T1", Day(0), "100", "0", "100", "0").Receipt("T1", "RENT", "100");
+  return db;
+}
+
+PropertyDatabase TwoVariances() {
+  PropertyDatabase db = Agreeing();
+  db.Tenancy("T2").Period("T2", Day(0), "120", "0", "0", "0").Receipt("T2", "RENT", "24.5");
+  db.Tenancy("T3").Period("T3", Day(0), "-50", "0", "0", "0");
+  return db;
+}
+
+const char kTwoVariancesReport[] =
+    "T2 will change from 120 owing to 95.5 owing.\n"
+    "T3 will change from -50 owing to 50 owing.\n";
+
+TEST(CommandLineTest, Commands) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    Command command;
+    std::optional<std::string> database;
+  };
+  const Case cases[] = {
+      {{}, Command::kWindow, std::nullopt},
+      {{"--check"}, Command::kCheck, std::nullopt},
+      {{"--check", "/data/property.mdb"}, Command::kCheck, "/data/property.mdb"},
+      {{"/data/property.mdb", "--check"}, Command::kCheck, "/data/property.mdb"},
+      {{"--check", "--", "-odd name.mdb"}, Command::kCheck, "-odd name.mdb"},
+      {{"--help"}, Command::kHelp, std::nullopt},
+      {{"--check", "x.mdb", "-h"}, Command::kHelp, std::nullopt},
+      {{"--chek"}, Command::kUsageError, std::nullopt},
+      {{"--check", "a.mdb", "b.mdb"}, Command::kUsageError, "a.mdb"},
+      {{"--check", "--check"}, Command::kUsageError, std::nullopt},
+      {{"a.mdb"}, Command::kUsageError, "a.mdb"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = ParseCommandLine(c.arguments);
+    std::string shown;
+    for (std::string_view argument : c.arguments) shown += std::string(argument) + " ";
+    EXPECT_EQ(line.command, c.command) << shown;
+    if (c.command == Command::kUsageError) {
+      EXPECT_FALSE(line.error.empty()) << shown;
+    } else {
+      EXPECT_EQ(line.database, c.database) << shown;
+    }
+  }
+}
+
+TEST(StreamMessageSinkTest, EachMessageIsFollowedByOneBlankLine) {
+  std::ostringstream stream;
+  StreamMessageSink sink(stream);
+  sink.ShowMessage("General Errors...\r\n\r\n3024 - Could not find file 'x'.\r\n\r\n");
+  sink.ShowMessage("Unable to access \r\nS:\\a.mdb\r\nReverting back to \r\n/b.mdb");
+  EXPECT_EQ(stream.str(),
+            "General Errors...\n\n3024 - Could not find file 'x'.\n\n"
+            "Unable to access \nS:\\a.mdb\nReverting back to \n/b.mdb\n\n");
+}
+
+class HeadlessRunTest : public ::testing::Test {
+ protected:
+  int Run(const std::filesystem::path& database) {
+    return RunHeadlessCheck(database.string(), HeadlessStreams{out_, err_},
+                            HeadlessSetting{clock_, program_folder_.path()});
+  }
+  std::filesystem::path Write(const PropertyDatabase& db) {
+    const std::filesystem::path file = data_.path() / "property.mdb";
+    db.Write(file);
+    return file;
+  }
+
+  TempFolder program_folder_;
+  TempFolder data_;
+  testing::ListClock clock_{{testing::LocalInstant(2024, 6, 3, 9, 30, 0)}};
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+TEST_F(HeadlessRunTest, NoVariancesExitsZero) {
+  EXPECT_EQ(Run(Write(Agreeing())), kExitNoVariances);
+  EXPECT_EQ(out_.str(), "No variances found in your database\n");
+  EXPECT_EQ(err_.str(), "");
+}
+
+TEST_F(HeadlessRunTest, VariancesAreListedWithThePlatformsLineEnds) {
+  EXPECT_EQ(Run(Write(TwoVariances())), kExitVariancesListed);
+  EXPECT_EQ(out_.str(), kTwoVariancesReport);
+  EXPECT_EQ(err_.str(), "");
+}
+
+TEST_F(HeadlessRunTest, MissingDatabaseShowsTheWindowsMessagesInOrder) {
+  EXPECT_EQ(Run(data_.path() / "missing.mdb"), kExitNotChecked);
+
+  EXPECT_EQ(out_.str(), "");
+  const std::string err = err_.str();
+  EXPECT_THAT(err, StartsWith(kFileNotFound));
+  EXPECT_THAT(err, EndsWith(kUnableToStart));
+  const std::string report = err.substr(sizeof kFileNotFound - 1, err.size() - (sizeof kFileNotFound - 1) -
+                                                                      (sizeof kUnableToStart - 1));
+  EXPECT_THAT(report, StartsWith("General Errors..."));
+  EXPECT_THAT(report, HasSubstr("3024 - "));
+  EXPECT_THAT(report, EndsWith("\n\n"));
+  EXPECT_THAT(report, Not(EndsWith("\n\n\n")));
+  EXPECT_THAT(err, Not(HasSubstr("\r")));
+  // The failure is logged in the program folder, as the window logs it.
+  EXPECT_THAT(testing::FileNames(program_folder_.path()), ::testing::ElementsAre("errJun24.log"));
+}
+
+TEST_F(HeadlessRunTest, UnreadableTenancyTableMeansNotChecked) {
+  PropertyDatabase db = Agreeing();
+  db.Without("tenancy");
+
+  EXPECT_EQ(Run(Write(db)), kExitNotChecked);
+
+  EXPECT_EQ(out_.str(), "The check could not be completed: the table 'tenancy' could not be read.\n");
+  EXPECT_THAT(err_.str(), HasSubstr("3078 - "));
+}
+
+TEST_F(HeadlessRunTest, UnconvertibleAmountEndsTheRunWithItsNumberAndDescription) {
+  PropertyDatabase db = Agreeing();
+  db.ReplaceColumns("rent_periods",
+                    {jetwriter::TextColumn("tenant_code", 20), jetwriter::DateTimeColumn("period_from"),
+                     jetwriter::DateTimeColumn("period_to"), jetwriter::TextColumn("rent_due", 10),
+                     jetwriter::CurrencyColumn("extra_charges"), jetwriter::CurrencyColumn("paid"),
+                     jetwriter::CurrencyColumn("extra_charges_paid")});
+  db.Row("rent_periods", {"T1", Day(0), Day(30), "ten", Cur("0"), Cur("0"), Cur("0")});
+
+  EXPECT_EQ(Run(Write(db)), kExitUnhandledError);
+
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), "13 - Type mismatch\n\n");
+}
+
+// The built program, copied into a folder of its own as a stand-alone
+// installation, run with its streams captured.
+struct ProgramRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program_ = install_.path() / "arrevance";
+    std::filesystem::copy_file(ARREVANCE_PROGRAM, program_);
+  }
+
+  ProgramRun Run(std::vector<std::string> arguments) {
+    const std::filesystem::path out = install_.path() / "out.txt";
+    const std::filesystem::path err = install_.path() / "err.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    std::vector<std::string> argv_text = {program_.string()};
+    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // No settings: the stand-alone installation's choice.
+    std::vector<std::string> env_text = {"ARREVANCE_REGISTRY=" + (install_.path() / "none.reg").string(),
+                                         "WINEPREFIX=" + (install_.path() / "no-wine").string(), "LC_ALL=C",
+                                         "HOME=" + install_.path().string()};
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view entry(*e);
+      if (entry.starts_with("ASAN_") || entry.starts_with("UBSAN_") || entry.starts_with("LSAN_")) {
+        env_text.emplace_back(entry);
+      }
+    }
+    std::vector<char*> env;
+    for (std::string& e : env_text) env.push_back(e.data());
+    env.push_back(nullptr);
+
+    ProgramRun run;
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program_.c_str(), &actions, nullptr, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      ADD_FAILURE() << "cannot run " << program_;
+      return run;
+    }
+    int wait_status = 0;
+    waitpid(pid, &wait_status, 0);
+    run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    run.out = testing::ReadFile(out).value_or("");
+    run.err = testing::ReadFile(err).value_or("");
+    return run;
+  }
+
+  TempFolder install_;
+  std::filesystem::path program_;
+};
+
+TEST_F(ProgramTest, CheckListsVariancesAndExitsOne) {
+  const std::filesystem::path file = install_.path() / "elsewhere.mdb";
+  TwoVariances().Write(file);
+
+  const ProgramRun run = Run({"--check", file.string()});
+
+  EXPECT_EQ(run.status, kExitVariancesListed);
+  EXPECT_EQ(run.out, kTwoVariancesReport);
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(ProgramTest, CheckWithoutDatabaseUsesTheOneBesideTheProgram) {
+  Agreeing().Write(install_.path() / "property.mdb");
+
+  const ProgramRun run = Run({"--check"});
+
+  EXPECT_EQ(run.status, kExitNoVariances);
+  EXPECT_EQ(run.out, "No variances found in your database\n");
+}
+
+TEST_F(ProgramTest, MissingDatabaseExitsTwo) {
+  const ProgramRun run = Run({"--check", (install_.path() / "missing.mdb").string()});
+
+  EXPECT_EQ(run.status, kExitNotChecked);
+  EXPECT_EQ(run.out, "");
+  EXPECT_THAT(run.err, StartsWith(kFileNotFound));
+  EXPECT_THAT(run.err, EndsWith(kUnableToStart));
+}
+
+TEST_F(ProgramTest, HelpAndUsageErrors) {
+  const ProgramRun help = Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_THAT(help.out, StartsWith("Usage: arrevance [--check [DATABASE]]\n"));
+  EXPECT_EQ(help.err, "");
+
+  const ProgramRun wrong = Run({"--chek"});
+  EXPECT_EQ(wrong.status, kExitUsageError);
+  EXPECT_EQ(wrong.out, "");
+  EXPECT_THAT(wrong.err, StartsWith("arrevance: unknown option --chek\n"));
+  EXPECT_THAT(wrong.err, HasSubstr("Usage: arrevance"));
+}
+
+}  // namespace
+}  // namespace arrevance

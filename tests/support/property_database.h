@@ -1,0 +1,79 @@
+// A property database for tests of the variance check: the five tables the
+// check reads (options, glcodes, tenancy, rent_periods, revenues) with the
+// columns it reads, filled by the test and written with the Jet 4 writer.
+// Values are the writer's, so any of them can be Null.
+//
+//   PropertyDatabase db;
+//   db.RentGroup("RENT").Tenancy("T1").Period("T1", Day(1), "100", "0", "100", "0");
+//   db.Receipt("T1", "RENT", "100");
+//   db.Write(folder / "property.mdb");
+#ifndef ARREVANCE_TESTS_SUPPORT_PROPERTY_DATABASE_H_
+#define ARREVANCE_TESTS_SUPPORT_PROPERTY_DATABASE_H_
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/jetwriter/jet_database.h"
+#include "tools/jetwriter/jet_types.h"
+
+namespace arrevance::testing {
+
+using Cell = jetwriter::Value;
+
+// A Currency value from its decimal text ("120.5", "-0.0001").
+Cell Cur(const char* text);
+// The date day days after 2024-01-01 (day 0).
+Cell Day(int day);
+// A Null.
+inline const Cell kNull{};
+
+struct PeriodRow {
+  Cell period_from;
+  Cell period_to;
+  Cell rent_due;
+  Cell extra_charges;
+  Cell paid;
+  Cell extra_charges_paid;
+};
+
+class PropertyDatabase {
+ public:
+  PropertyDatabase();
+
+  // A row of options.
+  PropertyDatabase& RentGroup(Cell code);
+  // A row of glcodes.
+  PropertyDatabase& Group(Cell code, bool pays_extra_charges);
+  // A row of tenancy.
+  PropertyDatabase& Tenancy(Cell reference, bool closed = false);
+  // A row of rent_periods; the period ends 30 days after it starts (Null
+  // when it starts on Null). Amounts are Currency texts.
+  PropertyDatabase& Period(Cell tenant, Cell from, const char* rent_due, const char* extra_charges,
+                           const char* paid, const char* extra_charges_paid);
+  PropertyDatabase& Period(Cell tenant, const PeriodRow& row);
+  // A row of revenues; amount is a Currency text.
+  PropertyDatabase& Receipt(Cell tenant, Cell group, const char* amount);
+  PropertyDatabase& Receipt(Cell tenant, Cell group, Cell amount);
+
+  // Leaves table out of the file.
+  PropertyDatabase& Without(const std::string& table);
+  // Replaces table's columns (and drops its rows), for tests of odd schemas.
+  PropertyDatabase& ReplaceColumns(const std::string& table, std::vector<jetwriter::Column> columns);
+  // Appends a row as it is to table.
+  PropertyDatabase& Row(const std::string& table, std::vector<Cell> row);
+
+  // Writes the file; throws JetWriteError when a value does not fit.
+  void Write(const std::filesystem::path& path) const;
+
+ private:
+  jetwriter::TableData& Table(const std::string& name);
+
+  std::vector<jetwriter::TableData> tables_;
+  std::set<std::string> left_out_;
+};
+
+}  // namespace arrevance::testing
+
+#endif  // ARREVANCE_TESTS_SUPPORT_PROPERTY_DATABASE_H_
