@@ -2,22 +2,11 @@
 
 #include "analysis/check_statements.h"
 #include "analysis/set_reading.h"
+#include "data/sql/case_fold.h"
 
 namespace arrevance {
 
 namespace {
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
-  if (part.size() > text.size()) return false;
-  for (std::size_t start = 0; start + part.size() <= text.size(); ++start) {
-    std::size_t i = 0;
-    while (i < part.size() && AsciiLower(text[start + i]) == AsciiLower(part[i])) ++i;
-    if (i == part.size()) return true;
-  }
-  return false;
-}
 
 // Reads the one row of a receipts sum on handle: field "paid", whose Null
 // (a sum over no receipts) counts as 0. A statement that could not be opened
@@ -53,7 +42,10 @@ void ReadRentPeriods(SharedDatabase& database, RecordSet& handle, std::string_vi
 }  // namespace
 
 bool RentGroupPaysExtras(const AnalysisContext& context) {
-  return ContainsIgnoringCase(context.PECGroups, "'" + QuoteText(context.RentGroup) + "'");
+  // The letter case rule is the engine's own, so this test agrees with the
+  // engine's "in" over the same list.
+  const std::string member = sql::FoldCase("'" + QuoteText(context.RentGroup) + "'");
+  return sql::FoldCase(context.PECGroups).find(member) != std::string::npos;
 }
 
 ScheduleReceipts BuildRentSchedule(SharedDatabase& database, const AnalysisContext& context,

@@ -396,6 +396,7 @@ TEST(RentGroupPaysExtrasTest, RentGroupInTheListWhateverItsLetterCase) {
   const Case cases[] = {
       {"RENT", "('xcvdfgsdfs','SVC','rent')", true},
       {"Rent", "('xcvdfgsdfs','RENT')", true},
+      {"MÜLL", "('xcvdfgsdfs','müll')", true},
       {"REN", "('xcvdfgsdfs','RENT')", false},
       {"ENT", "('xcvdfgsdfs','RENT')", false},
       {"XCVDFGSDFS", "('xcvdfgsdfs')", true},  // the placeholder is always listed
