@@ -21,8 +21,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
     if (!options_ended && argument == "--") {
       options_ended = true;
     } else if (!options_ended && (argument == "--help" || argument == "-h")) {
-      line.command = Command::kHelp;
-      return line;
+      return CommandLine{Command::kHelp, std::nullopt, {}};
     } else if (!options_ended && argument == "--check") {
       if (command_given) return UsageError("--check is given twice");
       line.command = Command::kCheck;
