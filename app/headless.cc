@@ -5,19 +5,13 @@
 #include "data/database.h"
 #include "errors/error_report.h"
 #include "errors/program_error.h"
+#include "settings/database_location.h"
 
 namespace arrevance {
 
 namespace {
 
 inline constexpr const char* kUnableToStartMessage = "Unable to start ostrelle database.";
-
-// The database used when none is named. For now this is the stand-alone
-// installation's place, property.mdb beside the program; the choice through
-// the settings replaces it.
-std::string ChosenDatabaseLocation(const HeadlessSetting& setting, MessageSink& /*messages*/) {
-  return (setting.program_folder / "property.mdb").string();
-}
 
 std::string TrimTrailingLineEnds(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -48,7 +42,9 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
   StreamMessageSink messages(streams.err);
   try {
     ErrorReporter reporter(messages, setting.clock, setting.program_folder);
-    const std::string path = database.has_value() ? *database : ChosenDatabaseLocation(setting, messages);
+    const std::string path = database.has_value()
+                                 ? *database
+                                 : ResolveDatabaseLocation(messages, setting.settings, setting.program_folder);
 
     SharedDatabase shared(reporter);
     if (!StartDatabase(shared, path)) {

@@ -15,6 +15,7 @@
 
 #include "errors/clock.h"
 #include "errors/message_sink.h"
+#include "settings/settings_store.h"
 
 namespace arrevance {
 
@@ -38,10 +39,14 @@ struct HeadlessStreams {
   std::ostream& err;  // the messages
 };
 
-// Where the headless run keeps its error log and reads its time.
+// What the headless run reads besides the database: the time (for the
+// error log), the program folder (where the log is kept and the stand-alone
+// database is looked for) and the settings (which choose the database when
+// none is named).
 struct HeadlessSetting {
   const Clock& clock;
   std::filesystem::path program_folder;
+  const SettingsStore& settings;
 };
 
 // Runs the check on database, or when none is given on the database the

@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/headless.h"
 #include "errors/clock.h"
 #include "errors/error_report.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -19,8 +21,9 @@ using namespace arrevance;
 
 int RunCheck(const CommandLine& line) {
   const SystemClock clock;
+  const std::unique_ptr<SettingsStore> settings = LoadSettings();
   return RunHeadlessCheck(line.database, HeadlessStreams{std::cout, std::cerr},
-                          HeadlessSetting{clock, ProgramFolder()});
+                          HeadlessSetting{clock, ProgramFolder(), *settings});
 }
 
 int Run(std::string_view program, const CommandLine& line) {

@@ -9,12 +9,14 @@
 #include <fcntl.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/command_line.h"
+#include "settings/settings_file.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/support/property_database.h"
 
@@ -100,7 +102,7 @@ class HeadlessRunTest : public ::testing::Test {
  protected:
   int Run(const std::filesystem::path& database) {
     return RunHeadlessCheck(database.string(), HeadlessStreams{out_, err_},
-                            HeadlessSetting{clock_, program_folder_.path()});
+                            HeadlessSetting{clock_, program_folder_.path(), no_settings_});
   }
   std::filesystem::path Write(const PropertyDatabase& db) {
     const std::filesystem::path file = data_.path() / "property.mdb";
@@ -111,6 +113,7 @@ class HeadlessRunTest : public ::testing::Test {
   TempFolder program_folder_;
   TempFolder data_;
   testing::ListClock clock_{{testing::LocalInstant(2024, 6, 3, 9, 30, 0)}};
+  const FileSettingsStore no_settings_;
   std::ostringstream out_;
   std::ostringstream err_;
 };
@@ -185,7 +188,9 @@ class ProgramTest : public ::testing::Test {
     std::filesystem::copy_file(ARREVANCE_PROGRAM, program_);
   }
 
-  ProgramRun Run(std::vector<std::string> arguments) {
+  // registry names the settings file; by default there is none, so the
+  // program is a stand-alone installation.
+  ProgramRun Run(std::vector<std::string> arguments, std::optional<std::filesystem::path> registry = {}) {
     const std::filesystem::path out = install_.path() / "out.txt";
     const std::filesystem::path err = install_.path() / "err.txt";
     posix_spawn_file_actions_t actions;
@@ -199,7 +204,7 @@ class ProgramTest : public ::testing::Test {
     for (std::string& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
     // No settings: the stand-alone installation's choice.
-    std::vector<std::string> env_text = {"ARREVANCE_REGISTRY=" + (install_.path() / "none.reg").string(),
+    std::vector<std::string> env_text = {"ARREVANCE_REGISTRY=" + registry.value_or(install_.path() / "none.reg").string(),
                                          "WINEPREFIX=" + (install_.path() / "no-wine").string(), "LC_ALL=C",
                                          "HOME=" + install_.path().string()};
     for (char** e = environ; *e != nullptr; ++e) {
@@ -252,6 +257,36 @@ TEST_F(ProgramTest, CheckWithoutDatabaseUsesTheOneBesideTheProgram) {
   EXPECT_EQ(run.out, "No variances found in your database\n");
 }
 
+TEST_F(ProgramTest, CheckWithoutDatabaseOpensTheOneTheSettingsName) {
+  TempFolder data;
+  const std::filesystem::path file = data.path() / "shared.mdb";
+  TwoVariances().Write(file);
+  Agreeing().Write(install_.path() / "property.mdb");
+  const std::filesystem::path registry = install_.path() / "settings.reg";
+  std::ofstream(registry) << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrelle\\Settings]\n"
+                          << "\"Networkable\"=dword:00000001\n\"DatabaseLocation\"=\"" << file.string() << "\"\n";
+
+  const ProgramRun run = Run({"--check"}, registry);
+
+  EXPECT_EQ(run.status, kExitVariancesListed);
+  EXPECT_EQ(run.out, kTwoVariancesReport);
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(ProgramTest, SettingsWarningGoesToStandardError) {
+  Agreeing().Write(install_.path() / "property.mdb");
+  const std::filesystem::path registry = install_.path() / "settings.reg";
+  std::ofstream(registry) << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrelle\\Settings]\n"
+                          << "\"Networkable\"=\"1\"\n\"DatabaseLocation\"=\"/nowhere/property.mdb\"\n";
+
+  const ProgramRun run = Run({"--check"}, registry);
+
+  EXPECT_EQ(run.status, kExitNoVariances);
+  EXPECT_EQ(run.out, "No variances found in your database\n");
+  EXPECT_EQ(run.err, "Unable to access \n/nowhere/property.mdb\nReverting back to \n" +
+                         (install_.path() / "property.mdb").string() + "\n\n");
+}
+
 TEST_F(ProgramTest, MissingDatabaseExitsTwo) {
   const ProgramRun run = Run({"--check", (install_.path() / "missing.mdb").string()});
 
@@ -259,6 +294,20 @@ TEST_F(ProgramTest, MissingDatabaseExitsTwo) {
   EXPECT_EQ(run.out, "");
   EXPECT_THAT(run.err, StartsWith(kFileNotFound));
   EXPECT_THAT(run.err, EndsWith(kUnableToStart));
+}
+
+// The demo database, beside the program as the build writes it, gives the
+// report its generator recorded.
+TEST_F(ProgramTest, DemoDatabaseGivesTheReportItWasBuiltFor) {
+  std::filesystem::copy_file(ARREVANCE_DEMO_DATABASE, install_.path() / "property.mdb");
+  const std::optional<std::string> expected = testing::ReadFile(ARREVANCE_DEMO_EXPECTED);
+  ASSERT_TRUE(expected.has_value());
+
+  const ProgramRun run = Run({"--check"});
+
+  EXPECT_EQ(run.status, kExitVariancesListed);
+  EXPECT_EQ(run.out, WithPlatformLineEnds(*expected));
+  EXPECT_EQ(run.err, "");
 }
 
 TEST_F(ProgramTest, HelpAndUsageErrors) {
