@@ -120,6 +120,8 @@ class MdbJetFile final : public JetFile {
   struct Wanted {
     MdbColumn* col;
     ColumnKind kind;
+    std::string last_raw;  // a text field's bytes, decoded in the column's buffer
+    bool last_valid = false;
   };
 
   [[noreturn]] void Damaged() const {
@@ -127,7 +129,7 @@ class MdbJetFile final : public JetFile {
   }
 
   bool VariableFieldIsNull(const MdbTableDef* def, const MdbColumn* col) const;
-  void DecodeField(const MdbTableDef* def, const Wanted& wanted, Field& field, std::string& text);
+  void DecodeField(const MdbTableDef* def, Wanted& wanted, Field& field, std::string& text);
   void ReadMemoBytes(const unsigned char* header, std::size_t size, std::string& raw);
   void AppendText(const unsigned char* data, std::size_t size, std::string& out) {
     if (jet3_) {
@@ -198,7 +200,7 @@ void MdbJetFile::ReadMemoBytes(const unsigned char* header, std::size_t size, st
   if (raw.size() > length) raw.resize(length);
 }
 
-void MdbJetFile::DecodeField(const MdbTableDef* def, const Wanted& wanted, Field& field,
+void MdbJetFile::DecodeField(const MdbTableDef* def, Wanted& wanted, Field& field,
                              std::string& text) {
   const MdbColumn* col = wanted.col;
   field = Field{};
@@ -255,8 +257,14 @@ void MdbJetFile::DecodeField(const MdbTableDef* def, const Wanted& wanted, Field
       break;
     }
     case ColumnKind::kText:
-      text.clear();
-      AppendText(p, len, text);
+      // Neighbouring rows often hold the same value: decode it once.
+      if (!wanted.last_valid || wanted.last_raw.size() != len ||
+          std::memcmp(wanted.last_raw.data(), p, len) != 0) {
+        text.clear();
+        AppendText(p, len, text);
+        wanted.last_raw.assign(reinterpret_cast<const char*>(p), len);
+        wanted.last_valid = true;
+      }
       field.text = text;
       break;
     case ColumnKind::kMemo:
@@ -294,7 +302,7 @@ void MdbJetFile::ReadRows(std::size_t table, std::span<const std::size_t> column
       throw EngineFailure(EngineErrorCode::kUndecodableField,
                           {column.name, info.name, column.type_name});
     }
-    wanted.push_back({static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c)), column.kind});
+    wanted.push_back({static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c)), column.kind, {}, false});
   }
   std::vector<Field> fields(columns.size());
   std::vector<std::string> texts(columns.size());

@@ -96,6 +96,18 @@ void AppendJet4Text(const unsigned char* data, std::size_t size, std::string& ou
     AppendUtf16Le(data, size, out);
     return;
   }
+  // The common case: compressed ASCII, which is UTF-8 as it stands.
+  bool ascii = true;
+  for (std::size_t k = 2; k < size; ++k) {
+    if (data[k] == 0 || data[k] >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  if (ascii) {
+    out.append(reinterpret_cast<const char*>(data + 2), size - 2);
+    return;
+  }
   Utf16Writer writer(out);
   bool compressed = true;
   std::size_t i = 2;

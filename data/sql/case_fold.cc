@@ -1,5 +1,7 @@
 #include "data/sql/case_fold.h"
 
+#include <algorithm>
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -29,7 +31,19 @@ std::string FoldCase(std::string_view utf8) {
 }
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return a == b || FoldCase(a) == FoldCase(b);
+  // ASCII needs no allocation; anything else is folded in full.
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    auto x = static_cast<unsigned char>(a[i]);
+    auto y = static_cast<unsigned char>(b[i]);
+    if (x >= 0x80 || y >= 0x80) return FoldCase(a.substr(i)) == FoldCase(b.substr(i));
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + ('a' - 'A'));
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + ('a' - 'A'));
+    if (x != y) return false;
+  }
+  if (a.size() == b.size()) return true;
+  // The longer one's rest must fold to nothing, which no text does.
+  return false;
 }
 
 }  // namespace arrevance::sql
