@@ -127,7 +127,9 @@ class Parser {
   }
 
   void ParseItems(SelectStatement& statement) {
-    if (IsKeyword(Peek(), "from")) Fail(EngineErrorCode::kSelectSyntax, Peek().begin);
+    if (IsKeyword(Peek(), "from") || AtStatementEnd()) {
+      Fail(EngineErrorCode::kSelectSyntax, Peek().begin);
+    }
     while (true) {
       SelectItem item;
       clause_start_ = position_;

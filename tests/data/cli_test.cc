@@ -1,0 +1,95 @@
+// arrevance-sql: CSV on standard output, errors on standard error.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "data/cli/csv.h"
+#include "tests/data/fixture.h"
+
+namespace arrevance {
+namespace {
+
+std::string Read(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ShellQuote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+struct SqlRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    using namespace jetwriter;
+    db_ = (dir_.path() / "cli.mdb").string();
+    testing::WriteDatabase(
+        db_, {{"things",
+               {TextColumn("name", 30), CurrencyColumn("price"), LongColumn("n"), DoubleColumn("x"),
+                SingleColumn("s"), BooleanColumn("ok"), DateTimeColumn("d"), MemoColumn("note")},
+               {{"say \"hi\", O'Neil", *Currency::Parse("-1234.5"), 42, 0.1, 0.1, true,
+                 *DateTime::FromCivil(1899, 12, 29, 6), "a\r\nb"},
+                {nullptr, nullptr, nullptr, nullptr, nullptr, false, nullptr, ""}}}});
+  }
+
+  SqlRun Sql(const std::string& database, const std::string& statement) {
+    const auto out = dir_.path() / "out";
+    const auto err = dir_.path() / "err";
+    const std::string command = std::string(ARREVANCE_SQL) + " " + ShellQuote(database) + " " +
+                                ShellQuote(statement) + " >" + out.string() + " 2>" + err.string();
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Read(out), Read(err)};
+  }
+
+  testing::TempDir dir_;
+  std::string db_;
+};
+
+TEST_F(CliTest, PrintsCsv) {
+  const SqlRun run = Sql(db_, "select * from things");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "\"name\",\"price\",\"n\",\"x\",\"s\",\"ok\",\"d\",\"note\"\r\n"
+            "\"say \"\"hi\"\", O'Neil\",-1234.5,42,0.1,0.1,-1,1899-12-29 06:00:00,\"a\r\nb\"\r\n"
+            ",,,,,0,,\"\"\r\n");
+}
+
+TEST_F(CliTest, AppliesTheStatementRules) {
+  const SqlRun run = Sql(db_, "select count(*) as n from things where ok = true");
+  EXPECT_EQ(run.out, "\"n\"\r\n1\r\n");
+}
+
+TEST_F(CliTest, ErrorsGoToStandardError) {
+  SqlRun run = Sql(db_, "select * from nope");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "3078 - The database engine cannot find the input table or query 'nope'.\n");
+  run = Sql((dir_.path() / "missing.mdb").string(), "select * from things");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "3024 - Could not find file '" + (dir_.path() / "missing.mdb").string() + "'.\n");
+}
+
+TEST(CsvTest, Fields) {
+  EXPECT_EQ(CsvField(Value::Null(ValueType::kText)), "");
+  EXPECT_EQ(CsvField(Value::Text("")), "\"\"");
+  EXPECT_EQ(CsvField(Value::Currency(Money::FromScaled(1))), "0.0001");
+  EXPECT_EQ(CsvField(Value::Double(1e300)), "1e+300");
+  EXPECT_EQ(CsvField(Value::DateTime(2958465.999988426)), "9999-12-31 23:59:59");
+  EXPECT_EQ(CsvField(Value::DateTime(-657434)), "0100-01-01 00:00:00");
+}
+
+}  // namespace
+}  // namespace arrevance

@@ -1,0 +1,146 @@
+// Values and their conversions, OLE dates, and the text decoders.
+#include "data/value.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "data/jet/text_decoding.h"
+#include "data/ole_date.h"
+#include "data/sql/case_fold.h"
+#include "errors/program_error.h"
+#include "tests/support/scoped_locale.h"
+
+namespace arrevance {
+namespace {
+
+TEST(ValueTest, KnowsItsTypeWhenNull) {
+  const Value v = Value::Null(ValueType::kCurrency);
+  EXPECT_TRUE(v.IsNull());
+  EXPECT_EQ(v.type(), ValueType::kCurrency);
+  EXPECT_THROW(ValueText(v), ConversionError);
+  EXPECT_THROW(MoneyFromValue(v), ConversionError);
+  EXPECT_THROW(DateFromValue(v), ConversionError);
+  EXPECT_EQ(ValueOrDefault(v, Value::Text("")), Value::Text(""));
+  EXPECT_EQ(ValueOrDefault(Value::Long(3), Value::Text("")), Value::Long(3));
+}
+
+TEST(ValueTest, TextOfValues) {
+  testing::ScopedLocale locale("en_GB.UTF-8");
+  ASSERT_TRUE(locale.ok());
+  const struct {
+    Value value;
+    const char* text;
+  } cases[] = {
+      {Value::Text("O'Neil"), "O'Neil"},
+      {Value::Memo("a\r\nb"), "a\r\nb"},
+      {Value::Currency(Money::FromScaled(1234500)), "123.45"},
+      {Value::Currency(Money::FromScaled(-1)), "-0.0001"},
+      {Value::Boolean(true), "-1"},
+      {Value::Boolean(false), "0"},
+      {Value::Byte(255), "255"},
+      {Value::Integer(-32768), "-32768"},
+      {Value::Long(2147483647), "2147483647"},
+      {Value::Double(0.1 + 0.2), "0.30000000000000004"},
+      {Value::Double(1e20), "100000000000000000000"},
+      {Value::Double(-2.5), "-2.5"},
+      {Value::Single(0.1f), "0.1"},
+      {Value::DateTime(-1.25), "1899-12-29 06:00:00"},
+      {Value::DateTime(2958465.999988426), "9999-12-31 23:59:59"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ValueText(c.value), c.text) << c.text;
+}
+
+TEST(ValueTest, TextAndMoneyFollowTheLocaleSeparator) {
+  testing::ScopedLocale locale("de_DE.UTF-8");
+  ASSERT_TRUE(locale.ok());
+  EXPECT_EQ(ValueText(Value::Currency(Money::FromScaled(1234500))), "123,45");
+  EXPECT_EQ(ValueText(Value::Double(2.5)), "2,5");
+  EXPECT_EQ(MoneyFromValue(Value::Text("12,5")), Money::FromScaled(125000));
+}
+
+TEST(ValueTest, MoneyFromValue) {
+  testing::ScopedLocale locale("en_GB.UTF-8");
+  ASSERT_TRUE(locale.ok());
+  EXPECT_EQ(MoneyFromValue(Value::Currency(Money::FromScaled(7))), Money::FromScaled(7));
+  EXPECT_EQ(MoneyFromValue(Value::Long(-3)), Money::FromScaled(-30000));
+  EXPECT_EQ(MoneyFromValue(Value::Boolean(true)), Money::FromScaled(-10000));
+  EXPECT_EQ(MoneyFromValue(Value::Double(0.1)), Money::FromScaled(1000));
+  EXPECT_EQ(MoneyFromValue(Value::Text("12.3400")), Money::FromScaled(123400));
+  EXPECT_THROW(MoneyFromValue(Value::Text("")), ConversionError);
+  EXPECT_THROW(MoneyFromValue(Value::Text("abc")), ConversionError);
+  EXPECT_THROW(MoneyFromValue(Value::Double(1e300)), OverflowError);
+}
+
+TEST(ValueTest, DateFromValue) {
+  EXPECT_EQ(DateFromValue(Value::DateTime(-1.25)), -1.25);
+  EXPECT_EQ(DateFromValue(Value::Long(2)), 2.0);
+  EXPECT_THROW(DateFromValue(Value::Text("2020-01-01")), ConversionError);
+}
+
+TEST(OleDateTest, CalendarBothSidesOfTheEpoch) {
+  const struct {
+    double ole;
+    const char* text;
+  } cases[] = {
+      {0, "1899-12-30 00:00:00"},         {1.5, "1899-12-31 12:00:00"},
+      {-1, "1899-12-29 00:00:00"},        {-1.25, "1899-12-29 06:00:00"},
+      {-0.5, "1899-12-30 12:00:00"},      {-657434, "0100-01-01 00:00:00"},
+      {2958465, "9999-12-31 00:00:00"},   {2958465.999988426, "9999-12-31 23:59:59"},
+      {43831.99999999, "2020-01-02 00:00:00"},  // rounds to the next midnight
+      {2958466, "2958466"},               {NAN, "nan"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatOleDate(c.ole), c.text) << c.ole;
+  for (double ole : {0.0, -1.25, -700.75, 45000.5, -657434.0, 2958465.0}) {
+    const auto civil = OleDateToCivil(ole);
+    ASSERT_TRUE(civil);
+    EXPECT_DOUBLE_EQ(*OleDateFromCivil(*civil), ole);
+  }
+  EXPECT_LT(OleDateLinear(-1.25), OleDateLinear(-1.5));  // 06:00 before 12:00 on 1899-12-29
+  EXPECT_LT(OleDateLinear(-2.0), OleDateLinear(-1.99));
+}
+
+TEST(TextDecodingTest, Jet4TextForms) {
+  auto decode = [](std::string bytes) {
+    std::string out;
+    jet::AppendJet4Text(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out);
+    return out;
+  };
+  using namespace std::string_literals;
+  EXPECT_EQ(decode("A\0b\0"s), "Ab");
+  EXPECT_EQ(decode("\xFF\xFE" "abc"s), "abc");
+  EXPECT_EQ(decode("\xFF\xFE" "caf\xE9"s), "caf\xC3\xA9");
+  // A zero byte switches to two-byte characters and back.
+  EXPECT_EQ(decode("\xFF\xFE" "a\0\xAC\x20\0b"s), "a\xE2\x82\xAC" "b");
+  EXPECT_EQ(decode("\x3D\xD8\x00\xDE"s), "\xF0\x9F\x98\x80");  // a surrogate pair
+  EXPECT_EQ(decode("\x3D\xD8" "a\0"s), "\xEF\xBF\xBD" "a");     // a lone surrogate
+  EXPECT_EQ(decode("a\0b"s), "a");                             // an odd byte is dropped
+  EXPECT_EQ(decode("\xFF\xFE"s), "");
+}
+
+TEST(TextDecodingTest, Jet3CodePages) {
+  auto decode = [](int code_page, std::string bytes) {
+    jet::CodePageDecoder decoder(code_page);
+    std::string out;
+    decoder.Append(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out);
+    return out;
+  };
+  EXPECT_EQ(decode(1252, "Ums\xE4tze \x80"), "Ums\xC3\xA4tze \xE2\x82\xAC");
+  EXPECT_EQ(decode(1251, "\xC4\xE0"), "\xD0\x94\xD0\xB0");
+  EXPECT_EQ(decode(932, "a\x82\xA0" "b\x81"), "a\xE3\x81\x82" "b?");  // Shift-JIS, a cut-off last byte
+  EXPECT_EQ(decode(12345, "\xE4"), "\xC3\xA4");  // an unknown code page reads as Western
+}
+
+TEST(CaseFoldTest, SimpleFoldingOfAllOfUnicode) {
+  EXPECT_TRUE(sql::EqualIgnoringCase("Rent", "rENT"));
+  EXPECT_TRUE(sql::EqualIgnoringCase("\xC3\x84rger", "\xC3\xA4RGER"));
+  EXPECT_TRUE(sql::EqualIgnoringCase("\xCE\xA3\xCE\x91\xCE\xA3", "\xCF\x83\xCE\xB1\xCF\x82"));  // ΣΑΣ σας
+  EXPECT_TRUE(sql::EqualIgnoringCase("\xE2\x84\xAA", "k"));  // KELVIN SIGN
+  EXPECT_FALSE(sql::EqualIgnoringCase("stra\xC3\x9F" "e", "STRASSE"));  // simple folding keeps ß
+  EXPECT_FALSE(sql::EqualIgnoringCase("a", "ab"));
+  EXPECT_EQ(sql::FoldCase("\xD0\x94\xD0\xB0"), "\xD0\xB4\xD0\xB0");
+}
+
+}  // namespace
+}  // namespace arrevance
