@@ -56,9 +56,13 @@ class ColumnLoader final : public jet::RowSink {
     else column.integers.reserve(n);
   }
 
+  // The null flags start at the first Null, with the rows before it.
   void MarkNull(ColumnData& column, bool null) {
-    if (null && column.nulls.empty()) column.nulls.assign(rows_, 0);
-    if (!column.nulls.empty()) column.nulls.push_back(null ? 1 : 0);
+    if (column.nulls.empty()) {
+      if (!null) return;
+      column.nulls.assign(rows_, 0);
+    }
+    column.nulls.push_back(null ? 1 : 0);
   }
 
   void Append(std::size_t i, const jet::Field& field) {

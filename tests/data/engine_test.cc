@@ -53,7 +53,10 @@ class EngineTest : public ::testing::Test {
     FixtureTable empty{"empty", {LongColumn("id"), CurrencyColumn("amount"), TextColumn("name", 10)}, {}};
     FixtureTable big{"big", {CurrencyColumn("amount")},
                      {{Cur("922337203685477.5807")}, {Cur("922337203685477.5807")}}};
-    testing::WriteDatabase(path_, {t, empty, big});
+    // Nulls in the first row and after it.
+    FixtureTable first{"first", {CurrencyColumn("amount"), LongColumn("n"), DoubleColumn("x")},
+                       {{nullptr, nullptr, nullptr}, {Cur("2"), 3, 1.5}, {nullptr, 4, nullptr}}};
+    testing::WriteDatabase(path_, {t, empty, big, first});
   }
   static void TearDownTestSuite() { delete dir_; }
 
@@ -96,6 +99,9 @@ TEST_F(EngineTest, SelectionAndNulls) {
       {"select count(*) from t where flag", "\"Expr1000\"\n4\n"},
       {"select t.id, [t].[name] from [t] where [id] = 1", "\"id\",\"name\"\n1,\"Alpha\"\n"},
       {"SeLeCt CoUnT(*) FrOm T WhErE NaMe = 'alpha';", "\"Expr1000\"\n2\n"},
+      {"select * from first", "\"amount\",\"n\",\"x\"\n,,\n2,3,1.5\n,4,\n"},
+      {"select count(amount), count(n), sum(x) from first",
+       "\"CountOfamount\",\"CountOfn\",\"SumOfx\"\n1,2,1.5\n"},
   });
 }
 
