@@ -153,7 +153,7 @@ int Main(int argc, char** argv) {
       const bool skip = (habit == 1 && month == last_month) || (habit == 3 && month > last_month - 3);
       if (!skip) {
         Currency amount = t.rent;
-        if (habit == 2 && draw.Chance(30)) amount = Currency{t.rent.scaled / 10 * 9};
+        if (habit == 2 && draw.Chance(30)) amount = Currency{t.rent.scaled / 100 * 9 / 10 * 100};  // whole pence
         if (habit == 4 && month == start_month + 5) amount = Currency{t.rent.scaled * 2};
         receipts.push_back(MakeReceipt(draw, t, y, m, pay_day, "RENT", amount, "Rent " + std::string(text + 5)));
       }
@@ -168,7 +168,7 @@ int Main(int argc, char** argv) {
     if (habit == 4) {
       const int month = std::min(start_month + 7, last_month);
       receipts.push_back(MakeReceipt(draw, t, 2023 + (month - 1) / 12, (month - 1) % 12 + 1, 20, "RENT",
-                                     Currency{-t.rent.scaled / 2}, "Refund of overpayment"));
+                                     Currency{-(t.rent.scaled / 200) * 100}, "Refund of overpayment"));
     }
     if (i % 11 == 4 && service.scaled != 0) {
       receipts.push_back(MakeReceipt(draw, t, 2024, 3, 28, "SERV", Pence(-2000), "Service charge refund"));
