@@ -21,9 +21,11 @@ enum class CheckPhase {
 
 struct CheckProgress {
   CheckPhase phase = CheckPhase::kReadingRentGroup;
+  // Rows of the open tenancies done so far (a row without a reference,
+  // passed over, counts as done).
   std::size_t tenancies_checked = 0;
-  // The number of open tenancies when it is known; a forward-only walk of
-  // the tenancies learns it only at their end.
+  // The number of open tenancy rows, once the tenancy statement has run and
+  // when the record set knows it.
   std::optional<std::size_t> tenancies_total;
 
   friend bool operator==(const CheckProgress&, const CheckProgress&) = default;

@@ -1,11 +1,20 @@
 #include "analysis/set_reading.h"
 
+#include "data/open_database.h"
+
 namespace arrevance {
 
 bool OpenForReading(SharedDatabase& database, RecordSet& handle, std::string_view statement) {
   handle.Release();
   CreateSet(database, handle, statement, kForwardOnlyReadOnly);
   return !handle.IsAbsent();
+}
+
+bool CursorFailed(const RecordSet& handle) { return handle.set() != nullptr && handle.set()->broken(); }
+
+std::optional<std::size_t> RowCount(const RecordSet& handle) {
+  if (handle.set() == nullptr) return std::nullopt;
+  return handle.set()->results().row_count();
 }
 
 Money MoneyOrZero(const Value& value) { return value.IsNull() ? Money::Zero() : MoneyFromValue(value); }

@@ -4,6 +4,8 @@
 #ifndef ARREVANCE_ANALYSIS_SET_READING_H_
 #define ARREVANCE_ANALYSIS_SET_READING_H_
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,14 @@ namespace arrevance {
 // and handle is absent, so it reads as a set at its end and never as a
 // leftover of an earlier statement.
 bool OpenForReading(SharedDatabase& database, RecordSet& handle, std::string_view statement);
+
+// True when a cursor operation on handle's set failed (and was reported):
+// the set then counts as at its end although rows may be left unread.
+bool CursorFailed(const RecordSet& handle);
+
+// The number of rows of handle's set, when the set knows it; nothing for an
+// absent handle.
+std::optional<std::size_t> RowCount(const RecordSet& handle);
 
 // The Money of value; 0 for Null. Throws ConversionError for a value that is
 // not a number.

@@ -20,12 +20,15 @@ class ProgressNotice {
     progress_.phase = phase;
     Notify();
   }
-  // One more tenancy checked; the observer hears of every kProgressInterval.
+  void StartTenancies(std::optional<std::size_t> total) {
+    progress_.tenancies_total = total;
+    Phase(CheckPhase::kCheckingTenancies);
+  }
+  // One more tenancy row done; the observer hears of every kProgressInterval.
   void TenancyChecked() {
     ++progress_.tenancies_checked;
     if (progress_.tenancies_checked % kProgressInterval == 0) Notify();
   }
-  void AllTenanciesKnown() { progress_.tenancies_total = progress_.tenancies_checked; }
 
  private:
   void Notify() {
@@ -64,6 +67,7 @@ VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& 
   progress.Phase(CheckPhase::kReadingRentGroup);
   if (!OpenForReading(database, handle, kOptionsStatement)) return NotCompleted("options");
   if (!IsSetAtEnd(handle)) context.RentGroup = TextOrEmpty(FieldValue(handle, "rent_group"));
+  if (CursorFailed(handle)) return NotCompleted("options");
 
   // The groups whose receipts pay extra charges.
   progress.Phase(CheckPhase::kReadingExtraChargeGroups);
@@ -74,11 +78,11 @@ VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& 
     MoveToNext(handle);
   }
   context.PECGroups += ")";
-  if (!groups_opened) return NotCompleted("glcodes");
+  if (!groups_opened || CursorFailed(handle)) return NotCompleted("glcodes");
 
   // Every open tenancy, recalculated on one schedule.
-  progress.Phase(CheckPhase::kCheckingTenancies);
   if (!OpenForReading(database, handle, kOpenTenanciesStatement)) return NotCompleted("tenancy");
+  progress.StartTenancies(RowCount(handle));
   VarianceCheckResult result;
   RentSchedule schedule;
   while (!IsSetAtEnd(handle)) {
@@ -90,12 +94,13 @@ VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& 
       check.calculated = SumBalances(schedule);
       check.stored = StoredOwing(database, check.reference);
       result.checks.push_back(std::move(check));
-      progress.TenancyChecked();
     }
+    progress.TenancyChecked();
     MoveToNext(handle);
   }
+  // A walk that stopped on a failed cursor has left tenancies unchecked.
+  if (CursorFailed(handle)) return NotCompleted("tenancy");
   handle.Release();
-  progress.AllTenanciesKnown();
 
   progress.Phase(CheckPhase::kWritingReport);
   result.completed = true;

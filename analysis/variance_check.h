@@ -6,9 +6,10 @@
 // the tenancy rows, or "No variances found in your database".
 //
 // A statement of the three the check opens itself (options, glcodes,
-// tenancy) that cannot be opened has been reported by CreateSet; the run then
-// stops, and its report says that the check could not be completed and which
-// table could not be read, rather than listing variances from a partial read.
+// tenancy) that cannot be opened, or whose cursor fails while it is read, has
+// been reported by the data-access routines; the run then stops, and its
+// report says that the check could not be completed and which table could not
+// be read, rather than listing variances from a partial read.
 //
 // The data's own faults: an open tenancy whose reference is Null is passed
 // over; a Null rent group counts as the empty text, a Null group code too; a
@@ -42,8 +43,8 @@ struct TenancyCheck {
 inline constexpr std::string_view kNoVariancesReport = "No variances found in your database";
 
 struct VarianceCheckResult {
-  // False when a statement of the run could not be opened; unread_table then
-  // names its table and checks holds nothing.
+  // False when a table of the run could not be read; unread_table then names
+  // it and checks holds nothing.
   bool completed = false;
   std::string unread_table;
   // Every open tenancy checked, in the order of the tenancy rows.

@@ -345,6 +345,57 @@ TEST_P(UnreadableTableTest, ReportSaysTheCheckCouldNotBeCompleted) {
 
 INSTANTIATE_TEST_SUITE_P(Tables, UnreadableTableTest, ::testing::Values("options", "glcodes", "tenancy"));
 
+// A cursor that fails part-way (the failure reported once, the set then at
+// its end) has left rows unread: the nth call of the routine labelled label
+// fails.
+struct CursorFailure {
+  const char* label;
+  int nth;
+  const char* unread_table;  // nullptr: the run completes
+};
+
+class CursorFailureTest : public VarianceCheckTest, public ::testing::WithParamInterface<CursorFailure> {};
+
+TEST_P(CursorFailureTest, PartReadTableMeansNotCompleted) {
+  const CursorFailure failure = GetParam();
+  PropertyDatabase db = Lettings();  // one extra-charge group: one move in glcodes
+  db.Tenancy("T1").Tenancy("T2").Tenancy("T3");
+  db.Period("T2", Day(0), "100", "0", "100", "0").Period("T2", Day(31), "100", "0", "100", "0");
+  db.Receipt("T2", "RENT", "200");
+  Start(db);
+  int calls = 0;
+  started_->database().SetFaultHookForTesting([&](std::string_view label) -> std::optional<DataError> {
+    if (label != failure.label || ++calls != failure.nth) return std::nullopt;
+    return DataError{3021, kEngineSource, "No current record."};
+  });
+
+  const VarianceCheckResult result = RunVarianceCheck(started_->database(), context_);
+
+  EXPECT_THAT(messages(), SizeIs(1));
+  if (failure.unread_table == nullptr) {
+    EXPECT_TRUE(result.completed);
+    EXPECT_EQ(result.report, "T2 will change from 0 owing to -100 owing.\r\n");
+  } else {
+    EXPECT_FALSE(result.completed);
+    EXPECT_EQ(result.unread_table, failure.unread_table);
+    EXPECT_THAT(result.checks, IsEmpty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, CursorFailureTest,
+    ::testing::Values(CursorFailure{"Data EOF", 1, "options"},   // options' first row
+                      CursorFailure{"Move Next", 1, "glcodes"},  // after the one group
+                      CursorFailure{"Move Next", 2, "tenancy"},  // after T1
+                      // The second of T2's periods is lost: the schedule goes
+                      // on with what it read, and the tenancy differs.
+                      CursorFailure{"Move Next", 3, nullptr}),
+    [](const ::testing::TestParamInfo<CursorFailure>& param_info) {
+      std::string name = param_info.param.label;
+      std::erase(name, ' ');
+      return name + std::to_string(param_info.param.nth);
+    });
+
 TEST_F(VarianceCheckTest, UnreadablePeriodsCountAsNone) {
   PropertyDatabase db = Lettings();
   db.Tenancy("T1").Receipt("T1", "RENT", "10");
@@ -388,8 +439,8 @@ TEST_F(VarianceCheckTest, ObserverHearsOfPhasesAndEveryBatchOfTenancies) {
   using P = CheckPhase;
   EXPECT_THAT(observer.seen,
               ElementsAre(CheckProgress{P::kReadingRentGroup, 0, {}}, CheckProgress{P::kReadingExtraChargeGroups, 0, {}},
-                          CheckProgress{P::kCheckingTenancies, 0, {}}, CheckProgress{P::kCheckingTenancies, 64, {}},
-                          CheckProgress{P::kCheckingTenancies, 128, {}}, CheckProgress{P::kWritingReport, 130, 130},
+                          CheckProgress{P::kCheckingTenancies, 0, 130}, CheckProgress{P::kCheckingTenancies, 64, 130},
+                          CheckProgress{P::kCheckingTenancies, 128, 130}, CheckProgress{P::kWritingReport, 130, 130},
                           CheckProgress{P::kFinished, 130, 130}));
 }
 
