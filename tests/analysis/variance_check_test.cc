@@ -149,9 +149,7 @@ TEST_F(VarianceCheckTest, EmptyGlcodesLeaveThePlaceholderAlone) {
   EXPECT_EQ(result.report, "T1 will change from 0 owing to 20 owing.\r\n");
 }
 
-// DISABLED until the engine hashes the empty text without passing a null
-// pointer to memcpy (UBSan stops it: data/sql/text_pool.cc); enable then.
-TEST_F(VarianceCheckTest, DISABLED_EmptyOptionsLeaveTheRentGroupEmpty) {
+TEST_F(VarianceCheckTest, EmptyOptionsLeaveTheRentGroupEmpty) {
   PropertyDatabase db;
   db.Group("SVC", true);
   db.Tenancy("T1").Period("T1", Day(0), "100", "0", "0", "0");
@@ -233,9 +231,7 @@ TEST_F(VarianceCheckTest, TenancyWithoutPeriodsOwesNothing) {
 
 // A Null amount counts as 0 in the recalculation, while the database's sum
 // leaves the whole row out: the fault shows as a variance.
-// DISABLED until the engine keeps a Null in the first row of a non-text
-// column (it reads as 0: data/sql/table_data.cc, MarkNull); enable then.
-TEST_F(VarianceCheckTest, DISABLED_NullAmountsCountAsZeroAndShowAsVariances) {
+TEST_F(VarianceCheckTest, NullAmountsCountAsZeroAndShowAsVariances) {
   PropertyDatabase db = Lettings();
   db.Tenancy("T1")
       .Period("T1", PeriodRow{Day(0), Day(30), kNull, Cur("20"), Cur("0"), Cur("0")})
@@ -254,9 +250,7 @@ TEST_F(VarianceCheckTest, DISABLED_NullAmountsCountAsZeroAndShowAsVariances) {
   EXPECT_THAT(messages(), IsEmpty());
 }
 
-// DISABLED until the engine hashes the empty text without passing a null
-// pointer to memcpy (UBSan stops it: data/sql/text_pool.cc); enable then.
-TEST_F(VarianceCheckTest, DISABLED_NullCodesArePassedOverOrEmpty) {
+TEST_F(VarianceCheckTest, NullCodesArePassedOverOrEmpty) {
   PropertyDatabase db;
   db.RentGroup(kNull).Group(kNull, true);
   db.Tenancy(kNull).Tenancy("T1");
