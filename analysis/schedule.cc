@@ -44,7 +44,10 @@ void ReadRentPeriods(SharedDatabase& database, RecordSet& handle, std::string_vi
 bool RentGroupPaysExtras(const AnalysisContext& context) {
   // The letter case rule is the engine's own, so this test agrees with the
   // engine's "in" over the same list.
-  const std::string member = sql::FoldCase("'" + QuoteText(context.RentGroup) + "'");
+  std::string member = "'";
+  member += QuoteText(context.RentGroup);
+  member += '\'';
+  member = sql::FoldCase(member);
   return sql::FoldCase(context.PECGroups).find(member) != std::string::npos;
 }
 

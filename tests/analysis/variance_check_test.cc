@@ -12,6 +12,7 @@
 #include "analysis/schedule.h"
 #include "errors/program_error.h"
 #include "tests/support/property_database.h"
+#include "tests/support/scoped_locale.h"
 #include "tests/support/started_database.h"
 
 namespace arrevance {
@@ -98,6 +99,18 @@ TEST_F(VarianceCheckTest, DifferingTenancyGivesItsLine) {
   EXPECT_EQ(result.report, "T1 will change from 120 owing to 95.5 owing.\r\n");
   EXPECT_EQ(result.variance_count, 1u);
   EXPECT_TRUE(result.completed);
+}
+
+// Amounts are written with the user's decimal separator, the recorded owing
+// included, which comes back from the database as text in the same form.
+TEST_F(VarianceCheckTest, AmountsUseTheLocaleDecimalSeparator) {
+  testing::ScopedLocale german("de_DE.UTF-8");
+  ASSERT_TRUE(german.ok()) << "run scripts/setup-deps";
+  PropertyDatabase db = Lettings();
+  db.Tenancy("T1").Period("T1", Day(0), "120.25", "0", "0", "0");
+  db.Receipt("T1", "RENT", "24.5");
+
+  EXPECT_EQ(Check(db).report, "T1 will change from 120,25 owing to 95,75 owing.\r\n");
 }
 
 TEST_F(VarianceCheckTest, LinesFollowTheTenancyRows) {
