@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 
 #include "data/engine_error.h"
 #include "data/jet/text_decoding.h"
@@ -319,6 +320,8 @@ void MdbJetFile::ReadRows(std::size_t table, std::span<const std::size_t> column
 
 std::unique_ptr<JetFile> JetFile::Open(const std::string& path) {
   const int fd = OpenAndCheck(path);
+  struct stat st {};
+  const std::uint64_t file_size = ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
   // libmdb opens by name (and would search $MDBPATH for a name it cannot
   // find); giving it the descriptor's own name pins the file just checked.
   const std::string fd_path = "/proc/self/fd/" + std::to_string(fd);
@@ -345,7 +348,8 @@ std::unique_ptr<JetFile> JetFile::Open(const std::string& path) {
       def = nullptr;
     }
     if (def != nullptr) {
-      info.declared_rows = def->num_rows;
+      // A row takes several bytes: a larger claim is damage, not a size.
+      info.declared_rows = std::min<std::uint64_t>(def->num_rows, file_size / 4);
       for (guint c = 0; c < def->num_cols; ++c) {
         const auto* col = static_cast<const MdbColumn*>(g_ptr_array_index(def->columns, c));
         const KindOfType kind = KindOf(col->col_type);

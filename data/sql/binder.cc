@@ -132,9 +132,22 @@ NodePtr Binder::BindNode(const Expr& e, std::vector<AggregateSlot>* aggregates, 
         case BinaryOp::kOr:
           if (left->IsText() || right->IsText()) Mismatch();
           return std::make_unique<LogicNode>(e.op, std::move(left), std::move(right));
-        default:
+        default: {
           if (left->IsText() != right->IsText()) Mismatch();
+          if (e.op == BinaryOp::kEqual || e.op == BinaryOp::kNotEqual) {
+            const auto* column = dynamic_cast<const ColumnNode*>(left.get());
+            const auto* literal = dynamic_cast<const ConstNode*>(right.get());
+            if (column == nullptr || literal == nullptr) {
+              column = dynamic_cast<const ColumnNode*>(right.get());
+              literal = dynamic_cast<const ConstNode*>(left.get());
+            }
+            if (column != nullptr && literal != nullptr && column->IsText()) {
+              return std::make_unique<TextKeyCompareNode>(column->column(), literal->value().key,
+                                                          e.op == BinaryOp::kEqual);
+            }
+          }
           return std::make_unique<CompareNode>(e.op, std::move(left), std::move(right));
+        }
       }
     }
     case Expr::Kind::kIsNull:
@@ -142,10 +155,19 @@ NodePtr Binder::BindNode(const Expr& e, std::vector<AggregateSlot>* aggregates, 
     case Expr::Kind::kIn: {
       NodePtr subject = bind(*e.operands[0]);
       std::vector<NodePtr> items;
+      std::vector<KeyId> keys;
       for (std::size_t k = 1; k < e.operands.size(); ++k) {
         NodePtr item = bind(*e.operands[k]);
         if (item->IsText() != subject->IsText()) Mismatch();
+        if (const auto* literal = dynamic_cast<const ConstNode*>(item.get());
+            literal != nullptr && literal->IsText()) {
+          keys.push_back(literal->value().key);
+        }
         items.push_back(std::move(item));
+      }
+      const auto* column = dynamic_cast<const ColumnNode*>(subject.get());
+      if (column != nullptr && column->IsText() && keys.size() == items.size()) {
+        return std::make_unique<TextKeyInNode>(column->column(), std::move(keys), e.negated);
       }
       return std::make_unique<InNode>(std::move(subject), std::move(items), e.negated);
     }

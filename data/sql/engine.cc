@@ -41,20 +41,11 @@ std::optional<std::span<const RowId>> IndexedRows(const Node& condition, const T
   Conjuncts(condition, conjuncts);
   std::optional<std::span<const RowId>> best;
   for (const Node* conjunct : conjuncts) {
-    const auto* compare = dynamic_cast<const CompareNode*>(conjunct);
-    if (compare == nullptr || compare->op() != BinaryOp::kEqual) continue;
-    const auto* column = dynamic_cast<const ColumnNode*>(&compare->left());
-    const auto* literal = dynamic_cast<const ConstNode*>(&compare->right());
-    if (column == nullptr || literal == nullptr) {
-      column = dynamic_cast<const ColumnNode*>(&compare->right());
-      literal = dynamic_cast<const ConstNode*>(&compare->left());
-    }
-    if (column == nullptr || literal == nullptr || !column->IsText() || !literal->IsText()) {
-      continue;
-    }
-    ColumnData& data = table.columns[column->column()];
+    const auto* compare = dynamic_cast<const TextKeyCompareNode*>(conjunct);
+    if (compare == nullptr || !compare->equal()) continue;
+    ColumnData& data = table.columns[compare->column()];
     BuildIndex(pool, data, table.row_count);
-    const std::span<const RowId> rows = data.index.Rows(literal->value().key);
+    const std::span<const RowId> rows = data.index.Rows(compare->key());
     if (!best || rows.size() < best->size()) best = rows;
   }
   return best;

@@ -379,6 +379,32 @@ void InNode::Eval(const EvalContext& context, Scalar& out) const {
   out.integer = found != negated_ ? -1 : 0;
 }
 
+void TextKeyCompareNode::Eval(const EvalContext& context, Scalar& out) const {
+  const TextId id = context.table->columns[column_].texts[context.row];
+  out = Scalar{};
+  out.type = ValueType::kBoolean;
+  if (id == kNullText) return;
+  out.null = false;
+  out.integer = (context.pool->key(id) == key_) == equal_ ? -1 : 0;
+}
+
+void TextKeyInNode::Eval(const EvalContext& context, Scalar& out) const {
+  const TextId id = context.table->columns[column_].texts[context.row];
+  out = Scalar{};
+  out.type = ValueType::kBoolean;
+  if (id == kNullText) return;
+  const KeyId key = context.pool->key(id);
+  bool found = false;
+  for (const KeyId k : keys_) {
+    if (k == key) {
+      found = true;
+      break;
+    }
+  }
+  out.null = false;
+  out.integer = found != negated_ ? -1 : 0;
+}
+
 void AggregateRefNode::Eval(const EvalContext& context, Scalar& out) const {
   out = (*context.aggregates)[slot_];
   if (out.null) out.type = type();

@@ -126,6 +126,35 @@ class InNode final : public Node {
   bool negated_;
 };
 
+// column = 'literal' (or <>) on a text column: a comparison of folded keys.
+class TextKeyCompareNode final : public Node {
+ public:
+  TextKeyCompareNode(std::size_t column, KeyId key, bool equal)
+      : Node(ValueType::kBoolean), column_(column), key_(key), equal_(equal) {}
+  void Eval(const EvalContext& context, Scalar& out) const override;
+  std::size_t column() const { return column_; }
+  KeyId key() const { return key_; }
+  bool equal() const { return equal_; }
+
+ private:
+  std::size_t column_;
+  KeyId key_;
+  bool equal_;
+};
+
+// column [not] in ('literal', ...) on a text column.
+class TextKeyInNode final : public Node {
+ public:
+  TextKeyInNode(std::size_t column, std::vector<KeyId> keys, bool negated)
+      : Node(ValueType::kBoolean), column_(column), keys_(std::move(keys)), negated_(negated) {}
+  void Eval(const EvalContext& context, Scalar& out) const override;
+
+ private:
+  std::size_t column_;
+  std::vector<KeyId> keys_;
+  bool negated_;
+};
+
 // The result of the statement's aggregate number slot.
 class AggregateRefNode final : public Node {
  public:

@@ -7,6 +7,16 @@
 namespace arrevance::sql {
 
 std::optional<std::size_t> ResultSet::FindColumn(std::string_view name) const {
+  // Callers mostly write the name as it is stored.
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    if (columns_[c].name == name) {
+      // The first match ignoring case may still come earlier.
+      for (std::size_t k = 0; k < c; ++k) {
+        if (EqualIgnoringCase(columns_[k].name, name)) return k;
+      }
+      return c;
+    }
+  }
   for (std::size_t c = 0; c < columns_.size(); ++c) {
     if (EqualIgnoringCase(columns_[c].name, name)) return c;
   }

@@ -128,7 +128,7 @@ void LoadColumns(jet::JetFile& file, TextPool& pool, TableData& table,
   const std::size_t reserve = table.rows_known
                                   ? table.row_count
                                   : static_cast<std::size_t>(std::min<std::uint64_t>(
-                                        table.declared_rows, 1u << 22));
+                                        table.declared_rows, std::uint64_t{1} << 28));
   try {
     ColumnLoader loader(pool, fresh, reserve);
     file.ReadRows(table.file_table, wanted, loader);
