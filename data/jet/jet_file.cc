@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "data/engine_error.h"
+#include "data/jet/row_cracker.h"
 #include "data/jet/text_decoding.h"
 
 namespace arrevance::jet {
@@ -98,12 +99,15 @@ int OpenAndCheck(const std::string& path) {
 class MdbJetFile final : public JetFile {
  public:
   MdbJetFile(std::string path, std::vector<TableInfo> tables, MdbHandle* mdb,
-             std::vector<MdbTableDef*> defs)
+             std::vector<MdbTableDef*> defs, RowMethod method)
       : JetFile(std::move(path), std::move(tables)),
         mdb_(mdb),
         defs_(std::move(defs)),
         jet3_(IS_JET3(mdb)),
-        code_page_(mdb->f->code_page) {}
+        method_(method),
+        code_page_(mdb->f->code_page) {
+    for (const MdbTableDef* def : defs_) layouts_.push_back(LayoutOf(def));
+  }
 
   ~MdbJetFile() override {
     for (MdbTableDef* def : defs_) {
@@ -125,12 +129,36 @@ class MdbJetFile final : public JetFile {
     bool last_valid = false;
   };
 
+  TableLayout LayoutOf(const MdbTableDef* def) const {
+    TableLayout layout;
+    layout.jet3 = jet3_;
+    if (def == nullptr) return layout;
+    layout.var_columns = def->num_var_cols;
+    unsigned fixed = 0;
+    for (guint c = 0; c < def->num_cols; ++c) {
+      const auto* col = static_cast<const MdbColumn*>(g_ptr_array_index(def->columns, c));
+      ColumnLayout column;
+      column.col_num = static_cast<unsigned>(col->col_num);
+      column.var_col_num = col->var_col_num;
+      column.fixed_offset = static_cast<unsigned>(std::max(col->fixed_offset, 0));
+      column.size = static_cast<unsigned>(std::max(col->col_size, 0));
+      column.is_fixed = col->is_fixed != 0;
+      column.fixed_index = fixed;
+      if (column.is_fixed) ++fixed;
+      layout.columns.push_back(column);
+    }
+    return layout;
+  }
+
   [[noreturn]] void Damaged() const {
     throw EngineFailure(EngineErrorCode::kDamagedFile, {path()});
   }
 
+  void ReadOwnRows(std::size_t table, std::span<const std::size_t> columns,
+                   std::vector<Wanted>& wanted, RowSink& sink);
+  void ReadLibmdbRows(std::size_t table, std::vector<Wanted>& wanted, RowSink& sink);
   bool VariableFieldIsNull(const MdbTableDef* def, const MdbColumn* col) const;
-  void DecodeField(const MdbTableDef* def, Wanted& wanted, Field& field, std::string& text);
+  void DecodeField(const FieldSpan& span, Wanted& wanted, Field& field, std::string& text);
   void ReadMemoBytes(const unsigned char* header, std::size_t size, std::string& raw);
   void AppendText(const unsigned char* data, std::size_t size, std::string& out) {
     if (jet3_) {
@@ -142,9 +170,14 @@ class MdbJetFile final : public JetFile {
 
   MdbHandle* mdb_;
   std::vector<MdbTableDef*> defs_;
+  std::vector<TableLayout> layouts_;
   bool jet3_;
+  RowMethod method_;
   CodePageDecoder code_page_;
   std::string memo_raw_;
+  std::vector<Field> fields_;
+  std::vector<std::string> texts_;
+  std::vector<FieldSpan> spans_;
 };
 
 // libmdb gives an empty variable field and a Null one alike (start and
@@ -201,28 +234,24 @@ void MdbJetFile::ReadMemoBytes(const unsigned char* header, std::size_t size, st
   if (raw.size() > length) raw.resize(length);
 }
 
-void MdbJetFile::DecodeField(const MdbTableDef* def, Wanted& wanted, Field& field,
+void MdbJetFile::DecodeField(const FieldSpan& span, Wanted& wanted, Field& field,
                              std::string& text) {
-  const MdbColumn* col = wanted.col;
   field = Field{};
   if (wanted.kind == ColumnKind::kBoolean) {
-    // A yes/no value is its null-mask bit; libmdb leaves "is null" in the length.
+    // A yes/no value is its null-mask bit.
     field.null = false;
-    field.integer = col->cur_value_len == 0 ? -1 : 0;
+    field.integer = span.null ? 0 : -1;
     return;
   }
-  const auto len = static_cast<std::size_t>(col->cur_value_len);
-  const auto start = static_cast<std::size_t>(col->cur_value_start);
-  if (len == 0) {
-    const bool is_text = wanted.kind == ColumnKind::kText || wanted.kind == ColumnKind::kMemo;
-    if (!is_text || VariableFieldIsNull(def, col)) return;
-    field.null = false;
-    field.text = {};
-    return;
-  }
-  if (start + len > static_cast<std::size_t>(mdb_->fmt->pg_size)) Damaged();
-  const unsigned char* p = mdb_->pg_buf + start;
+  if (span.null) return;
   field.null = false;
+  const std::size_t len = span.length;
+  if (len == 0) {
+    if (wanted.kind != ColumnKind::kText && wanted.kind != ColumnKind::kMemo) Damaged();
+    return;  // the empty text
+  }
+  if (span.start + len > static_cast<std::size_t>(mdb_->fmt->pg_size)) Damaged();
+  const unsigned char* p = mdb_->pg_buf + span.start;
   auto need = [&](std::size_t width) {
     if (len < width) Damaged();
   };
@@ -290,6 +319,59 @@ void MdbJetFile::DecodeField(const MdbTableDef* def, Wanted& wanted, Field& fiel
   }
 }
 
+// The table's data pages through libmdb's usage map, each row cracked here.
+void MdbJetFile::ReadOwnRows(std::size_t table, std::span<const std::size_t> columns,
+                             std::vector<Wanted>& wanted, RowSink& sink) {
+  MdbTableDef* def = defs_[table];
+  const TableLayout& layout = layouts_[table];
+  const auto page_size = static_cast<std::size_t>(mdb_->fmt->pg_size);
+  const int row_count_offset = mdb_->fmt->row_count_offset;
+  spans_.assign(columns.size(), FieldSpan{});
+  mdb_rewind_table(def);
+  while (mdb_read_next_dpg(def) != 0) {
+    const int rows = mdb_get_int16(mdb_->pg_buf, row_count_offset);
+    for (int r = 0; r < rows; ++r) {
+      int start = 0;
+      std::size_t size = 0;
+      if (mdb_find_row(mdb_, r, &start, &size) != 0 || size == 0) continue;
+      if ((start & 0x4000) != 0) continue;  // deleted
+      const unsigned row_start = static_cast<unsigned>(start) & kOffsetMask;
+      if (!CrackRow(mdb_->pg_buf, page_size, row_start, static_cast<unsigned>(size), layout,
+                    columns, spans_)) {
+        continue;  // malformed: libmdb passes over it too
+      }
+      for (std::size_t i = 0; i < wanted.size(); ++i) {
+        DecodeField(spans_[i], wanted[i], fields_[i], texts_[i]);
+      }
+      sink.AddRow(fields_);
+    }
+  }
+}
+
+// The same through libmdb's own row reading (mdb_fetch_row); kept as the
+// reference the cracker is tested against.
+void MdbJetFile::ReadLibmdbRows(std::size_t table, std::vector<Wanted>& wanted, RowSink& sink) {
+  MdbTableDef* def = defs_[table];
+  mdb_rewind_table(def);
+  while (mdb_fetch_row(def)) {
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+      const MdbColumn* col = wanted[i].col;
+      FieldSpan span;
+      if (wanted[i].kind == ColumnKind::kBoolean) {
+        span.null = col->cur_value_len != 0;  // libmdb leaves "is null" in the length
+      } else if (col->cur_value_len > 0) {
+        span.null = false;
+        span.start = static_cast<unsigned>(col->cur_value_start);
+        span.length = static_cast<unsigned>(col->cur_value_len);
+      } else {
+        span.null = col->is_fixed || VariableFieldIsNull(def, col);
+      }
+      DecodeField(span, wanted[i], fields_[i], texts_[i]);
+    }
+    sink.AddRow(fields_);
+  }
+}
+
 void MdbJetFile::ReadRows(std::size_t table, std::span<const std::size_t> columns,
                           RowSink& sink) {
   const TableInfo& info = tables()[table];
@@ -305,20 +387,18 @@ void MdbJetFile::ReadRows(std::size_t table, std::span<const std::size_t> column
     }
     wanted.push_back({static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c)), column.kind, {}, false});
   }
-  std::vector<Field> fields(columns.size());
-  std::vector<std::string> texts(columns.size());
-  mdb_rewind_table(def);
-  while (mdb_fetch_row(def)) {
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-      DecodeField(def, wanted[i], fields[i], texts[i]);
-    }
-    sink.AddRow(fields);
+  fields_.assign(columns.size(), Field{});
+  texts_.assign(columns.size(), std::string());
+  if (method_ == RowMethod::kLibmdb) {
+    ReadLibmdbRows(table, wanted, sink);
+  } else {
+    ReadOwnRows(table, columns, wanted, sink);
   }
 }
 
 }  // namespace
 
-std::unique_ptr<JetFile> JetFile::Open(const std::string& path) {
+std::unique_ptr<JetFile> JetFile::Open(const std::string& path, RowMethod method) {
   const int fd = OpenAndCheck(path);
   struct stat st {};
   const std::uint64_t file_size = ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
@@ -359,7 +439,7 @@ std::unique_ptr<JetFile> JetFile::Open(const std::string& path) {
     tables.push_back(std::move(info));
     defs.push_back(def);
   }
-  return std::make_unique<MdbJetFile>(path, std::move(tables), mdb, std::move(defs));
+  return std::make_unique<MdbJetFile>(path, std::move(tables), mdb, std::move(defs), method);
 }
 
 }  // namespace arrevance::jet

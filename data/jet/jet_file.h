@@ -65,12 +65,16 @@ class RowSink {
   virtual void AddRow(std::span<const Field> fields) = 0;
 };
 
+// How rows are taken apart: by the engine's own row reader (the default),
+// or by libmdb's (mdb_fetch_row), which the first is tested against.
+enum class RowMethod { kOwn, kLibmdb };
+
 class JetFile {
  public:
   // Opens the file at path read-only and reads its catalog. Throws
   // EngineFailure: 3024 no such file, 3044 the path cannot be searched,
   // 3051 no permission, 3343 not a Jet file, 3049 a damaged catalog.
-  static std::unique_ptr<JetFile> Open(const std::string& path);
+  static std::unique_ptr<JetFile> Open(const std::string& path, RowMethod method = RowMethod::kOwn);
 
   virtual ~JetFile() = default;
 

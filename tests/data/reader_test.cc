@@ -1,0 +1,136 @@
+// The file reader: its own row reading gives field for field what libmdb's
+// does, on the real sample files and on written ones; Null and the empty
+// text stay apart; a type it cannot decode fails when read.
+#include "data/jet/jet_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/engine_error.h"
+#include "tests/data/fixture.h"
+
+namespace arrevance::jet {
+namespace {
+
+struct Collect : RowSink {
+  std::vector<std::string> rows;
+  void AddRow(std::span<const Field> fields) override {
+    std::string row;
+    for (const Field& f : fields) {
+      if (f.null) {
+        row += "<null>|";
+      } else {
+        row += std::to_string(f.integer) + "/" + std::to_string(f.number) + "/" + std::string(f.text) + "|";
+      }
+    }
+    rows.push_back(std::move(row));
+  }
+};
+
+// Every row of every table, through both methods.
+void ExpectSameRows(const std::string& path) {
+  auto own = JetFile::Open(path, RowMethod::kOwn);
+  auto reference = JetFile::Open(path, RowMethod::kLibmdb);
+  ASSERT_EQ(own->tables().size(), reference->tables().size());
+  for (std::size_t t = 0; t < own->tables().size(); ++t) {
+    std::vector<std::size_t> columns;
+    for (std::size_t c = 0; c < own->tables()[t].columns.size(); ++c) {
+      if (own->tables()[t].columns[c].kind != ColumnKind::kUnsupported) columns.push_back(c);
+    }
+    Collect a, b;
+    own->ReadRows(t, columns, a);
+    reference->ReadRows(t, columns, b);
+    EXPECT_EQ(a.rows, b.rows) << path << ": " << own->tables()[t].name;
+    EXPECT_FALSE(a.rows.empty()) << own->tables()[t].name;
+    // A subset of the columns, in another order.
+    std::vector<std::size_t> reversed(columns.rbegin(), columns.rend());
+    if (reversed.size() > 2) reversed.resize(2);
+    Collect c, d;
+    own->ReadRows(t, reversed, c);
+    reference->ReadRows(t, reversed, d);
+    EXPECT_EQ(c.rows, d.rows) << own->tables()[t].name;
+  }
+}
+
+TEST(ReaderTest, OwnRowsMatchLibmdbOnTheSamples) {
+  for (const char* file : {"nwind.mdb", "DateTestDatabase.mdb", "ASampleDatabase.accdb"}) {
+    const std::string path = testing::SamplePath(file);
+    if (path.empty()) GTEST_SKIP() << "ARREVANCE_SHARED not set";
+    SCOPED_TRACE(file);
+    ExpectSameRows(path);
+  }
+}
+
+TEST(ReaderTest, OwnRowsMatchLibmdbOnAWrittenFile) {
+  testing::TempDir dir;
+  const std::string path = (dir.path() / "all.mdb").string();
+  using namespace jetwriter;
+  testing::FixtureTable t{"all",
+                          {BooleanColumn("b"), ByteColumn("y"), IntegerColumn("i"), LongColumn("l"),
+                           CurrencyColumn("c"), SingleColumn("s"), DoubleColumn("d"),
+                           DateTimeColumn("t"), TextColumn("x", 255), MemoColumn("m"),
+                           TextColumn("z", 10)},
+                          {}};
+  const std::string long_text(3000, 'q');
+  for (int i = 0; i < 500; ++i) {
+    std::vector<jetwriter::Value> row;
+    const bool nulls = i % 5 == 0;
+    row.emplace_back(i % 2 == 0);
+    row.emplace_back(nulls ? jetwriter::Value() : jetwriter::Value(i % 256));
+    row.emplace_back(nulls ? jetwriter::Value() : jetwriter::Value(-i));
+    row.emplace_back(i * 100000);
+    row.emplace_back(nulls ? jetwriter::Value() : jetwriter::Value(Currency{i * 12345ll - 77}));
+    row.emplace_back(i / 3.0);
+    row.emplace_back(nulls ? jetwriter::Value() : jetwriter::Value(i * 1.5e10));
+    row.emplace_back(DateTime{-700.75 + i});
+    row.emplace_back(i % 7 == 0 ? jetwriter::Value("") : jetwriter::Value("t\xC3\xA9xt " + std::to_string(i)));
+    row.emplace_back(i % 3 == 0 ? jetwriter::Value(long_text + std::to_string(i))
+                                : (nulls ? jetwriter::Value() : jetwriter::Value("m\xE2\x82\xAC")));
+    row.emplace_back(i % 4 == 0 ? jetwriter::Value() : jetwriter::Value(""));
+    t.rows.push_back(std::move(row));
+  }
+  testing::WriteDatabase(path, {t});
+  ExpectSameRows(path);
+
+  // Null and the empty text apart.
+  auto file = JetFile::Open(path);
+  Collect rows;
+  const std::size_t z[] = {10};
+  file->ReadRows(0, z, rows);
+  ASSERT_EQ(rows.rows.size(), 500u);
+  EXPECT_EQ(rows.rows[0], "<null>|");
+  EXPECT_EQ(rows.rows[1], "0/0.000000/|");
+}
+
+TEST(ReaderTest, AnUndecodableTypeFailsWhenRead) {
+  const std::string path = testing::SamplePath("nwind.mdb");
+  if (path.empty()) GTEST_SKIP() << "ARREVANCE_SHARED not set";
+  auto file = JetFile::Open(path);
+  std::size_t employees = 0;
+  for (std::size_t t = 0; t < file->tables().size(); ++t) {
+    if (file->tables()[t].name == "Employees") employees = t;
+  }
+  const auto& columns = file->tables()[employees].columns;
+  std::size_t photo = 0;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (columns[c].name == "Photo") photo = c;
+  }
+  ASSERT_EQ(columns[photo].kind, ColumnKind::kUnsupported);
+  Collect rows;
+  const std::size_t wanted[] = {photo};
+  try {
+    file->ReadRows(employees, wanted, rows);
+    ADD_FAILURE();
+  } catch (const EngineFailure& failure) {
+    EXPECT_EQ(failure.error().number, 3259);
+    EXPECT_EQ(failure.error().description,
+              "Invalid field data type. The field 'Photo' of table 'Employees' is of type OLE Object, "
+              "which this engine cannot read.");
+  }
+  EXPECT_TRUE(rows.rows.empty());
+}
+
+}  // namespace
+}  // namespace arrevance::jet
