@@ -23,6 +23,7 @@
 
 #include "data/engine_error.h"
 #include "data/sql/ast.h"
+#include "data/sql/date_literal.h"
 
 namespace arrevance::sql {
 
@@ -40,11 +41,6 @@ class ParseFailure : public EngineFailure {
 
 // Throws ParseFailure.
 SelectStatement Parse(std::string_view statement);
-
-// The OLE date of the text between a date literal's #s: m/d/y or y-m-d
-// (y/m/d), an optional time h:mm[:ss] [am|pm], or a time alone (on
-// 1899-12-30). Two-digit years are 1930..2029. False when it is not a date.
-bool ParseDateLiteral(std::string_view text, double* ole_date);
 
 }  // namespace arrevance::sql
 
