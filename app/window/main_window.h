@@ -1,0 +1,106 @@
+// frmMain is the program's only window, and its events drive the whole run:
+//
+//   Load()            chooses the database file and shows its path in
+//                     lblDatabase, which holds it from then on;
+//   first activation  opens that database and shows the variance check's
+//                     report in Text1, or, when it cannot be opened, says
+//                     "Unable to start ostrelle database." and ends;
+//   Exit / close box  ends the program at once.
+//
+// The window owns its RunSteps and the AnalysisContext texts for the
+// program's life. Ending is the signal ended(status): the window closes and
+// the program is to stop with that status, handling nothing more. A failure
+// that nothing below handles (ProgramError) is shown by its number and
+// description, and ends the program too.
+//
+// The controls are found by object name: Label1, lblDatabase, cmdExit and
+// Text1. Their places are drawn up in twips and widened where the font needs
+// more room than the design gives, so no text is cut off.
+#ifndef ARREVANCE_APP_WINDOW_MAIN_WINDOW_H_
+#define ARREVANCE_APP_WINDOW_MAIN_WINDOW_H_
+
+#include <QSize>
+#include <QWidget>
+#include <memory>
+
+#include "analysis/variance_check.h"
+#include "app/window/run_steps.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace arrevance {
+
+class PathLabel;
+
+// The statuses the window ends the program with.
+inline constexpr int kExitNormal = 0;
+inline constexpr int kExitDatabaseNotStarted = 2;
+inline constexpr int kExitProgramError = 3;
+
+// The name is the window's own, as the controls' are.
+// NOLINTNEXTLINE(readability-identifier-naming)
+class frmMain : public QWidget {
+  Q_OBJECT
+
+ public:
+  // REQUIRES: steps != nullptr.
+  explicit frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent = nullptr);
+  ~frmMain() override;
+
+  // The load handler: lblDatabase = the chosen database path. Call once,
+  // before the window is first shown; if it ends the program (hasEnded()),
+  // do not show the window.
+  void Load();
+
+  bool hasEnded() const { return ended_; }
+  int exitStatus() const { return exit_status_; }
+
+  // The window's public texts, RentGroup and PECGroups.
+  AnalysisContext& context() { return context_; }
+
+  // The smallest client area that holds every control's text.
+  QSize minimumSizeHint() const override;
+  QSize sizeHint() const override;
+
+ signals:
+  // The program is to end now with status. Emitted once.
+  void ended(int status);
+
+ protected:
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // The run, on first activation.
+  void Run();
+  // Calls handler; a failure that escapes it is shown and ends the program.
+  template <typename Handler>
+  void Guarded(Handler handler);
+  void End(int status);
+
+  // The controls' places for a client area of size.
+  struct Places;
+  Places PlacesFor(QSize size) const;
+  void ArrangeControls();
+  int Px(int twips) const;
+  int Py(int twips) const;
+
+  std::unique_ptr<RunSteps> steps_;
+  AnalysisContext context_;
+
+  QLabel* label1_;
+  PathLabel* lbl_database_;
+  QPushButton* cmd_exit_;
+  QPlainTextEdit* text1_;
+
+  bool run_queued_ = false;
+  bool ended_ = false;
+  int exit_status_ = kExitNormal;
+};
+
+}  // namespace arrevance
+
+#endif  // ARREVANCE_APP_WINDOW_MAIN_WINDOW_H_

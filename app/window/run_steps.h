@@ -1,0 +1,37 @@
+// RunSteps is what the main window runs the program with: the message boxes,
+// the choice of database file, opening it, and the variance check. The
+// program's own steps (program_steps.h) do this on the real settings and
+// database and hold the shared database for the program's life; the window
+// owns its RunSteps.
+#ifndef ARREVANCE_APP_WINDOW_RUN_STEPS_H_
+#define ARREVANCE_APP_WINDOW_RUN_STEPS_H_
+
+#include <string>
+
+#include "analysis/variance_check.h"
+#include "errors/message_sink.h"
+
+namespace arrevance {
+
+class RunSteps {
+ public:
+  virtual ~RunSteps() = default;
+
+  // Where every message of the run is shown.
+  virtual MessageSink& messages() = 0;
+
+  // The path of the database file to open; may show a warning first.
+  virtual std::string ResolveDatabaseLocation() = 0;
+
+  // Opens the database at path for the rest of the program; false when it
+  // could not be opened (the failure has been reported by then).
+  virtual bool StartDatabase(const std::string& path) = 0;
+
+  // The report of the variance check on the open database; sets context.
+  // REQUIRES: StartDatabase has returned true.
+  virtual std::string CheckVariances(AnalysisContext& context) = 0;
+};
+
+}  // namespace arrevance
+
+#endif  // ARREVANCE_APP_WINDOW_RUN_STEPS_H_

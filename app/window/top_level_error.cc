@@ -1,0 +1,29 @@
+#include "app/window/top_level_error.h"
+
+#include <cassert>
+#include <exception>
+#include <new>
+
+namespace arrevance {
+
+ProgramError CurrentFailure() {
+  const std::exception_ptr failure = std::current_exception();
+  assert(failure != nullptr);
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ProgramError& error) {
+    return error;
+  } catch (const std::bad_alloc&) {
+    return ProgramError(7, "Out of memory");
+  } catch (const std::exception& error) {
+    return ProgramError(51, std::string("Internal error: ") + error.what());
+  } catch (...) {
+    return ProgramError(51, "Internal error");
+  }
+}
+
+std::string ProgramErrorMessage(const ProgramError& error) {
+  return std::to_string(error.number()) + " - " + error.description();
+}
+
+}  // namespace arrevance

@@ -1,0 +1,33 @@
+#include "tests/app/fake_run_steps.h"
+
+#include <QMessageBox>
+#include <utility>
+
+namespace arrevance {
+
+FakeRunSteps::FakeRunSteps(Script script, std::shared_ptr<QStringList> journal)
+    : script_(std::move(script)),
+      journal_(std::move(journal)),
+      messages_([journal = journal_](QMessageBox& box) { journal->append("box " + box.text()); }) {}
+
+std::string FakeRunSteps::ResolveDatabaseLocation() {
+  journal_->append("resolve");
+  if (script_.during_resolve) script_.during_resolve(messages_);
+  return script_.path;
+}
+
+bool FakeRunSteps::StartDatabase(const std::string& path) {
+  journal_->append("start " + QString::fromStdString(path));
+  if (script_.during_start) script_.during_start(messages_);
+  return script_.opens;
+}
+
+std::string FakeRunSteps::CheckVariances(AnalysisContext& context) {
+  journal_->append("check");
+  context.RentGroup = "RENT";
+  context.PECGroups = "('PEC')";
+  if (script_.during_check) script_.during_check(messages_);
+  return script_.report;
+}
+
+}  // namespace arrevance

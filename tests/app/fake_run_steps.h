@@ -1,0 +1,47 @@
+// FakeRunSteps stands in for the program's steps so that the window's own
+// behaviour can be tested alone: it answers each step as its Script says and
+// writes every step, and every message box it is asked to show, to one
+// journal, in order. Its messages go through a real MessageBoxSink whose
+// answerer reads each box and dismisses it.
+#ifndef ARREVANCE_TESTS_APP_FAKE_RUN_STEPS_H_
+#define ARREVANCE_TESTS_APP_FAKE_RUN_STEPS_H_
+
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/window/message_box_sink.h"
+#include "app/window/run_steps.h"
+
+namespace arrevance {
+
+struct Script {
+  std::string path = "/srv/ostrelle/property.mdb";
+  bool opens = true;
+  std::string report = "No variances found in your database";
+  // Run inside the step, before it answers (to show a message or throw).
+  std::function<void(MessageSink&)> during_resolve;
+  std::function<void(MessageSink&)> during_start;
+  std::function<void(MessageSink&)> during_check;
+};
+
+class FakeRunSteps : public RunSteps {
+ public:
+  // journal receives "resolve", "start <path>", "check" and "box <text>".
+  FakeRunSteps(Script script, std::shared_ptr<QStringList> journal);
+
+  MessageSink& messages() override { return messages_; }
+  std::string ResolveDatabaseLocation() override;
+  bool StartDatabase(const std::string& path) override;
+  std::string CheckVariances(AnalysisContext& context) override;
+
+ private:
+  Script script_;
+  std::shared_ptr<QStringList> journal_;
+  MessageBoxSink messages_;
+};
+
+}  // namespace arrevance
+
+#endif  // ARREVANCE_TESTS_APP_FAKE_RUN_STEPS_H_

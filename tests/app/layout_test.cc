@@ -1,0 +1,197 @@
+// The window's controls: names, texts, kinds, focus and tab order, and their
+// places: drawn up in twips, widened where the font needs it so that no text
+// is cut off, and following the window when it is resized.
+#include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <memory>
+
+#include "app/window/main_window.h"
+#include "app/window/path_label.h"
+#include "app/window/twips.h"
+#include "tests/app/fake_run_steps.h"
+
+namespace arrevance {
+namespace {
+
+std::unique_ptr<frmMain> LoadedWindow(const std::string& path) {
+  Script script;
+  script.path = path;
+  auto window = std::make_unique<frmMain>(std::make_unique<FakeRunSteps>(script, std::make_shared<QStringList>()));
+  window->Load();
+  return window;
+}
+
+template <typename Widget>
+Widget* Control(const frmMain& window, const char* name) {
+  auto* widget = window.findChild<Widget*>(name);
+  if (widget == nullptr) qFatal("no control %s", name);
+  return widget;
+}
+
+// The controls do not overlap, keep the design's order from top to bottom,
+// and lie inside the client area; no text is cut off.
+void VerifyNothingClipped(const frmMain& window) {
+  const auto* label1 = Control<QLabel>(window, "Label1");
+  const auto* path = Control<PathLabel>(window, "lblDatabase");
+  const auto* exit = Control<QPushButton>(window, "cmdExit");
+  const auto* text1 = Control<QPlainTextEdit>(window, "Text1");
+
+  const QFontMetrics label_metrics = label1->fontMetrics();
+  QVERIFY2(label1->width() >= label_metrics.horizontalAdvance(label1->text()),
+           qPrintable(QString("Label1 is %1 wide for text %2 wide")
+                          .arg(label1->width())
+                          .arg(label_metrics.horizontalAdvance(label1->text()))));
+  QVERIFY(label1->height() >= label_metrics.height());
+
+  QVERIFY2(path->height() >= path->heightForWidth(path->width()),
+           qPrintable(QString("lblDatabase is %1 high for %2 lines needing %3")
+                          .arg(path->height())
+                          .arg(path->lineCount())
+                          .arg(path->heightForWidth(path->width()))));
+
+  QVERIFY(exit->width() >= exit->fontMetrics().horizontalAdvance(exit->text()));
+  QVERIFY(exit->width() >= exit->sizeHint().width());
+  QVERIFY(exit->height() >= exit->sizeHint().height());
+
+  QVERIFY(label1->geometry().right() < path->geometry().left());
+  QVERIFY(path->geometry().bottom() < text1->geometry().top());
+  QVERIFY(label1->geometry().bottom() < text1->geometry().top());
+  QVERIFY(text1->geometry().bottom() < exit->geometry().top());
+  for (const QWidget* control : {static_cast<const QWidget*>(label1), static_cast<const QWidget*>(path),
+                                 static_cast<const QWidget*>(exit), static_cast<const QWidget*>(text1)}) {
+    QVERIFY2(window.rect().contains(control->geometry()), qPrintable(control->objectName()));
+  }
+}
+
+}  // namespace
+
+class LayoutTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void ControlsHaveTheirNamesTextsAndKinds() {
+    Script script;
+    frmMain window(std::make_unique<FakeRunSteps>(script, std::make_shared<QStringList>()));
+    QCOMPARE(window.objectName(), QString("frmMain"));
+    QCOMPARE(window.windowTitle(), QString("Arrevance"));
+    QCOMPARE(Control<QLabel>(window, "Label1")->text(), QString("Database Location"));
+    QCOMPARE(Control<QLabel>(window, "lblDatabase")->text(), QString());
+    QCOMPARE(Control<QPushButton>(window, "cmdExit")->text(), QString("Exit"));
+    const auto* text1 = Control<QPlainTextEdit>(window, "Text1");
+    QCOMPARE(text1->toPlainText(), QString());
+    QVERIFY(text1->isReadOnly());
+    QCOMPARE(text1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(text1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  }
+
+  void FocusStartsOnExitAndTabsToText1() {
+    auto window = LoadedWindow("/srv/ostrelle/property.mdb");
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    auto* exit = Control<QPushButton>(*window, "cmdExit");
+    auto* text1 = Control<QPlainTextEdit>(*window, "Text1");
+    QCOMPARE(QApplication::focusWidget(), exit);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), text1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), exit);
+    QCOMPARE(Control<QLabel>(*window, "Label1")->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(Control<QLabel>(*window, "lblDatabase")->focusPolicy(), Qt::NoFocus);
+  }
+
+  void NoTextIsClipped_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("point_size");  // 0: the default font
+    QTest::newRow("short path") << "/srv/ostrelle/property.mdb" << 0;
+    QTest::newRow("long path without blanks")
+        << "/home/a-property-manager-with-a-long-name/Documents/Ostrelle/Installations/"
+           "Head-Office-Branch-Number-Two/Databases/2024/property.mdb"
+        << 0;
+    QTest::newRow("path with blanks")
+        << "/mnt/Shared Drive/Property Management/Ostrelle Data Files/This Year/property.mdb" << 0;
+    QTest::newRow("empty path") << "" << 0;
+    QTest::newRow("large font") << "/srv/ostrelle/property.mdb" << 24;
+    QTest::newRow("large font, long path")
+        << "/home/a-property-manager-with-a-long-name/Documents/Ostrelle/property.mdb" << 24;
+  }
+  void NoTextIsClipped() {
+    QFETCH(QString, path);
+    QFETCH(int, point_size);
+    const QFont default_font = QApplication::font();
+    if (point_size > 0) {
+      QFont large = default_font;
+      large.setPointSize(point_size);
+      QApplication::setFont(large);
+    }
+    auto window = LoadedWindow(path.toStdString());
+    QApplication::setFont(default_font);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    VerifyNothingClipped(*window);
+    QCOMPARE(window->size(), window->minimumSize());
+    // Not even at the smallest the window can be made.
+    window->resize(1, 1);
+    QCOMPARE(window->size(), window->minimumSize());
+    VerifyNothingClipped(*window);
+  }
+
+  // Where a control's text fits in the design's size, the control keeps its
+  // place and size in twips.
+  void KeepsTheDesignWhereTheTextFits() {
+    auto window = LoadedWindow("/d/property.mdb");
+    window->show();
+    const int dpi_x = window->logicalDpiX();
+    const int dpi_y = window->logicalDpiY();
+    auto px = [&](int twips) { return TwipsToPixels(twips, dpi_x); };
+    auto py = [&](int twips) { return TwipsToPixels(twips, dpi_y); };
+    const auto* label1 = Control<QLabel>(*window, "Label1");
+    const auto* path = Control<QLabel>(*window, "lblDatabase");
+    const auto* exit = Control<QPushButton>(*window, "cmdExit");
+    const auto* text1 = Control<QPlainTextEdit>(*window, "Text1");
+    QCOMPARE(label1->pos(), QPoint(px(120), py(240)));
+    QVERIFY(label1->width() >= px(1575));
+    QCOMPARE(label1->width() == px(1575), label1->sizeHint().width() <= px(1575));
+    QCOMPARE(path->geometry().left(), label1->geometry().right() + 1 + px(105));
+    QCOMPARE(path->y(), py(240));
+    QCOMPARE(path->height(), py(495));
+    QCOMPARE(window->width() - (path->x() + path->width()), px(60));
+    QCOMPARE(text1->pos(), QPoint(px(120), py(840)));
+    QCOMPARE(text1->height(), py(3015));
+    QCOMPARE(window->width() - (text1->x() + text1->width()), px(180));
+    QCOMPARE(exit->y() - (text1->y() + text1->height()), py(225));
+    QCOMPARE(window->height() - (exit->y() + exit->height()), py(150));
+    QVERIFY(exit->width() >= px(1455));
+    QVERIFY(exit->height() >= py(375));
+    QVERIFY(window->width() >= px(7515));
+    QVERIFY(window->height() >= py(4605));
+  }
+
+  void Text1GrowsWithTheWindow() {
+    auto window = LoadedWindow("/srv/ostrelle/property.mdb");
+    window->show();
+    auto* text1 = Control<QPlainTextEdit>(*window, "Text1");
+    auto* path = Control<QLabel>(*window, "lblDatabase");
+    auto* exit = Control<QPushButton>(*window, "cmdExit");
+    const QSize text_before = text1->size();
+    const int path_before = path->width();
+    const int exit_bottom_margin = window->height() - exit->geometry().bottom();
+    const double exit_centre = (exit->x() + exit->width() / 2.0) / window->width();
+    window->resize(window->size() + QSize(300, 200));
+    QCOMPARE(text1->size(), text_before + QSize(300, 200));
+    QCOMPARE(path->width(), path_before + 300);
+    QCOMPARE(window->height() - exit->geometry().bottom(), exit_bottom_margin);
+    QVERIFY(qAbs((exit->x() + exit->width() / 2.0) / window->width() - exit_centre) < 0.01);
+    VerifyNothingClipped(*window);
+  }
+};
+
+}  // namespace arrevance
+
+QTEST_MAIN(arrevance::LayoutTest)
+#include "layout_test.moc"
