@@ -23,7 +23,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "analysis/variance_check.h"
+#include "analysis/analysis_context.h"
 #include "app/window/run_steps.h"
 
 class QLabel;

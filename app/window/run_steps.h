@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "analysis/variance_check.h"
+#include "analysis/analysis_context.h"
 #include "errors/message_sink.h"
 
 namespace arrevance {
