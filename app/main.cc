@@ -15,6 +15,11 @@
 #include "errors/error_report.h"
 #include "settings/settings_file.h"
 
+#ifdef ARREVANCE_WITH_WINDOW
+#include "app/window/display.h"
+#include "app/window/window_program.h"
+#endif
+
 namespace {
 
 using namespace arrevance;
@@ -26,7 +31,22 @@ int RunCheck(const CommandLine& line) {
                           HeadlessSetting{clock, ProgramFolder(), *settings});
 }
 
-int Run(std::string_view program, const CommandLine& line) {
+// The window where there is a display to show it on; without one, the same
+// run without the window.
+int RunWindow(std::string_view program, const CommandLine& line, int& argc, char** argv) {
+#ifdef ARREVANCE_WITH_WINDOW
+  if (HasDisplay()) return RunWindowProgram(argc, argv);
+  std::cerr << program
+            << ": no display (neither DISPLAY nor WAYLAND_DISPLAY is set); checking without the window.\n\n";
+#else
+  (void)argc;
+  (void)argv;
+  std::cerr << program << ": this build has no window; checking without it.\n\n";
+#endif
+  return RunCheck(line);
+}
+
+int Run(std::string_view program, const CommandLine& line, int& argc, char** argv) {
   switch (line.command) {
     case Command::kHelp:
       std::cout << UsageText(program);
@@ -37,8 +57,7 @@ int Run(std::string_view program, const CommandLine& line) {
     case Command::kCheck:
       return RunCheck(line);
     case Command::kWindow:
-      std::cerr << program << ": this build has no window; checking without it.\n\n";
-      return RunCheck(line);
+      return RunWindow(program, line, argc, argv);
   }
   return kExitUsageError;
 }
@@ -52,7 +71,7 @@ int main(int argc, char** argv) {
       argc > 0 && argv[0] != nullptr ? std::filesystem::path(argv[0]).filename().string() : "arrevance";
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   try {
-    return Run(program, ParseCommandLine(arguments));
+    return Run(program, ParseCommandLine(arguments), argc, argv);
   } catch (const std::exception& error) {
     std::cerr << program << ": " << error.what() << "\n\n";
     return kExitUnhandledError;

@@ -114,7 +114,7 @@ void frmMain::Run() {
   const std::string path = lbl_database_->text().toStdString();
   if (!steps_->StartDatabase(path)) {
     steps_->messages().ShowMessage(kUnableToStart);
-    End(kExitDatabaseNotStarted);
+    End(kExitNotChecked);
     return;
   }
   text1_->setPlainText(ScreenText(steps_->CheckVariances(context_)));
@@ -127,7 +127,7 @@ void frmMain::Guarded(Handler handler) {
   } catch (...) {
     const ProgramError failure = CurrentFailure();
     steps_->messages().ShowMessage(ProgramErrorMessage(failure));
-    End(kExitProgramError);
+    End(kExitUnhandledError);
   }
 }
 

@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "analysis/analysis_context.h"
+#include "app/command_line.h"
 #include "app/window/run_steps.h"
 
 class QLabel;
@@ -34,10 +35,11 @@ namespace arrevance {
 
 class PathLabel;
 
-// The statuses the window ends the program with.
+// The statuses the window ends the program with: kExitNormal after Exit or
+// the close box; as the headless run, kExitNotChecked when the database
+// could not be started and kExitUnhandledError after a failure nothing
+// handled.
 inline constexpr int kExitNormal = 0;
-inline constexpr int kExitDatabaseNotStarted = 2;
-inline constexpr int kExitProgramError = 3;
 
 // The name is the window's own, as the controls' are.
 // NOLINTNEXTLINE(readability-identifier-naming)

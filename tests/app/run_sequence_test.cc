@@ -104,7 +104,7 @@ class RunSequenceTest : public QObject {
                                         "box Unable to open Ostrelle database - file not found",
                                         "box General Errors...\n\n3044 - Not a valid path.\n\n",
                                         "box Unable to start ostrelle database."}));
-    QCOMPARE(run.ended.first().first().toInt(), kExitDatabaseNotStarted);
+    QCOMPARE(run.ended.first().first().toInt(), kExitNotChecked);
     QCOMPARE(run.text1(), QString());
     QVERIFY(!run.window.isVisible());
   }
@@ -161,8 +161,8 @@ class RunSequenceTest : public QObject {
       QTRY_COMPARE(run.ended.size(), 1);
     }
     QCOMPARE(run.ended.size(), 1);
-    QCOMPARE(run.ended.first().first().toInt(), kExitProgramError);
-    QCOMPARE(run.window.exitStatus(), kExitProgramError);
+    QCOMPARE(run.ended.first().first().toInt(), kExitUnhandledError);
+    QCOMPARE(run.window.exitStatus(), kExitUnhandledError);
     QCOMPARE(run.journal->last(), "box " + message);
     QCOMPARE(run.journal->count("box " + message), 1);
     QCOMPARE(run.text1(), QString());

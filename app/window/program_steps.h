@@ -1,0 +1,56 @@
+// ProgramSteps are the window's run on the real settings and database file:
+// the settings choose the file, the data-access routines open it and the
+// variance check reads it. They hold, for the program's life, the message
+// boxes, the error reporter and the shared database that StartDatabase
+// fills; the window that owns them owns all of that.
+#ifndef ARREVANCE_APP_WINDOW_PROGRAM_STEPS_H_
+#define ARREVANCE_APP_WINDOW_PROGRAM_STEPS_H_
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/window/message_box_sink.h"
+#include "app/window/run_steps.h"
+#include "data/database.h"
+#include "errors/clock.h"
+#include "errors/error_report.h"
+#include "settings/settings_store.h"
+
+namespace arrevance {
+
+struct ProgramSetting {
+  // Must outlive the steps.
+  const Clock& clock;
+  // The folder of the running program: where the database sits in a
+  // stand-alone installation and where the error log goes.
+  std::filesystem::path program_folder;
+  // REQUIRES: not null.
+  std::unique_ptr<SettingsStore> settings;
+  // Answers the message boxes instead of the user (tests); none shows them.
+  MessageBoxSink::Answerer answerer;
+};
+
+class ProgramSteps : public RunSteps {
+ public:
+  explicit ProgramSteps(ProgramSetting setting);
+
+  MessageSink& messages() override { return messages_; }
+  // The boxes' sink, to centre them on the window.
+  MessageBoxSink& message_boxes() { return messages_; }
+
+  std::string ResolveDatabaseLocation() override;
+  bool StartDatabase(const std::string& path) override;
+  std::string CheckVariances(AnalysisContext& context) override;
+
+ private:
+  MessageBoxSink messages_;
+  std::filesystem::path program_folder_;
+  std::unique_ptr<SettingsStore> settings_;
+  ErrorReporter reporter_;
+  SharedDatabase database_;
+};
+
+}  // namespace arrevance
+
+#endif  // ARREVANCE_APP_WINDOW_PROGRAM_STEPS_H_
