@@ -1,18 +1,18 @@
-# Installing and packaging: `cmake --install` puts the programs in
-# ${CMAKE_INSTALL_PREFIX}/bin (/usr/local/bin by default) and the desktop
-# entry in share/applications; `cpack -G DEB` packs the same files as a
-# Debian package whose dependencies dpkg-shlibdeps reads off the programs'
-# linked libraries. Build the package from a build without sanitizers.
+# Installing and packaging: `cmake --install` puts the programs (arrevance
+# and arrevance-sql) in ${CMAKE_INSTALL_PREFIX}/bin (/usr/local/bin by
+# default) and, with the window, the desktop entry in share/applications;
+# `cpack -G DEB` packs the same files as a Debian package whose dependencies
+# dpkg-shlibdeps reads off the programs' linked libraries. Build the package
+# from a build without sanitizers.
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 
-foreach(program arrevance arrevance-sql)
-  if(TARGET ${program})
-    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT arrevance)
-  endif()
-endforeach()
-install(FILES ${PROJECT_SOURCE_DIR}/app/window/arrevance.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT arrevance)
+# arrevance-sql installs itself (data/).
+install(TARGETS arrevance RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET arrevance_window)
+  install(FILES ${PROJECT_SOURCE_DIR}/app/window/arrevance.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+endif()
 
 set(CPACK_PACKAGE_NAME arrevance)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
