@@ -51,6 +51,12 @@ class Utf16Writer {
     AppendCodePoint(unit, out_);
   }
 
+  // A run of code units below 0x80, one byte each.
+  void Ascii(const unsigned char* units, std::size_t count) {
+    Flush();
+    out_.append(reinterpret_cast<const char*>(units), count);
+  }
+
   void Flush() {
     if (high_ != 0) {
       AppendCodePoint(kReplacement, out_);
@@ -117,8 +123,16 @@ void AppendJet4Text(const unsigned char* data, std::size_t size, std::string& ou
       compressed = !compressed;
       ++i;
     } else if (compressed) {
-      writer.Unit(byte);
-      ++i;
+      if (byte < 0x80) {
+        // Mostly the whole value: plain ASCII goes over as it is.
+        std::size_t end = i + 1;
+        while (end < size && data[end] != 0 && data[end] < 0x80) ++end;
+        writer.Ascii(data + i, end - i);
+        i = end;
+      } else {
+        writer.Unit(byte);
+        ++i;
+      }
     } else if (i + 1 < size) {
       writer.Unit(static_cast<char16_t>(byte | (data[i + 1] << 8)));
       i += 2;
