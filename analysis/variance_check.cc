@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "data/sql/case_fold.h"
+
 #include "analysis/allocation.h"
 #include "analysis/check_statements.h"
 #include "analysis/schedule.h"
@@ -30,13 +32,59 @@ class ProgressNotice {
     if (progress_.tenancies_checked % kProgressInterval == 0) Notify();
   }
 
+  // rows of table have been read from the file.
+  void TableRows(std::string_view table, std::uint64_t rows, std::uint64_t expected) {
+    const CheckPhase phase = progress_.phase;
+    progress_.phase = ReadingPhase(table, phase);
+    progress_.rows_read = rows;
+    progress_.rows_expected = expected;
+    Notify();
+    progress_.phase = phase;
+    progress_.rows_read = 0;
+    progress_.rows_expected = 0;
+  }
+
  private:
+ private:
+  static CheckPhase ReadingPhase(std::string_view table, CheckPhase otherwise) {
+    if (sql::EqualIgnoringCase(table, "tenancy")) return CheckPhase::kReadingTenancies;
+    if (sql::EqualIgnoringCase(table, "rent_periods")) return CheckPhase::kReadingRentPeriods;
+    if (sql::EqualIgnoringCase(table, "revenues")) return CheckPhase::kReadingReceipts;
+    return otherwise;  // options and glcodes: their own phases read them
+  }
+
   void Notify() {
     if (observer_ != nullptr) observer_->OnProgress(progress_);
   }
 
   ProgressObserver* observer_;
   CheckProgress progress_;
+};
+
+// For the run: the engine's reads of tables become progress. The database's
+// own observer is put back when the run ends.
+class TableReadNotice final : public ReadObserver {
+ public:
+  TableReadNotice(SharedDatabase& database, ProgressNotice& progress, bool listening)
+      : database_(database), progress_(progress), previous_(database.read_observer()),
+        listening_(listening) {
+    if (listening_) database_.SetReadObserver(this);
+  }
+  ~TableReadNotice() override {
+    if (listening_) database_.SetReadObserver(previous_);
+  }
+  TableReadNotice(const TableReadNotice&) = delete;
+  TableReadNotice& operator=(const TableReadNotice&) = delete;
+
+  void OnRowsRead(std::string_view table, std::uint64_t rows, std::uint64_t expected) override {
+    progress_.TableRows(table, rows, expected);
+  }
+
+ private:
+  SharedDatabase& database_;
+  ProgressNotice& progress_;
+  ReadObserver* previous_;
+  bool listening_;
 };
 
 VarianceCheckResult NotCompleted(std::string table) {
@@ -61,6 +109,7 @@ Money StoredOwing(SharedDatabase& database, std::string_view reference) {
 VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& context,
                                      ProgressObserver* observer) {
   ProgressNotice progress(observer);
+  const TableReadNotice reads(database, progress, observer != nullptr);
   RecordSet handle;
 
   // The rent group, from the first row of options.

@@ -72,8 +72,10 @@ std::shared_ptr<OpenDatabase> OpenDatabaseFile(const std::string& path) {
 }
 
 sql::ResultSet RunStatement(const std::shared_ptr<OpenDatabase>& database,
-                            std::string_view statement) {
-  sql::ResultSet results = database->engine().Execute(PrepareStatement(statement));
+                            std::string_view statement, ReadObserver* observer) {
+  sql::Engine::Options options;
+  options.read_observer = observer;
+  sql::ResultSet results = database->engine().Execute(PrepareStatement(statement), options);
   results.set_owner(database);
   return results;
 }
@@ -95,7 +97,7 @@ void CreateSet(SharedDatabase& database, RecordSet& handle, std::string_view sta
   Trapped(database.reporter(), "Data Create Set", [&] {
     AskHook(database.fault_hook(), "Data Create Set");
     if (!database.database()) throw EngineFailure(EngineErrorCode::kNoDatabase);
-    sql::ResultSet results = RunStatement(database.database(), statement);
+    sql::ResultSet results = RunStatement(database.database(), statement, database.read_observer());
     handle.Reset(std::make_unique<OpenSet>(std::move(results), database.reporter(),
                                            database.fault_hook()));
   });

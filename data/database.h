@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/read_observer.h"
 #include "data/value.h"
 #include "errors/data_error.h"
 #include "errors/error_report.h"
@@ -67,6 +68,11 @@ class SharedDatabase {
   void SetFaultHookForTesting(FaultHook hook) { fault_hook_ = std::move(hook); }
   const FaultHook& fault_hook() const { return fault_hook_; }
 
+  // Hears how far the tables that statements need are read from the file
+  // (none: nobody). observer must outlive its use here.
+  void SetReadObserver(ReadObserver* observer) { read_observer_ = observer; }
+  ReadObserver* read_observer() const { return read_observer_; }
+
   // The open database (null before a successful StartDatabase).
   const std::shared_ptr<OpenDatabase>& database() const { return database_; }
   void set_database(std::shared_ptr<OpenDatabase> database) { database_ = std::move(database); }
@@ -75,6 +81,7 @@ class SharedDatabase {
   ErrorReporter& reporter_;
   std::shared_ptr<OpenDatabase> database_;
   FaultHook fault_hook_;
+  ReadObserver* read_observer_ = nullptr;
 };
 
 // A handle that is absent or holds one open record set. Assigning another

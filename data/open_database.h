@@ -27,10 +27,11 @@ class OpenDatabase {
 // Opens the database file at path read-only. Throws EngineFailure.
 std::shared_ptr<OpenDatabase> OpenDatabaseFile(const std::string& path);
 
-// Runs one statement as CreateSet does: PrepareStatement, then the engine.
+// Runs one statement as CreateSet does: PrepareStatement, then the engine,
+// which tells observer (when not null) how far the tables it reads have got.
 // The result keeps database alive. Throws EngineFailure.
 sql::ResultSet RunStatement(const std::shared_ptr<OpenDatabase>& database,
-                            std::string_view statement);
+                            std::string_view statement, ReadObserver* observer = nullptr);
 
 class OpenSet {
  public:

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRect>
 #include <QResizeEvent>
@@ -54,7 +55,9 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
       label1_(new QLabel(QStringLiteral("Database Location"), this)),
       lbl_database_(new PathLabel(this)),
       cmd_exit_(new QPushButton(QStringLiteral("Exit"), this)),
-      text1_(new QPlainTextEdit(this)) {
+      text1_(new QPlainTextEdit(this)),
+      prg_progress_(new QProgressBar(this)),
+      progress_clock_([] { return std::chrono::steady_clock::now(); }) {
   assert(steps_ != nullptr);
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QString::fromUtf8(kApplicationTitle));
@@ -64,6 +67,11 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
   lbl_database_->setObjectName(QStringLiteral("lblDatabase"));
   cmd_exit_->setObjectName(QStringLiteral("cmdExit"));
   text1_->setObjectName(QStringLiteral("Text1"));
+  prg_progress_->setObjectName(QStringLiteral("prgProgress"));
+  prg_progress_->setFocusPolicy(Qt::NoFocus);
+  prg_progress_->setTextVisible(true);
+  prg_progress_->setAlignment(Qt::AlignCenter);
+  prg_progress_->hide();
 
   // Labels take no focus; the button comes before the text box.
   label1_->setFocusPolicy(Qt::NoFocus);
@@ -117,7 +125,19 @@ void frmMain::Run() {
     End(kExitNotChecked);
     return;
   }
-  text1_->setPlainText(ScreenText(steps_->CheckVariances(context_)));
+  std::string report;
+  {
+    ProgressDisplay progress(*prg_progress_, progress_clock_);
+    checking_ = true;
+    struct Done {
+      bool& checking;
+      ~Done() { checking = false; }
+    } done{checking_};
+    report = steps_->CheckVariances(context_, progress);
+  }
+  text1_->setPlainText(ScreenText(report));
+  // The close box while the check ran: the program ends now that it is done.
+  if (close_requested_) End(kExitNormal);
 }
 
 template <typename Handler>
@@ -140,6 +160,13 @@ void frmMain::End(int status) {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
+  if (checking_ && !ended_) {
+    // The progress display lets the window system's events in while the
+    // check runs; a close among them waits for the check, as a click does.
+    close_requested_ = true;
+    event->ignore();
+    return;
+  }
   // The close box ends the program like the Exit button.
   if (!ended_) {
     ended_ = true;
@@ -202,6 +229,13 @@ void frmMain::ArrangeControls() {
   lbl_database_->setGeometry(places.lbl_database);
   cmd_exit_->setGeometry(places.cmd_exit);
   text1_->setGeometry(places.text1);
+  // The progress bar lies across the middle of Text1, which is empty while
+  // the check runs.
+  const int bar_height = prg_progress_->sizeHint().height();
+  const int bar_margin = Px(kText1.left);
+  prg_progress_->setGeometry(places.text1.x() + bar_margin,
+                             places.text1.y() + (places.text1.height() - bar_height) / 2,
+                             std::max(1, places.text1.width() - 2 * bar_margin), bar_height);
 }
 
 }  // namespace arrevance

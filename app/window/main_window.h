@@ -5,7 +5,11 @@
 //   first activation  opens that database and shows the variance check's
 //                     report in Text1, or, when it cannot be opened, says
 //                     "Unable to start ostrelle database." and ends;
-//   Exit / close box  ends the program at once.
+//   Exit / close box  ends the program at once; while the check runs, the
+//                     close box takes effect as soon as it is done.
+//
+// A check that takes more than half a second shows its progress in a bar
+// over Text1 (progress_display.h); the run stays on this one thread.
 //
 // The window owns its RunSteps and the AnalysisContext texts for the
 // program's life. Ending is the signal ended(status): the window closes and
@@ -13,21 +17,25 @@
 // that nothing below handles (ProgramError) is shown by its number and
 // description, and ends the program too.
 //
-// The controls are found by object name: Label1, lblDatabase, cmdExit and
-// Text1. Their places are drawn up in twips and widened where the font needs
+// The controls are found by object name: Label1, lblDatabase, cmdExit,
+// Text1 and, while a long check runs, prgProgress. Their places are drawn up in twips and widened where the font needs
 // more room than the design gives, so no text is cut off.
 #ifndef ARREVANCE_APP_WINDOW_MAIN_WINDOW_H_
 #define ARREVANCE_APP_WINDOW_MAIN_WINDOW_H_
 
 #include <QSize>
 #include <QWidget>
+#include <chrono>
 #include <memory>
+#include <utility>
 
 #include "analysis/analysis_context.h"
 #include "app/command_line.h"
+#include "app/window/progress_display.h"
 #include "app/window/run_steps.h"
 
 class QLabel;
+class QProgressBar;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -61,6 +69,9 @@ class frmMain : public QWidget {
 
   // The window's public texts, RentGroup and PECGroups.
   AnalysisContext& context() { return context_; }
+
+  // The clock the progress display measures the run with.
+  void SetProgressClockForTesting(ProgressDisplay::Clock clock) { progress_clock_ = std::move(clock); }
 
   // The smallest client area that holds every control's text.
   QSize minimumSizeHint() const override;
@@ -97,8 +108,12 @@ class frmMain : public QWidget {
   PathLabel* lbl_database_;
   QPushButton* cmd_exit_;
   QPlainTextEdit* text1_;
+  QProgressBar* prg_progress_;
+  ProgressDisplay::Clock progress_clock_;
 
   bool run_queued_ = false;
+  bool checking_ = false;         // the variance check is running
+  bool close_requested_ = false;  // the close box, while it ran
   bool ended_ = false;
   int exit_status_ = kExitNormal;
 };

@@ -23,9 +23,9 @@ std::string ProgramSteps::ResolveDatabaseLocation() {
 
 bool ProgramSteps::StartDatabase(const std::string& path) { return arrevance::StartDatabase(database_, path); }
 
-std::string ProgramSteps::CheckVariances(AnalysisContext& context) {
+std::string ProgramSteps::CheckVariances(AnalysisContext& context, ProgressObserver& progress) {
   assert(database_.IsOpen());
-  return arrevance::CheckVariances(database_, context);
+  return RunVarianceCheck(database_, context, &progress).report;
 }
 
 }  // namespace arrevance

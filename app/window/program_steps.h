@@ -41,7 +41,7 @@ class ProgramSteps : public RunSteps {
 
   std::string ResolveDatabaseLocation() override;
   bool StartDatabase(const std::string& path) override;
-  std::string CheckVariances(AnalysisContext& context) override;
+  std::string CheckVariances(AnalysisContext& context, ProgressObserver& progress) override;
 
  private:
   MessageBoxSink messages_;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "analysis/analysis_context.h"
+#include "analysis/progress.h"
 #include "errors/message_sink.h"
 
 namespace arrevance {
@@ -28,8 +29,9 @@ class RunSteps {
   virtual bool StartDatabase(const std::string& path) = 0;
 
   // The report of the variance check on the open database; sets context.
+  // progress hears how far the check has got.
   // REQUIRES: StartDatabase has returned true.
-  virtual std::string CheckVariances(AnalysisContext& context) = 0;
+  virtual std::string CheckVariances(AnalysisContext& context, ProgressObserver& progress) = 0;
 };
 
 }  // namespace arrevance

@@ -249,7 +249,7 @@ ResultSet Engine::Execute(std::string_view statement_text, const Options& option
   if (!unknown.empty()) {
     throw EngineFailure(EngineErrorCode::kTooFewParameters, {std::to_string(unknown.size())});
   }
-  LoadColumns(*file_, pool_, table, needed);
+  LoadColumns(*file_, pool_, table, needed, options.read_observer);
 
   const bool grouped = std::any_of(statement.items.begin(), statement.items.end(),
                                    [](const SelectItem& item) {

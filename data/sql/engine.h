@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "data/jet/jet_file.h"
+#include "data/read_observer.h"
 #include "data/sql/result_set.h"
 #include "data/sql/table_data.h"
 #include "data/sql/text_pool.h"
@@ -36,6 +37,8 @@ class Engine {
 
   struct Options {
     bool use_indexes = true;  // false: scan every row (to check the index path)
+    // Hears how far a table that the statement needs is read from the file.
+    ReadObserver* read_observer = nullptr;
   };
 
   // Runs statement. Throws EngineFailure with the engine's error.

@@ -37,12 +37,23 @@ class ColumnLoader final : public jet::RowSink {
     for (ColumnData& column : columns_) Reserve(column, reserve);
   }
 
+  // Tells observer of every rows_per_notice() rows of table.
+  void Notify(ReadObserver* observer, const TableData* table) {
+    observer_ = observer;
+    table_ = table;
+    next_notice_ = observer != nullptr ? observer->rows_per_notice() : 0;
+  }
+
   void AddRow(std::span<const jet::Field> fields) override {
     if (rows_ == std::numeric_limits<RowId>::max() - 1) {
       throw EngineFailure(EngineErrorCode::kOutOfMemory);
     }
     for (std::size_t i = 0; i < fields.size(); ++i) Append(i, fields[i]);
     ++rows_;
+    if (rows_ == next_notice_) {
+      next_notice_ += observer_->rows_per_notice();
+      observer_->OnRowsRead(table_->name, rows_, table_->declared_rows);
+    }
   }
 
   RowId rows() const { return rows_; }
@@ -101,12 +112,15 @@ class ColumnLoader final : public jet::RowSink {
   std::vector<std::string> last_text_;
   std::vector<TextId> last_id_;
   RowId rows_ = 0;
+  ReadObserver* observer_ = nullptr;
+  const TableData* table_ = nullptr;
+  std::uint64_t next_notice_ = 0;  // 0: nobody listens
 };
 
 }  // namespace
 
 void LoadColumns(jet::JetFile& file, TextPool& pool, TableData& table,
-                 std::span<const std::size_t> columns) {
+                 std::span<const std::size_t> columns, ReadObserver* observer) {
   std::vector<std::size_t> wanted;
   for (const std::size_t c : columns) {
     if (!table.columns[c].loaded && std::find(wanted.begin(), wanted.end(), c) == wanted.end()) {
@@ -131,6 +145,7 @@ void LoadColumns(jet::JetFile& file, TextPool& pool, TableData& table,
                                         table.declared_rows, std::uint64_t{1} << 28));
   try {
     ColumnLoader loader(pool, fresh, reserve);
+    loader.Notify(observer, &table);
     file.ReadRows(table.file_table, wanted, loader);
     if (table.rows_known && loader.rows() != table.row_count) {
       throw EngineFailure(EngineErrorCode::kDamagedFile, {file.path()});

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/jet/jet_file.h"
+#include "data/read_observer.h"
 #include "data/sql/text_pool.h"
 #include "data/value.h"
 
@@ -66,12 +67,13 @@ struct TableData {
 // The engine's view of a column type.
 ValueType ValueTypeOfKind(jet::ColumnKind kind);
 
-// Loads columns that are not loaded yet by reading the table from file.
+// Loads columns that are not loaded yet by reading the table from file,
+// telling observer (when not null) how far the read has got.
 // Throws EngineFailure (the reader's errors; 3049 when a second read of the
 // table finds another number of rows than the first; 3035 when the table
 // outgrows memory or 2^32 - 1 rows).
 void LoadColumns(jet::JetFile& file, TextPool& pool, TableData& table,
-                 std::span<const std::size_t> columns);
+                 std::span<const std::size_t> columns, ReadObserver* observer = nullptr);
 
 // Builds the equality index of a loaded text column, if it has none yet.
 void BuildIndex(const TextPool& pool, ColumnData& column, RowId row_count);

@@ -451,6 +451,29 @@ TEST_F(VarianceCheckTest, ObserverHearsOfPhasesAndEveryBatchOfTenancies) {
                           CheckProgress{P::kFinished, 130, 130}));
 }
 
+TEST_F(VarianceCheckTest, ObserverHearsOfTheReceiptsBeingRead) {
+  PropertyDatabase db = Lettings();
+  db.Tenancy("T1").Tenancy("T2").Period("T1", Day(0), "10", "0", "10", "0");
+  // More receipts than the engine reads between two notices.
+  const std::uint64_t receipts = ReadObserver::kDefaultRowsPerNotice + 100;
+  for (std::uint64_t i = 0; i < receipts; ++i) db.Receipt("T2", "DEP", "1");
+  db.Receipt("T1", "RENT", "10");
+  RecordingObserver observer;
+
+  const VarianceCheckResult result = Check(db, &observer);
+
+  EXPECT_EQ(result.report, "No variances found in your database");
+  using P = CheckPhase;
+  CheckProgress reading{P::kReadingReceipts, 0, 2};
+  reading.rows_read = ReadObserver::kDefaultRowsPerNotice;
+  reading.rows_expected = receipts + 1;
+  EXPECT_THAT(observer.seen,
+              ElementsAre(CheckProgress{P::kReadingRentGroup, 0, {}}, CheckProgress{P::kReadingExtraChargeGroups, 0, {}},
+                          CheckProgress{P::kCheckingTenancies, 0, 2}, reading, CheckProgress{P::kWritingReport, 2, 2},
+                          CheckProgress{P::kFinished, 2, 2}));
+  EXPECT_EQ(started_->database().read_observer(), nullptr) << "the run's own observer is gone";
+}
+
 TEST(RentGroupPaysExtrasTest, RentGroupInTheListWhateverItsLetterCase) {
   struct Case {
     const char* rent_group;

@@ -22,11 +22,12 @@ bool FakeRunSteps::StartDatabase(const std::string& path) {
   return script_.opens;
 }
 
-std::string FakeRunSteps::CheckVariances(AnalysisContext& context) {
+std::string FakeRunSteps::CheckVariances(AnalysisContext& context, ProgressObserver& progress) {
   journal_->append("check");
   context.RentGroup = "RENT";
   context.PECGroups = "('PEC')";
   if (script_.during_check) script_.during_check(messages_);
+  if (script_.during_check_progress) script_.during_check_progress(messages_, progress);
   return script_.report;
 }
 

@@ -24,6 +24,8 @@ struct Script {
   std::function<void(MessageSink&)> during_resolve;
   std::function<void(MessageSink&)> during_start;
   std::function<void(MessageSink&)> during_check;
+  // Run inside the check after during_check, with the window's observer.
+  std::function<void(MessageSink&, ProgressObserver&)> during_check_progress;
 };
 
 class FakeRunSteps : public RunSteps {
@@ -34,7 +36,7 @@ class FakeRunSteps : public RunSteps {
   MessageSink& messages() override { return messages_; }
   std::string ResolveDatabaseLocation() override;
   bool StartDatabase(const std::string& path) override;
-  std::string CheckVariances(AnalysisContext& context) override;
+  std::string CheckVariances(AnalysisContext& context, ProgressObserver& progress) override;
 
  private:
   Script script_;

@@ -268,6 +268,36 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+class ReadRecorder : public ReadObserver {
+ public:
+  ReadRecorder() : ReadObserver(2) {}
+  void OnRowsRead(std::string_view table, std::uint64_t rows, std::uint64_t expected) override {
+    heard.push_back(std::string(table) + " " + std::to_string(rows) + " of " + std::to_string(expected));
+  }
+  std::vector<std::string> heard;
+};
+
+TEST_F(DatabaseTest, ReadObserverHearsOfEachTableReadFromTheFile) {
+  ASSERT_TRUE(StartDatabase(db_, path_));
+  ReadRecorder reads;
+  db_.SetReadObserver(&reads);
+  RecordSet set;
+  CreateSet(db_, set, "select tenant_code from rent_periods", kForwardOnlyReadOnly);
+  // Every two rows of the three.
+  EXPECT_EQ(reads.heard, (std::vector<std::string>{"rent_periods 2 of 3"}));
+  CreateSet(db_, set, "select tenant_code from rent_periods where tenant_code = 'T1'", kForwardOnlyReadOnly);
+  EXPECT_EQ(reads.heard.size(), 1u) << "a table in memory is not read again";
+  CreateSet(db_, set, "select sum(paid) from rent_periods", kForwardOnlyReadOnly);
+  EXPECT_EQ(reads.heard.back(), "rent_periods 2 of 3") << "a column not read yet is";
+  EXPECT_EQ(reads.heard.size(), 2u);
+
+  db_.SetReadObserver(nullptr);
+  CreateSet(db_, set, "select * from tenancy", kForwardOnlyReadOnly);
+  EXPECT_EQ(reads.heard.size(), 2u);
+  EXPECT_FALSE(set.IsAbsent());
+  EXPECT_TRUE(sink_.shown.empty());
+}
+
 TEST_F(DatabaseTest, TheFileIsOnlyRead) {
   struct stat before {};
   ASSERT_EQ(::stat(path_.c_str(), &before), 0);

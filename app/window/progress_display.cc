@@ -1,0 +1,92 @@
+#include "app/window/progress_display.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLocale>
+#include <QProgressBar>
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace arrevance {
+namespace {
+
+// The bar holds ints; larger counts are scaled down together.
+void SetBar(QProgressBar& bar, std::uint64_t value, std::uint64_t maximum) {
+  constexpr auto kIntMax = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+  while (maximum > kIntMax) {
+    maximum /= 2;
+    value /= 2;
+  }
+  bar.setRange(0, static_cast<int>(maximum));
+  bar.setValue(static_cast<int>(std::min(value, maximum)));
+}
+
+QString Number(std::uint64_t n) { return QLocale().toString(static_cast<qulonglong>(n)); }
+
+}  // namespace
+
+ProgressDisplay::ProgressDisplay(QProgressBar& bar, Clock clock)
+    : bar_(bar), clock_(std::move(clock)), started_(clock_()), last_paint_(started_) {}
+
+ProgressDisplay::~ProgressDisplay() { bar_.hide(); }
+
+QString ProgressDisplay::Text(const CheckProgress& progress) {
+  switch (progress.phase) {
+    case CheckPhase::kReadingRentGroup: return QStringLiteral("Reading the rent group");
+    case CheckPhase::kReadingExtraChargeGroups: return QStringLiteral("Reading the extra-charge groups");
+    case CheckPhase::kReadingTenancies: return QStringLiteral("Reading tenancies: %p%");
+    case CheckPhase::kReadingRentPeriods: return QStringLiteral("Reading rent periods: %p%");
+    case CheckPhase::kReadingReceipts: return QStringLiteral("Reading receipts: %p%");
+    case CheckPhase::kCheckingTenancies:
+    case CheckPhase::kFinished:
+      if (!progress.tenancies_total) {
+        return QStringLiteral("Checked %1 tenancies").arg(Number(progress.tenancies_checked));
+      }
+      return QStringLiteral("Checked %1 of %2 tenancies")
+          .arg(Number(progress.tenancies_checked), Number(*progress.tenancies_total));
+    case CheckPhase::kWritingReport: return QStringLiteral("Writing the report");
+  }
+  return {};
+}
+
+void ProgressDisplay::OnProgress(const CheckProgress& progress) {
+  const auto now = clock_();
+  if (!shown_ && now - started_ < kShowAfter) return;
+  if (shown_ && now - last_paint_ < kRepaintEvery) return;
+  Show(progress);
+  last_paint_ = now;
+  // Paint, and answer the window system; user input waits for the run's end.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void ProgressDisplay::Show(const CheckProgress& progress) {
+  switch (progress.phase) {
+    case CheckPhase::kReadingTenancies:
+    case CheckPhase::kReadingRentPeriods:
+    case CheckPhase::kReadingReceipts:
+      // A table whose size is not known fills as it goes past what it claims.
+      SetBar(bar_, progress.rows_read, std::max(progress.rows_expected, progress.rows_read));
+      break;
+    case CheckPhase::kCheckingTenancies:
+    case CheckPhase::kWritingReport:
+    case CheckPhase::kFinished:
+      if (progress.tenancies_total) {
+        SetBar(bar_, progress.tenancies_checked, std::max<std::uint64_t>(*progress.tenancies_total, 1));
+        break;
+      }
+      [[fallthrough]];
+    case CheckPhase::kReadingRentGroup:
+    case CheckPhase::kReadingExtraChargeGroups:
+      // No measure: an empty bar (a busy one would hide the text).
+      SetBar(bar_, 0, 1);
+      break;
+  }
+  bar_.setFormat(Text(progress));
+  if (!shown_) {
+    shown_ = true;
+    bar_.show();
+  }
+}
+
+}  // namespace arrevance
