@@ -33,22 +33,61 @@ void Conjuncts(const Node& node, std::vector<const Node*>& out) {
   out.push_back(&node);
 }
 
-// The rows an index says can satisfy condition, or nothing when no index
-// applies. Every row the condition selects is among them.
-std::optional<std::span<const RowId>> IndexedRows(const Node& condition, const TextPool& pool,
-                                                  TableData& table) {
+// What an index makes of a condition: the rows that can satisfy it, and
+// the conditions joined by "and" still to be tested on each of them.
+struct Narrowed {
+  std::span<const RowId> rows;
+  std::vector<const Node*> rest;
+};
+
+// The condition narrowed by the index of its most selective text equality,
+// or nothing when none applies. Every row the condition selects is among
+// the rows, each of which has that equality true.
+//
+// On those rows the condition is true exactly when every other conjunct is
+// true, and testing the others in their order, stopping at the first false
+// one, evaluates what the whole condition's evaluation would (a false side
+// of "and" stops it, a Null one does not), so errors are raised alike.
+std::optional<Narrowed> NarrowByIndex(const Node& condition, const TextPool& pool, TableData& table) {
   std::vector<const Node*> conjuncts;
   Conjuncts(condition, conjuncts);
-  std::optional<std::span<const RowId>> best;
-  for (const Node* conjunct : conjuncts) {
-    const auto* compare = dynamic_cast<const TextKeyCompareNode*>(conjunct);
+  std::optional<std::size_t> best;
+  std::uint32_t best_count = 0;
+  for (std::size_t i = 0; i < conjuncts.size(); ++i) {
+    const auto* compare = dynamic_cast<const TextKeyCompareNode*>(conjuncts[i]);
     if (compare == nullptr || !compare->equal()) continue;
     ColumnData& data = table.columns[compare->column()];
-    BuildIndex(pool, data, table.row_count);
-    const std::span<const RowId> rows = data.index.Rows(compare->key());
-    if (!best || rows.size() < best->size()) best = rows;
+    CountKeys(pool, data, table.row_count);
+    const std::uint32_t count = data.index.Count(compare->key());
+    if (!best || count < best_count) {
+      best = i;
+      best_count = count;
+    }
   }
-  return best;
+  if (!best) return std::nullopt;
+  Narrowed narrowed;
+  if (best_count > 0) {
+    const auto* compare = static_cast<const TextKeyCompareNode*>(conjuncts[*best]);
+    ColumnData& data = table.columns[compare->column()];
+    BuildIndex(pool, data, table.row_count);
+    narrowed.rows = data.index.Rows(compare->key());
+  }
+  for (std::size_t i = 0; i < conjuncts.size(); ++i) {
+    if (i != *best) narrowed.rest.push_back(conjuncts[i]);
+  }
+  return narrowed;
+}
+
+// Whether every one of conditions is true for the row, testing them as
+// "and" would (see NarrowByIndex).
+bool AllTrue(std::span<const Node* const> conditions, const EvalContext& context) {
+  bool all_true = true;
+  for (const Node* condition : conditions) {
+    const Truth truth = condition->Test(context);
+    if (truth == Truth::kFalse) return false;
+    if (truth == Truth::kNull) all_true = false;
+  }
+  return all_true;
 }
 
 // Totals one aggregate function over the selected rows.
@@ -304,22 +343,21 @@ ResultSet Engine::Execute(std::string_view statement_text, const Options& option
   }
 
   // The rows to look at: an index's rows, or all of them.
-  std::optional<std::span<const RowId>> candidates;
-  if (where && options.use_indexes) candidates = IndexedRows(*where, pool_, table);
+  std::optional<Narrowed> narrowed;
+  if (where && options.use_indexes) narrowed = NarrowByIndex(*where, pool_, table);
   EvalContext context;
   context.table = &table;
   context.pool = &pool_;
   auto selected = [&](RowId row) {
     if (!where) return true;
     context.row = row;
-    Scalar truth;
-    where->Eval(context, truth);
-    return TruthOf(truth) == Truth::kTrue;
+    return where->Test(context) == Truth::kTrue;
   };
   auto for_each_row = [&](auto&& visit) {
-    if (candidates) {
-      for (const RowId row : *candidates) {
-        if (selected(row)) visit(row);
+    if (narrowed) {
+      for (const RowId row : narrowed->rows) {
+        context.row = row;
+        if (AllTrue(narrowed->rest, context)) visit(row);
       }
     } else {
       for (RowId row = 0; row < table.row_count; ++row) {

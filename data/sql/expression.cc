@@ -38,6 +38,12 @@ int Order(T a, T b) {
 
 }  // namespace
 
+Truth Node::Test(const EvalContext& context) const {
+  Scalar value;
+  Eval(context, value);
+  return TruthOf(value);
+}
+
 Truth TruthOf(const Scalar& value) {
   if (value.null) return Truth::kNull;
   if (IsFloatingType(value.type)) return value.real != 0 ? Truth::kTrue : Truth::kFalse;

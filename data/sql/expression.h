@@ -47,6 +47,9 @@ struct EvalContext {
   const std::vector<Scalar>* aggregates = nullptr;  // results, for an aggregate statement
 };
 
+// Truth of a condition's result: Null is neither true nor false.
+enum class Truth { kFalse, kTrue, kNull };
+
 class Node {
  public:
   explicit Node(ValueType type) : type_(type) {}
@@ -62,14 +65,16 @@ class Node {
   // Throws EngineFailure for an overflow of Currency or a division by zero.
   virtual void Eval(const EvalContext& context, Scalar& out) const = 0;
 
+  // The truth of Eval's result: what a condition needs, which the nodes of
+  // conditions answer without making the Scalar.
+  virtual Truth Test(const EvalContext& context) const;
+
  private:
   ValueType type_;
 };
 
 using NodePtr = std::unique_ptr<Node>;
 
-// Truth of a condition's result: Null is neither true nor false.
-enum class Truth { kFalse, kTrue, kNull };
 Truth TruthOf(const Scalar& value);
 
 // The Value of a result (copies text).

@@ -1,5 +1,6 @@
 #include "data/sql/nodes.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "data/engine_error.h"
@@ -377,6 +378,35 @@ void InNode::Eval(const EvalContext& context, Scalar& out) const {
   if (!found && saw_null) return;
   out.null = false;
   out.integer = found != negated_ ? -1 : 0;
+}
+
+Truth LogicNode::Test(const EvalContext& context) const {
+  // As Eval: the right side only when the left does not decide.
+  const Truth left = left_->Test(context);
+  const bool is_and = op_ == BinaryOp::kAnd;
+  if (is_and && left == Truth::kFalse) return Truth::kFalse;
+  if (!is_and && left == Truth::kTrue) return Truth::kTrue;
+  const Truth right = right_->Test(context);
+  if (is_and) {
+    if (right == Truth::kFalse) return Truth::kFalse;
+    return left == Truth::kNull || right == Truth::kNull ? Truth::kNull : Truth::kTrue;
+  }
+  if (right == Truth::kTrue) return Truth::kTrue;
+  return left == Truth::kNull || right == Truth::kNull ? Truth::kNull : Truth::kFalse;
+}
+
+Truth TextKeyCompareNode::Test(const EvalContext& context) const {
+  const TextId id = context.table->columns[column_].texts[context.row];
+  if (id == kNullText) return Truth::kNull;
+  return (context.pool->key(id) == key_) == equal_ ? Truth::kTrue : Truth::kFalse;
+}
+
+Truth TextKeyInNode::Test(const EvalContext& context) const {
+  const TextId id = context.table->columns[column_].texts[context.row];
+  if (id == kNullText) return Truth::kNull;
+  const KeyId key = context.pool->key(id);
+  const bool found = std::find(keys_.begin(), keys_.end(), key) != keys_.end();
+  return found != negated_ ? Truth::kTrue : Truth::kFalse;
 }
 
 void TextKeyCompareNode::Eval(const EvalContext& context, Scalar& out) const {

@@ -92,6 +92,7 @@ class LogicNode final : public Node {
   LogicNode(BinaryOp op, NodePtr left, NodePtr right)
       : Node(ValueType::kBoolean), op_(op), left_(std::move(left)), right_(std::move(right)) {}
   void Eval(const EvalContext& context, Scalar& out) const override;
+  Truth Test(const EvalContext& context) const override;
   BinaryOp op() const { return op_; }
   const Node& left() const { return *left_; }
   const Node& right() const { return *right_; }
@@ -132,6 +133,7 @@ class TextKeyCompareNode final : public Node {
   TextKeyCompareNode(std::size_t column, KeyId key, bool equal)
       : Node(ValueType::kBoolean), column_(column), key_(key), equal_(equal) {}
   void Eval(const EvalContext& context, Scalar& out) const override;
+  Truth Test(const EvalContext& context) const override;
   std::size_t column() const { return column_; }
   KeyId key() const { return key_; }
   bool equal() const { return equal_; }
@@ -148,6 +150,7 @@ class TextKeyInNode final : public Node {
   TextKeyInNode(std::size_t column, std::vector<KeyId> keys, bool negated)
       : Node(ValueType::kBoolean), column_(column), keys_(std::move(keys)), negated_(negated) {}
   void Eval(const EvalContext& context, Scalar& out) const override;
+  Truth Test(const EvalContext& context) const override;
 
  private:
   std::size_t column_;

@@ -161,9 +161,11 @@ void LoadColumns(jet::JetFile& file, TextPool& pool, TableData& table,
   }
 }
 
-void BuildIndex(const TextPool& pool, ColumnData& column, RowId row_count) {
+void CountKeys(const TextPool& pool, ColumnData& column, RowId row_count) {
   assert(column.loaded && column.IsText());
-  if (column.indexed) return;
+  if (column.counted) return;
+  // Every text of the column is pooled by now, so its keys are all below
+  // key_count(); texts pooled later are not in the column.
   const std::uint32_t keys = pool.key_count();
   std::vector<std::uint32_t> offsets(static_cast<std::size_t>(keys) + 1, 0);
   for (RowId row = 0; row < row_count; ++row) {
@@ -171,13 +173,21 @@ void BuildIndex(const TextPool& pool, ColumnData& column, RowId row_count) {
     if (id != kNullText) ++offsets[pool.key(id) + 1];
   }
   for (std::uint32_t k = 0; k < keys; ++k) offsets[k + 1] += offsets[k];
-  std::vector<RowId> rows(offsets[keys]);
+  column.index.offsets = std::move(offsets);
+  column.counted = true;
+}
+
+void BuildIndex(const TextPool& pool, ColumnData& column, RowId row_count) {
+  assert(column.loaded && column.IsText());
+  if (column.indexed) return;
+  CountKeys(pool, column, row_count);
+  const std::vector<std::uint32_t>& offsets = column.index.offsets;
+  std::vector<RowId> rows(offsets.back());
   std::vector<std::uint32_t> next(offsets.begin(), offsets.end() - 1);
   for (RowId row = 0; row < row_count; ++row) {
     const TextId id = column.texts[row];
     if (id != kNullText) rows[next[pool.key(id)]++] = row;
   }
-  column.index.offsets = std::move(offsets);
   column.index.rows = std::move(rows);
   column.indexed = true;
 }

@@ -22,10 +22,18 @@ namespace arrevance::sql {
 using RowId = std::uint32_t;
 
 // Rows of one text column grouped by folded key, each group in row order.
+// The counts come first (offsets); the rows only for a column that a
+// statement narrows by, since a column of few distinct values (a group
+// code) would cost as much memory as a selective one and is never chosen.
 struct TextIndex {
   std::vector<std::uint32_t> offsets;  // key -> first position in rows; size keys + 1
   std::vector<RowId> rows;
 
+  // How many rows have key.
+  std::uint32_t Count(KeyId key) const {
+    if (key == kNoKey || key + 1 >= offsets.size()) return 0;
+    return offsets[key + 1] - offsets[key];
+  }
   std::span<const RowId> Rows(KeyId key) const {
     if (key == kNoKey || key + 1 >= offsets.size()) return {};
     return {rows.data() + offsets[key], rows.data() + offsets[key + 1]};
@@ -45,7 +53,8 @@ struct ColumnData {
   std::vector<TextId> texts;           // Text, Memo, GUID; kNullText for Null
   std::vector<std::uint8_t> nulls;     // 1 per Null row; empty when none is Null
 
-  bool indexed = false;
+  bool counted = false;  // index.offsets is filled
+  bool indexed = false;  // index.rows too
   TextIndex index;
 
   bool IsText() const { return type == ValueType::kText || type == ValueType::kMemo; }
@@ -74,6 +83,9 @@ ValueType ValueTypeOfKind(jet::ColumnKind kind);
 // outgrows memory or 2^32 - 1 rows).
 void LoadColumns(jet::JetFile& file, TextPool& pool, TableData& table,
                  std::span<const std::size_t> columns, ReadObserver* observer = nullptr);
+
+// Counts the rows of each key of a loaded text column, if not done yet.
+void CountKeys(const TextPool& pool, ColumnData& column, RowId row_count);
 
 // Builds the equality index of a loaded text column, if it has none yet.
 void BuildIndex(const TextPool& pool, ColumnData& column, RowId row_count);

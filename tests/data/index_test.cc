@@ -54,6 +54,11 @@ TEST(IndexTest, SameResultsAsAScan) {
       "select n from revenues where tenant_code = '{}' or [revenue group] = 'SC'",
       "select n from revenues where tenant_code = '{}' and [revenue group] = '{}'",
       "select n from revenues where not tenant_code = '{}' and n < 50",
+      // The index's equality first, last, between others, and beside a Null.
+      "select sum(amount) from revenues where tenant_code = '{}' and [revenue group] = 'RENT'",
+      "select n from revenues where [revenue group] = 'rent' and amount > 0 and tenant_code = '{}'",
+      "select n from revenues where amount < 100000 and tenant_code = '{}' and n > 10 and "
+      "[revenue group] in ('SC','ins')",
   };
   int compared = 0;
   for (const std::string& t : templates) {
