@@ -25,7 +25,8 @@ Money SettleInOrder(std::span<RentPeriod> periods, Money remaining, bool skip_ze
 
 }  // namespace
 
-void AllocatePayments(RentSchedule& schedule, Money rentReceipts, bool rentGroupPaysExtras, Money extraReceipts) {
+AllocationSurplus AllocatePayments(RentSchedule& schedule, Money rentReceipts, bool rentGroupPaysExtras,
+                                   Money extraReceipts) {
   const std::span<RentPeriod> periods = schedule.periods();
 #ifndef NDEBUG
   for (const RentPeriod& period : periods) {
@@ -61,6 +62,7 @@ void AllocatePayments(RentSchedule& schedule, Money rentReceipts, bool rentGroup
   for (RentPeriod& period : periods) {
     period.balance = ((period.rent_due + period.extra_charges) - period.paid) - period.extra_charges_paid;
   }
+  return AllocationSurplus{remaining, extraRemaining};
 }
 
 Money SumBalances(const RentSchedule& schedule) {

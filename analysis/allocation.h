@@ -75,7 +75,17 @@ class RentSchedule {
   std::vector<RentPeriod> slots_;
 };
 
-// Fills paid, extra_charges_paid and balance of every slot.
+// What an allocation had left over once the passes had settled what they
+// could: it is added to the last slot (slot 0 when there are no periods),
+// rent to its paid and extra charges to its extra_charges_paid. When the rent
+// group pays extra charges, everything left over counts as rent.
+struct AllocationSurplus {
+  Money rent;
+  Money extra_charges;
+};
+
+// Fills paid, extra_charges_paid and balance of every slot and returns what
+// was left over for the last slot.
 //   rentReceipts: the receipts of the rent revenue group.
 //   rentGroupPaysExtras: the rent revenue group also pays extra charges, so
 //     what rent leaves over pays them and extraReceipts is not used.
@@ -83,7 +93,8 @@ class RentSchedule {
 // REQUIRES: paid and extra_charges_paid are 0 in every slot; rent_due is not
 //   negative.
 // Throws OverflowError where an amount leaves the range of Money.
-void AllocatePayments(RentSchedule& schedule, Money rentReceipts, bool rentGroupPaysExtras, Money extraReceipts);
+AllocationSurplus AllocatePayments(RentSchedule& schedule, Money rentReceipts, bool rentGroupPaysExtras,
+                                   Money extraReceipts);
 
 // The sum of balance over slots 1 to n in order; 0 when there are no periods.
 // Throws OverflowError where the sum leaves the range of Money.

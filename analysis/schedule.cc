@@ -66,7 +66,8 @@ ScheduleReceipts BuildRentSchedule(SharedDatabase& database, const AnalysisConte
         database, handle, ExtraReceiptsStatement(context.PECGroups, context.RentGroup, tenant_code));
   }
 
-  AllocatePayments(schedule, receipts.rent_receipts, receipts.rent_group_pays_extras, receipts.extra_receipts);
+  receipts.surplus =
+      AllocatePayments(schedule, receipts.rent_receipts, receipts.rent_group_pays_extras, receipts.extra_receipts);
   return receipts;
 }
 

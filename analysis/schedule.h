@@ -26,11 +26,13 @@
 
 namespace arrevance {
 
-// The receipt totals a schedule was allocated from.
+// The receipt totals a schedule was allocated from, and what the allocation
+// left over for the last slot.
 struct ScheduleReceipts {
   Money rent_receipts;
   bool rent_group_pays_extras = false;
   Money extra_receipts;  // 0 and not read when rent_group_pays_extras
+  AllocationSurplus surplus;
 };
 
 // Replaces schedule with the rent periods of tenant_code, allocated. The

@@ -6,6 +6,7 @@
 
 #include "analysis/allocation.h"
 #include "analysis/check_statements.h"
+#include "analysis/context_loading.h"
 #include "analysis/schedule.h"
 #include "analysis/set_reading.h"
 
@@ -95,16 +96,13 @@ VarianceCheckResult NotCompleted(std::string table) {
   return result;
 }
 
-// The recorded owing of one tenancy: the database's sum over its
-// rent-period rows, 0 when it has none (the sum is then Null and comes back
-// as the empty text).
+}  // namespace
+
 Money StoredOwing(SharedDatabase& database, std::string_view reference) {
   const std::string text =
       QueryValue(database, kStoredOwingExpression, kStoredOwingTable, StoredOwingCondition(reference));
   return text.empty() ? Money::Zero() : Money::FromText(text);
 }
-
-}  // namespace
 
 VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& context,
                                      ProgressObserver* observer) {
@@ -114,20 +112,11 @@ VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& 
 
   // The rent group, from the first row of options.
   progress.Phase(CheckPhase::kReadingRentGroup);
-  if (!OpenForReading(database, handle, kOptionsStatement)) return NotCompleted("options");
-  if (!IsSetAtEnd(handle)) context.RentGroup = TextOrEmpty(FieldValue(handle, "rent_group"));
-  if (CursorFailed(handle)) return NotCompleted("options");
+  if (!ReadRentGroup(database, handle, context)) return NotCompleted("options");
 
   // The groups whose receipts pay extra charges.
   progress.Phase(CheckPhase::kReadingExtraChargeGroups);
-  context.PECGroups = kExtraChargeGroupsOpening;
-  const bool groups_opened = OpenForReading(database, handle, kExtraChargeGroupsStatement);
-  while (groups_opened && !IsSetAtEnd(handle)) {
-    context.PECGroups += ",'" + QuoteText(TextOrEmpty(FieldValue(handle, "gl_code"))) + "'";
-    MoveToNext(handle);
-  }
-  context.PECGroups += ")";
-  if (!groups_opened || CursorFailed(handle)) return NotCompleted("glcodes");
+  if (!ReadExtraChargeGroups(database, handle, context)) return NotCompleted("glcodes");
 
   // Every open tenancy, recalculated on one schedule.
   if (!OpenForReading(database, handle, kOpenTenanciesStatement)) return NotCompleted("tenancy");

@@ -63,6 +63,13 @@ struct VarianceCheckResult {
 VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& context,
                                      ProgressObserver* observer = nullptr);
 
+// What one tenancy's rent-period rows record as owing: the database's sum
+// of rent_due + extra_charges - paid - extra_charges_paid over its rows, 0
+// when it has none (the sum is then Null and comes back as the empty text).
+// REQUIRES: database has been started.
+// Throws ConversionError when the sum's text does not convert to Money.
+Money StoredOwing(SharedDatabase& database, std::string_view reference);
+
 // The report text of RunVarianceCheck alone.
 std::string CheckVariances(SharedDatabase& database, AnalysisContext& context);
 

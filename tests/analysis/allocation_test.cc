@@ -140,6 +140,35 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return "Case"
 
 INSTANTIATE_TEST_SUITE_P(Table, AllocationCaseTest, ::testing::ValuesIn(kCases), CaseName);
 
+// What is left over is what the surplus step adds to the last slot, rent
+// and extra charges apart.
+TEST(AllocationTest, ReturnsWhatWasLeftOverForTheLastSlot) {
+  struct SurplusCase {
+    const char* name;
+    std::vector<Period> periods;
+    std::int64_t rent_receipts;
+    bool rent_group_pays_extras;
+    std::int64_t extra_receipts;
+    std::int64_t rent_surplus;
+    std::int64_t extra_surplus;
+  };
+  const SurplusCase cases[] = {
+      {"everything settled exactly", {{100, 10}, {100, 10}}, 200, false, 20, 0, 0},
+      {"part paid", {{100, 10}, {100, 10}}, 150, false, 5, 0, 0},
+      {"rent and extra receipts both over", {{100, 10}, {100, 10}}, 230, false, 27, 30, 7},
+      {"rent group pays extras: the rest counts as rent", {{100, 10}, {100, 10}}, 245, true, 99, 25, 0},
+      {"negative extra charge raises the remainder", {{100, -5}}, 100, false, 10, 0, 15},
+      {"no periods: everything", {}, 100, false, 30, 100, 30},
+  };
+  for (const SurplusCase& c : cases) {
+    RentSchedule schedule = Build(c.periods);
+    const AllocationSurplus surplus =
+        AllocatePayments(schedule, Units(c.rent_receipts), c.rent_group_pays_extras, Units(c.extra_receipts));
+    EXPECT_EQ(surplus.rent, Units(c.rent_surplus)) << c.name;
+    EXPECT_EQ(surplus.extra_charges, Units(c.extra_surplus)) << c.name;
+  }
+}
+
 TEST(AllocationTest, DatesAndCreditAreLeftAlone) {
   RentSchedule schedule = Build({{100, 0}, {50, 0}});
   schedule[2].credit = true;

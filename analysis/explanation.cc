@@ -1,0 +1,135 @@
+#include "analysis/explanation.h"
+
+#include "analysis/check_statements.h"
+#include "analysis/set_reading.h"
+#include "analysis/variance_check.h"
+#include "data/sql/case_fold.h"
+
+namespace arrevance {
+
+namespace {
+
+struct TenancyLookup {
+  bool read = false;
+  std::optional<std::string> reference;  // as the row holds it
+};
+
+// The open tenancy rows, walked as the check walks them: the first whose
+// reference is exactly reference, else the first that matches it without
+// regard to letter case.
+TenancyLookup FindOpenTenancy(SharedDatabase& database, std::string_view reference) {
+  TenancyLookup lookup;
+  RecordSet handle;
+  if (!OpenForReading(database, handle, kOpenTenanciesStatement)) return lookup;
+  const std::string folded = sql::FoldCase(reference);
+  std::optional<std::string> folded_match;
+  while (!IsSetAtEnd(handle)) {
+    const Value value = FieldValue(handle, "reference");
+    if (!value.IsNull()) {
+      std::string text = ValueText(value);
+      if (text == reference) {
+        lookup.reference = std::move(text);
+        break;
+      }
+      if (!folded_match.has_value() && sql::FoldCase(text) == folded) folded_match = std::move(text);
+    }
+    MoveToNext(handle);
+  }
+  // A walk stopped by a failed cursor may have missed the tenancy.
+  if (!lookup.reference.has_value() && CursorFailed(handle)) return lookup;
+  lookup.read = true;
+  if (!lookup.reference.has_value()) lookup.reference = std::move(folded_match);
+  return lookup;
+}
+
+std::optional<Money> MoneyOrNothing(const Value& value) {
+  if (value.IsNull()) return std::nullopt;
+  return MoneyFromValue(value);
+}
+
+// The row on handle's cursor is the one period came from: the same dates,
+// and the same rent due and extra charges as the schedule read them.
+bool IsRowOf(const RecordSet& handle, const RentPeriod& period) {
+  const Money rent_due = MoneyOrZero(FieldValue(handle, "rent_due"));
+  return DateOrZero(FieldValue(handle, "period_from")) == period.period_from &&
+         DateOrZero(FieldValue(handle, "period_to")) == period.period_to &&
+         rent_due.Abs() == period.rent_due && (rent_due < Money::Zero()) == period.credit &&
+         MoneyOrZero(FieldValue(handle, "extra_charges")) == period.extra_charges;
+}
+
+// What the row on handle's cursor records.
+RecordedPeriod ReadRecorded(const RecordSet& handle) {
+  RecordedPeriod recorded;
+  recorded.paid = MoneyOrNothing(FieldValue(handle, "paid"));
+  recorded.extra_charges_paid = MoneyOrNothing(FieldValue(handle, "extra_charges_paid"));
+  const std::optional<Money> rent_due = MoneyOrNothing(FieldValue(handle, "rent_due"));
+  const std::optional<Money> extra_charges = MoneyOrNothing(FieldValue(handle, "extra_charges"));
+  if (rent_due && extra_charges && recorded.paid && recorded.extra_charges_paid) {
+    recorded.owing = *rent_due + *extra_charges - *recorded.paid - *recorded.extra_charges_paid;
+  }
+  return recorded;
+}
+
+bool Differs(const std::optional<Money>& recorded, Money calculated) {
+  return !recorded.has_value() || *recorded != calculated;
+}
+
+// Reads the tenant's rent-period rows once more, by the schedule's own
+// statement, and puts each row's record beside its period. False when the
+// rows no longer line up with the schedule.
+bool AddRecordedFigures(SharedDatabase& database, std::string_view tenant_code, const RentSchedule& schedule,
+                        std::vector<PeriodExplanation>& periods) {
+  RecordSet handle;
+  OpenForReading(database, handle, RentPeriodsStatement(tenant_code));
+  std::size_t i = 0;
+  while (!IsSetAtEnd(handle)) {
+    if (i == schedule.period_count()) return false;
+    const RentPeriod& period = schedule[i + 1];
+    if (!IsRowOf(handle, period)) return false;
+    PeriodExplanation& explained = periods.emplace_back();
+    explained.calculated = period;
+    explained.recorded = ReadRecorded(handle);
+    explained.paid_differs = Differs(explained.recorded.paid, period.paid);
+    explained.extra_charges_paid_differs = Differs(explained.recorded.extra_charges_paid, period.extra_charges_paid);
+    explained.owing_differs = Differs(explained.recorded.owing, period.balance);
+    ++i;
+    MoveToNext(handle);
+  }
+  return i == schedule.period_count() && !CursorFailed(handle);
+}
+
+}  // namespace
+
+ExplainResult ExplainTenancy(SharedDatabase& database, const AnalysisContext& context, std::string_view reference) {
+  ExplainResult result;
+  const TenancyLookup lookup = FindOpenTenancy(database, reference);
+  if (!lookup.read) {
+    result.outcome = ExplainOutcome::kTenanciesNotRead;
+    return result;
+  }
+  if (!lookup.reference.has_value()) {
+    result.outcome = ExplainOutcome::kNoSuchTenancy;
+    return result;
+  }
+
+  TenancyExplanation& explanation = result.explanation;
+  explanation.reference = *lookup.reference;
+  explanation.rent_group = context.RentGroup;
+
+  // The check's own steps for one tenancy.
+  RentSchedule schedule;
+  explanation.receipts = BuildRentSchedule(database, context, explanation.reference, schedule);
+  explanation.calculated_owing = SumBalances(schedule);
+  explanation.recorded_owing = StoredOwing(database, explanation.reference);
+
+  explanation.periods.reserve(schedule.period_count());
+  if (!AddRecordedFigures(database, explanation.reference, schedule, explanation.periods)) {
+    result.outcome = ExplainOutcome::kRowsNotMatched;
+    result.explanation = TenancyExplanation{};
+    return result;
+  }
+  result.outcome = ExplainOutcome::kExplained;
+  return result;
+}
+
+}  // namespace arrevance
