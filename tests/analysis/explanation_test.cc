@@ -1,0 +1,313 @@
+// The explanation of one tenancy on databases written with the Jet 4
+// writer: the calculated figures are the check's, the recorded ones are the
+// rows', and the periods where the two differ are marked.
+#include "analysis/explanation.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "analysis/context_loading.h"
+#include "analysis/variance_check.h"
+#include "tests/support/property_database.h"
+#include "tests/support/started_database.h"
+
+namespace arrevance {
+namespace {
+
+using ::testing::IsEmpty;
+using ::testing::Optional;
+using ::testing::SizeIs;
+using testing::Day;
+using testing::kNull;
+using testing::PeriodRow;
+using testing::PropertyDatabase;
+using testing::StartedDatabase;
+using testing::TempFolder;
+
+Money M(std::int64_t units) { return Money::FromInteger(units); }
+
+class ExplanationTest : public ::testing::Test {
+ protected:
+  // Writes db, starts it and loads the context as the check does.
+  void Start(const PropertyDatabase& db) {
+    const std::filesystem::path file = folder_.path() / "property.mdb";
+    db.Write(file);
+    started_ = std::make_unique<StartedDatabase>(file);
+    ASSERT_TRUE(started_->started());
+    ASSERT_TRUE(LoadAnalysisContext(database(), context_).loaded);
+  }
+  ExplainResult Explain(std::string_view reference) { return ExplainTenancy(database(), context_, reference); }
+  TenancyExplanation Explained(std::string_view reference) {
+    ExplainResult result = Explain(reference);
+    EXPECT_EQ(result.outcome, ExplainOutcome::kExplained) << reference;
+    return result.explanation;
+  }
+  SharedDatabase& database() { return started_->database(); }
+
+  TempFolder folder_;
+  std::unique_ptr<StartedDatabase> started_;
+  AnalysisContext context_;
+};
+
+// RENT pays rent, SVC pays extra charges.
+PropertyDatabase Lettings() {
+  PropertyDatabase db;
+  db.RentGroup("RENT").Group("RENT", false).Group("SVC", true);
+  return db;
+}
+
+// T1: a settled period, a credit period and a part-paid one, whose rows
+// record other paid figures than the receipts give.
+PropertyDatabase ThreePeriods() {
+  PropertyDatabase db = Lettings();
+  db.Tenancy("T1");
+  db.Period("T1", Day(62), "100", "10", "100", "0");
+  db.Period("T1", Day(0), "100", "10", "100", "10");
+  db.Period("T1", Day(31), "-40", "5", "0", "0");
+  db.Receipt("T1", "RENT", "150").Receipt("T1", "SVC", "12").Receipt("T1", "DEP", "999");
+  return db;
+}
+
+TEST_F(ExplanationTest, PeriodsInOrderWithTheirRecordBeside) {
+  Start(ThreePeriods());
+
+  const TenancyExplanation explained = Explained("T1");
+
+  EXPECT_EQ(explained.reference, "T1");
+  EXPECT_EQ(explained.rent_group, "RENT");
+  EXPECT_EQ(explained.receipts.rent_receipts, M(150));
+  EXPECT_EQ(explained.receipts.extra_receipts, M(12));
+  EXPECT_FALSE(explained.receipts.rent_group_pays_extras);
+  EXPECT_EQ(explained.receipts.surplus.rent, M(0));
+  EXPECT_EQ(explained.receipts.surplus.extra_charges, M(0));
+  ASSERT_THAT(explained.periods, SizeIs(3));
+
+  // Settled, and recorded so.
+  const PeriodExplanation& first = explained.periods[0];
+  EXPECT_EQ(first.calculated.period_from, OleDate{45292.0});
+  EXPECT_EQ(first.calculated.period_to, OleDate{45322.0});
+  EXPECT_EQ(first.calculated.paid, M(100));
+  EXPECT_EQ(first.calculated.extra_charges_paid, M(10));
+  EXPECT_EQ(first.calculated.balance, M(0));
+  EXPECT_THAT(first.recorded.paid, Optional(M(100)));
+  EXPECT_THAT(first.recorded.extra_charges_paid, Optional(M(10)));
+  EXPECT_THAT(first.recorded.owing, Optional(M(0)));
+  EXPECT_FALSE(first.Differs());
+
+  // The credit: the schedule charges its magnitude, the row its sign.
+  const PeriodExplanation& credit = explained.periods[1];
+  EXPECT_EQ(credit.calculated.rent_due, M(40));
+  EXPECT_TRUE(credit.calculated.credit);
+  EXPECT_EQ(credit.calculated.extra_charges, M(5));
+  EXPECT_EQ(credit.calculated.paid, M(40));
+  EXPECT_EQ(credit.calculated.extra_charges_paid, M(2));
+  EXPECT_EQ(credit.calculated.balance, M(3));
+  EXPECT_THAT(credit.recorded.paid, Optional(M(0)));
+  EXPECT_THAT(credit.recorded.owing, Optional(M(-35)));
+  EXPECT_TRUE(credit.paid_differs);
+  EXPECT_TRUE(credit.extra_charges_paid_differs);
+  EXPECT_TRUE(credit.owing_differs);
+
+  // The rest of the rent receipts; the row records the whole rent paid.
+  const PeriodExplanation& last = explained.periods[2];
+  EXPECT_EQ(last.calculated.paid, M(10));
+  EXPECT_EQ(last.calculated.extra_charges_paid, M(0));
+  EXPECT_EQ(last.calculated.balance, M(100));
+  EXPECT_THAT(last.recorded.owing, Optional(M(10)));
+  EXPECT_TRUE(last.paid_differs);
+  EXPECT_FALSE(last.extra_charges_paid_differs);
+  EXPECT_TRUE(last.owing_differs);
+
+  EXPECT_EQ(explained.calculated_owing, M(103));
+  EXPECT_EQ(explained.recorded_owing, M(-25));
+  EXPECT_TRUE(explained.Differs());
+  EXPECT_THAT(started_->messages(), IsEmpty());
+}
+
+TEST_F(ExplanationTest, TotalsAreTheChecksFigures) {
+  PropertyDatabase db = ThreePeriods();
+  db.Tenancy("T2").Period("T2", Day(0), "100", "0", "100", "0").Receipt("T2", "RENT", "100");
+  db.Tenancy("T3").Receipt("T3", "RENT", "5");
+  Start(db);
+  AnalysisContext check_context;
+  const VarianceCheckResult check = RunVarianceCheck(database(), check_context);
+  ASSERT_THAT(check.checks, SizeIs(3));
+  EXPECT_EQ(check_context.RentGroup, context_.RentGroup);
+  EXPECT_EQ(check_context.PECGroups, context_.PECGroups);
+
+  for (const TenancyCheck& tenancy : check.checks) {
+    SCOPED_TRACE(tenancy.reference);
+    const TenancyExplanation explained = Explained(tenancy.reference);
+    EXPECT_EQ(explained.calculated_owing, tenancy.calculated);
+    EXPECT_EQ(explained.recorded_owing, tenancy.stored);
+    EXPECT_EQ(explained.Differs(), tenancy.Differs());
+  }
+}
+
+TEST_F(ExplanationTest, SurplusIsPlacedOnTheLastPeriod) {
+  PropertyDatabase db = Lettings();
+  db.Tenancy("T1").Period("T1", Day(0), "100", "0", "100", "0");
+  db.Receipt("T1", "RENT", "130").Receipt("T1", "SVC", "7");
+  // Without periods, the receipts are left over entirely.
+  db.Tenancy("T2").Receipt("T2", "RENT", "20").Receipt("T2", "SVC", "3");
+  Start(db);
+
+  const TenancyExplanation one = Explained("T1");
+  EXPECT_EQ(one.receipts.surplus.rent, M(30));
+  EXPECT_EQ(one.receipts.surplus.extra_charges, M(7));
+  ASSERT_THAT(one.periods, SizeIs(1));
+  EXPECT_EQ(one.periods[0].calculated.paid, M(130));
+  EXPECT_EQ(one.periods[0].calculated.extra_charges_paid, M(7));
+  EXPECT_EQ(one.periods[0].calculated.balance, M(-37));
+  EXPECT_EQ(one.calculated_owing, M(-37));
+
+  const TenancyExplanation none = Explained("T2");
+  EXPECT_THAT(none.periods, IsEmpty());
+  EXPECT_EQ(none.receipts.surplus.rent, M(20));
+  EXPECT_EQ(none.receipts.surplus.extra_charges, M(3));
+  EXPECT_EQ(none.calculated_owing, M(0));
+  EXPECT_EQ(none.recorded_owing, M(0));
+}
+
+TEST_F(ExplanationTest, RentGroupThatPaysExtrasLeavesItsRestAsRent) {
+  PropertyDatabase db;
+  db.RentGroup("rent").Group("RENT", true).Group("SVC", true);
+  db.Tenancy("T1").Period("T1", Day(0), "100", "10", "100", "10");
+  db.Receipt("T1", "rent", "125").Receipt("T1", "SVC", "50");
+  Start(db);
+
+  const TenancyExplanation explained = Explained("T1");
+
+  EXPECT_TRUE(explained.receipts.rent_group_pays_extras);
+  EXPECT_EQ(explained.receipts.extra_receipts, M(0));
+  EXPECT_EQ(explained.receipts.surplus.rent, M(15));
+  EXPECT_EQ(explained.receipts.surplus.extra_charges, M(0));
+  EXPECT_EQ(explained.periods[0].calculated.paid, M(115));
+}
+
+TEST_F(ExplanationTest, NullRecordedFiguresAreNothingAndDiffer) {
+  PropertyDatabase db = Lettings();
+  db.Tenancy("T1");
+  db.Period("T1", PeriodRow{Day(0), Day(30), testing::Cur("50"), testing::Cur("0"), kNull, testing::Cur("0")});
+  db.Period("T1", Day(31), "50", "0", "0", "0");
+  Start(db);
+
+  const TenancyExplanation explained = Explained("T1");
+
+  ASSERT_THAT(explained.periods, SizeIs(2));
+  const PeriodExplanation& null_paid = explained.periods[0];
+  EXPECT_EQ(null_paid.recorded.paid, std::nullopt);
+  EXPECT_THAT(null_paid.recorded.extra_charges_paid, Optional(M(0)));
+  EXPECT_EQ(null_paid.recorded.owing, std::nullopt);
+  EXPECT_TRUE(null_paid.paid_differs);
+  EXPECT_FALSE(null_paid.extra_charges_paid_differs);
+  EXPECT_TRUE(null_paid.owing_differs);
+  EXPECT_FALSE(explained.periods[1].Differs());
+  // The database's sum leaves the row with the Null out.
+  EXPECT_EQ(explained.recorded_owing, M(50));
+  EXPECT_EQ(explained.calculated_owing, M(100));
+}
+
+TEST_F(ExplanationTest, PeriodsStartingTheSameDayKeepTheDatabasesOrder) {
+  PropertyDatabase db = Lettings();
+  db.Tenancy("T1");
+  db.Period("T1", Day(0), "20", "0", "0", "0").Period("T1", Day(0), "10", "0", "0", "0");
+  db.Period("T1", Day(0), "30", "0", "0", "0");
+  db.Receipt("T1", "RENT", "25");
+  Start(db);
+
+  const TenancyExplanation explained = Explained("T1");
+
+  ASSERT_THAT(explained.periods, SizeIs(3));
+  EXPECT_EQ(explained.periods[0].calculated.rent_due, M(20));
+  EXPECT_EQ(explained.periods[1].calculated.rent_due, M(10));
+  EXPECT_EQ(explained.periods[1].calculated.paid, M(5));
+  EXPECT_EQ(explained.periods[2].calculated.rent_due, M(30));
+}
+
+TEST_F(ExplanationTest, ReferenceIsLookedUpAmongTheOpenTenancies) {
+  PropertyDatabase db = Lettings();
+  db.Tenancy("T1").Tenancy("O'Brien").Tenancy("T5", /*closed=*/true).Tenancy("ab").Tenancy("AB");
+  db.Period("T1", Day(0), "100", "0", "0", "0");
+  Start(db);
+
+  EXPECT_EQ(Explained("t1").reference, "T1");
+  EXPECT_EQ(Explained("o'brien").reference, "O'Brien");
+  // An exact match wins over an earlier one that differs in letter case.
+  EXPECT_EQ(Explained("AB").reference, "AB");
+  EXPECT_EQ(Explain("T5").outcome, ExplainOutcome::kNoSuchTenancy);
+  EXPECT_EQ(Explain("T9").outcome, ExplainOutcome::kNoSuchTenancy);
+  EXPECT_EQ(Explain("").outcome, ExplainOutcome::kNoSuchTenancy);
+  EXPECT_THAT(started_->messages(), IsEmpty());
+}
+
+TEST_F(ExplanationTest, UnreadableTenancyTableIsSaid) {
+  PropertyDatabase db = Lettings();
+  db.Without("tenancy");
+  Start(db);
+
+  EXPECT_EQ(Explain("T1").outcome, ExplainOutcome::kTenanciesNotRead);
+  EXPECT_THAT(started_->messages(), SizeIs(1));
+}
+
+// A read of the rows that stops short does not line up with the schedule,
+// so nothing is explained rather than a part.
+TEST_F(ExplanationTest, RowsThatDoNotReadAgainGiveNoExplanation) {
+  Start(ThreePeriods());
+  // The rows' second reading is the last statement an explanation opens.
+  int opened = 0;
+  database().SetFaultHookForTesting([&](std::string_view label) -> std::optional<DataError> {
+    if (label == "Data Create Set") ++opened;
+    return std::nullopt;
+  });
+  ASSERT_EQ(Explain("T1").outcome, ExplainOutcome::kExplained);
+  const int statements = opened;
+
+  opened = 0;
+  database().SetFaultHookForTesting([&](std::string_view label) -> std::optional<DataError> {
+    if (label == "Data Create Set") ++opened;
+    if (opened == statements && label == "Move Next") return DataError{3021, kEngineSource, "No current record."};
+    return std::nullopt;
+  });
+  const ExplainResult result = Explain("T1");
+
+  EXPECT_EQ(result.outcome, ExplainOutcome::kRowsNotMatched);
+  EXPECT_THAT(result.explanation.periods, IsEmpty());
+  EXPECT_THAT(started_->messages(), SizeIs(1));
+}
+
+// The context an explanation is given is loaded by the check's own steps.
+class ContextLoadingTest : public ExplanationTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ContextLoadingTest, UnreadableTableIsNamed) {
+  PropertyDatabase db = Lettings();
+  db.Without(GetParam());
+  const std::filesystem::path file = folder_.path() / "property.mdb";
+  db.Write(file);
+  StartedDatabase started(file);
+  ASSERT_TRUE(started.started());
+
+  AnalysisContext context;
+  const ContextLoad load = LoadAnalysisContext(started.database(), context);
+
+  EXPECT_FALSE(load.loaded);
+  EXPECT_EQ(load.unread_table, GetParam());
+  EXPECT_THAT(started.messages(), SizeIs(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, ContextLoadingTest, ::testing::Values("options", "glcodes"));
+
+TEST_F(ExplanationTest, ContextIsTheChecks) {
+  PropertyDatabase db = Lettings();
+  db.Group("O'X", true).Group(kNull, true);
+  Start(db);
+  EXPECT_EQ(context_.RentGroup, "RENT");
+  EXPECT_EQ(context_.PECGroups, "('xcvdfgsdfs','SVC','O''X','')");
+}
+
+}  // namespace
+}  // namespace arrevance
