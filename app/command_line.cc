@@ -17,15 +17,29 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   CommandLine line;
   bool options_ended = false;
   bool command_given = false;
-  for (std::string_view argument : arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
     if (!options_ended && argument == "--") {
       options_ended = true;
     } else if (!options_ended && (argument == "--help" || argument == "-h")) {
-      return CommandLine{Command::kHelp, std::nullopt, {}};
-    } else if (!options_ended && argument == "--check") {
-      if (command_given) return UsageError("--check is given twice");
-      line.command = Command::kCheck;
+      return CommandLine{Command::kHelp, std::nullopt, false, {}, {}};
+    } else if (!options_ended && (argument == "--check" || argument == "--explain")) {
+      if (command_given) {
+        return UsageError(line.command == Command::kCheck && argument == "--check"
+                              ? "--check is given twice"
+                              : "only one of --check and --explain can be given");
+      }
       command_given = true;
+      if (argument == "--check") {
+        line.command = Command::kCheck;
+        continue;
+      }
+      // The reference is the next argument, whatever it looks like.
+      if (i + 1 == arguments.size()) return UsageError("--explain needs the reference of a tenancy");
+      line.command = Command::kExplain;
+      line.reference = std::string(arguments[++i]);
+    } else if (!options_ended && argument == "--csv") {
+      line.csv = true;
     } else if (!options_ended && argument.size() > 1 && argument.front() == '-') {
       return UsageError("unknown option " + std::string(argument));
     } else if (line.database.has_value()) {
@@ -34,8 +48,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       line.database = std::string(argument);
     }
   }
-  if (line.database.has_value() && line.command != Command::kCheck) {
-    return UsageError("a database can only be named with --check");
+  if (line.csv && line.command != Command::kCheck) return UsageError("--csv goes with --check");
+  if (line.database.has_value() && line.command != Command::kCheck && line.command != Command::kExplain) {
+    return UsageError("a database can only be named with --check or --explain");
   }
   return line;
 }
@@ -43,6 +58,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
 std::string UsageText(std::string_view program) {
   const std::string name(program);
   return "Usage: " + name + " [--check [DATABASE]]\n" +
+         "       " + name + " --check --csv [DATABASE]\n" +
+         "       " + name + " --explain REFERENCE [DATABASE]\n" +
          "Audits the arrears of a property-management database: recalculates what every\n"
          "open tenancy owes and lists each tenancy whose recorded owing differs.\n"
          "\n"
@@ -50,13 +67,21 @@ std::string UsageText(std::string_view program) {
          "  --check [DATABASE]  check without the window: the report goes to standard\n"
          "                      output, messages to standard error. Without DATABASE\n"
          "                      the settings choose the database.\n"
+         "  --csv               with --check: write the variances as CSV instead\n"
+         "                      (reference,recorded,calculated,difference; '.' as the\n"
+         "                      decimal separator; CR LF line ends)\n"
+         "  --explain REFERENCE [DATABASE]\n"
+         "                      show how the open tenancy REFERENCE was recalculated:\n"
+         "                      its receipts, and each rent period's figures beside\n"
+         "                      what its row records, the periods that differ marked *\n"
          "  --help              show this text\n"
          "\n"
-         "Exit status of --check:\n"
-         "  0  no variances found\n"
-         "  1  variances listed\n"
+         "Exit status of --check and --explain:\n"
+         "  0  no variances found (--explain: the tenancy's two figures agree)\n"
+         "  1  variances listed (--explain: the tenancy's two figures differ)\n"
          "  2  the database could not be started, or the check could not be completed\n"
          "  3  an error the program does not handle (its number and description are shown)\n"
+         "  4  --explain: no open tenancy has that reference\n"
          "  64 the command line was not understood\n";
 }
 

@@ -1,8 +1,11 @@
 // The program's command line: which run was asked for and its arguments.
 //
-//   arrevance                    the window
-//   arrevance --check [DATABASE] the check without the window
-//   arrevance --help             the usage text
+//   arrevance                              the window
+//   arrevance --check [--csv] [DATABASE]   the check without the window,
+//                                          as the report or as CSV
+//   arrevance --explain REFERENCE [DATABASE]
+//                                          one tenancy's recalculation
+//   arrevance --help                       the usage text
 //
 // Parsing never fails; a command line that asks for nothing known is a
 // kUsageError with its reason.
@@ -19,6 +22,7 @@ namespace arrevance {
 enum class Command {
   kWindow,
   kCheck,
+  kExplain,
   kHelp,
   kUsageError,
 };
@@ -27,6 +31,10 @@ struct CommandLine {
   Command command = Command::kWindow;
   // The database named on the command line; without one the settings choose.
   std::optional<std::string> database;
+  // For kCheck: the report as CSV.
+  bool csv = false;
+  // For kExplain: the tenancy's reference, as given.
+  std::string reference;
   // For kUsageError: what was wrong, one line.
   std::string error;
 };
@@ -42,6 +50,7 @@ inline constexpr int kExitNoVariances = 0;
 inline constexpr int kExitVariancesListed = 1;
 inline constexpr int kExitNotChecked = 2;       // database not started, or check not completed
 inline constexpr int kExitUnhandledError = 3;   // a failure the program does not handle
+inline constexpr int kExitNoSuchTenancy = 4;    // --explain: no open tenancy has the reference
 inline constexpr int kExitUsageError = 64;
 
 }  // namespace arrevance

@@ -1,7 +1,11 @@
 #include "app/headless.h"
 
+#include "analysis/context_loading.h"
+#include "analysis/explanation.h"
 #include "analysis/variance_check.h"
 #include "app/command_line.h"
+#include "app/explanation_table.h"
+#include "app/report_csv.h"
 #include "data/database.h"
 #include "errors/error_report.h"
 #include "errors/program_error.h"
@@ -37,8 +41,14 @@ void StreamMessageSink::ShowMessage(const std::string& text) {
   stream_.flush();
 }
 
-int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams streams,
-                     const HeadlessSetting& setting) {
+namespace {
+
+// Chooses and starts the database as the window does, then runs body on it
+// and returns what body returns; every failure of the way is shown on the
+// error stream.
+template <typename Body>
+int OnStartedDatabase(const std::optional<std::string>& database, HeadlessStreams streams,
+                      const HeadlessSetting& setting, Body body) {
   StreamMessageSink messages(streams.err);
   try {
     ErrorReporter reporter(messages, setting.clock, setting.program_folder);
@@ -51,19 +61,55 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
       messages.ShowMessage(kUnableToStartMessage);
       return kExitNotChecked;
     }
-
-    AnalysisContext context;
-    const VarianceCheckResult result = RunVarianceCheck(shared, context);
-    std::string report = WithPlatformLineEnds(result.report);
-    if (!report.empty() && report.back() != '\n') report += '\n';
-    streams.out << report;
-    streams.out.flush();
-    if (!result.completed) return kExitNotChecked;
-    return result.variance_count == 0 ? kExitNoVariances : kExitVariancesListed;
+    return body(shared, messages);
   } catch (const ProgramError& error) {
     messages.ShowMessage(std::to_string(error.number()) + " - " + error.description());
     return kExitUnhandledError;
   }
+}
+
+}  // namespace
+
+int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams streams,
+                     const HeadlessSetting& setting, ReportFormat format) {
+  return OnStartedDatabase(database, streams, setting, [&](SharedDatabase& shared, MessageSink& messages) {
+    AnalysisContext context;
+    const VarianceCheckResult result = RunVarianceCheck(shared, context);
+    if (format == ReportFormat::kCsv) {
+      if (!result.completed) {
+        messages.ShowMessage(result.report);
+        return kExitNotChecked;
+      }
+      streams.out << VarianceCsv(result.checks);
+    } else {
+      std::string report = WithPlatformLineEnds(result.report);
+      if (!report.empty() && report.back() != '\n') report += '\n';
+      streams.out << report;
+    }
+    streams.out.flush();
+    if (!result.completed) return kExitNotChecked;
+    return result.variance_count == 0 ? kExitNoVariances : kExitVariancesListed;
+  });
+}
+
+int RunHeadlessExplain(std::string_view reference, const std::optional<std::string>& database,
+                       HeadlessStreams streams, const HeadlessSetting& setting) {
+  return OnStartedDatabase(database, streams, setting, [&](SharedDatabase& shared, MessageSink& messages) {
+    AnalysisContext context;
+    const ContextLoad load = LoadAnalysisContext(shared, context);
+    if (!load.loaded) {
+      messages.ShowMessage(ExplainUnreadTableText(load.unread_table));
+      return kExitNotChecked;
+    }
+    const ExplainResult result = ExplainTenancy(shared, context, reference);
+    if (result.outcome != ExplainOutcome::kExplained) {
+      messages.ShowMessage(ExplainFailureText(result.outcome, reference));
+      return result.outcome == ExplainOutcome::kNoSuchTenancy ? kExitNoSuchTenancy : kExitNotChecked;
+    }
+    streams.out << ExplanationText(MakeExplanationTable(result.explanation, LocaleDecimalSeparator()));
+    streams.out.flush();
+    return result.explanation.Differs() ? kExitVariancesListed : kExitNoVariances;
+  });
 }
 
 }  // namespace arrevance

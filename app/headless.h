@@ -1,7 +1,8 @@
 // The headless run: the window's run sequence without the window, for a
 // terminal, a script or a machine without a display. It chooses the database
 // (the one named, or else the one the settings choose), starts it, runs the
-// variance check and writes the report to the output stream. Every message
+// variance check and writes the report to the output stream; or it explains
+// one tenancy. Every message
 // the window would show in a message box goes to the error stream instead,
 // followed by a blank line. Line ends are the platform's.
 #ifndef ARREVANCE_APP_HEADLESS_H_
@@ -49,13 +50,28 @@ struct HeadlessSetting {
   const SettingsStore& settings;
 };
 
+// What the check writes to the output stream: the report, or the
+// variances as CSV (report_csv.h; CR LF line ends whatever the platform).
+enum class ReportFormat { kText, kCsv };
+
 // Runs the check on database, or when none is given on the database the
 // settings choose, and returns the exit status (command_line.h):
 // kExitNoVariances, kExitVariancesListed, kExitNotChecked when the database
 // could not be started or the check not completed, kExitUnhandledError after
 // a failure the program does not handle, shown as "number - description".
+// As CSV, a check that could not be completed writes nothing to the output
+// stream and says why on the error stream.
 int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams streams,
-                     const HeadlessSetting& setting);
+                     const HeadlessSetting& setting, ReportFormat format = ReportFormat::kText);
+
+// Loads the analysis context as the check does and writes the explanation
+// of the open tenancy reference (explanation_table.h) to the output stream.
+// Returns kExitNoVariances when its two figures agree, kExitVariancesListed
+// when they differ, kExitNoSuchTenancy when no open tenancy has the
+// reference, kExitNotChecked when the database could not be started or a
+// table not read, kExitUnhandledError as the check does.
+int RunHeadlessExplain(std::string_view reference, const std::optional<std::string>& database,
+                       HeadlessStreams streams, const HeadlessSetting& setting);
 
 }  // namespace arrevance
 

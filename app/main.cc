@@ -28,7 +28,15 @@ int RunCheck(const CommandLine& line) {
   const SystemClock clock;
   const std::unique_ptr<SettingsStore> settings = LoadSettings();
   return RunHeadlessCheck(line.database, HeadlessStreams{std::cout, std::cerr},
-                          HeadlessSetting{clock, ProgramFolder(), *settings});
+                          HeadlessSetting{clock, ProgramFolder(), *settings},
+                          line.csv ? ReportFormat::kCsv : ReportFormat::kText);
+}
+
+int RunExplain(const CommandLine& line) {
+  const SystemClock clock;
+  const std::unique_ptr<SettingsStore> settings = LoadSettings();
+  return RunHeadlessExplain(line.reference, line.database, HeadlessStreams{std::cout, std::cerr},
+                            HeadlessSetting{clock, ProgramFolder(), *settings});
 }
 
 // The window where there is a display to show it on; without one, the same
@@ -56,6 +64,8 @@ int Run(std::string_view program, const CommandLine& line, int& argc, char** arg
       return kExitUsageError;
     case Command::kCheck:
       return RunCheck(line);
+    case Command::kExplain:
+      return RunExplain(line);
     case Command::kWindow:
       return RunWindow(program, line, argc, argv);
   }
