@@ -90,16 +90,16 @@ std::string LeftOver(const TenancyExplanation& explanation, const AmountText& am
 std::vector<ExplanationFact> Facts(const TenancyExplanation& explanation, const AmountText& amount) {
   const ScheduleReceipts& receipts = explanation.receipts;
   std::vector<ExplanationFact> facts;
-  facts.push_back({"Tenancy", explanation.reference});
-  facts.push_back({"Recorded owing", amount(explanation.recorded_owing)});
-  facts.push_back({"Calculated owing", amount(explanation.calculated_owing)});
-  facts.push_back({"Difference", amount(explanation.calculated_owing - explanation.recorded_owing)});
-  facts.push_back({"Rent group", explanation.rent_group.empty() ? "(none)" : explanation.rent_group});
-  facts.push_back({"Rent receipts", amount(receipts.rent_receipts)});
-  facts.push_back({"Extra-charge receipts", receipts.rent_group_pays_extras
+  facts.push_back({"Tenancy", "Tenancy", explanation.reference});
+  facts.push_back({"RecordedOwing", "Recorded owing", amount(explanation.recorded_owing)});
+  facts.push_back({"CalculatedOwing", "Calculated owing", amount(explanation.calculated_owing)});
+  facts.push_back({"Difference", "Difference", amount(explanation.calculated_owing - explanation.recorded_owing)});
+  facts.push_back({"RentGroup", "Rent group", explanation.rent_group.empty() ? "(none)" : explanation.rent_group});
+  facts.push_back({"RentReceipts", "Rent receipts", amount(receipts.rent_receipts)});
+  facts.push_back({"ExtraReceipts", "Extra-charge receipts", receipts.rent_group_pays_extras
                                                 ? std::string("none apart: the rent group pays extra charges")
                                                 : amount(receipts.extra_receipts)});
-  facts.push_back({"Left over", LeftOver(explanation, amount)});
+  facts.push_back({"LeftOver", "Left over", LeftOver(explanation, amount)});
   return facts;
 }
 

@@ -53,6 +53,7 @@ struct ExplanationRow {
 };
 
 struct ExplanationFact {
+  std::string name;  // for finding it: Tenancy, RecordedOwing, CalculatedOwing, ...
   std::string label;
   std::string value;
 };

@@ -11,10 +11,12 @@
 #include <QResizeEvent>
 #include <algorithm>
 #include <cassert>
+#include <functional>
 #include <string>
 #include <utility>
 
 #include "app/window/path_label.h"
+#include "app/window/report_actions.h"
 #include "app/window/screen_text.h"
 #include "app/window/top_level_error.h"
 #include "app/window/twips.h"
@@ -57,6 +59,7 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
       cmd_exit_(new QPushButton(QStringLiteral("Exit"), this)),
       text1_(new QPlainTextEdit(this)),
       prg_progress_(new QProgressBar(this)),
+      report_actions_(nullptr),
       progress_clock_([] { return std::chrono::steady_clock::now(); }) {
   assert(steps_ != nullptr);
   setObjectName(QStringLiteral("frmMain"));
@@ -87,6 +90,9 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
   text1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
   connect(cmd_exit_, &QPushButton::clicked, this, [this] { End(kExitNormal); });
+
+  report_actions_ = new ReportActions(*this, *text1_, *steps_, context_,
+                                      [this](const std::function<void()>& action) { Guarded(action); });
 
   cmd_exit_->setFocus();
   resize(sizeHint());
@@ -136,6 +142,7 @@ void frmMain::Run() {
     report = steps_->CheckVariances(context_, progress);
   }
   text1_->setPlainText(ScreenText(report));
+  report_actions_->SetVariances(steps_->Variances(), lbl_database_->text());
   // The close box while the check ran: the program ends now that it is done.
   if (close_requested_) End(kExitNormal);
 }
@@ -208,9 +215,21 @@ QSize frmMain::minimumSizeHint() const {
   // Label1, and high enough for Text1 to keep its designed height.
   const QSize design(Px(kClientWidth), Py(kClientHeight));
   const Places at_design = PlacesFor(design);
-  const int width =
+  int width =
       std::max(design.width(), at_design.lbl_database.x() + Px(kLblDatabase.width) + Px(kPathRightMargin));
-  const Places places = PlacesFor(QSize(width, design.height()));
+  Places places = PlacesFor(QSize(width, design.height()));
+  // Room on the bottom row for Copy and Save as CSV on either side of Exit.
+  const QSize button = report_actions_->ButtonSize(places.cmd_exit.size());
+  const int left_room = places.text1.x() + button.width() + Px(kText1.left) + places.cmd_exit.width() / 2;
+  const int right_room =
+      Px(kTextRightMargin) + button.width() + Px(kText1.left) + (places.cmd_exit.width() + 1) / 2;
+  const int centre_twips = 2 * kCmdExit.left + kCmdExit.width;  // the centre's share: this / (2 * kClientWidth)
+  const int wide_enough = std::max(left_room * 2 * kClientWidth / centre_twips + 1,
+                                   right_room * 2 * kClientWidth / (2 * kClientWidth - centre_twips) + 1);
+  if (wide_enough > width) {
+    width = wide_enough;
+    places = PlacesFor(QSize(width, design.height()));
+  }
   const int height = std::max(design.height(), places.text1.y() + Py(kText1.height) + Py(kButtonGap) +
                                                    places.cmd_exit.height() + Py(kBottomMargin));
   return QSize(width, height);
@@ -229,6 +248,7 @@ void frmMain::ArrangeControls() {
   lbl_database_->setGeometry(places.lbl_database);
   cmd_exit_->setGeometry(places.cmd_exit);
   text1_->setGeometry(places.text1);
+  report_actions_->Arrange(places.text1, places.cmd_exit);
   // The progress bar lies across the middle of Text1, which is empty while
   // the check runs.
   const int bar_height = prg_progress_->sizeHint().height();

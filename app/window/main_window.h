@@ -17,8 +17,12 @@
 // that nothing below handles (ProgramError) is shown by its number and
 // description, and ends the program too.
 //
+// Once the report is shown, its variances can be explained, copied and saved
+// as CSV (report_actions.h: the buttons cmdCopy and cmdSaveCsv, after the
+// others in the tab order).
+//
 // The controls are found by object name: Label1, lblDatabase, cmdExit,
-// Text1 and, while a long check runs, prgProgress. Their places are drawn up in twips and widened where the font needs
+// Text1, cmdCopy, cmdSaveCsv and, while a long check runs, prgProgress. Their places are drawn up in twips and widened where the font needs
 // more room than the design gives, so no text is cut off.
 #ifndef ARREVANCE_APP_WINDOW_MAIN_WINDOW_H_
 #define ARREVANCE_APP_WINDOW_MAIN_WINDOW_H_
@@ -42,6 +46,7 @@ class QPushButton;
 namespace arrevance {
 
 class PathLabel;
+class ReportActions;
 
 // The statuses the window ends the program with: kExitNormal after Exit or
 // the close box; as the headless run, kExitNotChecked when the database
@@ -109,6 +114,7 @@ class frmMain : public QWidget {
   QPushButton* cmd_exit_;
   QPlainTextEdit* text1_;
   QProgressBar* prg_progress_;
+  ReportActions* report_actions_;
   ProgressDisplay::Clock progress_clock_;
 
   bool run_queued_ = false;

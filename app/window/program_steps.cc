@@ -25,7 +25,17 @@ bool ProgramSteps::StartDatabase(const std::string& path) { return arrevance::St
 
 std::string ProgramSteps::CheckVariances(AnalysisContext& context, ProgressObserver& progress) {
   assert(database_.IsOpen());
-  return RunVarianceCheck(database_, context, &progress).report;
+  VarianceCheckResult result = RunVarianceCheck(database_, context, &progress);
+  variances_.clear();
+  for (TenancyCheck& check : result.checks) {
+    if (check.Differs()) variances_.push_back(std::move(check));
+  }
+  return result.report;
+}
+
+ExplainResult ProgramSteps::ExplainTenancy(const AnalysisContext& context, std::string_view reference) {
+  assert(database_.IsOpen());
+  return arrevance::ExplainTenancy(database_, context, reference);
 }
 
 }  // namespace arrevance

@@ -42,6 +42,8 @@ class ProgramSteps : public RunSteps {
   std::string ResolveDatabaseLocation() override;
   bool StartDatabase(const std::string& path) override;
   std::string CheckVariances(AnalysisContext& context, ProgressObserver& progress) override;
+  std::vector<TenancyCheck> Variances() const override { return variances_; }
+  ExplainResult ExplainTenancy(const AnalysisContext& context, std::string_view reference) override;
 
  private:
   MessageBoxSink messages_;
@@ -49,6 +51,7 @@ class ProgramSteps : public RunSteps {
   std::unique_ptr<SettingsStore> settings_;
   ErrorReporter reporter_;
   SharedDatabase database_;
+  std::vector<TenancyCheck> variances_;
 };
 
 }  // namespace arrevance

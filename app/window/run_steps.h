@@ -1,5 +1,6 @@
 // RunSteps is what the main window runs the program with: the message boxes,
-// the choice of database file, opening it, and the variance check. The
+// the choice of database file, opening it, the variance check, and the
+// explanation of one tenancy once the check has run. The
 // program's own steps (program_steps.h) do this on the real settings and
 // database and hold the shared database for the program's life; the window
 // owns its RunSteps.
@@ -7,9 +8,13 @@
 #define ARREVANCE_APP_WINDOW_RUN_STEPS_H_
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "analysis/analysis_context.h"
+#include "analysis/explanation.h"
 #include "analysis/progress.h"
+#include "analysis/variance_check.h"
 #include "errors/message_sink.h"
 
 namespace arrevance {
@@ -32,6 +37,15 @@ class RunSteps {
   // progress hears how far the check has got.
   // REQUIRES: StartDatabase has returned true.
   virtual std::string CheckVariances(AnalysisContext& context, ProgressObserver& progress) = 0;
+
+  // The tenancies the last CheckVariances listed, in the report's order;
+  // none before it, or when it could not be completed.
+  virtual std::vector<TenancyCheck> Variances() const = 0;
+
+  // The explanation of one open tenancy on the open database, with the
+  // context the check set.
+  // REQUIRES: StartDatabase has returned true.
+  virtual ExplainResult ExplainTenancy(const AnalysisContext& context, std::string_view reference) = 0;
 };
 
 }  // namespace arrevance

@@ -28,7 +28,18 @@ std::string FakeRunSteps::CheckVariances(AnalysisContext& context, ProgressObser
   context.PECGroups = "('PEC')";
   if (script_.during_check) script_.during_check(messages_);
   if (script_.during_check_progress) script_.during_check_progress(messages_, progress);
+  checked_ = true;
   return script_.report;
+}
+
+std::vector<TenancyCheck> FakeRunSteps::Variances() const {
+  return checked_ ? script_.variances : std::vector<TenancyCheck>{};
+}
+
+ExplainResult FakeRunSteps::ExplainTenancy(const AnalysisContext&, std::string_view reference) {
+  journal_->append("explain " + QString::fromUtf8(reference.data(), static_cast<qsizetype>(reference.size())));
+  if (script_.explain) return script_.explain(reference);
+  return ExplainResult{};
 }
 
 }  // namespace arrevance

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/window/message_box_sink.h"
 #include "app/window/run_steps.h"
@@ -26,22 +28,29 @@ struct Script {
   std::function<void(MessageSink&)> during_check;
   // Run inside the check after during_check, with the window's observer.
   std::function<void(MessageSink&, ProgressObserver&)> during_check_progress;
+  // What the check listed, and the explanation of one of them.
+  std::vector<TenancyCheck> variances;
+  std::function<ExplainResult(std::string_view reference)> explain;
 };
 
 class FakeRunSteps : public RunSteps {
  public:
-  // journal receives "resolve", "start <path>", "check" and "box <text>".
+  // journal receives "resolve", "start <path>", "check", "explain <reference>"
+// and "box <text>".
   FakeRunSteps(Script script, std::shared_ptr<QStringList> journal);
 
   MessageSink& messages() override { return messages_; }
   std::string ResolveDatabaseLocation() override;
   bool StartDatabase(const std::string& path) override;
   std::string CheckVariances(AnalysisContext& context, ProgressObserver& progress) override;
+  std::vector<TenancyCheck> Variances() const override;
+  ExplainResult ExplainTenancy(const AnalysisContext& context, std::string_view reference) override;
 
  private:
   Script script_;
   std::shared_ptr<QStringList> journal_;
   MessageBoxSink messages_;
+  bool checked_ = false;
 };
 
 }  // namespace arrevance

@@ -1,0 +1,435 @@
+// What the user can do with the report once it is shown: open a variance's
+// explanation by double-click or by Enter, copy the report, save it as CSV.
+// On a copy of the demo database with the program's real steps, the
+// explanation's figures are checked against the rows read through the
+// data-access routines; with stand-in steps, the buttons' places, the tab
+// order and the failures.
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextBlock>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "analysis/money.h"
+#include "app/explanation_table.h"
+#include "app/window/explanation_dialog.h"
+#include "app/window/main_window.h"
+#include "app/window/program_steps.h"
+#include "app/window/report_actions.h"
+#include "settings/settings_file.h"
+#include "tests/app/fake_run_steps.h"
+#include "tests/errors/log_test_support.h"
+#include "tests/support/started_database.h"
+
+namespace arrevance {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+
+// What the user saw of one explanation dialog.
+struct Seen {
+  QString title;
+  std::map<QString, QString> facts;        // lblRecordedOwing -> "655"
+  std::vector<QStringList> rows;           // the grid's cells, the totals last
+  QStringList row_headings;                // "1", "* 16", ..., "*"
+  std::vector<std::vector<bool>> shaded;   // per cell: shaded as differing
+  QString notes;
+  std::string text;                        // what its Copy copies
+};
+
+Seen Look(QDialog& dialog) {
+  Seen seen;
+  seen.title = dialog.windowTitle();
+  for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+    if (label->objectName().startsWith("lbl")) seen.facts[label->objectName()] = label->text();
+  }
+  seen.notes = seen.facts["lblNotes"];
+  const auto* grid = dialog.findChild<QTableWidget*>("grdPeriods");
+  if (grid == nullptr) qFatal("no grdPeriods");
+  for (int r = 0; r < grid->rowCount(); ++r) {
+    QStringList cells;
+    std::vector<bool> shaded;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+      cells << grid->item(r, c)->text();
+      shaded.push_back(grid->item(r, c)->font().bold() && r + 1 < grid->rowCount());
+    }
+    seen.rows.push_back(cells);
+    seen.shaded.push_back(shaded);
+    seen.row_headings << grid->verticalHeaderItem(r)->text();
+  }
+  if (auto* explanation = qobject_cast<frmExplanation*>(&dialog)) seen.text = explanation->text();
+  return seen;
+}
+
+// One rent-period row, read through the data-access routines.
+struct StoredRow {
+  QString paid, extra_charges_paid;
+};
+
+QString AmountText(const Value& value) {
+  return value.IsNull() ? QString("Null") : QString::fromStdString(MoneyFromValue(value).ToText());
+}
+
+std::vector<StoredRow> RowsOf(SharedDatabase& database, const std::string& reference) {
+  std::vector<StoredRow> rows;
+  RecordSet set;
+  CreateSet(database,
+            set,
+            "select period_from, paid, extra_charges_paid from rent_periods where tenant_code = '" +
+                QuoteText(reference) + "' order by period_from",
+            kForwardOnlyReadOnly);
+  while (!IsSetAtEnd(set)) {
+    rows.push_back({AmountText(FieldValue(set, "paid")), AmountText(FieldValue(set, "extra_charges_paid"))});
+    MoveToNext(set);
+  }
+  return rows;
+}
+
+// The demo's report lines: reference, recorded, calculated.
+struct Line {
+  std::string reference, recorded, calculated;
+};
+std::vector<Line> DemoLines() {
+  const std::optional<std::string> report = testing::ReadFile(ARREVANCE_DEMO_EXPECTED);
+  if (!report) qFatal("no expected report");
+  const std::regex line(R"((.+) will change from (\S+) owing to (\S+) owing\.\r\n)");
+  std::vector<Line> lines;
+  for (std::sregex_iterator it(report->begin(), report->end(), line), end; it != end; ++it) {
+    lines.push_back({(*it)[1], (*it)[2], (*it)[3]});
+  }
+  return lines;
+}
+
+std::string DemoCsv() {
+  std::string csv = "reference,recorded,calculated,difference\r\n";
+  for (const Line& line : DemoLines()) {
+    const Money recorded = Money::FromText(line.recorded, '.');
+    const Money calculated = Money::FromText(line.calculated, '.');
+    csv += "\"" + line.reference + "\"," + line.recorded + "," + line.calculated + "," +
+           (calculated - recorded).ToText('.') + "\r\n";
+  }
+  return csv;
+}
+
+// The window on a copy of the demo database beside a program folder of its
+// own, shown and run; its dialogs and message boxes are noted instead of
+// being shown.
+class DemoWindow {
+ public:
+  DemoWindow() {
+    fs::copy_file(ARREVANCE_DEMO_DATABASE, database());
+    window_ = std::make_unique<frmMain>(std::make_unique<ProgramSteps>(ProgramSetting{
+        clock_, folder_.path(), std::make_unique<FileSettingsStore>(),
+        [this](QMessageBox& box) { boxes.push_back(box.text()); }}));
+    window_->Load();
+    actions()->SetDialogRunnerForTesting([this](QDialog& dialog) { seen.push_back(Look(dialog)); });
+    window_->show();
+  }
+
+  // Waits for the report; false when it does not come.
+  bool WaitForReport() {
+    return QTest::qWaitFor([this] { return !text1()->toPlainText().isEmpty(); }, 20000);
+  }
+
+  fs::path database() const { return folder_.path() / "property.mdb"; }
+  frmMain& window() { return *window_; }
+  QPlainTextEdit* text1() { return window_->findChild<QPlainTextEdit*>("Text1"); }
+  ReportActions* actions() { return window_->findChild<ReportActions*>("reportActions"); }
+  QPushButton* button(const char* name) { return window_->findChild<QPushButton*>(name); }
+
+  std::vector<Seen> seen;
+  std::vector<QString> boxes;
+
+ private:
+  TempFolder folder_;
+  testing::ListClock clock_{{testing::LocalInstant(2024, 6, 3, 9, 30, 0)}};
+  std::unique_ptr<frmMain> window_;
+};
+
+// The point on Text1's viewport in the middle of line's first characters.
+QPoint OnLine(QPlainTextEdit& text1, int line) {
+  const QTextCursor cursor(text1.document()->findBlockByNumber(line));
+  return text1.cursorRect(cursor).center() + QPoint(10, 0);
+}
+
+// Checks what the dialog showed for line of the demo against the database.
+void VerifyAgainstTheDatabase(const Seen& seen, const Line& line, const fs::path& database) {
+  QCOMPARE(seen.facts.at("lblTenancy"), QString::fromStdString(line.reference));
+  QVERIFY(seen.title.contains(QString::fromStdString(line.reference)));
+  QCOMPARE(seen.facts.at("lblRecordedOwing"), QString::fromStdString(line.recorded));
+  QCOMPARE(seen.facts.at("lblCalculatedOwing"), QString::fromStdString(line.calculated));
+
+  testing::StartedDatabase started(database);
+  QVERIFY(started.started());
+  const std::string stored = QueryValue(started.database(), "sum(rent_due + extra_charges - paid - extra_charges_paid)",
+                                        "rent_periods", " where tenant_code = '" + QuoteText(line.reference) + "'");
+  QCOMPARE(seen.facts.at("lblRecordedOwing"), QString::fromStdString(Money::FromText(stored).ToText()));
+
+  const std::vector<StoredRow> rows = RowsOf(started.database(), line.reference);
+  QCOMPARE(seen.rows.size(), rows.size() + 1);
+  int marked = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const QStringList& cells = seen.rows[i];
+    QCOMPARE(cells[kRecordedPaidColumn], rows[i].paid);
+    QCOMPARE(cells[kRecordedExtraChargesPaidColumn], rows[i].extra_charges_paid);
+    const bool paid_differs = cells[kRecordedPaidColumn] != cells[kPaidColumn];
+    const bool extra_differs = cells[kRecordedExtraChargesPaidColumn] != cells[kExtraChargesPaidColumn];
+    const bool owing_differs = cells[kRecordedOwingColumn] != cells[kBalanceColumn];
+    QCOMPARE(seen.shaded[i][kRecordedPaidColumn], paid_differs);
+    QCOMPARE(seen.shaded[i][kRecordedOwingColumn], owing_differs);
+    const bool row_marked = paid_differs || extra_differs || owing_differs;
+    QCOMPARE(seen.row_headings[static_cast<int>(i)].startsWith("* "), row_marked);
+    if (row_marked) ++marked;
+  }
+  QVERIFY2(marked > 0, "a variance has a period whose row differs");
+  const QStringList& totals = seen.rows.back();
+  QCOMPARE(totals[kFromColumn], QString("Total"));
+  QCOMPARE(totals[kBalanceColumn], QString::fromStdString(line.calculated));
+  QCOMPARE(totals[kRecordedOwingColumn], QString::fromStdString(line.recorded));
+  QCOMPARE(seen.row_headings.back(), QString("*"));
+  QVERIFY(seen.notes.contains("*: the row records other paid or owing figures"));
+  // Its Copy copies the same explanation --explain prints.
+  QVERIFY(seen.text.starts_with("Tenancy:                " + line.reference + "\n"));
+}
+
+Script WithVariances() {
+  Script script;
+  script.report = "T1 will change from 120 owing to 95.5 owing.\r\nT2 will change from 0 owing to 5 owing.\r\n";
+  script.variances = {{"T1", Money::FromInteger(120), Money::FromText("95.5", '.')},
+                      {"T2", Money::FromInteger(0), Money::FromInteger(5)}};
+  return script;
+}
+
+}  // namespace
+
+class ReportActionsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void DoubleClickExplainsTheLine() {
+    DemoWindow demo;
+    QVERIFY(demo.WaitForReport());
+    const std::vector<Line> lines = DemoLines();
+    QCOMPARE(lines.size(), std::size_t{6});
+    QPlainTextEdit* text1 = demo.text1();
+
+    // The second line: the demo's credit period.
+    QTest::mouseDClick(text1->viewport(), Qt::LeftButton, {}, OnLine(*text1, 1));
+    QTRY_COMPARE(demo.seen.size(), std::size_t{1});
+    VerifyAgainstTheDatabase(demo.seen[0], lines[1], demo.database());
+    QVERIFY(demo.seen[0].notes.contains("CR: the row records the rent due as negative"));
+    QVERIFY(demo.boxes.empty());
+
+    // Below the last line there is no line to explain.
+    const QPoint below = OnLine(*text1, static_cast<int>(lines.size()) - 1) + QPoint(0, 5 * text1->fontMetrics().height());
+    QTest::mouseDClick(text1->viewport(), Qt::LeftButton, {}, below);
+    QTest::qWait(50);
+    QCOMPARE(demo.seen.size(), std::size_t{1});
+  }
+
+  void EnterExplainsTheLineOfTheCursor() {
+    DemoWindow demo;
+    QVERIFY(demo.WaitForReport());
+    const std::vector<Line> lines = DemoLines();
+    QPlainTextEdit* text1 = demo.text1();
+    // From Exit, as a keyboard user: Tab to the report, down two lines.
+    QTest::keyClick(demo.button("cmdExit"), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), text1);
+    QTest::keyClick(text1, Qt::Key_Down);
+    QTest::keyClick(text1, Qt::Key_Down);
+    QTest::keyClick(text1, Qt::Key_Return);
+    QTRY_COMPARE(demo.seen.size(), std::size_t{1});
+    VerifyAgainstTheDatabase(demo.seen[0], lines[2], demo.database());
+
+    // The last line, by the keypad's Enter.
+    QTest::keyClick(text1, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(text1, Qt::Key_Up);
+    QTest::keyClick(text1, Qt::Key_Enter, Qt::KeypadModifier);
+    QTRY_COMPARE(demo.seen.size(), std::size_t{2});
+    VerifyAgainstTheDatabase(demo.seen[1], lines.back(), demo.database());
+  }
+
+  void CopyPutsTheReportAndItsCsvOnTheClipboard() {
+    DemoWindow demo;
+    QVERIFY(demo.WaitForReport());
+    QPushButton* copy = demo.button("cmdCopy");
+    QVERIFY(copy->isEnabled());
+    QApplication::clipboard()->clear();
+    QTest::mouseClick(copy, Qt::LeftButton);
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    QVERIFY(mime != nullptr);
+    QCOMPARE(mime->text(), demo.text1()->toPlainText());
+    QCOMPARE(mime->data("text/csv").toStdString(), DemoCsv());
+  }
+
+  void SaveAsCsvWritesTheChosenFile() {
+    DemoWindow demo;
+    QVERIFY(demo.WaitForReport());
+    TempFolder out;
+    const fs::path file = out.path() / "report.csv";
+    QString suggested;
+    demo.actions()->SetSaveFileChooserForTesting([&](QWidget*, const QString& offered) {
+      suggested = offered;
+      return QString::fromStdString(file.string());
+    });
+    QTest::mouseClick(demo.button("cmdSaveCsv"), Qt::LeftButton);
+    QVERIFY(suggested.endsWith("/variances.csv"));
+    QCOMPARE(testing::ReadFile(file).value_or("<none>"), DemoCsv());
+    QVERIFY(demo.boxes.empty());
+
+    // Cancelled: nothing written.
+    fs::remove(file);
+    demo.actions()->SetSaveFileChooserForTesting([](QWidget*, const QString&) { return QString(); });
+    QTest::mouseClick(demo.button("cmdSaveCsv"), Qt::LeftButton);
+    QVERIFY(!fs::exists(file));
+    QVERIFY(demo.boxes.empty());
+  }
+
+  void SaveAsCsvNeverWritesOverTheDatabase() {
+    DemoWindow demo;
+    QVERIFY(demo.WaitForReport());
+    const std::optional<std::string> before = testing::ReadFile(demo.database());
+    // The database itself, and by another name through a link.
+    TempFolder other;
+    fs::create_symlink(demo.database(), other.path() / "link.csv");
+    for (const fs::path& target : {demo.database(), other.path() / "link.csv"}) {
+      demo.actions()->SetSaveFileChooserForTesting(
+          [&](QWidget*, const QString&) { return QString::fromStdString(target.string()); });
+      QTest::mouseClick(demo.button("cmdSaveCsv"), Qt::LeftButton);
+    }
+    QCOMPARE(demo.boxes.size(), std::size_t{2});
+    QVERIFY(demo.boxes[0].startsWith("The report cannot be saved over the database it came from:"));
+    QVERIFY(testing::ReadFile(demo.database()) == before);
+  }
+
+  void SaveAsCsvSaysWhenTheFileCannotBeWritten() {
+    DemoWindow demo;
+    QVERIFY(demo.WaitForReport());
+    TempFolder out;
+    const fs::path file = out.path() / "no such folder" / "report.csv";
+    demo.actions()->SetSaveFileChooserForTesting(
+        [&](QWidget*, const QString&) { return QString::fromStdString(file.string()); });
+    QTest::mouseClick(demo.button("cmdSaveCsv"), Qt::LeftButton);
+    QCOMPARE(demo.boxes.size(), std::size_t{1});
+    QVERIFY(demo.boxes[0].startsWith("The report could not be saved to\n" + QString::fromStdString(file.string())));
+    QVERIFY(!fs::exists(file));
+  }
+
+  // The buttons on Exit's row, after Text1 in the tab order, enabled only
+  // while there are variances.
+  void ButtonsFollowTheReport_data() {
+    QTest::addColumn<int>("point_size");  // 0: the default font
+    QTest::newRow("default font") << 0;
+    QTest::newRow("large font") << 24;
+  }
+  void ButtonsFollowTheReport() {
+    QFETCH(int, point_size);
+    const QFont default_font = QApplication::font();
+    if (point_size > 0) {
+      QFont large = default_font;
+      large.setPointSize(point_size);
+      QApplication::setFont(large);
+    }
+    frmMain window(std::make_unique<FakeRunSteps>(WithVariances(), std::make_shared<QStringList>()));
+    QApplication::setFont(default_font);
+    auto* copy = window.findChild<QPushButton*>("cmdCopy");
+    auto* save = window.findChild<QPushButton*>("cmdSaveCsv");
+    auto* exit = window.findChild<QPushButton*>("cmdExit");
+    auto* text1 = window.findChild<QPlainTextEdit*>("Text1");
+    QCOMPARE(copy->text(), QString("Copy"));
+    QCOMPARE(save->text(), QString::fromUtf8("Save as CSV\u2026"));
+    QVERIFY(!copy->isEnabled() && !save->isEnabled());
+
+    window.Load();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY(copy->isEnabled() && save->isEnabled());
+
+    QVERIFY(copy->width() >= copy->sizeHint().width() && save->width() >= save->sizeHint().width());
+    QCOMPARE(copy->geometry().top(), exit->geometry().top());
+    QCOMPARE(save->geometry().top(), exit->geometry().top());
+    QCOMPARE(copy->geometry().left(), text1->geometry().left());
+    QCOMPARE(save->geometry().right(), text1->geometry().right());
+    QVERIFY(copy->geometry().right() < exit->geometry().left());
+    QVERIFY(exit->geometry().right() < save->geometry().left());
+    QVERIFY(window.rect().contains(save->geometry()));
+
+    QCOMPARE(QApplication::focusWidget(), exit);
+    const char* order[] = {"Text1", "cmdCopy", "cmdSaveCsv", "cmdExit"};
+    for (const char* next : order) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget()->objectName(), QString(next));
+    }
+  }
+
+  void ButtonsStayOffWithoutVariances() {
+    auto journal = std::make_shared<QStringList>();
+    frmMain window(std::make_unique<FakeRunSteps>(Script{}, journal));
+    window.Load();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY(journal->contains("check"));
+    QVERIFY(!window.findChild<QPushButton*>("cmdCopy")->isEnabled());
+    QVERIFY(!window.findChild<QPushButton*>("cmdSaveCsv")->isEnabled());
+    // Enter on the sentence explains nothing.
+    auto* text1 = window.findChild<QPlainTextEdit*>("Text1");
+    QTest::keyClick(text1, Qt::Key_Return);
+    QTest::qWait(20);
+    QVERIFY(!journal->join("|").contains("explain"));
+  }
+
+  void ExplanationThatFailsIsSaid() {
+    auto journal = std::make_shared<QStringList>();
+    Script script = WithVariances();
+    script.explain = [](std::string_view) { return ExplainResult{ExplainOutcome::kRowsNotMatched, {}}; };
+    frmMain window(std::make_unique<FakeRunSteps>(script, journal));
+    window.findChild<ReportActions*>("reportActions")->SetDialogRunnerForTesting([&](QDialog&) {
+      journal->append("dialog");
+    });
+    window.Load();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY(journal->contains("check"));
+    auto* text1 = window.findChild<QPlainTextEdit*>("Text1");
+    QTest::mouseDClick(text1->viewport(), Qt::LeftButton, {}, OnLine(*text1, 1));
+    QTRY_VERIFY(journal->contains("explain T2"));
+    QVERIFY(journal->contains("box The rent periods of 'T2' did not read the same twice (the database may be in use "
+                              "and changing); try again."));
+    QVERIFY(!journal->contains("dialog"));
+  }
+
+  // A line whose text is not the variance's (the report and the list
+  // disagree) explains nothing rather than another tenancy.
+  void LineMustBeTheVariancesOwn() {
+    auto journal = std::make_shared<QStringList>();
+    Script script = WithVariances();
+    script.report = "T2 will change from 0 owing to 5 owing.\r\nT1 will change from 120 owing to 95.5 owing.\r\n";
+    frmMain window(std::make_unique<FakeRunSteps>(script, journal));
+    window.Load();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY(journal->contains("check"));
+    window.findChild<ReportActions*>("reportActions")->ExplainLine(0);
+    QVERIFY(!journal->join("|").contains("explain"));
+  }
+};
+
+}  // namespace arrevance
+
+QTEST_MAIN(arrevance::ReportActionsTest)
+#include "report_actions_test.moc"
