@@ -33,8 +33,17 @@ enum ExplanationColumn : std::size_t {
 };
 
 inline constexpr std::array<std::string_view, kExplanationColumnCount> kExplanationHeadings = {
-    "From",    "To",           "Rent due",   "Extra charges", "Paid", "Extra charges paid", "Balance",
-    "Recorded paid", "Recorded extra charges paid", "Recorded owing"};
+    "From",
+    "To",
+    "Rent due",
+    "Extra charges",
+    "Paid",
+    "Extra charges paid",
+    "Balance",
+    "Recorded paid",
+    "Recorded extra charges paid",
+    "Recorded owing",
+};
 
 // The dates are text, every other column an amount.
 inline bool IsAmountColumn(std::size_t column) { return column >= kRentDueColumn; }

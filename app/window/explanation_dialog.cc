@@ -69,6 +69,10 @@ frmExplanation::frmExplanation(const ExplanationTable& table, QWidget* parent)
   notes->setWordWrap(true);
   QStringList note_lines;
   for (const std::string& note : table.notes) note_lines << Utf8(note);
+  if (table.totals.marked) {
+    note_lines << QStringLiteral("Shaded: a figure of the row's own that differs; its tip says what the calculation "
+                                 "gives.");
+  }
   notes->setText(note_lines.join(QLatin1Char('\n')));
   notes->setVisible(!note_lines.isEmpty());
 
@@ -79,6 +83,7 @@ frmExplanation::frmExplanation(const ExplanationTable& table, QWidget* parent)
   QPushButton* close = buttons->addButton(QDialogButtonBox::Close);
   close->setObjectName(QStringLiteral("cmdClose"));
   close->setDefault(true);
+  close->setFocus();
   connect(copy, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(ScreenText(text_)); });
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -88,19 +93,20 @@ frmExplanation::frmExplanation(const ExplanationTable& table, QWidget* parent)
   layout->addWidget(notes);
   layout->addWidget(buttons);
 
-  // Wide enough for the whole grid where the screen allows, and tall enough
-  // for a year or two of periods.
+  // Large enough for the whole grid where the screen allows; the grid
+  // scrolls where it does not.
   const QScreen* screen = parent != nullptr ? parent->screen() : QApplication::primaryScreen();
   const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
   const QMargins margins = layout->contentsMargins();
   const int grid_width = grid->verticalHeader()->sizeHint().width() + grid->horizontalHeader()->length() +
                          grid->verticalScrollBar()->sizeHint().width() + 2 * grid->frameWidth();
-  const int rows_shown = std::min(grid->rowCount(), 16);
   const int grid_height = grid->horizontalHeader()->sizeHint().height() +
-                          rows_shown * grid->verticalHeader()->defaultSectionSize() + 2 * grid->frameWidth() +
+                          grid->rowCount() * grid->verticalHeader()->defaultSectionSize() + 2 * grid->frameWidth() +
                           grid->horizontalScrollBar()->sizeHint().height();
-  grid->setMinimumHeight(std::min(grid_height, available.height() / 2));
-  const QSize wanted(grid_width + margins.left() + margins.right(), sizeHint().height());
+  grid->setMinimumHeight(grid->horizontalHeader()->sizeHint().height() +
+                         std::min(grid->rowCount(), 6) * grid->verticalHeader()->defaultSectionSize());
+  const QSize wanted(grid_width + margins.left() + margins.right(),
+                     sizeHint().height() - std::max(grid->sizeHint().height(), grid->minimumHeight()) + grid_height);
   resize(wanted.boundedTo(available.size() * 9 / 10));
 }
 
@@ -114,6 +120,8 @@ void frmExplanation::FillGrid(const ExplanationTable& table, QTableWidget& grid)
   grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid.setSelectionBehavior(QAbstractItemView::SelectRows);
   grid.setWordWrap(false);
+  grid.verticalHeader()->setDefaultSectionSize(grid.fontMetrics().height() + 6);
+  grid.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 
   QStringList row_headings;
   auto fill_row = [&](int r, const ExplanationRow& row) {
