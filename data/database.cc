@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "data/engine_error.h"
+#include "data/jet/isolated_jet_file.h"
 #include "data/jet/jet_file.h"
 #include "data/open_database.h"
 #include "errors/program_error.h"
@@ -68,7 +69,8 @@ void RecordSet::Release() { set_.reset(); }
 void RecordSet::Reset(std::unique_ptr<OpenSet> set) { set_ = std::move(set); }
 
 std::shared_ptr<OpenDatabase> OpenDatabaseFile(const std::string& path) {
-  return std::make_shared<OpenDatabase>(jet::JetFile::Open(path));
+  // Read in a process of its own: a damaged file ends the reader, not us.
+  return std::make_shared<OpenDatabase>(jet::OpenIsolated(path));
 }
 
 sql::ResultSet RunStatement(const std::shared_ptr<OpenDatabase>& database,

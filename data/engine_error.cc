@@ -25,6 +25,9 @@ constexpr Entry kErrors[] = {
     {EngineErrorCode::kDamagedFile, 3049,
      "Cannot open database '|'. It may not be a database that your application recognizes, or "
      "the file may be corrupt."},
+    {EngineErrorCode::kDatabaseChanging, 3197,
+     "The database engine stopped reading '|' because another program was changing the file "
+     "while it was being read. Try again when the other program has finished."},
     {EngineErrorCode::kUndecodableField, 3259,
      "Invalid field data type. The field '|' of table '|' is of type |, which this engine cannot "
      "read."},

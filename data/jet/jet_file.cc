@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <unordered_set>
 
 #include "data/engine_error.h"
+#include "data/jet/page_checks.h"
 #include "data/jet/row_cracker.h"
 #include "data/jet/text_decoding.h"
 
@@ -66,10 +68,8 @@ KindOfType KindOf(int col_type) {
   }
 }
 
-// Opens path the way the engine reports it: the file must be a plain file
-// whose first page says it is a Jet or ACE database. Returns the open
-// descriptor.
-int OpenAndCheck(const std::string& path) {
+// Opens path read-only the way the engine reports a failure.
+int OpenForReading(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     const int e = errno;
@@ -77,9 +77,14 @@ int OpenAndCheck(const std::string& path) {
     if (e == EACCES || e == EPERM) throw EngineFailure(EngineErrorCode::kCannotOpenFile, {path});
     throw EngineFailure(EngineErrorCode::kInvalidPath, {path});
   }
+  return fd;
+}
+
+// Checks that fd is a plain file whose first page says it is a Jet or ACE
+// database, made of whole pages. Returns its number of pages.
+std::uint64_t CheckFile(int fd, const std::string& path) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
     throw EngineFailure(EngineErrorCode::kInvalidPath, {path});
   }
   unsigned char header[0x20] = {};
@@ -90,19 +95,21 @@ int OpenAndCheck(const std::string& path) {
   const off_t page = version == MDB_VER_JET3 ? 2048 : 4096;
   if (got != static_cast<ssize_t>(sizeof header) || header[0] != 0 || !jet_text ||
       version > MDB_VER_ACCDB_2019 || st.st_size < 3 * page) {
-    ::close(fd);
     throw EngineFailure(EngineErrorCode::kUnrecognizedFormat, {path});
   }
-  return fd;
+  // The engine only ever writes whole pages: anything else was cut short.
+  if (st.st_size % page != 0) throw EngineFailure(EngineErrorCode::kDamagedFile, {path});
+  return static_cast<std::uint64_t>(st.st_size / page);
 }
 
 class MdbJetFile final : public JetFile {
  public:
   MdbJetFile(std::string path, std::vector<TableInfo> tables, MdbHandle* mdb,
-             std::vector<MdbTableDef*> defs, RowMethod method)
+             std::vector<MdbTableDef*> defs, RowMethod method, std::uint64_t page_count)
       : JetFile(std::move(path), std::move(tables)),
         mdb_(mdb),
         defs_(std::move(defs)),
+        page_count_(page_count),
         jet3_(IS_JET3(mdb)),
         method_(method),
         code_page_(mdb->f->code_page) {
@@ -169,12 +176,14 @@ class MdbJetFile final : public JetFile {
   }
 
   MdbHandle* mdb_;
+  std::uint64_t page_count_;
   std::vector<MdbTableDef*> defs_;
   std::vector<TableLayout> layouts_;
   bool jet3_;
   RowMethod method_;
   CodePageDecoder code_page_;
   std::string memo_raw_;
+  std::unordered_set<int> memo_rows_seen_;
   std::vector<Field> fields_;
   std::vector<std::string> texts_;
   std::vector<FieldSpan> spans_;
@@ -212,6 +221,7 @@ void MdbJetFile::ReadMemoBytes(const unsigned char* header, std::size_t size, st
     return;
   }
   auto pg_row = static_cast<int>(Get32(header + 4));
+  if (!RowPointerInFile(static_cast<std::uint32_t>(pg_row), page_count_)) Damaged();
   if ((word & kMemoSingleRow) != 0) {
     void* buf = nullptr;
     int off = 0;
@@ -221,14 +231,19 @@ void MdbJetFile::ReadMemoBytes(const unsigned char* header, std::size_t size, st
     return;
   }
   if ((word & ~kMemoLengthMask) != 0) Damaged();
+  // A memo's bytes are all in the file, each chain row once: a longer memo
+  // or a row met twice (a cycle) is damage.
+  if (length > page_count_ * static_cast<std::uint64_t>(mdb_->fmt->pg_size)) Damaged();
+  memo_rows_seen_.clear();
   for (int chunk = 0; pg_row != 0 && raw.size() < length; ++chunk) {
-    if (chunk == kMaxMemoChunks) Damaged();
+    if (chunk == kMaxMemoChunks || !memo_rows_seen_.insert(pg_row).second) Damaged();
     void* buf = nullptr;
     int off = 0;
     std::size_t len = 0;
     if (mdb_find_pg_row(mdb_, pg_row, &buf, &off, &len) != 0 || len < 4) Damaged();
     const auto* row = static_cast<const unsigned char*>(buf) + off;
     pg_row = static_cast<int>(Get32(row));
+    if (!RowPointerInFile(static_cast<std::uint32_t>(pg_row), page_count_)) Damaged();
     raw.append(reinterpret_cast<const char*>(row + 4), len - 4);
   }
   if (raw.size() > length) raw.resize(length);
@@ -338,7 +353,7 @@ void MdbJetFile::ReadOwnRows(std::size_t table, std::span<const std::size_t> col
       const unsigned row_start = static_cast<unsigned>(start) & kOffsetMask;
       if (!CrackRow(mdb_->pg_buf, page_size, row_start, static_cast<unsigned>(size), layout,
                     columns, spans_)) {
-        continue;  // malformed: libmdb passes over it too
+        Damaged();  // libmdb would pass over it: a row lost without a word
       }
       for (std::size_t i = 0; i < wanted.size(); ++i) {
         DecodeField(spans_[i], wanted[i], fields_[i], texts_[i]);
@@ -387,6 +402,7 @@ void MdbJetFile::ReadRows(std::size_t table, std::span<const std::size_t> column
     }
     wanted.push_back({static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c)), column.kind, {}, false});
   }
+  CheckUsageMap(mdb_, def, page_count_, path());
   fields_.assign(columns.size(), Field{});
   texts_.assign(columns.size(), std::string());
   if (method_ == RowMethod::kLibmdb) {
@@ -399,7 +415,20 @@ void MdbJetFile::ReadRows(std::size_t table, std::span<const std::size_t> column
 }  // namespace
 
 std::unique_ptr<JetFile> JetFile::Open(const std::string& path, RowMethod method) {
-  const int fd = OpenAndCheck(path);
+  const int fd = OpenForReading(path);
+  try {
+    std::unique_ptr<JetFile> file = OpenDescriptor(fd, path, method);
+    ::close(fd);
+    return file;
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+}
+
+std::unique_ptr<JetFile> JetFile::OpenDescriptor(int fd, const std::string& path,
+                                                 RowMethod method) {
+  const std::uint64_t page_count = CheckFile(fd, path);
   struct stat st {};
   const std::uint64_t file_size = ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
   // libmdb opens by name (and would search $MDBPATH for a name it cannot
@@ -407,8 +436,13 @@ std::unique_ptr<JetFile> JetFile::Open(const std::string& path, RowMethod method
   const std::string fd_path = "/proc/self/fd/" + std::to_string(fd);
   const bool have_proc = ::access(fd_path.c_str(), R_OK) == 0;
   MdbHandle* mdb = mdb_open(have_proc ? fd_path.c_str() : path.c_str(), MDB_NOFLAGS);
-  ::close(fd);
   if (mdb == nullptr) throw EngineFailure(EngineErrorCode::kUnrecognizedFormat, {path});
+  try {
+    CheckCatalogPages(mdb, page_count, path);
+  } catch (...) {
+    mdb_close(mdb);
+    throw;
+  }
 
   std::vector<TableInfo> tables;
   std::vector<MdbTableDef*> defs;
@@ -422,7 +456,9 @@ std::unique_ptr<JetFile> JetFile::Open(const std::string& path, RowMethod method
     if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry)) continue;
     TableInfo info;
     info.name = entry->object_name;
-    MdbTableDef* def = mdb_read_table(entry);
+    MdbTableDef* def = DefinitionPagesInFile(mdb, entry->table_pg, page_count)
+                           ? mdb_read_table(entry)
+                           : nullptr;
     if (def != nullptr && mdb_read_columns(def) == nullptr) {
       mdb_free_tabledef(def);
       def = nullptr;
@@ -439,7 +475,8 @@ std::unique_ptr<JetFile> JetFile::Open(const std::string& path, RowMethod method
     tables.push_back(std::move(info));
     defs.push_back(def);
   }
-  return std::make_unique<MdbJetFile>(path, std::move(tables), mdb, std::move(defs), method);
+  return std::make_unique<MdbJetFile>(path, std::move(tables), mdb, std::move(defs), method,
+                                      page_count);
 }
 
 }  // namespace arrevance::jet

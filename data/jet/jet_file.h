@@ -63,6 +63,10 @@ class RowSink {
   virtual ~RowSink() = default;
   // fields[i] is the field of the i-th column asked for.
   virtual void AddRow(std::span<const Field> fields) = 0;
+  // Forgets every row given so far: the read starts again from the first
+  // row (the file changed while it was read). Returns false when this sink
+  // cannot start again; the read then fails instead.
+  virtual bool Restart() { return false; }
 };
 
 // How rows are taken apart: by the engine's own row reader (the default),
@@ -75,6 +79,10 @@ class JetFile {
   // EngineFailure: 3024 no such file, 3044 the path cannot be searched,
   // 3051 no permission, 3343 not a Jet file, 3049 a damaged catalog.
   static std::unique_ptr<JetFile> Open(const std::string& path, RowMethod method = RowMethod::kOwn);
+  // The same for the file open on fd (read-only), named path in messages.
+  // fd stays the caller's; it need only be open during the call.
+  static std::unique_ptr<JetFile> OpenDescriptor(int fd, const std::string& path,
+                                                 RowMethod method = RowMethod::kOwn);
 
   virtual ~JetFile() = default;
 

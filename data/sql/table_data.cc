@@ -58,6 +58,20 @@ class ColumnLoader final : public jet::RowSink {
 
   RowId rows() const { return rows_; }
 
+  bool Restart() override {
+    for (ColumnData& column : columns_) {
+      column.integers.clear();
+      column.currency.clear();
+      column.reals.clear();
+      column.texts.clear();
+      column.nulls.clear();
+    }
+    for (std::string& text : last_text_) text.clear();
+    for (TextId& id : last_id_) id = kNullText;
+    rows_ = 0;
+    return true;
+  }
+
  private:
   static void Reserve(ColumnData& column, std::size_t n) {
     if (column.IsText()) column.texts.reserve(n);

@@ -1,0 +1,139 @@
+// arrevance-jet-reader: reads a Jet file on libmdb for the program that
+// started it (reader_process.h) and sends the result on standard output
+// (reader_stream.h). The file comes open on descriptor 3.
+//
+//   arrevance-jet-reader ADDRESS_SPACE CPU_SECONDS PATH catalog
+//   arrevance-jet-reader ADDRESS_SPACE CPU_SECONDS PATH rows TABLE COLUMN...
+//
+// ADDRESS_SPACE (bytes, 0 for none) and CPU_SECONDS cap this process; PATH
+// names the file in messages. It exits 0 after the end message, 1 after an
+// error message and 64 for a bad command line.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/engine_error.h"
+#include "data/jet/jet_file.h"
+#include "data/jet/reader_stream.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ARREVANCE_READER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ARREVANCE_READER_ASAN 1
+#endif
+
+namespace {
+
+using namespace arrevance;
+using namespace arrevance::jet;
+
+constexpr int kFileDescriptor = 3;
+constexpr int kUsage = 64;
+
+bool ParseNumber(std::string_view text, std::uint64_t* out) {
+  const char* end = text.data() + text.size();
+  const auto [p, ec] = std::from_chars(text.data(), end, *out);
+  return ec == std::errc() && p == end && !text.empty();
+}
+
+void Limit(int resource, std::uint64_t value) {
+  rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+  (void)::setrlimit(resource, &limit);
+}
+
+// The reader never writes a file, never leaves a core dump, and stays
+// within the memory and processor time it was given.
+void ApplyLimits(std::uint64_t address_space, std::uint64_t cpu_seconds) {
+  Limit(RLIMIT_CORE, 0);
+  Limit(RLIMIT_FSIZE, 0);
+  if (cpu_seconds > 0) Limit(RLIMIT_CPU, cpu_seconds);
+#if !defined(ARREVANCE_READER_ASAN)
+  // AddressSanitizer reserves its shadow memory up front; a cap on the
+  // address space would break it, so there the caller's watch must do.
+  if (address_space > 0) Limit(RLIMIT_AS, address_space);
+#else
+  (void)address_space;
+#endif
+}
+
+// Sends each row on as it is decoded.
+class StreamSink final : public RowSink {
+ public:
+  explicit StreamSink(stream::Writer& out) : out_(out) {}
+  void AddRow(std::span<const Field> fields) override { out_.AddRow(fields); }
+
+ private:
+  stream::Writer& out_;
+};
+
+int Read(const std::string& path, std::string_view verb, const std::vector<std::uint64_t>& args,
+         stream::Writer& out) {
+  std::unique_ptr<JetFile> file = JetFile::OpenDescriptor(kFileDescriptor, path);
+  if (verb == "catalog") {
+    if (!args.empty()) return kUsage;
+    out.WriteCatalog(file->tables());
+    out.WriteEnd(0);
+    return 0;
+  }
+  if (verb != "rows" || args.empty() || args[0] >= file->tables().size()) return kUsage;
+  const TableInfo& table = file->tables()[args[0]];
+  std::vector<std::size_t> columns;
+  std::vector<ColumnKind> kinds;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] >= table.columns.size()) return kUsage;
+    columns.push_back(static_cast<std::size_t>(args[i]));
+    kinds.push_back(table.columns[args[i]].kind);
+  }
+  out.WriteTable(table);
+  out.BeginRows(std::move(kinds));
+  StreamSink sink(out);
+  file->ReadRows(static_cast<std::size_t>(args[0]), columns, sink);
+  out.WriteEnd(out.rows_written());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::uint64_t address_space = 0;
+  std::uint64_t cpu_seconds = 0;
+  if (argc < 5 || !ParseNumber(argv[1], &address_space) || !ParseNumber(argv[2], &cpu_seconds)) {
+    return kUsage;
+  }
+  ApplyLimits(address_space, cpu_seconds);
+  const std::string path = argv[3];
+  const std::string_view verb = argv[4];
+  std::vector<std::uint64_t> args;
+  for (int i = 5; i < argc; ++i) {
+    std::uint64_t n = 0;
+    if (!ParseNumber(argv[i], &n)) return kUsage;
+    args.push_back(n);
+  }
+  stream::Writer out(STDOUT_FILENO);
+  DataError error;
+  try {
+    const int status = Read(path, verb, args, out);
+    out.Flush();
+    return status;
+  } catch (const EngineFailure& failure) {
+    error = failure.error();
+  } catch (const std::bad_alloc&) {
+    error = MakeEngineError(EngineErrorCode::kOutOfMemory);
+  } catch (const std::exception&) {
+    error = MakeEngineError(EngineErrorCode::kDamagedFile, {path});
+  }
+  out.WriteError(error);
+  out.Flush();
+  return 1;
+}

@@ -1,0 +1,429 @@
+#include "data/jet/reader_stream.h"
+
+#include <unistd.h>
+
+#include <cassert>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace arrevance::jet::stream {
+namespace {
+
+// A name or message text longer than this is not believed.
+constexpr std::uint32_t kMaxNameBytes = 64u << 10;
+constexpr std::uint32_t kMaxColumns = 4096;
+constexpr std::uint32_t kMaxTables = 1u << 20;
+
+void Put8(std::string& out, std::uint8_t v) { out.push_back(static_cast<char>(v)); }
+
+void Put16(std::string& out, std::uint16_t v) {
+  Put8(out, static_cast<std::uint8_t>(v));
+  Put8(out, static_cast<std::uint8_t>(v >> 8));
+}
+
+void Put32(std::string& out, std::uint32_t v) {
+  Put16(out, static_cast<std::uint16_t>(v));
+  Put16(out, static_cast<std::uint16_t>(v >> 16));
+}
+
+void Put64(std::string& out, std::uint64_t v) {
+  Put32(out, static_cast<std::uint32_t>(v));
+  Put32(out, static_cast<std::uint32_t>(v >> 32));
+}
+
+void PutVarint(std::string& out, std::uint64_t v) {
+  while (v >= 0x80) {
+    Put8(out, static_cast<std::uint8_t>(v | 0x80));
+    v >>= 7;
+  }
+  Put8(out, static_cast<std::uint8_t>(v));
+}
+
+void PutText(std::string& out, std::string_view text) {
+  PutVarint(out, text.size());
+  out.append(text);
+}
+
+void PutTable(std::string& out, const TableInfo& table) {
+  PutText(out, table.name);
+  Put64(out, table.declared_rows);
+  Put32(out, static_cast<std::uint32_t>(table.columns.size()));
+  for (const ColumnInfo& column : table.columns) {
+    PutText(out, column.name);
+    Put8(out, static_cast<std::uint8_t>(column.kind));
+    PutText(out, column.type_name);
+  }
+}
+
+// Reads a body front to back; any read past its end makes ok() false and
+// gives zeros from then on.
+class Cursor {
+ public:
+  explicit Cursor(std::span<const std::uint8_t> body) : p_(body.data()), end_(p_ + body.size()) {}
+
+  bool ok() const { return ok_; }
+  bool AtEnd() const { return ok_ && p_ == end_; }
+
+  const std::uint8_t* Take(std::size_t n) {
+    if (!ok_ || static_cast<std::size_t>(end_ - p_) < n) {
+      ok_ = false;
+      return nullptr;
+    }
+    const std::uint8_t* at = p_;
+    p_ += n;
+    return at;
+  }
+
+  std::uint8_t Get8() {
+    const std::uint8_t* p = Take(1);
+    return p == nullptr ? 0 : p[0];
+  }
+  std::uint16_t Get16() {
+    const std::uint8_t* p = Take(2);
+    return p == nullptr ? 0 : static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+  }
+  std::uint32_t Get32() {
+    const std::uint8_t* p = Take(4);
+    if (p == nullptr) return 0;
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+  }
+  std::uint64_t Get64() {
+    const std::uint64_t low = Get32();
+    return low | (static_cast<std::uint64_t>(Get32()) << 32);
+  }
+  std::uint64_t GetVarint() {
+    std::uint64_t v = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+      const std::uint8_t* p = Take(1);
+      if (p == nullptr) return 0;
+      v |= static_cast<std::uint64_t>(*p & 0x7F) << shift;
+      if ((*p & 0x80) == 0) {
+        // The tenth byte may carry only the top bit.
+        if (shift == 63 && *p > 1) ok_ = false;
+        return v;
+      }
+    }
+    ok_ = false;
+    return 0;
+  }
+  std::string_view GetText(std::uint64_t max) {
+    const std::uint64_t size = GetVarint();
+    if (size > max) {
+      ok_ = false;
+      return {};
+    }
+    const std::uint8_t* p = Take(static_cast<std::size_t>(size));
+    if (p == nullptr) return {};
+    return {reinterpret_cast<const char*>(p), static_cast<std::size_t>(size)};
+  }
+
+ private:
+  const std::uint8_t* p_;
+  const std::uint8_t* end_;
+  bool ok_ = true;
+};
+
+bool ValidKind(std::uint8_t kind) {
+  return kind <= static_cast<std::uint8_t>(ColumnKind::kUnsupported);
+}
+
+std::optional<TableInfo> GetTable(Cursor& in) {
+  TableInfo table;
+  table.name = in.GetText(kMaxNameBytes);
+  table.declared_rows = in.Get64();
+  const std::uint32_t columns = in.Get32();
+  if (!in.ok() || columns > kMaxColumns) return std::nullopt;
+  for (std::uint32_t c = 0; c < columns; ++c) {
+    ColumnInfo column;
+    column.name = in.GetText(kMaxNameBytes);
+    const std::uint8_t kind = in.Get8();
+    column.type_name = in.GetText(kMaxNameBytes);
+    if (!in.ok() || !ValidKind(kind)) return std::nullopt;
+    column.kind = static_cast<ColumnKind>(kind);
+    table.columns.push_back(std::move(column));
+  }
+  return table;
+}
+
+}  // namespace
+
+void Writer::WriteAll(const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd_, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    // The reading side is gone or broken: nothing is left to do.
+    if (n <= 0) std::_Exit(2);
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void Writer::Message(Kind kind, const std::string& body) {
+  std::string header;
+  Put8(header, static_cast<std::uint8_t>(kind));
+  Put32(header, static_cast<std::uint32_t>(body.size()));
+  WriteAll(header.data(), header.size());
+  WriteAll(body.data(), body.size());
+}
+
+void Writer::WriteCatalog(std::span<const TableInfo> tables) {
+  FlushRows();
+  std::string body;
+  Put32(body, static_cast<std::uint32_t>(tables.size()));
+  for (const TableInfo& table : tables) PutTable(body, table);
+  Message(Kind::kCatalog, body);
+}
+
+void Writer::WriteTable(const TableInfo& table) {
+  FlushRows();
+  std::string body;
+  PutTable(body, table);
+  Message(Kind::kTable, body);
+}
+
+void Writer::WriteError(const DataError& error) {
+  FlushRows();
+  std::string body;
+  Put32(body, static_cast<std::uint32_t>(error.number));
+  PutText(body, std::string_view(error.description).substr(0, kMaxNameBytes));
+  Message(Kind::kError, body);
+}
+
+void Writer::WriteEnd(std::uint64_t rows) {
+  FlushRows();
+  std::string body;
+  Put64(body, rows);
+  Message(Kind::kEnd, body);
+}
+
+void Writer::BeginRows(std::vector<ColumnKind> kinds) {
+  FlushRows();
+  kinds_ = std::move(kinds);
+}
+
+void Writer::AddRow(std::span<const Field> fields) {
+  assert(fields.size() == kinds_.size());
+  const std::size_t mask_at = batch_.size();
+  batch_.append((fields.size() + 7) / 8, '\0');
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const Field& field = fields[i];
+    if (field.null) {
+      batch_[mask_at + i / 8] = static_cast<char>(batch_[mask_at + i / 8] | (1 << (i % 8)));
+      continue;
+    }
+    switch (kinds_[i]) {
+      case ColumnKind::kBoolean:
+        Put8(batch_, field.integer != 0 ? 1 : 0);
+        break;
+      case ColumnKind::kByte:
+        Put8(batch_, static_cast<std::uint8_t>(field.integer));
+        break;
+      case ColumnKind::kInteger:
+        Put16(batch_, static_cast<std::uint16_t>(field.integer));
+        break;
+      case ColumnKind::kLong:
+        Put32(batch_, static_cast<std::uint32_t>(field.integer));
+        break;
+      case ColumnKind::kCurrency:
+        Put64(batch_, static_cast<std::uint64_t>(field.integer));
+        break;
+      case ColumnKind::kSingle: {
+        const auto value = static_cast<float>(field.number);
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        Put32(batch_, bits);
+        break;
+      }
+      case ColumnKind::kDouble:
+      case ColumnKind::kDateTime: {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &field.number, sizeof bits);
+        Put64(batch_, bits);
+        break;
+      }
+      case ColumnKind::kText:
+      case ColumnKind::kMemo:
+      case ColumnKind::kGuid:
+      case ColumnKind::kUnsupported:
+        PutText(batch_, field.text);
+        break;
+    }
+  }
+  ++batch_rows_;
+  ++rows_;
+  if (batch_.size() >= kBatchBytes) FlushRows();
+}
+
+void Writer::FlushRows() {
+  if (batch_rows_ == 0) return;
+  std::string body;
+  body.reserve(batch_.size() + 4);
+  Put32(body, batch_rows_);
+  body.append(batch_);
+  Message(Kind::kRows, body);
+  batch_.clear();
+  batch_rows_ = 0;
+}
+
+void Writer::Flush() { FlushRows(); }
+
+void MessageSplitter::Feed(const std::uint8_t* data, std::size_t size) {
+  if (broken_) return;
+  start_ += consumed_;
+  consumed_ = 0;
+  if (start_ == end_) start_ = end_ = 0;
+  if (buffer_.size() - end_ < size) {
+    // Move what is pending to the front, then grow if that is not enough.
+    if (end_ > start_) std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
+    end_ -= start_;
+    start_ = 0;
+    if (buffer_.size() - end_ < size) buffer_.resize(end_ + size);
+  }
+  std::memcpy(buffer_.data() + end_, data, size);
+  end_ += size;
+}
+
+std::optional<MessageSplitter::Message> MessageSplitter::Next() {
+  if (broken_) return std::nullopt;
+  start_ += consumed_;
+  consumed_ = 0;
+  if (end_ - start_ < kHeaderBytes) return std::nullopt;
+  const std::uint8_t* p = buffer_.data() + start_;
+  const std::uint8_t kind = p[0];
+  const std::uint32_t length = static_cast<std::uint32_t>(p[1]) |
+                               (static_cast<std::uint32_t>(p[2]) << 8) |
+                               (static_cast<std::uint32_t>(p[3]) << 16) |
+                               (static_cast<std::uint32_t>(p[4]) << 24);
+  const bool known = kind == static_cast<std::uint8_t>(Kind::kCatalog) ||
+                     kind == static_cast<std::uint8_t>(Kind::kTable) ||
+                     kind == static_cast<std::uint8_t>(Kind::kRows) ||
+                     kind == static_cast<std::uint8_t>(Kind::kError) ||
+                     kind == static_cast<std::uint8_t>(Kind::kEnd);
+  if (!known || length > kMaxMessageBytes) {
+    broken_ = true;
+    return std::nullopt;
+  }
+  if (end_ - start_ < kHeaderBytes + length) return std::nullopt;
+  consumed_ = kHeaderBytes + length;
+  return Message{static_cast<Kind>(kind), {p + kHeaderBytes, length}};
+}
+
+std::optional<std::vector<TableInfo>> DecodeCatalog(std::span<const std::uint8_t> body) {
+  Cursor in(body);
+  const std::uint32_t count = in.Get32();
+  if (!in.ok() || count > kMaxTables) return std::nullopt;
+  std::vector<TableInfo> tables;
+  for (std::uint32_t t = 0; t < count; ++t) {
+    std::optional<TableInfo> table = GetTable(in);
+    if (!table) return std::nullopt;
+    tables.push_back(std::move(*table));
+  }
+  if (!in.AtEnd()) return std::nullopt;
+  return tables;
+}
+
+std::optional<TableInfo> DecodeTable(std::span<const std::uint8_t> body) {
+  Cursor in(body);
+  std::optional<TableInfo> table = GetTable(in);
+  if (!table || !in.AtEnd()) return std::nullopt;
+  return table;
+}
+
+std::optional<DataError> DecodeError(std::span<const std::uint8_t> body) {
+  Cursor in(body);
+  DataError error;
+  error.number = static_cast<std::int32_t>(in.Get32());
+  error.description = in.GetText(kMaxNameBytes);
+  error.source = kEngineSource;
+  if (!in.AtEnd()) return std::nullopt;
+  return error;
+}
+
+std::optional<std::uint64_t> DecodeEnd(std::span<const std::uint8_t> body) {
+  Cursor in(body);
+  const std::uint64_t rows = in.Get64();
+  if (!in.AtEnd()) return std::nullopt;
+  return rows;
+}
+
+RowDecoder::RowDecoder(std::vector<ColumnKind> kinds)
+    : kinds_(std::move(kinds)), fields_(kinds_.size()) {}
+
+bool RowDecoder::Decode(std::span<const std::uint8_t> body, RowSink& sink, std::uint64_t* rows) {
+  Cursor in(body);
+  const std::uint32_t count = in.Get32();
+  if (!in.ok()) return false;
+  const std::size_t mask_bytes = (kinds_.size() + 7) / 8;
+  for (std::uint32_t r = 0; r < count; ++r) {
+    const std::uint8_t* mask = in.Take(mask_bytes);
+    if (!in.ok()) return false;
+    for (std::size_t i = 0; i < kinds_.size(); ++i) {
+      Field& field = fields_[i];
+      field = Field{};
+      if ((mask[i / 8] & (1u << (i % 8))) != 0) {
+        if (kinds_[i] == ColumnKind::kBoolean) return false;  // never Null
+        continue;
+      }
+      field.null = false;
+      switch (kinds_[i]) {
+        case ColumnKind::kBoolean: {
+          const std::uint8_t v = in.Get8();
+          if (v > 1) return false;
+          field.integer = v == 1 ? -1 : 0;
+          break;
+        }
+        case ColumnKind::kByte:
+          field.integer = in.Get8();
+          break;
+        case ColumnKind::kInteger:
+          field.integer = static_cast<std::int16_t>(in.Get16());
+          break;
+        case ColumnKind::kLong:
+          field.integer = static_cast<std::int32_t>(in.Get32());
+          break;
+        case ColumnKind::kCurrency:
+          field.integer = static_cast<std::int64_t>(in.Get64());
+          break;
+        case ColumnKind::kSingle: {
+          const std::uint32_t bits = in.Get32();
+          float value = 0;
+          std::memcpy(&value, &bits, sizeof value);
+          field.number = static_cast<double>(value);
+          break;
+        }
+        case ColumnKind::kDouble:
+        case ColumnKind::kDateTime: {
+          const std::uint64_t bits = in.Get64();
+          std::memcpy(&field.number, &bits, sizeof field.number);
+          break;
+        }
+        case ColumnKind::kText:
+        case ColumnKind::kMemo:
+        case ColumnKind::kGuid:
+          field.text = in.GetText(kMaxMessageBytes);
+          break;
+        case ColumnKind::kUnsupported:
+          return false;
+      }
+      if (!in.ok()) return false;
+    }
+    sink.AddRow(fields_);
+    ++*rows;
+  }
+  return in.AtEnd();
+}
+
+bool SameTable(const TableInfo& a, const TableInfo& b) {
+  if (a.name != b.name || a.columns.size() != b.columns.size()) return false;
+  for (std::size_t c = 0; c < a.columns.size(); ++c) {
+    if (a.columns[c].name != b.columns[c].name || a.columns[c].kind != b.columns[c].kind) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace arrevance::jet::stream
