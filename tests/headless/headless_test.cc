@@ -186,6 +186,8 @@ class ProgramTest : public ::testing::Test {
   void SetUp() override {
     program_ = install_.path() / "arrevance";
     std::filesystem::copy_file(ARREVANCE_PROGRAM, program_);
+    // The database is read by the reader program installed beside it.
+    std::filesystem::copy_file(ARREVANCE_JET_READER, install_.path() / "arrevance-jet-reader");
   }
 
   // registry names the settings file; by default there is none, so the
