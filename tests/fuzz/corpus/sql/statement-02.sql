@@ -1,0 +1,1 @@
+select * from glcodes where pay_extra_charges<>0

@@ -1,0 +1,1 @@
+select reference from tenancy where closed_yn = 0

@@ -1,0 +1,1 @@
+select * from rent_periods where tenant_code = 'T1' order by period_from

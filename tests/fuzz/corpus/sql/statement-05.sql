@@ -1,0 +1,1 @@
+select sum(amount)+0 as paid from revenues where [revenue group] = 'RENT' and tenant_code = 'T1'

@@ -1,0 +1,1 @@
+select sum(amount)+0 as paid from revenues where [revenue group] in ('xcvdfgsdfs','SERV','ins')  and [revenue group]  <> 'RENT' and tenant_code = 'O''B3'

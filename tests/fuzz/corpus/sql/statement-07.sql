@@ -1,0 +1,1 @@
+select sum(rent_due + extra_charges - paid - extra_charges_paid) as result from rent_periods  where tenant_code = 'T2'

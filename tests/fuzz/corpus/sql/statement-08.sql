@@ -1,0 +1,1 @@
+select * from tenancy where closed_yn = false and reference <> 'T3' order by reference desc, start_date

@@ -1,0 +1,1 @@
+select count(*), min(money), max(label), sum(real) from kinds where flag = true or small is null

@@ -1,0 +1,1 @@
+select label & 'x', medium * 2, large / 0, moment, notes from kinds where not (money between -1 and 1)

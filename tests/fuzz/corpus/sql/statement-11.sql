@@ -1,0 +1,1 @@
+select max(period_no) as n from rent_periods where description like 'per*' and paid >= 100.5

@@ -1,0 +1,1 @@
+select reference, monthly_rent from tenancy where reference in ('T1', 't2') order by 2
