@@ -1,6 +1,7 @@
 #include "data/jet/page_checks.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "data/engine_error.h"
 
@@ -14,7 +15,35 @@ constexpr unsigned long kCatalogDefinitionPage = 2;
   throw EngineFailure(EngineErrorCode::kDamagedFile, {path});
 }
 
+std::uint32_t Get32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+constexpr unsigned char kDefinitionPageType = 0x02;
+// Where a definition page names the page it continues on.
+constexpr std::size_t kNextDefinitionPage = 4;
+
 }  // namespace
+
+bool DefinitionPagesInFile(MdbHandle* mdb, unsigned long page, std::uint64_t page_count) {
+  if (page == 0 || page >= page_count) return false;
+  if (mdb_read_pg(mdb, page) != mdb->fmt->pg_size) return false;
+  if (mdb->pg_buf[0] != kDefinitionPageType) return false;
+  const std::uint32_t usage = Get32(mdb->pg_buf + mdb->fmt->tab_usage_map_offset);
+  const std::uint32_t free_space = Get32(mdb->pg_buf + mdb->fmt->tab_free_map_offset);
+  if (!RowPointerInFile(usage, page_count) || !RowPointerInFile(free_space, page_count)) {
+    return false;
+  }
+  std::unordered_set<std::uint32_t> seen{static_cast<std::uint32_t>(page)};
+  std::uint32_t next = Get32(mdb->pg_buf + kNextDefinitionPage);
+  while (next != 0) {
+    if (next >= page_count || !seen.insert(next).second) return false;
+    if (mdb_read_pg(mdb, next) != mdb->fmt->pg_size) return false;
+    next = Get32(mdb->pg_buf + kNextDefinitionPage);
+  }
+  return true;
+}
 
 void CheckUsageMap(MdbHandle* mdb, const MdbTableDef* def, std::uint64_t page_count,
                    const std::string& path) {
@@ -37,6 +66,7 @@ void CheckUsageMap(MdbHandle* mdb, const MdbTableDef* def, std::uint64_t page_co
 }
 
 void CheckCatalogPages(MdbHandle* mdb, std::uint64_t page_count, const std::string& path) {
+  if (!DefinitionPagesInFile(mdb, kCatalogDefinitionPage, page_count)) Damaged(path);
   MdbCatalogEntry entry;
   std::memset(&entry, 0, sizeof entry);
   entry.mdb = mdb;

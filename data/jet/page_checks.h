@@ -20,6 +20,18 @@ namespace arrevance::jet {
 void CheckUsageMap(MdbHandle* mdb, const MdbTableDef* def, std::uint64_t page_count,
                    const std::string& path);
 
+// Whether the table definition starting on page, the pages it continues on
+// and the pages of its usage and free-space maps all lie inside the file's
+// page_count pages, the definition's chain of pages without a cycle. libmdb
+// reads the page just past the end as a page of zeros, so this is checked
+// before it reads the definition.
+bool DefinitionPagesInFile(MdbHandle* mdb, unsigned long page, std::uint64_t page_count);
+
+// Whether the page of a row pointer (page << 8 | row) lies inside the file.
+inline bool RowPointerInFile(std::uint32_t pointer, std::uint64_t page_count) {
+  return (pointer >> 8) < page_count;
+}
+
 // The same for the system table that holds the catalog (its definition is
 // always on page 2), before libmdb reads the catalog from it.
 void CheckCatalogPages(MdbHandle* mdb, std::uint64_t page_count, const std::string& path);

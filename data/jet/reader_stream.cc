@@ -271,7 +271,7 @@ void Writer::FlushRows() {
 void Writer::Flush() { FlushRows(); }
 
 void MessageSplitter::Feed(const std::uint8_t* data, std::size_t size) {
-  if (broken_) return;
+  if (broken_ || size == 0) return;
   start_ += consumed_;
   consumed_ = 0;
   if (start_ == end_) start_ = end_ = 0;

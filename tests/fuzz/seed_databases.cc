@@ -24,7 +24,7 @@ void AddKindsTable(JetWriter& w) {
   w.AppendRow(kinds, {true, 255, -32768, 2147483647, Amount("922337203685477.5807"), 1.5,
                       -2.25e300, Date(1899, 12, 30), "O'Neil", "short"});
   w.AppendRow(kinds, {false, 0, 0, 0, Amount("0"), 0.0, 0.0, Date(9999, 12, 31), "", ""});
-  w.AppendRow(kinds, {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+  w.AppendRow(kinds, {false, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                       nullptr, nullptr});
   w.AppendRow(kinds, {true, 7, 12, -5, Amount("-0.0001"), -3.0, 1e-300, Date(100, 1, 1),
                       "Ünïcødé Ελληνικά 中文", long_memo});
