@@ -93,7 +93,11 @@ class Reading {
       record_.last_fault = fault;
       throw EngineFailure(EngineErrorCode::kOutOfMemory);
     }
-    if (fault == ReaderFault::kNone && !ended) fault = ReaderFault::kBrokenStream;
+    // A reader that stops without its last word: a clean exit means the
+    // stream broke off, any other end that it died.
+    if (fault == ReaderFault::kNone && !ended) {
+      fault = reader.exit_status() == 0 ? ReaderFault::kBrokenStream : ReaderFault::kCrashed;
+    }
     if (fault != ReaderFault::kNone) Damaged(fault, reader.diagnostics());
   }
 
