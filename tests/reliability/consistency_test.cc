@@ -1,0 +1,157 @@
+// A file that changes while it is read: each read sees the file as it stood
+// at one moment, starting again when the file changed under it, and gives
+// up with 3197 when it keeps changing. The change is made from the reads'
+// own start hook, so it always falls inside a read.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "data/engine_error.h"
+#include "data/jet/isolated_jet_file.h"
+#include "data/sql/engine.h"
+#include "data/value.h"
+#include "tests/errors/log_test_support.h"
+#include "tests/fuzz/seed_databases.h"
+#include "tests/reliability/damage.h"
+
+namespace arrevance::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Moves the file's modification time on, as a write would.
+void Touch(const fs::path& path) {
+  static long step = 0;
+  timespec times[2];
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = 1700000000 + ++step;
+  times[1].tv_nsec = 0;
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+std::string Csv(sql::Engine& engine, const std::string& statement) {
+  const sql::ResultSet results = engine.Execute(statement);
+  std::string out;
+  for (std::size_t row = 0; row < results.row_count(); ++row) {
+    for (std::size_t c = 0; c < results.columns().size(); ++c) {
+      const Value v = results.Get(row, c);
+      out += (c > 0 ? "," : "") + (v.IsNull() ? std::string("Null") : ValueText(v));
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+class ConsistencyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    file_ = folder_.path() / "property.mdb";
+    fuzz::WritePropertySeed(file_);
+    options_.retry_pause = std::chrono::milliseconds(1);
+  }
+
+  // An engine on the file; hook is called with each read's number (the
+  // catalog is read 1) and try.
+  std::unique_ptr<sql::Engine> Engine(std::function<void(int read, int attempt)> hook = {}) {
+    options_.on_read_started = [this, hook](int attempt) {
+      if (attempt == 1) ++reads_;
+      if (hook) hook(reads_, attempt);
+    };
+    return std::make_unique<sql::Engine>(jet::OpenIsolated(file_.string(), options_, &record_));
+  }
+
+  TempFolder folder_;
+  fs::path file_;
+  jet::IsolationOptions options_;
+  jet::IsolationRecord record_;
+  int reads_ = 0;
+};
+
+constexpr const char* kPeriods =
+    "select tenant_code, period_no, paid from rent_periods where tenant_code = 'T2' order by "
+    "period_no";
+constexpr const char* kT2Periods = "T2,1,500\nT2,2,500\nT2,3,120.25\nT2,4,120.25\n";
+
+TEST_F(ConsistencyTest, AReadDuringWhichTheFileChangedStartsAgainAndCountsEachRowOnce) {
+  auto engine = Engine([&](int read, int attempt) {
+    if (read == 2 && attempt == 1) Touch(file_);
+  });
+  EXPECT_EQ(Csv(*engine, kPeriods), kT2Periods);
+  EXPECT_EQ(Csv(*engine, "select count(*) from rent_periods"), "12\n");
+  EXPECT_EQ(record_.restarts, 1);
+}
+
+TEST_F(ConsistencyTest, TheCatalogReadStartsAgainToo) {
+  auto engine = Engine([&](int read, int attempt) {
+    if (read == 1 && attempt < 3) Touch(file_);
+  });
+  EXPECT_EQ(record_.restarts, 2);
+  EXPECT_EQ(Csv(*engine, kPeriods), kT2Periods);
+}
+
+TEST_F(ConsistencyTest, AFileThatKeepsChangingIsGivenUpWith3197) {
+  auto engine = Engine([&](int read, int) {
+    if (read == 2) Touch(file_);
+  });
+  try {
+    Csv(*engine, kPeriods);
+    ADD_FAILURE() << "read a file that kept changing";
+  } catch (const EngineFailure& failure) {
+    EXPECT_EQ(failure.error().number, 3197);
+    EXPECT_EQ(failure.error().description,
+              "The database engine stopped reading '" + file_.string() +
+                  "' because another program was changing the file while it was being read. "
+                  "Try again when the other program has finished.");
+  }
+  EXPECT_EQ(record_.restarts, 2);  // three tries in all
+}
+
+TEST_F(ConsistencyTest, ColumnsOfATableAreNeverMixedFromTwoStatesOfTheFile) {
+  auto engine = Engine();
+  EXPECT_EQ(Csv(*engine, "select count(*) from rent_periods where paid > 200"), "6\n");
+  Touch(file_);
+  // rent_due was not read yet: reading it now would pair it with rows of
+  // the earlier state.
+  try {
+    Csv(*engine, "select rent_due from rent_periods where tenant_code = 'T1'");
+    ADD_FAILURE() << "mixed two states of the file";
+  } catch (const EngineFailure& failure) {
+    EXPECT_EQ(failure.error().number, 3197);
+  }
+  // A table read whole after the change is fine: it is one state.
+  EXPECT_EQ(Csv(*engine, "select count(*) from revenues"), "9\n");
+}
+
+TEST_F(ConsistencyTest, ATableWhoseColumnsChangedUnderTheCatalogIsGivenUp) {
+  auto engine = Engine();
+  // Write another database into the same file (the descriptor held is the
+  // same inode), where the kinds table is the only one left.
+  const fs::path other = folder_.path() / "other.mdb";
+  fuzz::WriteKindsSeed(other);
+  WriteFileBytes(file_, ReadFileBytes(other));
+  try {
+    Csv(*engine, "select label from kinds");
+    ADD_FAILURE() << "read a table whose definition moved";
+  } catch (const EngineFailure& failure) {
+    EXPECT_TRUE(failure.error().number == 3197 || failure.error().number == 3049)
+        << failure.error().number << " " << failure.error().description;
+  }
+}
+
+TEST_F(ConsistencyTest, AFileReplacedByAnotherAfterOpeningIsStillTheOneOpened) {
+  auto engine = Engine();
+  const fs::path other = folder_.path() / "other.mdb";
+  fuzz::WriteKindsSeed(other);
+  fs::rename(other, file_);
+  EXPECT_EQ(Csv(*engine, kPeriods), kT2Periods);
+  EXPECT_EQ(record_.restarts, 0);
+}
+
+}  // namespace
+}  // namespace arrevance::testing
