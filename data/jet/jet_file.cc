@@ -176,8 +176,8 @@ class MdbJetFile final : public JetFile {
   }
 
   MdbHandle* mdb_;
-  std::uint64_t page_count_;
   std::vector<MdbTableDef*> defs_;
+  std::uint64_t page_count_;
   std::vector<TableLayout> layouts_;
   bool jet3_;
   RowMethod method_;
