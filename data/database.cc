@@ -156,7 +156,12 @@ Value FieldValue(const RecordSet& handle, std::string_view field_name) {
   const std::optional<std::size_t> column = set->results().FindColumn(field_name);
   if (!column) throw ProgramError(3265, "Item not found in this collection.");
   if (set->AtEnd()) throw ProgramError(3021, "No current record.");
-  return set->results().Get(set->position(), *column);
+  try {
+    return set->results().Get(set->position(), *column);
+  } catch (const EngineFailure& failure) {
+    // A value the engine cannot decode: not trapped, as any field read.
+    throw ProgramError(failure.error().number, failure.error().description);
+  }
 }
 
 std::string QueryValue(SharedDatabase& database, std::string_view expression,

@@ -129,7 +129,8 @@ void CloseSet(RecordSet& handle);
 // trapped: an unknown name throws ProgramError 3265 "Item not found in this
 // collection."; no current row (at the end, or after a cursor failure)
 // ProgramError 3021 "No current record."; an absent handle ProgramError 91
-// "Object variable or With block variable not set".
+// "Object variable or With block variable not set"; a value that is not
+// Null in a column the engine cannot decode ProgramError 3259.
 Value FieldValue(const RecordSet& handle, std::string_view field_name);
 
 // "select " + expression + " as result from " + table + " " + condition, run

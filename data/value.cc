@@ -23,6 +23,8 @@ std::string_view ValueTypeName(ValueType type) {
     case ValueType::kDateTime: return "Date/Time";
     case ValueType::kText: return "Text";
     case ValueType::kMemo: return "Memo";
+    case ValueType::kBinary: return "Binary";
+    case ValueType::kUndecodable: return "Undecodable";
   }
   return "Unknown";
 }
@@ -113,6 +115,14 @@ Value Value::Memo(std::string value) {
   return v;
 }
 
+Value Value::Binary(std::string bytes) {
+  Value v;
+  v.type_ = ValueType::kBinary;
+  v.null_ = false;
+  v.text_ = std::move(bytes);
+  return v;
+}
+
 bool Value::IsIntegral() const {
   return type_ == ValueType::kBoolean || type_ == ValueType::kByte ||
          type_ == ValueType::kInteger || type_ == ValueType::kLong;
@@ -128,6 +138,8 @@ bool Value::IsNumber() const {
 }
 
 bool Value::IsText() const { return type_ == ValueType::kText || type_ == ValueType::kMemo; }
+
+bool Value::IsBinary() const { return type_ == ValueType::kBinary; }
 
 bool Value::AsBoolean() const {
   assert(!null_ && type_ == ValueType::kBoolean);
@@ -154,10 +166,15 @@ const std::string& Value::AsText() const {
   return text_;
 }
 
+const std::string& Value::AsBytes() const {
+  assert(!null_ && IsBinary());
+  return text_;
+}
+
 bool Value::operator==(const Value& other) const {
   if (type_ != other.type_ || null_ != other.null_) return false;
   if (null_) return true;
-  if (IsText()) return text_ == other.text_;
+  if (IsText() || IsBinary()) return text_ == other.text_;
   if (IsFloating()) return std::bit_cast<std::uint64_t>(double_) == std::bit_cast<std::uint64_t>(other.double_);
   return integer_ == other.integer_;
 }
@@ -201,6 +218,9 @@ std::string ValueText(const Value& value) {
       return ShortestFixed(value.AsDouble(), LocaleDecimalSeparator());
     case ValueType::kDateTime:
       return FormatOleDate(value.AsDouble());
+    case ValueType::kBinary:
+    case ValueType::kUndecodable:
+      break;
   }
   throw ConversionError();
 }
@@ -210,11 +230,12 @@ Money MoneyFromValue(const Value& value) {
   if (value.type() == ValueType::kCurrency) return value.AsCurrency();
   if (value.IsIntegral()) return Money::FromInteger(value.AsInteger());
   if (value.IsFloating()) return Money::FromDouble(value.AsDouble());
+  if (!value.IsText()) throw ConversionError();
   return Money::FromText(value.AsText());
 }
 
 double DateFromValue(const Value& value) {
-  if (value.IsNull() || value.IsText()) throw ConversionError();
+  if (value.IsNull() || !value.IsNumber()) throw ConversionError();
   if (value.IsFloating()) return value.AsDouble();
   if (value.type() == ValueType::kCurrency) {
     return static_cast<double>(value.AsCurrency().scaled()) / static_cast<double>(Money::kScale);

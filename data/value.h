@@ -5,7 +5,10 @@
 // Yes/no values are Boolean (true is -1 and false 0 when read as a number).
 // Currency is exact (Money). DateTime is the OLE Automation date: signed
 // days since 1899-12-30 with the time of day as an unsigned fraction.
-// Text and Memo hold UTF-8.
+// Text and Memo hold UTF-8. Binary holds bytes (a Binary or OLE Object
+// field as stored). Undecodable is the type of a column whose values the
+// engine cannot decode (Decimal, attachments): only its Null is a Value;
+// reading one of its other values fails with error 3259 instead.
 #ifndef ARREVANCE_DATA_VALUE_H_
 #define ARREVANCE_DATA_VALUE_H_
 
@@ -28,6 +31,8 @@ enum class ValueType : std::uint8_t {
   kDateTime,  // OLE Automation date
   kText,
   kMemo,
+  kBinary,
+  kUndecodable,
 };
 
 // The type's name as Access calls it: "Yes/No", "Byte", "Integer", ...
@@ -49,6 +54,7 @@ class Value {
   static Value DateTime(double ole_date);
   static Value Text(std::string value);
   static Value Memo(std::string value);
+  static Value Binary(std::string bytes);
 
   ValueType type() const { return type_; }
   bool IsNull() const { return null_; }
@@ -58,6 +64,7 @@ class Value {
   bool IsFloating() const;  // Single, Double, DateTime
   bool IsNumber() const;    // integral, Currency or floating
   bool IsText() const;      // Text, Memo
+  bool IsBinary() const;    // Binary
 
   // REQUIRES: !IsNull() and the kind named.
   bool AsBoolean() const;            // Boolean
@@ -65,6 +72,7 @@ class Value {
   Money AsCurrency() const;          // Currency
   double AsDouble() const;           // floating
   const std::string& AsText() const; // text
+  const std::string& AsBytes() const; // Binary
 
   // The same type, the same nullness and the same payload (doubles compared
   // bit for bit, so a NaN equals itself).
@@ -75,22 +83,23 @@ class Value {
   bool null_ = true;
   std::int64_t integer_ = 0;  // integral and Currency payload
   double double_ = 0;         // floating payload
-  std::string text_;          // text payload
+  std::string text_;          // text and Binary payload
 };
 
 // The text of a value: text unchanged; Currency by the Money to-text rule;
 // another number in its shortest decimal form that reads back the same,
 // never in exponent form, with the locale decimal separator; Boolean as -1
-// or 0; DateTime as "YYYY-MM-DD HH:MM:SS". Null throws ConversionError.
+// or 0; DateTime as "YYYY-MM-DD HH:MM:SS". Null and Binary (bytes are not
+// text) throw ConversionError.
 std::string ValueText(const Value& value);
 
 // A value as Money: Currency as is; another number to the nearest; text
-// parsed with the locale decimal separator. Null or text that is not a
-// number throws ConversionError; a number out of range OverflowError.
+// parsed with the locale decimal separator. Null, Binary or text that is
+// not a number throws ConversionError; a number out of range OverflowError.
 Money MoneyFromValue(const Value& value);
 
 // A value as an OLE Automation date: a DateTime or another number as is.
-// Null and text throw ConversionError.
+// Null, text and Binary throw ConversionError.
 double DateFromValue(const Value& value);
 
 // fallback when value is Null, otherwise value.

@@ -45,6 +45,19 @@ std::string CsvField(const Value& value) {
       return Shortest(value.AsDouble());
     case ValueType::kDateTime:
       return FormatOleDate(value.AsDouble());
+    case ValueType::kBinary: {
+      static constexpr char kDigits[] = "0123456789abcdef";
+      std::string out = "0x";
+      out.reserve(2 + 2 * value.AsBytes().size());
+      for (const char c : value.AsBytes()) {
+        const auto byte = static_cast<unsigned char>(c);
+        out.push_back(kDigits[byte >> 4]);
+        out.push_back(kDigits[byte & 0xF]);
+      }
+      return out;
+    }
+    case ValueType::kUndecodable:
+      break;  // only ever Null
   }
   return {};
 }

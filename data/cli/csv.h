@@ -3,7 +3,8 @@
 // is always quoted with quotes doubled; Currency by the Money text rule
 // with '.'; whole numbers in decimal; Single and Double in their shortest
 // form that reads back the same; yes/no as -1 or 0; dates as
-// YYYY-MM-DD HH:MM:SS.
+// YYYY-MM-DD HH:MM:SS; binary fields as 0x and two lower-case hexadecimal
+// digits per byte.
 #ifndef ARREVANCE_DATA_CLI_CSV_H_
 #define ARREVANCE_DATA_CLI_CSV_H_
 

@@ -178,10 +178,6 @@ void IsolatedJetFile::ReadRows(std::size_t table, std::span<const std::size_t> c
   std::vector<ColumnKind> kinds;
   for (const std::size_t c : columns) {
     const ColumnInfo& column = info.columns[c];
-    if (column.kind == ColumnKind::kUnsupported) {
-      throw EngineFailure(EngineErrorCode::kUndecodableField,
-                          {column.name, info.name, column.type_name});
-    }
     arguments.push_back(std::to_string(c));
     kinds.push_back(column.kind);
   }

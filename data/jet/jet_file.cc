@@ -57,9 +57,9 @@ KindOfType KindOf(int col_type) {
     case MDB_FLOAT: return {ColumnKind::kSingle, "Single"};
     case MDB_DOUBLE: return {ColumnKind::kDouble, "Double"};
     case MDB_DATETIME: return {ColumnKind::kDateTime, "Date/Time"};
-    case MDB_BINARY: return {ColumnKind::kUnsupported, "Binary"};
+    case MDB_BINARY: return {ColumnKind::kBinary, "Binary"};
     case MDB_TEXT: return {ColumnKind::kText, "Text"};
-    case MDB_OLE: return {ColumnKind::kUnsupported, "OLE Object"};
+    case MDB_OLE: return {ColumnKind::kBinary, "OLE Object"};
     case MDB_MEMO: return {ColumnKind::kMemo, "Memo"};
     case MDB_REPID: return {ColumnKind::kGuid, "Replication ID"};
     case MDB_NUMERIC: return {ColumnKind::kUnsupported, "Decimal"};
@@ -260,10 +260,14 @@ void MdbJetFile::DecodeField(const FieldSpan& span, Wanted& wanted, Field& field
   }
   if (span.null) return;
   field.null = false;
+  if (wanted.kind == ColumnKind::kUnsupported) return;  // present, but not decodable
   const std::size_t len = span.length;
   if (len == 0) {
-    if (wanted.kind != ColumnKind::kText && wanted.kind != ColumnKind::kMemo) Damaged();
-    return;  // the empty text
+    if (wanted.kind != ColumnKind::kText && wanted.kind != ColumnKind::kMemo &&
+        wanted.kind != ColumnKind::kBinary) {
+      Damaged();
+    }
+    return;  // the empty text, no bytes
   }
   if (span.start + len > static_cast<std::size_t>(mdb_->fmt->pg_size)) Damaged();
   const unsigned char* p = mdb_->pg_buf + span.start;
@@ -328,6 +332,15 @@ void MdbJetFile::DecodeField(const FieldSpan& span, Wanted& wanted, Field& field
       field.text = text;
       break;
     }
+    case ColumnKind::kBinary:
+      // An OLE Object is a long value, stored as a memo's bytes are.
+      if (wanted.col->col_type == MDB_OLE) {
+        ReadMemoBytes(p, len, text);
+        field.text = text;
+      } else {
+        field.text = std::string_view(reinterpret_cast<const char*>(p), len);
+      }
+      break;
     case ColumnKind::kBoolean:
     case ColumnKind::kUnsupported:
       Damaged();
@@ -396,10 +409,6 @@ void MdbJetFile::ReadRows(std::size_t table, std::span<const std::size_t> column
   wanted.reserve(columns.size());
   for (const std::size_t c : columns) {
     const ColumnInfo& column = info.columns[c];
-    if (column.kind == ColumnKind::kUnsupported) {
-      throw EngineFailure(EngineErrorCode::kUndecodableField,
-                          {column.name, info.name, column.type_name});
-    }
     wanted.push_back({static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c)), column.kind, {}, false});
   }
   CheckUsageMap(mdb_, def, page_count_, path());

@@ -32,7 +32,8 @@ enum class ColumnKind : std::uint8_t {
   kText,      // text, UTF-8
   kMemo,      // text, UTF-8
   kGuid,      // text "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
-  kUnsupported,  // any other type: reading it fails
+  kBinary,    // text: the stored bytes as they are (Binary, OLE Object)
+  kUnsupported,  // any other type: only whether the field is Null
 };
 
 struct ColumnInfo {
@@ -49,7 +50,8 @@ struct TableInfo {
   std::uint64_t declared_rows = 0;
 };
 
-// One decoded field. text stays valid until the sink returns.
+// One decoded field: text holds a text's UTF-8 or a binary field's bytes.
+// text stays valid until the sink returns.
 struct Field {
   bool null = true;
   std::int64_t integer = 0;
@@ -91,8 +93,9 @@ class JetFile {
   const std::vector<TableInfo>& tables() const { return tables_; }
 
   // Reads every row of tables()[table], decoding columns (indices into its
-  // columns) into sink. Throws EngineFailure 3259 when a column's type
-  // cannot be decoded, 3049 when a table or field is damaged.
+  // columns) into sink; a field of a kUnsupported column comes with no
+  // value, only its null flag. Throws EngineFailure 3049 when a table or
+  // field is damaged.
   // REQUIRES: table < tables().size(), every column index in range.
   virtual void ReadRows(std::size_t table, std::span<const std::size_t> columns,
                         RowSink& sink) = 0;

@@ -247,9 +247,11 @@ void Writer::AddRow(std::span<const Field> fields) {
       case ColumnKind::kText:
       case ColumnKind::kMemo:
       case ColumnKind::kGuid:
-      case ColumnKind::kUnsupported:
+      case ColumnKind::kBinary:
         PutText(batch_, field.text);
         break;
+      case ColumnKind::kUnsupported:
+        break;  // present, with no value
     }
   }
   ++batch_rows_;
@@ -403,10 +405,11 @@ bool RowDecoder::Decode(std::span<const std::uint8_t> body, RowSink& sink, std::
         case ColumnKind::kText:
         case ColumnKind::kMemo:
         case ColumnKind::kGuid:
+        case ColumnKind::kBinary:
           field.text = in.GetText(kMaxMessageBytes);
           break;
         case ColumnKind::kUnsupported:
-          return false;
+          break;  // present, with no value
       }
       if (!in.ok()) return false;
     }

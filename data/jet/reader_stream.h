@@ -12,7 +12,8 @@
 // A row is a null bitmap (a bit per column, set for Null), then each non-Null
 // field: Yes/No and Byte one byte, Integer two, Long and Single four,
 // Currency, Double and Date/Time eight, text a variable-length count and its
-// UTF-8 bytes. Numbers are little-endian.
+// UTF-8 bytes, Binary the same count and its bytes; a field of a column the
+// reader cannot decode is its null bit alone. Numbers are little-endian.
 //
 // The writer trusts its input; the decoders trust nothing: the other side
 // may have been killed mid-message or be reading a damaged file, so every

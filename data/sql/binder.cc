@@ -16,6 +16,9 @@ bool IsIntegralType(ValueType t) {
          t == ValueType::kLong;
 }
 
+// Binary values are not compared, computed with or totalled.
+bool IsOpaque(ValueType t) { return IsTextType(t) || t == ValueType::kBinary; }
+
 [[noreturn]] void Mismatch() { throw EngineFailure(EngineErrorCode::kTypeMismatch); }
 
 std::string ColumnLabel(const Expr& e) {
@@ -104,7 +107,7 @@ NodePtr Binder::BindNode(const Expr& e, std::vector<AggregateSlot>* aggregates, 
     case Expr::Kind::kNegate: {
       NodePtr operand = bind(*e.operands[0]);
       const ValueType t = operand->type();
-      if (IsTextType(t)) Mismatch();
+      if (IsOpaque(t)) Mismatch();
       const ValueType result =
           (t == ValueType::kByte || t == ValueType::kBoolean) ? ValueType::kInteger : t;
       return std::make_unique<NegateNode>(std::move(operand), result);
@@ -112,7 +115,7 @@ NodePtr Binder::BindNode(const Expr& e, std::vector<AggregateSlot>* aggregates, 
     case Expr::Kind::kNot: {
       NodePtr operand = bind(*e.operands[0]);
       const ValueType t = operand->type();
-      if (IsTextType(t)) Mismatch();
+      if (IsOpaque(t)) Mismatch();
       const ValueType result = IsIntegralType(t) ? t : ValueType::kBoolean;
       return std::make_unique<NotNode>(std::move(operand), result);
     }
@@ -130,10 +133,11 @@ NodePtr Binder::BindNode(const Expr& e, std::vector<AggregateSlot>* aggregates, 
         }
         case BinaryOp::kAnd:
         case BinaryOp::kOr:
-          if (left->IsText() || right->IsText()) Mismatch();
+          if (IsOpaque(left->type()) || IsOpaque(right->type())) Mismatch();
           return std::make_unique<LogicNode>(e.op, std::move(left), std::move(right));
         default: {
           if (left->IsText() != right->IsText()) Mismatch();
+          if (left->type() == ValueType::kBinary || right->type() == ValueType::kBinary) Mismatch();
           if (e.op == BinaryOp::kEqual || e.op == BinaryOp::kNotEqual) {
             const auto* column = dynamic_cast<const ColumnNode*>(left.get());
             const auto* literal = dynamic_cast<const ConstNode*>(right.get());
@@ -154,11 +158,12 @@ NodePtr Binder::BindNode(const Expr& e, std::vector<AggregateSlot>* aggregates, 
       return std::make_unique<IsNullNode>(bind(*e.operands[0]), e.negated);
     case Expr::Kind::kIn: {
       NodePtr subject = bind(*e.operands[0]);
+      if (subject->type() == ValueType::kBinary) Mismatch();
       std::vector<NodePtr> items;
       std::vector<KeyId> keys;
       for (std::size_t k = 1; k < e.operands.size(); ++k) {
         NodePtr item = bind(*e.operands[k]);
-        if (item->IsText() != subject->IsText()) Mismatch();
+        if (item->IsText() != subject->IsText() || item->type() == ValueType::kBinary) Mismatch();
         if (const auto* literal = dynamic_cast<const ConstNode*>(item.get());
             literal != nullptr && literal->IsText()) {
           keys.push_back(literal->value().key);
@@ -187,12 +192,13 @@ NodePtr Binder::BindNode(const Expr& e, std::vector<AggregateSlot>* aggregates, 
           slot.type = ValueType::kLong;
           break;
         case AggregateFn::kSum:
-          if (IsTextType(t)) Mismatch();
+          if (IsOpaque(t)) Mismatch();
           slot.type = IsIntegralType(t) ? ValueType::kLong
-                      : t == ValueType::kCurrency ? ValueType::kCurrency
-                                                  : ValueType::kDouble;
+                      : (t == ValueType::kCurrency || t == ValueType::kUndecodable) ? t
+                                                                                 : ValueType::kDouble;
           break;
         default:
+          if (t == ValueType::kBinary) Mismatch();
           slot.type = t;
           break;
       }

@@ -93,11 +93,21 @@ bool AllTrue(std::span<const Node* const> conditions, const EvalContext& context
 // Totals one aggregate function over the selected rows.
 class Accumulator {
  public:
-  explicit Accumulator(const AggregateSlot& slot) : slot_(slot) {}
+  explicit Accumulator(const AggregateSlot& slot) : slot_(slot) {
+    if (const auto* column = dynamic_cast<const ColumnNode*>(slot.argument.get());
+        column != nullptr && slot.fn == AggregateFn::kCount) {
+      counted_column_ = column->column();
+    }
+  }
 
   void Add(const EvalContext& context) {
     if (!slot_.argument) {
       ++count_;
+      return;
+    }
+    if (counted_column_) {
+      // Counting needs only the null flags, not the (maybe undecodable) value.
+      if (!context.table->columns[*counted_column_].IsNull(context.row)) ++count_;
       return;
     }
     Scalar v;
@@ -184,6 +194,7 @@ class Accumulator {
   }
 
   const AggregateSlot& slot_;
+  std::optional<std::size_t> counted_column_;  // count(column)
   std::int64_t count_ = 0;
   std::int64_t whole_ = 0;
   bool whole_exact_ = true;
@@ -339,7 +350,9 @@ ResultSet Engine::Execute(std::string_view statement_text, const Options& option
                           {statement_text.substr(item.expr->position,
                                                  item.expr->end - item.expr->position)});
     }
-    order.push_back(binder.Bind(*item.expr, &aggregates, grouped, {}));
+    NodePtr key = binder.Bind(*item.expr, &aggregates, grouped, {});
+    if (key->type() == ValueType::kBinary) throw EngineFailure(EngineErrorCode::kTypeMismatch);
+    order.push_back(std::move(key));
   }
 
   // The rows to look at: an index's rows, or all of them.

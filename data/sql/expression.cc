@@ -63,6 +63,8 @@ Value ToValue(const Scalar& s, ValueType static_type) {
     case ValueType::kDateTime: return Value::DateTime(s.real);
     case ValueType::kText: return Value::Text(*s.text);
     case ValueType::kMemo: return Value::Memo(*s.text);
+    case ValueType::kBinary: return Value::Binary(*s.text);
+    case ValueType::kUndecodable: break;  // only ever Null
   }
   return Value::Null(static_type);
 }

@@ -8,7 +8,10 @@
 // "and"/"or" use three-valued logic; text compares without regard to case;
 // Currency arithmetic is exact and its overflow is an error; integer
 // arithmetic widens on overflow (Byte, Integer, Long, then Double); text
-// against a number is a type mismatch (found when binding).
+// against a number is a type mismatch (found when binding), and so is any
+// use of a Binary value but "is null" and count. A column the reader cannot
+// decode evaluates to its Nulls; evaluating one of its other values fails
+// with error 3259.
 #ifndef ARREVANCE_DATA_SQL_EXPRESSION_H_
 #define ARREVANCE_DATA_SQL_EXPRESSION_H_
 
@@ -35,7 +38,7 @@ struct Scalar {
   bool null = true;
   std::int64_t integer = 0;  // integral (Boolean -1/0) and Currency
   double real = 0;           // floating
-  const std::string* text = nullptr;
+  const std::string* text = nullptr;    // text, or a Binary value's bytes
   const std::string* folded = nullptr;  // may be null: fold text when needed
   KeyId key = kNoKey;                   // kNoKey: not known, compare folded text
 };
@@ -62,7 +65,8 @@ class Node {
   ValueType type() const { return type_; }
   bool IsText() const { return type_ == ValueType::kText || type_ == ValueType::kMemo; }
 
-  // Throws EngineFailure for an overflow of Currency or a division by zero.
+  // Throws EngineFailure for an overflow of Currency, a division by zero or
+  // a value of a column that cannot be decoded.
   virtual void Eval(const EvalContext& context, Scalar& out) const = 0;
 
   // The truth of Eval's result: what a condition needs, which the nodes of

@@ -86,9 +86,16 @@ std::int64_t MultiplyScaled(std::int64_t a, std::int64_t b) {
 }  // namespace
 
 bool ArithmeticType(BinaryOp op, ValueType a, ValueType b, ValueType* result) {
+  if (a == ValueType::kBinary || b == ValueType::kBinary) return false;
   if (IsTextType(a) || IsTextType(b)) {
     if (!(IsTextType(a) && IsTextType(b)) || op != BinaryOp::kAdd) return false;
     *result = (a == ValueType::kMemo || b == ValueType::kMemo) ? ValueType::kMemo : ValueType::kText;
+    return true;
+  }
+  // Of a value that cannot be decoded only a Null is ever evaluated, and so
+  // is the result.
+  if (a == ValueType::kUndecodable || b == ValueType::kUndecodable) {
+    *result = ValueType::kUndecodable;
     return true;
   }
   if (op == BinaryOp::kDivide) {
@@ -221,6 +228,12 @@ void ColumnNode::Eval(const EvalContext& context, Scalar& out) const {
     case ValueType::kDateTime:
       out.real = column.reals[row];
       break;
+    case ValueType::kBinary:
+      out.text = &column.bytes[row];
+      break;
+    case ValueType::kUndecodable:
+      throw EngineFailure(EngineErrorCode::kUndecodableField,
+                          {column.name, context.table->name, column.type_name});
     default:
       out.integer = column.integers[row];
       break;
@@ -339,13 +352,27 @@ void LogicNode::Eval(const EvalContext& context, Scalar& out) const {
   out.integer = result == Truth::kTrue ? -1 : 0;
 }
 
+IsNullNode::IsNullNode(NodePtr operand, bool negated)
+    : Node(ValueType::kBoolean), operand_(std::move(operand)), negated_(negated) {
+  if (const auto* column = dynamic_cast<const ColumnNode*>(operand_.get())) {
+    column_ = column->column();
+  }
+}
+
 void IsNullNode::Eval(const EvalContext& context, Scalar& out) const {
-  Scalar value;
-  operand_->Eval(context, value);
+  bool null = false;
+  if (column_) {
+    // From the null flags alone: the value itself need not be decodable.
+    null = context.table->columns[*column_].IsNull(context.row);
+  } else {
+    Scalar value;
+    operand_->Eval(context, value);
+    null = value.null;
+  }
   out = Scalar{};
   out.type = ValueType::kBoolean;
   out.null = false;
-  out.integer = value.null != negated_ ? -1 : 0;
+  out.integer = null != negated_ ? -1 : 0;
 }
 
 void InNode::Eval(const EvalContext& context, Scalar& out) const {

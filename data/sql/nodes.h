@@ -5,6 +5,7 @@
 #define ARREVANCE_DATA_SQL_NODES_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,13 +106,13 @@ class LogicNode final : public Node {
 
 class IsNullNode final : public Node {
  public:
-  IsNullNode(NodePtr operand, bool negated)
-      : Node(ValueType::kBoolean), operand_(std::move(operand)), negated_(negated) {}
+  IsNullNode(NodePtr operand, bool negated);
   void Eval(const EvalContext& context, Scalar& out) const override;
 
  private:
   NodePtr operand_;
   bool negated_;
+  std::optional<std::size_t> column_;  // when the operand is a column
 };
 
 class InNode final : public Node {

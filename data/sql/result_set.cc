@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "data/engine_error.h"
 #include "data/sql/case_fold.h"
 
 namespace arrevance::sql {
@@ -41,6 +42,10 @@ Value ResultSet::Get(std::size_t row, std::size_t column) const {
     case ValueType::kDateTime: return Value::DateTime(data.reals[id]);
     case ValueType::kText: return Value::Text(pool_->text(data.texts[id]));
     case ValueType::kMemo: return Value::Memo(pool_->text(data.texts[id]));
+    case ValueType::kBinary: return Value::Binary(data.bytes[id]);
+    case ValueType::kUndecodable:
+      throw EngineFailure(EngineErrorCode::kUndecodableField,
+                          {data.name, table_->name, data.type_name});
   }
   return Value::Null(data.type);
 }

@@ -39,6 +39,8 @@ class ResultSet {
   std::optional<std::size_t> FindColumn(std::string_view name) const;
 
   // REQUIRES: row < row_count(), column < columns().size().
+  // Throws EngineFailure 3259 for a field that is not Null in a column the
+  // reader cannot decode.
   Value Get(std::size_t row, std::size_t column) const;
 
   // Keeps owner (what table and pool belong to) alive as long as the set.

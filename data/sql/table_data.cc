@@ -21,8 +21,9 @@ ValueType ValueTypeOfKind(jet::ColumnKind kind) {
     case jet::ColumnKind::kDateTime: return ValueType::kDateTime;
     case jet::ColumnKind::kMemo: return ValueType::kMemo;
     case jet::ColumnKind::kText:
-    case jet::ColumnKind::kGuid:
-    case jet::ColumnKind::kUnsupported: return ValueType::kText;
+    case jet::ColumnKind::kGuid: return ValueType::kText;
+    case jet::ColumnKind::kBinary: return ValueType::kBinary;
+    case jet::ColumnKind::kUnsupported: return ValueType::kUndecodable;
   }
   return ValueType::kText;
 }
@@ -64,6 +65,7 @@ class ColumnLoader final : public jet::RowSink {
       column.currency.clear();
       column.reals.clear();
       column.texts.clear();
+      column.bytes.clear();
       column.nulls.clear();
     }
     for (std::string& text : last_text_) text.clear();
@@ -78,7 +80,8 @@ class ColumnLoader final : public jet::RowSink {
     else if (column.type == ValueType::kCurrency) column.currency.reserve(n);
     else if (column.type == ValueType::kSingle || column.type == ValueType::kDouble ||
              column.type == ValueType::kDateTime) column.reals.reserve(n);
-    else column.integers.reserve(n);
+    else if (column.type == ValueType::kBinary) column.bytes.reserve(n);
+    else if (column.type != ValueType::kUndecodable) column.integers.reserve(n);
   }
 
   // The null flags start at the first Null, with the rows before it.
@@ -115,6 +118,11 @@ class ColumnLoader final : public jet::RowSink {
       case ValueType::kDateTime:
         column.reals.push_back(field.null ? 0 : field.number);
         break;
+      case ValueType::kBinary:
+        column.bytes.emplace_back(field.null ? std::string_view() : field.text);
+        break;
+      case ValueType::kUndecodable:
+        break;  // the null flags are all there is
       default:
         column.integers.push_back(field.null ? 0 : static_cast<std::int32_t>(field.integer));
         break;

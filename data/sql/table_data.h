@@ -1,8 +1,10 @@
 // TableData is one table of the file as the engine keeps it in memory:
 // column by column, each column loaded on the first statement that needs
 // it, Currency as its exact count of ten-thousandths, text as ids into the
-// database's TextPool. An equality index on a text column (rows by folded
-// key) is built on the first statement that can use it.
+// database's TextPool, binary fields as their bytes; of a column the
+// reader cannot decode, only which fields are Null. An equality index on a
+// text column (rows by folded key) is built on the first statement that
+// can use it.
 #ifndef ARREVANCE_DATA_SQL_TABLE_DATA_H_
 #define ARREVANCE_DATA_SQL_TABLE_DATA_H_
 
@@ -51,7 +53,9 @@ struct ColumnData {
   std::vector<std::int64_t> currency;  // ten-thousandths
   std::vector<double> reals;           // Single, Double, DateTime
   std::vector<TextId> texts;           // Text, Memo, GUID; kNullText for Null
+  std::vector<std::string> bytes;      // Binary
   std::vector<std::uint8_t> nulls;     // 1 per Null row; empty when none is Null
+                                       // (Undecodable: nothing else is kept)
 
   bool counted = false;  // index.offsets is filled
   bool indexed = false;  // index.rows too

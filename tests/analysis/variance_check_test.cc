@@ -12,6 +12,7 @@
 #include "analysis/schedule.h"
 #include "errors/program_error.h"
 #include "tests/support/property_database.h"
+#include "tests/support/retype_column.h"
 #include "tests/support/scoped_locale.h"
 #include "tests/support/started_database.h"
 
@@ -327,6 +328,35 @@ TEST_F(VarianceCheckTest, ScheduleHoldsOneTenancysPeriodsAndReceipts) {
   EXPECT_TRUE(schedule[2].credit);
   EXPECT_EQ(schedule[2].extra_charges_paid, Money::FromInteger(2));
   EXPECT_EQ(SumBalances(schedule), Money::FromInteger(73));
+}
+
+// Columns the check never names do not stop it, whatever their type: an
+// OLE Object (a logo) in options, a Decimal in rent_periods.
+TEST_F(VarianceCheckTest, ColumnsOfOtherTypesDoNotStopTheCheck) {
+  namespace jw = jetwriter;
+  PropertyDatabase db = Lettings();
+  db.ReplaceColumns("options", {jw::TextColumn("rent_group", 10), jw::MemoColumn("logo")});
+  db.Row("options", {"RENT", "GIF89a..."});
+  db.ReplaceColumns("rent_periods",
+                    {jw::TextColumn("tenant_code", 20), jw::DateTimeColumn("period_from"), jw::DateTimeColumn("period_to"),
+                     jw::CurrencyColumn("rent_due"), jw::CurrencyColumn("extra_charges"), jw::CurrencyColumn("paid"),
+                     jw::CurrencyColumn("extra_charges_paid"), jw::CurrencyColumn("vat_rate")});
+  db.Row("rent_periods", {"T1", Day(0), Day(30), Cur("100"), Cur("0"), Cur("0"), Cur("0"), Cur("0.2")});
+  db.Row("rent_periods", {"T2", Day(0), Day(30), Cur("100"), Cur("0"), Cur("100"), Cur("0"), kNull});
+  db.Tenancy("T1").Tenancy("T2").Receipt("T1", "RENT", "40").Receipt("T2", "RENT", "100");
+  const std::filesystem::path file = folder_.path() / "property.mdb";
+  db.Write(file);
+  testing::RetypeColumn(file, "logo", testing::kOleType);
+  testing::RetypeColumn(file, "vat_rate", testing::kDecimalType);
+  started_ = std::make_unique<StartedDatabase>(file);
+  ASSERT_TRUE(started_->started());
+
+  const VarianceCheckResult result = RunVarianceCheck(started_->database(), context_);
+
+  EXPECT_TRUE(result.completed);
+  EXPECT_EQ(result.report, "T1 will change from 100 owing to 60 owing.\r\n");
+  EXPECT_EQ(context_.RentGroup, "RENT");
+  EXPECT_THAT(messages(), IsEmpty());
 }
 
 // The three tables the check reads itself: when one cannot be read the run

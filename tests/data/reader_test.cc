@@ -1,14 +1,14 @@
 // The file reader: its own row reading gives field for field what libmdb's
 // does, on the real sample files and on written ones; Null and the empty
-// text stay apart; a type it cannot decode fails when read.
+// text stay apart. (Binary and undecodable types: column_types_test.cc.)
 #include "data/jet/jet_file.h"
 
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <string>
 #include <vector>
 
-#include "data/engine_error.h"
 #include "tests/data/fixture.h"
 
 namespace arrevance::jet {
@@ -35,10 +35,8 @@ void ExpectSameRows(const std::string& path) {
   auto reference = JetFile::Open(path, RowMethod::kLibmdb);
   ASSERT_EQ(own->tables().size(), reference->tables().size());
   for (std::size_t t = 0; t < own->tables().size(); ++t) {
-    std::vector<std::size_t> columns;
-    for (std::size_t c = 0; c < own->tables()[t].columns.size(); ++c) {
-      if (own->tables()[t].columns[c].kind != ColumnKind::kUnsupported) columns.push_back(c);
-    }
+    std::vector<std::size_t> columns(own->tables()[t].columns.size());
+    std::iota(columns.begin(), columns.end(), std::size_t{0});
     Collect a, b;
     own->ReadRows(t, columns, a);
     reference->ReadRows(t, columns, b);
@@ -102,34 +100,6 @@ TEST(ReaderTest, OwnRowsMatchLibmdbOnAWrittenFile) {
   ASSERT_EQ(rows.rows.size(), 500u);
   EXPECT_EQ(rows.rows[0], "<null>|");
   EXPECT_EQ(rows.rows[1], "0/0.000000/|");
-}
-
-TEST(ReaderTest, AnUndecodableTypeFailsWhenRead) {
-  const std::string path = testing::SamplePath("nwind.mdb");
-  if (path.empty()) GTEST_SKIP() << "ARREVANCE_SHARED not set";
-  auto file = JetFile::Open(path);
-  std::size_t employees = 0;
-  for (std::size_t t = 0; t < file->tables().size(); ++t) {
-    if (file->tables()[t].name == "Employees") employees = t;
-  }
-  const auto& columns = file->tables()[employees].columns;
-  std::size_t photo = 0;
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    if (columns[c].name == "Photo") photo = c;
-  }
-  ASSERT_EQ(columns[photo].kind, ColumnKind::kUnsupported);
-  Collect rows;
-  const std::size_t wanted[] = {photo};
-  try {
-    file->ReadRows(employees, wanted, rows);
-    ADD_FAILURE();
-  } catch (const EngineFailure& failure) {
-    EXPECT_EQ(failure.error().number, 3259);
-    EXPECT_EQ(failure.error().description,
-              "Invalid field data type. The field 'Photo' of table 'Employees' is of type OLE Object, "
-              "which this engine cannot read.");
-  }
-  EXPECT_TRUE(rows.rows.empty());
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+// Changing a column's stored type in a written Jet 4 file, for tests of
+// types the Jet writer does not write (Binary, OLE Object, Decimal): the
+// column is written as a type with the same layout of bytes (Text for
+// Binary, Memo for OLE Object) or of a fixed size (Currency for Decimal),
+// then its type code in the table definition is replaced.
+#ifndef ARREVANCE_TESTS_SUPPORT_RETYPE_COLUMN_H_
+#define ARREVANCE_TESTS_SUPPORT_RETYPE_COLUMN_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace arrevance::testing {
+
+inline constexpr std::uint8_t kBinaryType = 0x09;
+inline constexpr std::uint8_t kOleType = 0x0B;
+inline constexpr std::uint8_t kDecimalType = 0x10;
+
+// Sets the type code of the column named column (ASCII) in the one table
+// definition of the file that has a column of that name. Throws
+// std::runtime_error when no table, or more than one, has it.
+void RetypeColumn(const std::filesystem::path& path, const std::string& column,
+                  std::uint8_t type_code);
+
+}  // namespace arrevance::testing
+
+#endif  // ARREVANCE_TESTS_SUPPORT_RETYPE_COLUMN_H_
