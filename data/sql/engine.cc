@@ -90,6 +90,27 @@ bool AllTrue(std::span<const Node* const> conditions, const EvalContext& context
   return all_true;
 }
 
+// A sum of doubles with the rounding error of each addition carried along
+// (Neumaier's compensated summation), so that the total does not drift with
+// the number or order of the rows.
+class CompensatedSum {
+ public:
+  void Add(double v) {
+    const double t = sum_ + v;
+    if (std::fabs(sum_) >= std::fabs(v)) {
+      compensation_ += (sum_ - t) + v;
+    } else {
+      compensation_ += (v - t) + sum_;
+    }
+    sum_ = t;
+  }
+  double Total() const { return sum_ + compensation_; }
+
+ private:
+  double sum_ = 0;
+  double compensation_ = 0;
+};
+
 // Totals one aggregate function over the selected rows.
 class Accumulator {
  public:
@@ -138,12 +159,17 @@ class Accumulator {
     if (count_ == 0) return out;  // Null over no values
     if (slot_.fn != AggregateFn::kSum) return best_;
     out.null = false;
-    if (slot_.type == ValueType::kCurrency) {
-      out.integer = currency_;
-    } else if (slot_.type == ValueType::kDouble || !whole_exact_ || real_used_) {
+    // Values of a Currency or whole-number expression that widened to Double
+    // on some rows (an integer product too large for Long) make the total a
+    // Double of every part.
+    if (slot_.type == ValueType::kDouble || !whole_exact_ || real_used_) {
       out.type = ValueType::kDouble;
-      out.real = real_ + static_cast<double>(whole_) +
-                 static_cast<double>(currency_) / static_cast<double>(Money::kScale);
+      CompensatedSum total = real_;
+      total.Add(static_cast<double>(whole_));
+      total.Add(static_cast<double>(currency_) / static_cast<double>(Money::kScale));
+      out.real = total.Total();
+    } else if (slot_.type == ValueType::kCurrency) {
+      out.integer = currency_;
     } else {
       SetWhole(whole_, out);
     }
@@ -163,17 +189,22 @@ class Accumulator {
 
   void AddToSum(const Scalar& v) {
     if (IsFloatingType(v.type)) {
-      real_ += v.real;
+      real_.Add(v.real);
       real_used_ = true;
     } else if (v.type == ValueType::kCurrency) {
       if (__builtin_add_overflow(currency_, v.integer, &currency_)) {
         throw EngineFailure(EngineErrorCode::kOverflow);
       }
-    } else if (whole_exact_ && __builtin_add_overflow(whole_, v.integer, &whole_)) {
-      whole_exact_ = false;
-      real_ += static_cast<double>(v.integer);
-    } else if (!whole_exact_) {
-      real_ += static_cast<double>(v.integer);
+    } else {
+      // On overflow the exact total so far stays as it is and the rest
+      // goes on in the double.
+      std::int64_t total = 0;
+      if (whole_exact_ && !__builtin_add_overflow(whole_, v.integer, &total)) {
+        whole_ = total;
+      } else {
+        whole_exact_ = false;
+        real_.Add(static_cast<double>(v.integer));
+      }
     }
   }
 
@@ -199,7 +230,7 @@ class Accumulator {
   std::int64_t whole_ = 0;
   bool whole_exact_ = true;
   std::int64_t currency_ = 0;
-  double real_ = 0;
+  CompensatedSum real_;
   bool real_used_ = false;
   Scalar best_;
   std::string best_text_;

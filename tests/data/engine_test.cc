@@ -139,6 +139,23 @@ TEST_F(EngineTest, AggregatesYieldOneRow) {
   });
 }
 
+// A whole-number product too large for Long widens to Double on some rows;
+// the sum of an expression that is Currency by its types then keeps every
+// row, as one Double. (Row 4's 0.0001 is left out to keep the totals exact.)
+TEST_F(EngineTest, SumOfValuesWidenedToDoubleKeepsEveryRow) {
+  ExpectAll({
+      // Every row widens: 21e10 + 27.25.
+      {"select sum(id * 100000 * 100000 + amount) as s from t where id <> 4",
+       "\"s\"\n210000000027.25\n"},
+      // Rows 1, 2 and 5 stay Currency, 6 and 7 (id^12 > 2^31) widen.
+      {"select sum(id*id*id*id*id*id*id*id*id*id*id*id + amount) as s from t where id <> 4",
+       "\"s\"\n16262214286.25\n"},
+      // Whole numbers alike: 3 and 7 stay Long (3^12 = 531441), 6 widens.
+      {"select sum(id*id*id*id*id*id*id*id*id*id*id*id) as s from t where id in (3, 6, 7)",
+       "\"s\"\n16018600978\n"},
+  });
+}
+
 TEST_F(EngineTest, ArithmeticAndItsTypes) {
   ExpectAll({
       {"select amount + qty as x from t where id = 1", "\"x\"\n13.5\n"},

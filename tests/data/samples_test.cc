@@ -37,6 +37,9 @@ TEST(SamplesTest, Jet3Northwind) {
   ExpectAll(*engine, {
       {"select count(*) as n, sum(Freight) as freight from Orders", "\"n\",\"freight\"\n830,64942.69\n"},
       {"select count(*) from [Order Details]", "\"Expr1000\"\n2155\n"},
+      // OrderID cubed is too large for Long: every row widens to Double.
+      {"select sum(OrderID*OrderID*OrderID + Freight) from Orders",
+       "\"Expr1000\"\n1007656776773567.8\n"},
       {"select sum(UnitPrice) from [Order Details]", "\"SumOfUnitPrice\"\n56500.91\n"},
       {"select count(*) from Orders where ShipRegion is null", "\"Expr1000\"\n507\n"},
       {"select count(ShipRegion) from Orders", "\"CountOfShipRegion\"\n323\n"},
