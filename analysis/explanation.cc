@@ -119,8 +119,20 @@ ExplainResult ExplainTenancy(SharedDatabase& database, const AnalysisContext& co
   // The check's own steps for one tenancy.
   RentSchedule schedule;
   explanation.receipts = BuildRentSchedule(database, context, explanation.reference, schedule);
+  const std::string& unread = explanation.receipts.unread_table;
+  if (!unread.empty()) {
+    result.outcome = unread == "revenues" ? ExplainOutcome::kReceiptsNotRead : ExplainOutcome::kRentPeriodsNotRead;
+    result.explanation = TenancyExplanation{};
+    return result;
+  }
   explanation.calculated_owing = SumBalances(schedule);
-  explanation.recorded_owing = StoredOwing(database, explanation.reference);
+  const std::optional<Money> recorded = StoredOwing(database, explanation.reference);
+  if (!recorded) {
+    result.outcome = ExplainOutcome::kRentPeriodsNotRead;
+    result.explanation = TenancyExplanation{};
+    return result;
+  }
+  explanation.recorded_owing = *recorded;
 
   explanation.periods.reserve(schedule.period_count());
   if (!AddRecordedFigures(database, explanation.reference, schedule, explanation.periods)) {

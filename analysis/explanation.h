@@ -71,6 +71,8 @@ enum class ExplainOutcome {
   kExplained,
   kNoSuchTenancy,       // no open tenancy has the reference
   kTenanciesNotRead,    // the tenancy table could not be read (reported)
+  kRentPeriodsNotRead,  // the tenancy's rent periods or recorded owing could not be read (reported)
+  kReceiptsNotRead,     // the tenancy's receipts could not be read (reported)
   kRowsNotMatched,      // the rent-period rows did not read again as the schedule read them
 };
 

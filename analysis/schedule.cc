@@ -8,22 +8,29 @@ namespace arrevance {
 
 namespace {
 
-// Reads the one row of a receipts sum on handle: field "paid", whose Null
-// (a sum over no receipts) counts as 0. A statement that could not be opened
-// gives 0.
-Money ReadReceiptsTotal(SharedDatabase& database, RecordSet& handle, std::string_view statement) {
-  Money total;
-  OpenForReading(database, handle, statement);
+constexpr const char* kPeriodsTable = "rent_periods";
+constexpr const char* kReceiptsTable = "revenues";
+
+// Reads the one row of a receipts sum on handle into total: field "paid",
+// whose Null (a sum over no receipts) counts as 0. False when the statement
+// could not be opened or its cursor failed (reported).
+bool ReadReceiptsTotal(SharedDatabase& database, RecordSet& handle, std::string_view statement,
+                       Money& total) {
+  total = Money::Zero();
+  if (!OpenForReading(database, handle, statement)) return false;
   if (!IsSetAtEnd(handle)) {
     total = MoneyFromValue(ValueOrDefault(FieldValue(handle, "paid"), Value::Currency(Money::Zero())));
   }
+  const bool read = !CursorFailed(handle);
   CloseSet(handle);
-  return total;
+  return read;
 }
 
-void ReadRentPeriods(SharedDatabase& database, RecordSet& handle, std::string_view tenant_code,
+// False when the statement could not be opened or its cursor failed part-way
+// (reported): schedule then holds the periods read before.
+bool ReadRentPeriods(SharedDatabase& database, RecordSet& handle, std::string_view tenant_code,
                      RentSchedule& schedule) {
-  OpenForReading(database, handle, RentPeriodsStatement(tenant_code));
+  if (!OpenForReading(database, handle, RentPeriodsStatement(tenant_code))) return false;
   while (!IsSetAtEnd(handle)) {
     RentPeriod& period = schedule.Append();
     period.period_from = DateOrZero(FieldValue(handle, "period_from"));
@@ -36,7 +43,9 @@ void ReadRentPeriods(SharedDatabase& database, RecordSet& handle, std::string_vi
     }
     MoveToNext(handle);
   }
+  const bool read = !CursorFailed(handle);
   CloseSet(handle);
+  return read;
 }
 
 }  // namespace
@@ -55,15 +64,24 @@ ScheduleReceipts BuildRentSchedule(SharedDatabase& database, const AnalysisConte
                                    std::string_view tenant_code, RentSchedule& schedule) {
   schedule.Reset();
   RecordSet handle;
-  ReadRentPeriods(database, handle, tenant_code, schedule);
-
   ScheduleReceipts receipts;
-  receipts.rent_receipts =
-      ReadReceiptsTotal(database, handle, RentReceiptsStatement(context.RentGroup, tenant_code));
+  if (!ReadRentPeriods(database, handle, tenant_code, schedule)) {
+    receipts.unread_table = kPeriodsTable;
+    return receipts;
+  }
+
+  if (!ReadReceiptsTotal(database, handle, RentReceiptsStatement(context.RentGroup, tenant_code),
+                         receipts.rent_receipts)) {
+    receipts.unread_table = kReceiptsTable;
+    return receipts;
+  }
   receipts.rent_group_pays_extras = RentGroupPaysExtras(context);
-  if (!receipts.rent_group_pays_extras) {
-    receipts.extra_receipts = ReadReceiptsTotal(
-        database, handle, ExtraReceiptsStatement(context.PECGroups, context.RentGroup, tenant_code));
+  if (!receipts.rent_group_pays_extras &&
+      !ReadReceiptsTotal(database, handle,
+                         ExtraReceiptsStatement(context.PECGroups, context.RentGroup, tenant_code),
+                         receipts.extra_receipts)) {
+    receipts.unread_table = kReceiptsTable;
+    return receipts;
   }
 
   receipts.surplus =

@@ -5,9 +5,10 @@
 // schedule's balances is then the tenancy's calculated owing.
 //
 // Reading failures have already been reported by the data-access routines
-// when BuildRentSchedule sees them: a statement that cannot be opened
-// contributes nothing (no periods, or a receipts total of 0) and the
-// calculation goes on with what was read.
+// when BuildRentSchedule sees them. A statement that cannot be opened, or
+// whose cursor fails part-way, leaves the schedule incomplete: it stops
+// there, runs no further statement and says which table could not be read,
+// so that its caller never takes a part-read schedule for the tenancy's.
 //
 // Nulls in a rent-period row: a Null rent_due or extra_charges counts as 0
 // and a Null period_from or period_to is carried as the zero date. The row
@@ -17,6 +18,7 @@
 #ifndef ARREVANCE_ANALYSIS_SCHEDULE_H_
 #define ARREVANCE_ANALYSIS_SCHEDULE_H_
 
+#include <string>
 #include <string_view>
 
 #include "analysis/allocation.h"
@@ -33,6 +35,10 @@ struct ScheduleReceipts {
   bool rent_group_pays_extras = false;
   Money extra_receipts;  // 0 and not read when rent_group_pays_extras
   AllocationSurplus surplus;
+  // Empty when the schedule was read and allocated; otherwise the table
+  // ("rent_periods" or "revenues") whose statement could not be read, and
+  // the schedule is incomplete and not allocated.
+  std::string unread_table;
 };
 
 // Replaces schedule with the rent periods of tenant_code, allocated. The

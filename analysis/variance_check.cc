@@ -98,10 +98,11 @@ VarianceCheckResult NotCompleted(std::string table) {
 
 }  // namespace
 
-Money StoredOwing(SharedDatabase& database, std::string_view reference) {
-  const std::string text =
-      QueryValue(database, kStoredOwingExpression, kStoredOwingTable, StoredOwingCondition(reference));
-  return text.empty() ? Money::Zero() : Money::FromText(text);
+std::optional<Money> StoredOwing(SharedDatabase& database, std::string_view reference) {
+  const QueryValueResult sum =
+      QueryValueRead(database, kStoredOwingExpression, kStoredOwingTable, StoredOwingCondition(reference));
+  if (!sum.read) return std::nullopt;
+  return sum.text.empty() ? Money::Zero() : Money::FromText(sum.text);
 }
 
 VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& context,
@@ -128,9 +129,14 @@ VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& 
     if (!reference.IsNull()) {
       TenancyCheck check;
       check.reference = ValueText(reference);
-      BuildRentSchedule(database, context, check.reference, schedule);
+      // A tenancy's statement that fails would fail for every tenancy after
+      // it (a table or column missing): the run stops at the first report.
+      const ScheduleReceipts receipts = BuildRentSchedule(database, context, check.reference, schedule);
+      if (!receipts.unread_table.empty()) return NotCompleted(receipts.unread_table);
       check.calculated = SumBalances(schedule);
-      check.stored = StoredOwing(database, check.reference);
+      const std::optional<Money> stored = StoredOwing(database, check.reference);
+      if (!stored) return NotCompleted(std::string(kStoredOwingTable));
+      check.stored = *stored;
       result.checks.push_back(std::move(check));
     }
     progress.TenancyChecked();

@@ -5,11 +5,14 @@
 // the report: one line per tenancy whose two figures differ, in the order of
 // the tenancy rows, or "No variances found in your database".
 //
-// A statement of the three the check opens itself (options, glcodes,
-// tenancy) that cannot be opened, or whose cursor fails while it is read, has
-// been reported by the data-access routines; the run then stops, and its
+// A statement that cannot be opened, or whose cursor fails while it is read,
+// has been reported by the data-access routines; the run then stops, and its
 // report says that the check could not be completed and which table could not
-// be read, rather than listing variances from a partial read.
+// be read, rather than listing variances from a partial read. That holds for
+// the three statements the check opens once (options, glcodes, tenancy) and
+// for those run per tenancy (its rent periods, its receipts, its recorded
+// owing): the first of these to fail stops the run, so a missing table or
+// column is reported once, not once per tenancy.
 //
 // The data's own faults: an open tenancy whose reference is Null is passed
 // over; a Null rent group counts as the empty text, a Null group code too; a
@@ -19,6 +22,7 @@
 #define ARREVANCE_ANALYSIS_VARIANCE_CHECK_H_
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -66,9 +70,10 @@ VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& 
 // What one tenancy's rent-period rows record as owing: the database's sum
 // of rent_due + extra_charges - paid - extra_charges_paid over its rows, 0
 // when it has none (the sum is then Null and comes back as the empty text).
+// Nothing when the statement failed (reported): not a recorded owing of 0.
 // REQUIRES: database has been started.
 // Throws ConversionError when the sum's text does not convert to Money.
-Money StoredOwing(SharedDatabase& database, std::string_view reference);
+std::optional<Money> StoredOwing(SharedDatabase& database, std::string_view reference);
 
 // The report text of RunVarianceCheck alone.
 std::string CheckVariances(SharedDatabase& database, AnalysisContext& context);

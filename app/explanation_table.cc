@@ -139,6 +139,10 @@ std::string ExplainFailureText(ExplainOutcome outcome, std::string_view referenc
       return "No open tenancy has the reference '" + std::string(reference) + "'.";
     case ExplainOutcome::kTenanciesNotRead:
       return ExplainUnreadTableText("tenancy");
+    case ExplainOutcome::kRentPeriodsNotRead:
+      return ExplainUnreadTableText("rent_periods");
+    case ExplainOutcome::kReceiptsNotRead:
+      return ExplainUnreadTableText("revenues");
     case ExplainOutcome::kRowsNotMatched:
       return "The rent periods of '" + std::string(reference) +
              "' did not read the same twice (the database may be in use and changing); try again.";

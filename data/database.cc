@@ -164,14 +164,22 @@ Value FieldValue(const RecordSet& handle, std::string_view field_name) {
   }
 }
 
-std::string QueryValue(SharedDatabase& database, std::string_view expression,
-                       std::string_view table, std::string_view condition) {
+QueryValueResult QueryValueRead(SharedDatabase& database, std::string_view expression,
+                                std::string_view table, std::string_view condition) {
   std::string statement = "select ";
   statement.append(expression).append(" as result from ").append(table).append(" ").append(condition);
   RecordSet local;
   CreateSet(database, local, statement, kSingleValue);
-  if (IsSetEmpty(local)) return {};
-  return ValueText(ValueOrDefault(FieldValue(local, "result"), Value::Text("")));
+  QueryValueResult result;
+  const bool empty = IsSetEmpty(local);
+  result.read = local.set() != nullptr && !local.set()->broken();
+  if (!empty) result.text = ValueText(ValueOrDefault(FieldValue(local, "result"), Value::Text("")));
+  return result;
+}
+
+std::string QueryValue(SharedDatabase& database, std::string_view expression,
+                       std::string_view table, std::string_view condition) {
+  return QueryValueRead(database, expression, table, condition).text;
 }
 
 std::string PrepareStatement(std::string_view statement) {

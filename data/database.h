@@ -136,8 +136,22 @@ Value FieldValue(const RecordSet& handle, std::string_view field_name);
 // "select " + expression + " as result from " + table + " " + condition, run
 // on a handle of its own in the single-value mode: the text of the first
 // row's value, or the empty text when there is no row or the value is Null.
+// A statement that fails gives the empty text too (after its report).
 std::string QueryValue(SharedDatabase& database, std::string_view expression,
                        std::string_view table, std::string_view condition);
+
+// What QueryValueRead gives: QueryValue's text, and whether the statement's
+// set was read at all. read is false when the statement could not be opened
+// or the set's cursor failed (the failure has been reported); text is then
+// empty but is not the empty result of a set without rows.
+struct QueryValueResult {
+  bool read = false;
+  std::string text;
+};
+
+// QueryValue, telling a failed statement from one without rows.
+QueryValueResult QueryValueRead(SharedDatabase& database, std::string_view expression,
+                                std::string_view table, std::string_view condition);
 
 // The statement with the whole words "false" and "true" (exact lower case)
 // replaced by 0 and -1, outside 'text' literals and [bracketed names] only.

@@ -254,6 +254,28 @@ TEST_F(ExplanationTest, UnreadableTenancyTableIsSaid) {
   EXPECT_THAT(started_->messages(), SizeIs(1));
 }
 
+// A tenancy whose periods, receipts or recorded owing cannot be read is not
+// explained from what was read (the recorded owing would read as 0).
+TEST_F(ExplanationTest, UnreadableRecordedOwingIsSaid) {
+  namespace jw = jetwriter;
+  PropertyDatabase db = Lettings();
+  db.Tenancy("T1");
+  db.ReplaceColumns("rent_periods", {jw::TextColumn("tenant_code", 20), jw::DateTimeColumn("period_from"),
+                                     jw::DateTimeColumn("period_to"), jw::CurrencyColumn("rent_due"),
+                                     jw::CurrencyColumn("extra_charges"), jw::CurrencyColumn("paid")});
+  Start(db);
+  EXPECT_EQ(Explain("T1").outcome, ExplainOutcome::kRentPeriodsNotRead);
+  EXPECT_THAT(started_->messages(), SizeIs(1));
+}
+
+TEST_F(ExplanationTest, UnreadableReceiptsAreSaid) {
+  PropertyDatabase db = Lettings();
+  db.Tenancy("T1").Period("T1", Day(0), "100", "0", "0", "0").Without("revenues");
+  Start(db);
+  EXPECT_EQ(Explain("T1").outcome, ExplainOutcome::kReceiptsNotRead);
+  EXPECT_THAT(started_->messages(), SizeIs(1));
+}
+
 // A read of the rows that stops short does not line up with the schedule,
 // so nothing is explained rather than a part.
 TEST_F(ExplanationTest, RowsThatDoNotReadAgainGiveNoExplanation) {

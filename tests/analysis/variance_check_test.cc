@@ -424,27 +424,83 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CursorFailure{"Data EOF", 1, "options"},   // options' first row
                       CursorFailure{"Move Next", 1, "glcodes"},  // after the one group
                       CursorFailure{"Move Next", 2, "tenancy"},  // after T1
-                      // The second of T2's periods is lost: the schedule goes
-                      // on with what it read, and the tenancy differs.
-                      CursorFailure{"Move Next", 3, nullptr}),
+                      // After the first of T2's periods: a part-read schedule
+                      // is not T2's.
+                      CursorFailure{"Move Next", 3, "rent_periods"},
+                      // T1's rent receipts (options 1, glcodes 2, T1's row and
+                      // its periods 2: the sixth test of a cursor).
+                      CursorFailure{"Data EOF", 6, "revenues"},
+                      // T1's recorded owing, the one sum QueryValue reads.
+                      CursorFailure{"Data Is Empty", 1, "rent_periods"}),
     [](const ::testing::TestParamInfo<CursorFailure>& param_info) {
       std::string name = param_info.param.label;
       std::erase(name, ' ');
       return name + std::to_string(param_info.param.nth);
     });
 
-TEST_F(VarianceCheckTest, UnreadablePeriodsCountAsNone) {
+// The statements run per tenancy: when one cannot be run (a table, or a
+// column that the statement names, missing) it would fail for every tenancy.
+// The run stops at the first failure, reported once, and does not take its
+// empty result for a recorded owing or receipts total of 0.
+struct PerTenancyFailure {
+  const char* name;
+  const char* table;                        // the table changed
+  std::vector<jetwriter::Column> columns;   // its columns; none: the table is left out
+  const char* unread_table;
+  const char* number;                       // the engine error reported
+};
+
+class PerTenancyFailureTest : public VarianceCheckTest,
+                              public ::testing::WithParamInterface<PerTenancyFailure> {};
+
+TEST_P(PerTenancyFailureTest, StopsAtTheFirstReport) {
+  namespace jw = jetwriter;
+  const PerTenancyFailure& failure = GetParam();
   PropertyDatabase db = Lettings();
-  db.Tenancy("T1").Receipt("T1", "RENT", "10");
-  db.Without("rent_periods");
+  for (int i = 1; i <= 5; ++i) {
+    const std::string t = "T" + std::to_string(i);
+    db.Tenancy(t).Period(t, Day(0), "100", "0", "40", "0").Receipt(t, "RENT", "40");
+  }
+  if (failure.columns.empty()) {
+    db.Without(failure.table);
+  } else {
+    db.ReplaceColumns(failure.table, failure.columns);
+    std::vector<testing::Cell> row;
+    for (const jw::Column& column : failure.columns) {
+      if (column.type == jw::ColumnType::kText) row.emplace_back("T1");
+      else if (column.type == jw::ColumnType::kDateTime) row.push_back(Day(0));
+      else row.push_back(Cur("100"));
+    }
+    db.Row(failure.table, row);
+  }
 
   const VarianceCheckResult result = Check(db);
 
-  // Nothing is recorded as owed either: the stored sum failed too.
-  EXPECT_TRUE(result.completed);
-  EXPECT_EQ(result.report, "No variances found in your database");
-  EXPECT_THAT(messages(), SizeIs(2));
+  EXPECT_FALSE(result.completed);
+  EXPECT_EQ(result.unread_table, failure.unread_table);
+  EXPECT_EQ(result.report, "The check could not be completed: the table '" + std::string(failure.unread_table) +
+                               "' could not be read.");
+  EXPECT_THAT(result.checks, IsEmpty());
+  ASSERT_THAT(messages(), SizeIs(1));
+  EXPECT_THAT(messages()[0], HasSubstr(failure.number));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, PerTenancyFailureTest,
+    ::testing::Values(
+        PerTenancyFailure{"NoRentPeriods", "rent_periods", {}, "rent_periods", "3078"},
+        PerTenancyFailure{"NoRevenues", "revenues", {}, "revenues", "3078"},
+        // The periods read (select *); the recorded owing's sum names the
+        // missing column.
+        PerTenancyFailure{"NoExtraChargesPaid", "rent_periods",
+                          {jetwriter::TextColumn("tenant_code", 20), jetwriter::DateTimeColumn("period_from"),
+                           jetwriter::DateTimeColumn("period_to"), jetwriter::CurrencyColumn("rent_due"),
+                           jetwriter::CurrencyColumn("extra_charges"), jetwriter::CurrencyColumn("paid")},
+                          "rent_periods", "3061"},
+        PerTenancyFailure{"NoAmount", "revenues",
+                          {jetwriter::TextColumn("tenant_code", 20), jetwriter::TextColumn("revenue group", 10)},
+                          "revenues", "3061"}),
+    [](const ::testing::TestParamInfo<PerTenancyFailure>& param_info) { return param_info.param.name; });
 
 TEST_F(VarianceCheckTest, UnconvertibleAmountIsNotHandled) {
   PropertyDatabase db = Lettings();

@@ -263,6 +263,30 @@ TEST_F(FaultTest, QueryValueWhoseSetFailsGivesEmptyText) {
   EXPECT_EQ(sink_.shown, (std::vector<std::string>{Report(3146, "Injected.")}));
 }
 
+// QueryValueRead gives QueryValue's text and tells a statement that failed
+// (after its one report) from one whose set has no rows or a Null sum.
+TEST_F(FaultTest, QueryValueReadTellsAFailureFromNoRows) {
+  ASSERT_TRUE(StartDatabase(db_, path_));
+  const auto read = [&](const char* expression, const char* condition) {
+    const QueryValueResult result = QueryValueRead(db_, expression, "rent_periods", condition);
+    return std::string(result.read ? "read" : "failed") + " '" + result.text + "'";
+  };
+  EXPECT_EQ(read("sum(rent_due)", " where tenant_code = 'T1'"), "read '150'");
+  EXPECT_EQ(read("sum(rent_due)", " where tenant_code = 'none'"), "read ''");
+  EXPECT_EQ(read("sum(paid)", " where tenant_code = 't1' and paid is null"), "read ''");
+  EXPECT_TRUE(sink_.shown.empty());
+  EXPECT_EQ(read("sum(nothing)", ""), "failed ''");
+  EXPECT_EQ(sink_.shown.size(), 1u);
+  for (const char* label : {"Data Create Set", "Data Is Empty"}) {
+    SCOPED_TRACE(label);
+    sink_.shown.clear();
+    FailOn(label);
+    EXPECT_EQ(read("sum(rent_due)", " where tenant_code = 'T1'"), "failed ''");
+    EXPECT_EQ(sink_.shown, (std::vector<std::string>{Report(3146, "Injected.")}));
+    db_.SetFaultHookForTesting(nullptr);
+  }
+}
+
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

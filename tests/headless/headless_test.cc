@@ -158,6 +158,24 @@ TEST_F(HeadlessRunTest, UnreadableTenancyTableMeansNotChecked) {
   EXPECT_THAT(err_.str(), HasSubstr("3078 - "));
 }
 
+// The recorded owing's sum names a column the rent periods lack: one report,
+// however many tenancies, and no variance lines from sums that never ran.
+TEST_F(HeadlessRunTest, RecordedOwingThatCannotBeSummedMeansNotChecked) {
+  PropertyDatabase db = TwoVariances();
+  db.ReplaceColumns("rent_periods",
+                    {jetwriter::TextColumn("tenant_code", 20), jetwriter::DateTimeColumn("period_from"),
+                     jetwriter::DateTimeColumn("period_to"), jetwriter::CurrencyColumn("rent_due"),
+                     jetwriter::CurrencyColumn("extra_charges"), jetwriter::CurrencyColumn("paid")});
+  for (const char* t : {"T1", "T2", "T3"}) db.Row("rent_periods", {t, Day(0), Day(30), Cur("100"), Cur("0"), Cur("0")});
+
+  EXPECT_EQ(Run(Write(db)), kExitNotChecked);
+
+  EXPECT_EQ(out_.str(), "The check could not be completed: the table 'rent_periods' could not be read.\n");
+  const std::string err = err_.str();
+  EXPECT_THAT(err, HasSubstr("3061 - Too few parameters. Expected 1."));
+  EXPECT_EQ(err.find("General Errors..."), err.rfind("General Errors..."));
+}
+
 TEST_F(HeadlessRunTest, UnconvertibleAmountEndsTheRunWithItsNumberAndDescription) {
   PropertyDatabase db = Agreeing();
   db.ReplaceColumns("rent_periods",
