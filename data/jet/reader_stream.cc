@@ -18,20 +18,17 @@ constexpr std::uint32_t kMaxTables = 1u << 20;
 
 void Put8(std::string& out, std::uint8_t v) { out.push_back(static_cast<char>(v)); }
 
-void Put16(std::string& out, std::uint16_t v) {
-  Put8(out, static_cast<std::uint8_t>(v));
-  Put8(out, static_cast<std::uint8_t>(v >> 8));
+// v little-endian, appended in one go (every row passes through here).
+template <typename Unsigned>
+void PutLittleEndian(std::string& out, Unsigned v) {
+  char bytes[sizeof v];
+  for (std::size_t i = 0; i < sizeof v; ++i) bytes[i] = static_cast<char>(v >> (8 * i));
+  out.append(bytes, sizeof bytes);
 }
 
-void Put32(std::string& out, std::uint32_t v) {
-  Put16(out, static_cast<std::uint16_t>(v));
-  Put16(out, static_cast<std::uint16_t>(v >> 16));
-}
-
-void Put64(std::string& out, std::uint64_t v) {
-  Put32(out, static_cast<std::uint32_t>(v));
-  Put32(out, static_cast<std::uint32_t>(v >> 32));
-}
+void Put16(std::string& out, std::uint16_t v) { PutLittleEndian(out, v); }
+void Put32(std::string& out, std::uint32_t v) { PutLittleEndian(out, v); }
+void Put64(std::string& out, std::uint64_t v) { PutLittleEndian(out, v); }
 
 void PutVarint(std::string& out, std::uint64_t v) {
   while (v >= 0x80) {
