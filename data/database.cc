@@ -1,34 +1,18 @@
 #include "data/database.h"
 
-#include <filesystem>
 #include <new>
-#include <system_error>
 
 #include "data/engine_error.h"
 #include "data/jet/isolated_jet_file.h"
 #include "data/jet/jet_file.h"
 #include "data/open_database.h"
+#include "errors/file_exists.h"
 #include "errors/program_error.h"
 
 namespace arrevance {
 namespace {
 
 constexpr const char* kFileNotFoundMessage = "Unable to open Ostrelle database - file not found";
-
-// Whether a directory search for path finds a plain file: hidden files
-// (whose name starts with a dot) do not count. search_failed is set when
-// the search itself fails, which is not the same as finding nothing.
-bool PlainFileExists(const std::string& path, bool* search_failed) {
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(path, ec);
-  if (ec && status.type() != std::filesystem::file_type::not_found) {
-    *search_failed = true;
-    return false;
-  }
-  if (status.type() != std::filesystem::file_type::regular) return false;
-  const std::string name = std::filesystem::path(path).filename().string();
-  return !name.empty() && name.front() != '.';
-}
 
 void AskHook(const SharedDatabase::FaultHook& hook, std::string_view label) {
   if (!hook) return;
@@ -85,10 +69,9 @@ sql::ResultSet RunStatement(const std::shared_ptr<OpenDatabase>& database,
 bool StartDatabase(SharedDatabase& database, const std::string& path) {
   const bool failed = Trapped(database.reporter(), "Start ADO", [&] {
     AskHook(database.fault_hook(), "Start ADO");
-    bool search_failed = false;
-    const bool exists = PlainFileExists(path, &search_failed);
-    if (search_failed) throw EngineFailure(EngineErrorCode::kInvalidPath, {path});
-    if (!exists) database.reporter().messages().ShowMessage(kFileNotFoundMessage);
+    const FileSearch search = SearchForFile(path);
+    if (search == FileSearch::kSearchFailed) throw EngineFailure(EngineErrorCode::kInvalidPath, {path});
+    if (search == FileSearch::kNotFound) database.reporter().messages().ShowMessage(kFileNotFoundMessage);
     database.set_database(OpenDatabaseFile(path));
   });
   return !failed;

@@ -108,8 +108,10 @@ class RecordSet {
 };
 
 // Opens the database file at path, read-only, as the shared database. When
-// no plain file is at path it first shows "Unable to open Ostrelle database
-// - file not found", then still tries, and so reports the failed open too.
+// no file exists at path (errors/file_exists.h) it first shows "Unable to
+// open Ostrelle database - file not found", then still tries, and so reports
+// the failed open too. A path that cannot be searched is reported (3044)
+// without that message.
 bool StartDatabase(SharedDatabase& database, const std::string& path);
 
 // Runs PrepareStatement(statement) and puts the resulting set on handle.

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "settings/file_exists.h"
+#include "errors/file_exists.h"
 #include "settings/registry_reader.h"
 #include "settings/wine_paths.h"
 

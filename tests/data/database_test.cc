@@ -111,6 +111,31 @@ TEST_F(DatabaseTest, MissingFileShowsTwoMessagesInOrder) {
   EXPECT_FALSE(db_.IsOpen());
 }
 
+// The database's existence test is the one the database location uses: a
+// file whose name starts with a dot is a file like any other here.
+TEST_F(DatabaseTest, FileWithADotNameExists) {
+  const std::string dotted = (dir_.path() / ".property.mdb").string();
+  std::filesystem::copy_file(path_, dotted);
+  EXPECT_TRUE(StartDatabase(db_, dotted));
+  EXPECT_TRUE(sink_.shown.empty());
+}
+
+// A path that cannot be searched is reported as not valid, without the
+// file-not-found message; a zero byte in it is not cut off to open the file
+// named before it.
+TEST_F(DatabaseTest, PathThatCannotBeSearchedIsNotValid) {
+  const std::string loop = (dir_.path() / "loop.mdb").string();
+  std::filesystem::create_symlink(loop, loop);
+  for (const std::string& path : {loop, path_ + std::string(1, '\0') + ".old"}) {
+    sink_.shown.clear();
+    EXPECT_FALSE(StartDatabase(db_, path));
+    EXPECT_EQ(sink_.shown, (std::vector<std::string>{Report(3044, "'" + path + "' isn't a valid path. Make sure that the path name is spelled "
+                                                       "correctly and that you are connected to the "
+                                                       "server on which the file resides.")}));
+    EXPECT_FALSE(db_.IsOpen());
+  }
+}
+
 TEST_F(DatabaseTest, NotADatabaseIsReportedOnce) {
   const std::string text = (dir_.path() / "notes.mdb").string();
   std::ofstream(text) << std::string(10000, 'x');
