@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -199,6 +200,8 @@ void Writer::WriteEnd(std::uint64_t rows) {
 void Writer::BeginRows(std::vector<ColumnKind> kinds) {
   FlushRows();
   kinds_ = std::move(kinds);
+  last_text_.assign(kinds_.size(), std::string());
+  have_last_.assign(kinds_.size(), false);
 }
 
 void Writer::AddRow(std::span<const Field> fields) {
@@ -245,7 +248,14 @@ void Writer::AddRow(std::span<const Field> fields) {
       case ColumnKind::kMemo:
       case ColumnKind::kGuid:
       case ColumnKind::kBinary:
-        PutText(batch_, field.text);
+        if (have_last_[i] && field.text == last_text_[i]) {
+          Put8(batch_, 0);
+        } else {
+          PutVarint(batch_, field.text.size() + 1);
+          batch_.append(field.text);
+          last_text_[i].assign(field.text);
+          have_last_[i] = true;
+        }
         break;
       case ColumnKind::kUnsupported:
         break;  // present, with no value
@@ -265,6 +275,7 @@ void Writer::FlushRows() {
   Message(Kind::kRows, body);
   batch_.clear();
   batch_rows_ = 0;
+  have_last_.assign(kinds_.size(), false);  // repeats stay within a batch
 }
 
 void Writer::Flush() { FlushRows(); }
@@ -349,13 +360,19 @@ std::optional<std::uint64_t> DecodeEnd(std::span<const std::uint8_t> body) {
 }
 
 RowDecoder::RowDecoder(std::vector<ColumnKind> kinds)
-    : kinds_(std::move(kinds)), fields_(kinds_.size()) {}
+    : kinds_(std::move(kinds)),
+      fields_(kinds_.size()),
+      have_last_(kinds_.size(), false),
+      last_text_(kinds_.size()) {}
 
 bool RowDecoder::Decode(std::span<const std::uint8_t> body, RowSink& sink, std::uint64_t* rows) {
   Cursor in(body);
   const std::uint32_t count = in.Get32();
   if (!in.ok()) return false;
   const std::size_t mask_bytes = (kinds_.size() + 7) / 8;
+  // A repeated text refers to its row before in this batch, whose field
+  // still points into body.
+  have_last_.assign(kinds_.size(), false);
   for (std::uint32_t r = 0; r < count; ++r) {
     const std::uint8_t* mask = in.Take(mask_bytes);
     if (!in.ok()) return false;
@@ -402,9 +419,20 @@ bool RowDecoder::Decode(std::span<const std::uint8_t> body, RowSink& sink, std::
         case ColumnKind::kText:
         case ColumnKind::kMemo:
         case ColumnKind::kGuid:
-        case ColumnKind::kBinary:
-          field.text = in.GetText(kMaxMessageBytes);
+        case ColumnKind::kBinary: {
+          const std::uint64_t size = in.GetVarint();
+          if (size == 0) {
+            if (!have_last_[i]) return false;  // nothing to repeat
+            field.text = last_text_[i];
+          } else {
+            const std::uint8_t* p = in.Take(size > kMaxMessageBytes ? SIZE_MAX : size - 1);
+            if (p == nullptr) return false;
+            field.text = {reinterpret_cast<const char*>(p), static_cast<std::size_t>(size - 1)};
+            last_text_[i] = field.text;
+            have_last_[i] = true;
+          }
           break;
+        }
         case ColumnKind::kUnsupported:
           break;  // present, with no value
       }

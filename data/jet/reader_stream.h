@@ -11,8 +11,10 @@
 //
 // A row is a null bitmap (a bit per column, set for Null), then each non-Null
 // field: Yes/No and Byte one byte, Integer two, Long and Single four,
-// Currency, Double and Date/Time eight, text a variable-length count and its
-// UTF-8 bytes, Binary the same count and its bytes; a field of a column the
+// Currency, Double and Date/Time eight, text a variable-length count plus
+// one and its UTF-8 bytes (Binary the same with its bytes), or a count of 0
+// for the same value as the column's field in the row before in the same
+// batch (neighbouring rows often repeat a value); a field of a column the
 // reader cannot decode is its null bit alone. Numbers are little-endian.
 //
 // The writer trusts its input; the decoders trust nothing: the other side
@@ -24,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <optional>
 #include <span>
 #include <string>
@@ -78,6 +81,8 @@ class Writer {
 
   int fd_;
   std::vector<ColumnKind> kinds_;
+  std::vector<std::string> last_text_;  // per column: the text sent last
+  std::vector<bool> have_last_;
   std::string batch_;
   std::uint32_t batch_rows_ = 0;
   std::uint64_t rows_ = 0;
@@ -129,6 +134,8 @@ class RowDecoder {
  private:
   std::vector<ColumnKind> kinds_;
   std::vector<Field> fields_;
+  std::vector<bool> have_last_;  // per column: a text came in this batch
+  std::vector<std::string_view> last_text_;  // per column: that text, in the body
 };
 
 // Whether a and b describe the same table: name, and columns with their
