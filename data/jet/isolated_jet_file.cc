@@ -236,8 +236,9 @@ void IsolatedJetFile::ReadRows(std::size_t table, std::span<const std::size_t> c
         }
         // A file that changed explains any failure: try again.
         if (!(reading.TakeStamp() == before)) return false;
-        reading.ThrowFault(reader, ended || error.has_value());
+        // The reader's own word on why it stopped counts, however it ended.
         if (error) reading.ThrowReaderError(*error);
+        reading.ThrowFault(reader, ended);
         if (ended && reader.exit_status() != 0) reading.Damaged(ReaderFault::kCrashed);
         return true;
       },
@@ -279,8 +280,8 @@ std::unique_ptr<JetFile> OpenIsolated(const std::string& path, const IsolationOp
             }
           }
           if (!(reading.TakeStamp() == before)) return false;
-          reading.ThrowFault(reader, ended || error.has_value());
           if (error) reading.ThrowReaderError(*error);
+          reading.ThrowFault(reader, ended);
           if (reader.exit_status() != 0) reading.Damaged(ReaderFault::kCrashed);
           return true;
         },

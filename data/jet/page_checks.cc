@@ -24,6 +24,30 @@ constexpr unsigned char kDefinitionPageType = 0x02;
 // Where a definition page names the page it continues on.
 constexpr std::size_t kNextDefinitionPage = 4;
 
+// libmdb reads the catalog through its own formatting of the columns Id,
+// Name, Type, Flags and LvProp, which trusts each column's declared type
+// (a damaged type sends a name through the decimal formatter, which
+// crashes). Each must have the type every version of the file gives it.
+void CheckCatalogColumns(MdbTableDef* def, const std::string& path) {
+  if (mdb_read_columns(def) == nullptr) Damaged(path);
+  struct Expected {
+    const char* name;
+    int type;
+  };
+  constexpr Expected kBound[] = {{"Id", MDB_LONGINT}, {"Name", MDB_TEXT}, {"Type", MDB_INT},
+                                 {"Flags", MDB_LONGINT}, {"LvProp", MDB_OLE}};
+  for (const Expected& bound : kBound) {
+    bool found = false;
+    for (guint c = 0; c < def->num_cols; ++c) {
+      const auto* col = static_cast<const MdbColumn*>(g_ptr_array_index(def->columns, c));
+      if (g_ascii_strcasecmp(col->name, bound.name) != 0) continue;
+      if (col->col_type != bound.type) Damaged(path);
+      found = true;
+    }
+    if (!found) Damaged(path);
+  }
+}
+
 }  // namespace
 
 bool DefinitionPagesInFile(MdbHandle* mdb, unsigned long page, std::uint64_t page_count) {
@@ -77,6 +101,7 @@ void CheckCatalogPages(MdbHandle* mdb, std::uint64_t page_count, const std::stri
   if (def == nullptr) Damaged(path);
   try {
     CheckUsageMap(mdb, def, page_count, path);
+    CheckCatalogColumns(def, path);
   } catch (...) {
     mdb_free_tabledef(def);
     throw;
