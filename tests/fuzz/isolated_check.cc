@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     for (std::size_t t = 0; t < file->tables().size(); ++t) {
       std::vector<std::size_t> columns;
       for (std::size_t c = 0; c < file->tables()[t].columns.size(); ++c) {
-        if (file->tables()[t].columns[c].kind != jet::ColumnKind::kUnsupported) columns.push_back(c);
+        columns.push_back(c);
       }
       struct : jet::RowSink {
         void AddRow(std::span<const jet::Field>) override {}

@@ -54,7 +54,7 @@ int FuzzJetReader(const std::uint8_t* data, std::size_t size) {
         std::vector<std::size_t> columns;
         const auto& info = file->tables()[t];
         for (std::size_t c = 0; c < info.columns.size(); ++c) {
-          if (info.columns[c].kind != jet::ColumnKind::kUnsupported) columns.push_back(c);
+          columns.push_back(c);
         }
         TouchingSink sink;
         try {

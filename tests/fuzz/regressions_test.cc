@@ -78,7 +78,7 @@ TEST(IsolatedRegressionTest, LibmdbFailuresEndInADamagedFileError) {
       for (std::size_t t = 0; t < opened->tables().size() && !failed; ++t) {
         std::vector<std::size_t> columns;
         for (std::size_t c = 0; c < opened->tables()[t].columns.size(); ++c) {
-          if (opened->tables()[t].columns[c].kind != jet::ColumnKind::kUnsupported) {
+          {
             columns.push_back(c);
           }
         }

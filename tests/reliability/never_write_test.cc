@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "data/database.h"
+#include "data/engine_error.h"
 #include "data/jet/isolated_jet_file.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/fuzz/seed_databases.h"
@@ -148,15 +149,31 @@ TEST_F(NeverWriteTest, ARunLeavesTheFileAndItsFolderAsTheyWere) {
   ExpectUnchanged(before, file_);
 }
 
+// The reader is caught while it holds the file: a reader that stops after
+// its rows (the fake one, "hang") until the program gives up on it.
 TEST_F(NeverWriteTest, EveryDescriptorOnTheFileIsReadOnly) {
   std::vector<int> reader_modes;
   jet::IsolationOptions options;
+  options.program = ARREVANCE_FAKE_READER;
+  options.limits.idle_timeout = std::chrono::milliseconds(1000);
+  int reads = 0;
   options.on_read_started = [&](int) {
-    for (const std::string& child : Children()) {
-      for (const int mode : AccessModes(child, file_)) reader_modes.push_back(mode);
+    if (++reads == 1) return;  // the catalog's reader ends at once
+    // Give the reader time to open the file and send its rows.
+    for (int i = 0; i < 50 && reader_modes.empty(); ++i) {
+      ::usleep(10000);
+      for (const std::string& child : Children()) {
+        for (const int mode : AccessModes(child, file_)) reader_modes.push_back(mode);
+      }
     }
   };
-  const auto file = jet::OpenIsolated(file_.string(), options);
+  ::setenv("FAKE_READER_MODE", "hang", 1);
+  std::unique_ptr<jet::JetFile> file;
+  try {
+    file = jet::OpenIsolated(file_.string(), options);
+  } catch (const EngineFailure& failure) {
+    FAIL() << failure.error().description;
+  }
   const std::vector<int> own_modes = AccessModes(std::to_string(::getpid()), file_);
   ASSERT_FALSE(own_modes.empty());
   for (const int mode : own_modes) EXPECT_EQ(mode, O_RDONLY);
@@ -164,8 +181,10 @@ TEST_F(NeverWriteTest, EveryDescriptorOnTheFileIsReadOnly) {
     void AddRow(std::span<const jet::Field>) override {}
   } sink;
   const std::size_t columns[] = {0};
-  file->ReadRows(0, columns, sink);
-  ASSERT_FALSE(reader_modes.empty()) << "no reader was seen holding the file";
+  EXPECT_THROW(file->ReadRows(0, columns, sink), EngineFailure);
+  ::unsetenv("FAKE_READER_MODE");
+  // fd 3, and libmdb's own descriptor opened from it.
+  ASSERT_GE(reader_modes.size(), 2u) << "no reader was seen holding the file";
   for (const int mode : reader_modes) EXPECT_EQ(mode, O_RDONLY);
 }
 
