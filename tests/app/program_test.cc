@@ -82,7 +82,7 @@ class User : public QObject {
   std::vector<Box> boxes;
   std::optional<QString> path;    // lblDatabase when the report was shown
   std::optional<QString> report;  // Text1 when it was shown
-  QWidget* focus = nullptr;
+  std::optional<QString> focus;   // the name of the focused widget then (the window is gone later)
   bool gave_up = false;
 
  private:
@@ -98,7 +98,8 @@ class User : public QObject {
     if (text.isEmpty() || report.has_value()) return;
     report = text;
     path = window->findChild<QLabel*>("lblDatabase")->text();
-    focus = window->focusWidget();
+    const QWidget* focused = window->focusWidget();
+    focus = focused != nullptr ? focused->objectName() : QString("<no focus>");
     QTest::mouseClick(window->findChild<QPushButton*>("cmdExit"), Qt::LeftButton);
   }
 
@@ -164,7 +165,7 @@ class ProgramTest : public QObject {
     QCOMPARE(user.path, Q(install.Beside()));
     QCOMPARE(user.report.value_or("<none>"), kNoVariances);
     QVERIFY(user.boxes.empty());
-    QCOMPARE(user.focus->objectName(), QString("cmdExit"));
+    QCOMPARE(user.focus.value_or("<none>"), QString("cmdExit"));
   }
 
   void VariancesAreListedOnePerLine() {
