@@ -68,15 +68,18 @@ KindOfType KindOf(int col_type) {
   }
 }
 
-// Opens path read-only the way the engine reports a failure.
+// Opens path read-only the way the engine reports a failure. O_NONBLOCK
+// keeps a FIFO from stalling the open (CheckFile then refuses it); reads of
+// a plain file block as usual.
 int OpenForReading(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     const int e = errno;
     if (e == ENOENT) throw EngineFailure(EngineErrorCode::kFileNotFound, {path});
     if (e == EACCES || e == EPERM) throw EngineFailure(EngineErrorCode::kCannotOpenFile, {path});
     throw EngineFailure(EngineErrorCode::kInvalidPath, {path});
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 

@@ -3,12 +3,20 @@
 // text stay apart. (Binary and undecodable types: column_types_test.cc.)
 #include "data/jet/jet_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "data/engine_error.h"
 #include "tests/data/fixture.h"
 
 namespace arrevance::jet {
@@ -100,6 +108,40 @@ TEST(ReaderTest, OwnRowsMatchLibmdbOnAWrittenFile) {
   ASSERT_EQ(rows.rows.size(), 500u);
   EXPECT_EQ(rows.rows[0], "<null>|");
   EXPECT_EQ(rows.rows[1], "0/0.000000/|");
+}
+
+// A FIFO nobody writes to is refused at once, not waited on for ever. (Should
+// the open wait, the guard opens the other end after a while so that the
+// test fails instead of hanging.)
+TEST(ReaderTest, FifoIsRefusedWithoutWaiting) {
+  testing::TempDir dir;
+  const std::string fifo = (dir.path() / "pipe.mdb").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  std::mutex mutex;
+  std::condition_variable done_changed;
+  bool done = false;
+  bool guard_opened = false;
+  std::thread guard([&] {
+    std::unique_lock lock(mutex);
+    if (done_changed.wait_for(lock, std::chrono::seconds(5), [&] { return done; })) return;
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    guard_opened = writer >= 0;
+    if (writer >= 0) ::close(writer);
+  });
+  int number = 0;
+  try {
+    JetFile::Open(fifo);
+  } catch (const EngineFailure& failure) {
+    number = failure.error().number;
+  }
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  done_changed.notify_one();
+  guard.join();
+  EXPECT_FALSE(guard_opened) << "the open waited for a writer";
+  EXPECT_EQ(number, 3044);
 }
 
 }  // namespace
