@@ -118,16 +118,6 @@ std::uint64_t ScaledMagnitude(const DecimalText& parts) {
   return magnitude;
 }
 
-// magnitude / 2^shift rounded to the nearest, ties to even.
-// REQUIRES: 0 < shift < 64.
-std::uint64_t ShiftRightRoundingToEven(std::uint64_t magnitude, int shift) {
-  const std::uint64_t quotient = magnitude >> shift;
-  const std::uint64_t remainder = magnitude & ((std::uint64_t{1} << shift) - 1);
-  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-  if (remainder > half || (remainder == half && (quotient & 1) != 0)) return quotient + 1;
-  return quotient;
-}
-
 }  // namespace
 
 Money Money::FromInteger(std::int64_t units) {
@@ -137,25 +127,15 @@ Money Money::FromInteger(std::int64_t units) {
 
 Money Money::FromDouble(double value) {
   if (!std::isfinite(value)) money_internal::ThrowOverflow();
-  if (value == 0) return Money();
-  // value = fraction * 2^exponent with 0.5 <= |fraction| < 1, so
-  // |value| = mantissa * 2^(exponent - 53) with an integer mantissa below
-  // 2^53, and |value| * 10000 = (mantissa * 625) * 2^(exponent - 49), where
-  // mantissa * 625 is below 2^63. That product is exact, and so is the
-  // shift, rounded once.
-  int exponent = 0;
-  const double fraction = std::frexp(std::fabs(value), &exponent);
-  const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-  const std::uint64_t scaled_mantissa = mantissa * 625;
-  const int shift = exponent - 49;
-  std::uint64_t magnitude = 0;
-  if (shift >= 0) {
-    if (shift >= 63 || scaled_mantissa > (kMinMagnitude >> shift)) money_internal::ThrowOverflow();
-    magnitude = scaled_mantissa << shift;
-  } else if (shift > -64) {
-    magnitude = ShiftRightRoundingToEven(scaled_mantissa, -shift);
-  }  // else below half a ten-thousandth: zero
-  return FromMagnitude(magnitude, value < 0);
+  // The shortest fixed-notation digits that read back as value, which is
+  // the text a Double value is written as: converted directly or through
+  // that text, a double rounds alike. Any double's takes under 330
+  // characters (309 whole digits at most; a tiny one's zeros after the
+  // point and at most 17 significant digits).
+  char buffer[512];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  if (result.ec != std::errc()) money_internal::ThrowOverflow();
+  return FromText(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)), '.');
 }
 
 Money Money::FromText(std::string_view text, char decimal_separator) {

@@ -54,8 +54,12 @@ class Money {
 
   // A whole number of currency units; throws OverflowError outside the range.
   static Money FromInteger(std::int64_t units);
-  // The nearest Money, ties to even; throws OverflowError outside the range
-  // (and for NaN or infinity).
+  // The nearest Money to the double's shortest decimal form (the fewest
+  // digits that read back as the same double: the form in which a Double
+  // value is written as text), ties to even. So FromDouble(d) equals
+  // FromText of that text for every d in range, and 0.00005, whose binary
+  // value is a little above the tie, gives 0 as the text "0.00005" does.
+  // Throws OverflowError outside the range (and for NaN or infinity).
   static Money FromDouble(double value);
   // Decimal text with an optional leading minus and the given separator;
   // more than four decimals round to the nearest, ties to even. The empty

@@ -209,7 +209,7 @@ TEST(MoneyTest, TextRoundTrips) {
   }
 }
 
-TEST(MoneyTest, FromDoubleTakesTheNearestOfTheExactValue) {
+TEST(MoneyTest, FromDoubleRoundsTheShortestDecimalOfTheDouble) {
   struct Case {
     double value;
     std::int64_t scaled;
@@ -226,12 +226,16 @@ TEST(MoneyTest, FromDoubleTakesTheNearestOfTheExactValue) {
       {5.0 / 32, 1562},
       {-1.0 / 32, -312},
       {-3.0 / 32, -938},
-      // 0.00025 is stored a little above 0.00025 and so rounds up, though
-      // 0.00025 * 10000 in floating point is exactly 2.5.
-      {0.00025, 3},
-      // 2.00005 is stored a little below, and rounds down.
+      // A double read as "0.00025" is stored a little above 0.00025, yet
+      // rounds as the tie its decimal form is, to even: as its text does.
+      {0.00025, 2},
+      {0.00035, 4},
+      {0.00005, 0},  // stored as 0.0000500000000000000024
+      {-0.00005, 0},
+      {0.00015, 2},
+      // 2.00005 is stored a little below: still a tie, to even.
       {2.00005, 20000},
-      {0.00005, 1},  // stored as 0.0000500000000000000024
+      {2.00015, 20002},
       {1e-300, 0},
       {5e-324, 0},
       {922337203685477.5, 9223372036854775000},

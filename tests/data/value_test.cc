@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "data/jet/text_decoding.h"
@@ -71,6 +73,37 @@ TEST(ValueTest, MoneyFromValue) {
   EXPECT_THROW(MoneyFromValue(Value::Text("")), ConversionError);
   EXPECT_THROW(MoneyFromValue(Value::Text("abc")), ConversionError);
   EXPECT_THROW(MoneyFromValue(Value::Double(1e300)), OverflowError);
+}
+
+// A Double field becomes Money either directly (the calculated owing reads
+// its fields) or through the text of the value (the recorded owing comes
+// back from a query as text): both must give the same amount, ties
+// included, or a false variance of 0.0001 appears.
+TEST(ValueTest, DoubleToMoneyDirectlyAndThroughItsTextAgree) {
+  for (const char* name : {"en_GB.UTF-8", "de_DE.UTF-8"}) {
+    testing::ScopedLocale locale(name);
+    ASSERT_TRUE(locale.ok()) << name;
+    std::mt19937_64 random(0x5eed);
+    const auto agree = [](double d) {
+      const Value value = Value::Double(d);
+      ASSERT_EQ(MoneyFromValue(value), Money::FromText(ValueText(value))) << ValueText(value);
+    };
+    for (const double tie : {0.00005, -0.00005, 0.00015, 0.00025, 2.00005, 1234.56785, 0.5e-4}) agree(tie);
+    for (int i = 0; i < 20000; ++i) {
+      // Any double in range, by its bits.
+      double bits_value = 0;
+      const std::uint64_t bits = random();
+      std::memcpy(&bits_value, &bits, sizeof bits_value);
+      if (std::isfinite(bits_value) && std::fabs(bits_value) < 9.2e14) agree(bits_value);
+      // Amounts with five to eight decimals, a tie among them often.
+      const int places = 5 + static_cast<int>(random() % 4);
+      const auto units = static_cast<std::int64_t>(random() % 2000000000000) - 1000000000000;
+      agree(static_cast<double>(units) / std::pow(10.0, places));
+      // Exact ties of a ten-thousandth: an odd count of half-units.
+      const auto halves = static_cast<std::int64_t>(random() % 200000001) - 100000000;
+      agree(static_cast<double>(2 * halves + 1) / 20000.0);
+    }
+  }
 }
 
 TEST(ValueTest, DateFromValue) {
