@@ -124,6 +124,10 @@ class Cursor {
   bool ok_ = true;
 };
 
+// A row's null mask: a bit per column, and never less than one byte, so that
+// no row is free and a batch's row count is bounded by its size.
+std::size_t MaskBytes(std::size_t columns) { return columns / 8 + 1; }
+
 bool ValidKind(std::uint8_t kind) {
   return kind <= static_cast<std::uint8_t>(ColumnKind::kUnsupported);
 }
@@ -207,7 +211,7 @@ void Writer::BeginRows(std::vector<ColumnKind> kinds) {
 void Writer::AddRow(std::span<const Field> fields) {
   assert(fields.size() == kinds_.size());
   const std::size_t mask_at = batch_.size();
-  batch_.append((fields.size() + 7) / 8, '\0');
+  batch_.append(MaskBytes(fields.size()), '\0');
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const Field& field = fields[i];
     if (field.null) {
@@ -369,7 +373,8 @@ bool RowDecoder::Decode(std::span<const std::uint8_t> body, RowSink& sink, std::
   Cursor in(body);
   const std::uint32_t count = in.Get32();
   if (!in.ok()) return false;
-  const std::size_t mask_bytes = (kinds_.size() + 7) / 8;
+  const std::size_t mask_bytes = MaskBytes(kinds_.size());
+  if (count > body.size() / mask_bytes) return false;
   // A repeated text refers to its row before in this batch, whose field
   // still points into body.
   have_last_.assign(kinds_.size(), false);

@@ -9,7 +9,8 @@
 //   'E' error     the engine error that ended the read: number, description
 //   'Z' end       the read is complete; the number of rows sent
 //
-// A row is a null bitmap (a bit per column, set for Null), then each non-Null
+// A row is a null bitmap (a bit per column, set for Null; columns / 8 + 1
+// bytes, so even a row of no columns takes a byte), then each non-Null
 // field: Yes/No and Byte one byte, Integer two, Long and Single four,
 // Currency, Double and Date/Time eight, text a variable-length count plus
 // one and its UTF-8 bytes (Binary the same with its bytes), or a count of 0

@@ -140,6 +140,17 @@ TEST(ReaderStreamTest, BrokenBodiesAreRefused) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(decoder.Decode(c.body, sink, &count));
   }
+  // Rows of no columns still take a byte each: a claim of four billion in
+  // a short body is refused at once, not counted out.
+  RowDecoder no_columns({});
+  struct : RowSink {
+    void AddRow(std::span<const Field> fields) override { EXPECT_TRUE(fields.empty()); }
+  } empty_rows;
+  EXPECT_FALSE(no_columns.Decode(std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0},
+                                 empty_rows, &count));
+  std::uint64_t two = 0;
+  EXPECT_TRUE(no_columns.Decode(std::vector<std::uint8_t>{2, 0, 0, 0, 0, 0}, empty_rows, &two));
+  EXPECT_EQ(two, 2u);
   MessageSplitter splitter;
   const std::uint8_t unknown[] = {'Q', 0, 0, 0, 0};
   splitter.Feed(unknown, sizeof unknown);
