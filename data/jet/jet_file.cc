@@ -23,6 +23,15 @@ namespace arrevance::jet {
 namespace {
 
 constexpr unsigned kOffsetMask = 0x1FFF;
+// The flags of a row's offset. A row that grew too large for its page is
+// moved: its own place keeps 4 bytes pointing to the row's new place
+// (page << 8 | row), and the row at the new place is flagged as deleted so
+// that it is read only through that pointer. Deleting a moved row sets both
+// flags on its own place.
+constexpr unsigned kDeletedRow = 0x8000;
+constexpr unsigned kMovedRow = 0x4000;
+// A moved row may move again; a longer chain of pointers is damage (a loop).
+constexpr int kMaxRowHops = 16;
 constexpr std::uint32_t kMemoInline = 0x80000000u;
 constexpr std::uint32_t kMemoSingleRow = 0x40000000u;
 constexpr std::uint32_t kMemoLengthMask = 0x3FFFFFFFu;
@@ -167,6 +176,7 @@ class MdbJetFile final : public JetFile {
   void ReadOwnRows(std::size_t table, std::span<const std::size_t> columns,
                    std::vector<Wanted>& wanted, RowSink& sink);
   void ReadLibmdbRows(std::size_t table, std::vector<Wanted>& wanted, RowSink& sink);
+  void FollowMovedRow(const MdbTableDef* def, unsigned& row_start, std::size_t& size);
   bool VariableFieldIsNull(const MdbTableDef* def, const MdbColumn* col) const;
   void DecodeField(const FieldSpan& span, Wanted& wanted, Field& field, std::string& text);
   void ReadMemoBytes(const unsigned char* header, std::size_t size, std::string& raw);
@@ -187,6 +197,8 @@ class MdbJetFile final : public JetFile {
   CodePageDecoder code_page_;
   std::string memo_raw_;
   std::unordered_set<int> memo_rows_seen_;
+  const unsigned char* row_page_ = nullptr;  // the page of the row being decoded
+  std::vector<unsigned char> moved_page_;    // the page a moved row was followed to
   std::vector<Field> fields_;
   std::vector<std::string> texts_;
   std::vector<FieldSpan> spans_;
@@ -273,7 +285,7 @@ void MdbJetFile::DecodeField(const FieldSpan& span, Wanted& wanted, Field& field
     return;  // the empty text, no bytes
   }
   if (span.start + len > static_cast<std::size_t>(mdb_->fmt->pg_size)) Damaged();
-  const unsigned char* p = mdb_->pg_buf + span.start;
+  const unsigned char* p = row_page_ + span.start;
   auto need = [&](std::size_t width) {
     if (len < width) Damaged();
   };
@@ -350,7 +362,43 @@ void MdbJetFile::DecodeField(const FieldSpan& span, Wanted& wanted, Field& field
   }
 }
 
+// Follows the pointer of a moved row, whose place on the current page is
+// [row_start, row_start + size), to the row's present place, which is then
+// in moved_page_; row_start and size are set to it there. The pointer must
+// lead, within kMaxRowHops hops, to a row on a data page of def's table.
+void MdbJetFile::FollowMovedRow(const MdbTableDef* def, unsigned& row_start, std::size_t& size) {
+  const auto page_size = static_cast<std::size_t>(mdb_->fmt->pg_size);
+  const auto row_count_offset = static_cast<std::size_t>(mdb_->fmt->row_count_offset);
+  const unsigned char* place = mdb_->pg_buf + row_start;
+  for (int hop = 0;; ++hop) {
+    if (hop == kMaxRowHops || size < 4) Damaged();
+    const std::uint32_t pointer = Get32(place);
+    const std::uint32_t page = pointer >> 8;
+    const unsigned row = pointer & 0xFF;
+    if (page == 0 || !RowPointerInFile(pointer, page_count_)) Damaged();
+    if (mdb_read_alt_pg(mdb_, page) != static_cast<ssize_t>(page_size)) Damaged();
+    moved_page_.assign(mdb_->alt_pg_buf, mdb_->alt_pg_buf + page_size);
+    const unsigned char* moved = moved_page_.data();
+    if (moved[0] != MDB_PAGE_DATA || Get32(moved + 4) != def->entry->table_pg) Damaged();
+    if (row >= Get16(moved + row_count_offset)) Damaged();
+    const unsigned start = Get16(moved + row_count_offset + 2 + 2 * row);
+    const std::size_t end =
+        row == 0 ? page_size : (Get16(moved + row_count_offset + 2 * row) & kOffsetMask);
+    const unsigned offset = start & kOffsetMask;
+    if (end > page_size || offset >= end) Damaged();
+    row_start = offset;
+    size = end - offset;
+    // The place it leads to is flagged deleted (it is read only from here);
+    // it may itself hold a pointer onwards.
+    if ((start & kMovedRow) == 0) return;
+    place = moved + offset;
+  }
+}
+
 // The table's data pages through libmdb's usage map, each row cracked here.
+// Rows come in the order of their places in the table: a moved row at its
+// own place, read from where it now is; deleted rows, and the new places of
+// moved rows, are passed over.
 void MdbJetFile::ReadOwnRows(std::size_t table, std::span<const std::size_t> columns,
                              std::vector<Wanted>& wanted, RowSink& sink) {
   MdbTableDef* def = defs_[table];
@@ -365,9 +413,15 @@ void MdbJetFile::ReadOwnRows(std::size_t table, std::span<const std::size_t> col
       int start = 0;
       std::size_t size = 0;
       if (mdb_find_row(mdb_, r, &start, &size) != 0 || size == 0) continue;
-      if ((start & 0x4000) != 0) continue;  // deleted
-      const unsigned row_start = static_cast<unsigned>(start) & kOffsetMask;
-      if (!CrackRow(mdb_->pg_buf, page_size, row_start, static_cast<unsigned>(size), layout,
+      const auto flags = static_cast<unsigned>(start);
+      if ((flags & kDeletedRow) != 0) continue;
+      unsigned row_start = flags & kOffsetMask;
+      row_page_ = mdb_->pg_buf;
+      if ((flags & kMovedRow) != 0) {
+        FollowMovedRow(def, row_start, size);
+        row_page_ = moved_page_.data();
+      }
+      if (!CrackRow(row_page_, page_size, row_start, static_cast<unsigned>(size), layout,
                     columns, spans_)) {
         Damaged();  // libmdb would pass over it: a row lost without a word
       }
@@ -385,6 +439,7 @@ void MdbJetFile::ReadLibmdbRows(std::size_t table, std::vector<Wanted>& wanted, 
   MdbTableDef* def = defs_[table];
   mdb_rewind_table(def);
   while (mdb_fetch_row(def)) {
+    row_page_ = mdb_->pg_buf;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
       const MdbColumn* col = wanted[i].col;
       FieldSpan span;

@@ -72,7 +72,11 @@ class RowSink {
 };
 
 // How rows are taken apart: by the engine's own row reader (the default),
-// or by libmdb's (mdb_fetch_row), which the first is tested against.
+// or by libmdb's (mdb_fetch_row), which the first is tested against. They
+// differ on moved rows: the own reader returns a moved row at its own place
+// and passes over deleted ones; libmdb reads the offset flags the other way
+// round, returning a moved row at its new place and a deleted moved row as
+// if it were there.
 enum class RowMethod { kOwn, kLibmdb };
 
 class JetFile {

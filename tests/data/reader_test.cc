@@ -37,7 +37,10 @@ struct Collect : RowSink {
   }
 };
 
-// Every row of every table, through both methods.
+// Every row of every table, through both methods. The samples' tables and
+// the written ones have no moved rows (the samples have theirs in their
+// system tables), so the two agree in order too; moved rows:
+// moved_rows_test.cc.
 void ExpectSameRows(const std::string& path) {
   auto own = JetFile::Open(path, RowMethod::kOwn);
   auto reference = JetFile::Open(path, RowMethod::kLibmdb);

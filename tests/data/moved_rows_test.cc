@@ -1,0 +1,241 @@
+// Moved and deleted rows. A row that grew too large for its page is moved:
+// its place keeps a 4-byte pointer (page << 8 | row) flagged 0x4000, and the
+// row at its new place is flagged 0x8000 so that only the pointer reaches
+// it; deleting a row sets 0x8000 (with 0x4000, on a moved row's place). The
+// reader returns a moved row at its own place and never a deleted one.
+// libmdb reads the flags the other way round (it skips 0x4000 and reads
+// 0x8000), so it returns a moved row at its new place and brings a deleted
+// moved row back; the two readers then agree on the set of rows only.
+//
+// The files are written with the Jet writer and their row offsets changed
+// the way Jet changes them, on rows whose "id" tells them apart.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "data/engine_error.h"
+#include "data/jet/jet_file.h"
+#include "tests/data/fixture.h"
+
+namespace arrevance::jet {
+namespace {
+
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kRowCount = 12;  // Jet 4: the page's row count; offsets follow
+constexpr std::uint16_t kMoved = 0x4000;
+constexpr std::uint16_t kDeleted = 0x8000;
+constexpr std::uint16_t kMask = 0x1FFF;
+
+// The bytes of a written file, its user table's data pages, and the changes.
+class RawFile {
+ public:
+  explicit RawFile(std::string path) : path_(std::move(path)) {
+    std::ifstream in(path_, std::ios::binary);
+    bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // The one user table's definition (type 2; the catalog's is page 2),
+    // then its data pages (type 1, naming that definition).
+    const std::size_t pages = bytes_.size() / kPage;
+    for (std::uint32_t page = 3; page < pages && definition_ == 0; ++page) {
+      if (bytes_[page * kPage] == 2) definition_ = page;
+    }
+    for (std::uint32_t page = 3; page < pages; ++page) {
+      if (bytes_[page * kPage] == 1 && Get32(page * kPage + 4) == definition_) data_pages_.push_back(page);
+    }
+  }
+
+  const std::vector<std::uint32_t>& data_pages() const { return data_pages_; }
+  unsigned RowsOn(std::uint32_t page) const { return Get16(page * kPage + kRowCount); }
+  std::uint32_t definition_page() const { return definition_; }
+
+  // The id (the first fixed column, a Long) of the row at its place.
+  std::int32_t IdAt(std::uint32_t page, unsigned row) const {
+    return static_cast<std::int32_t>(Get32(page * kPage + (Offset(page, row) & kMask) + 2));
+  }
+  // Every id in the order of the places, before any change.
+  std::vector<std::int32_t> Ids() const {
+    std::vector<std::int32_t> ids;
+    for (const std::uint32_t page : data_pages_) {
+      for (unsigned row = 0; row < RowsOn(page); ++row) ids.push_back(IdAt(page, row));
+    }
+    return ids;
+  }
+
+  void AddFlags(std::uint32_t page, unsigned row, std::uint16_t flags) {
+    Put16(OffsetAt(page, row), static_cast<std::uint16_t>(Offset(page, row) | flags));
+  }
+  // Makes the row's place a pointer to (to_page, to_row), flagged moved.
+  void PointTo(std::uint32_t page, unsigned row, std::uint32_t to_page, unsigned to_row) {
+    const std::size_t at = page * kPage + (Offset(page, row) & kMask);
+    const std::uint32_t pointer = to_page << 8 | to_row;
+    for (int k = 0; k < 4; ++k) bytes_[at + static_cast<std::size_t>(k)] = static_cast<char>(pointer >> (8 * k));
+    AddFlags(page, row, kMoved);
+  }
+
+  void Save() const {
+    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+    out.write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
+  }
+
+ private:
+  std::size_t OffsetAt(std::uint32_t page, unsigned row) const { return page * kPage + kRowCount + 2 + 2 * row; }
+  std::uint16_t Offset(std::uint32_t page, unsigned row) const {
+    return static_cast<std::uint16_t>(Get16(OffsetAt(page, row)));
+  }
+  std::uint32_t Get16(std::size_t at) const {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes_[at])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes_[at + 1])) << 8;
+  }
+  std::uint32_t Get32(std::size_t at) const { return Get16(at) | Get16(at + 2) << 16; }
+  void Put16(std::size_t at, std::uint16_t v) {
+    bytes_[at] = static_cast<char>(v & 0xFF);
+    bytes_[at + 1] = static_cast<char>(v >> 8);
+  }
+
+  std::string path_;
+  std::vector<char> bytes_;
+  std::uint32_t definition_ = 0;
+  std::vector<std::uint32_t> data_pages_;
+};
+
+// Each row's memo (on a page of its own) ends in the row's id.
+std::string Note(int id) { return std::string(3000, static_cast<char>('a' + id % 26)) + std::to_string(id); }
+
+struct Ids : RowSink {
+  std::vector<std::int32_t> ids;
+  void AddRow(std::span<const Field> fields) override {
+    const auto id = static_cast<std::int32_t>(fields[0].integer);
+    ids.push_back(id);
+    EXPECT_EQ(std::string(fields[1].text), Note(id));
+  }
+};
+
+std::vector<std::int32_t> ReadIds(const std::string& path, RowMethod method) {
+  auto file = JetFile::Open(path, method);
+  Ids sink;
+  const std::size_t columns[] = {0, 2};
+  file->ReadRows(0, columns, sink);
+  return sink.ids;
+}
+
+void Erase(std::vector<std::int32_t>& ids, std::int32_t id) {
+  const auto at = std::find(ids.begin(), ids.end(), id);
+  ASSERT_NE(at, ids.end()) << id;
+  ids.erase(at);
+}
+
+class MovedRowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = (dir_.path() / "moved.mdb").string();
+    testing::FixtureTable t{
+        "t", {jetwriter::LongColumn("id"), jetwriter::TextColumn("pad", 255), jetwriter::MemoColumn("note")}, {}};
+    for (int i = 0; i < 60; ++i) t.rows.push_back({i, std::string(200, static_cast<char>('a' + i % 26)), Note(i)});
+    testing::WriteDatabase(path_, {t});
+    // The rows the tests move are on the first three pages.
+    RawFile raw(path_);
+    ASSERT_GE(raw.data_pages().size(), 3u);
+    for (int k = 0; k < 3; ++k) ASSERT_GE(raw.RowsOn(raw.data_pages()[static_cast<std::size_t>(k)]), 10u);
+    ASSERT_EQ(raw.Ids().size(), 60u);
+  }
+
+  testing::TempDir dir_;
+  std::string path_;
+};
+
+TEST_F(MovedRowsTest, MovedRowsComeAtTheirOwnPlaceAndDeletedOnesNever) {
+  RawFile raw(path_);
+  const std::uint32_t p0 = raw.data_pages()[0], p1 = raw.data_pages()[1], p2 = raw.data_pages()[2];
+  std::vector<std::int32_t> expected = raw.Ids();
+  // Moved: p0's row 2 now lives at p1's row 3.
+  const std::int32_t a = raw.IdAt(p0, 2), b = raw.IdAt(p1, 3);
+  // Moved twice: p0's row 8 went to p2's row 1, then on to p1's row 9.
+  const std::int32_t c = raw.IdAt(p0, 8), d = raw.IdAt(p2, 1), e = raw.IdAt(p1, 9);
+  raw.PointTo(p0, 2, p1, 3);
+  raw.AddFlags(p1, 3, kDeleted);
+  raw.PointTo(p0, 8, p2, 1);
+  raw.PointTo(p2, 1, p1, 9);
+  raw.AddFlags(p2, 1, kDeleted);
+  raw.AddFlags(p1, 9, kDeleted);
+  raw.Save();
+  // Each moved row at its own place, and not at the places it went to.
+  Erase(expected, b);
+  std::replace(expected.begin(), expected.end(), a, b);
+  Erase(expected, d);
+  Erase(expected, e);
+  std::replace(expected.begin(), expected.end(), c, e);
+
+  const std::vector<std::int32_t> own = ReadIds(path_, RowMethod::kOwn);
+  EXPECT_EQ(own, expected);
+  // libmdb has the same rows, in another order.
+  std::vector<std::int32_t> reference = ReadIds(path_, RowMethod::kLibmdb);
+  EXPECT_NE(reference, own);
+  std::vector<std::int32_t> own_sorted = own;
+  std::sort(own_sorted.begin(), own_sorted.end());
+  std::sort(reference.begin(), reference.end());
+  EXPECT_EQ(own_sorted, reference);
+}
+
+TEST_F(MovedRowsTest, DeletedMovedRowStaysDeleted) {
+  RawFile raw(path_);
+  const std::uint32_t p0 = raw.data_pages()[0], p1 = raw.data_pages()[1];
+  std::vector<std::int32_t> expected = raw.Ids();
+  const std::int32_t a = raw.IdAt(p0, 4), b = raw.IdAt(p1, 5);
+  raw.PointTo(p0, 4, p1, 5);
+  raw.AddFlags(p0, 4, kDeleted);
+  raw.AddFlags(p1, 5, kDeleted);
+  // And a plain deleted row.
+  const std::int32_t c = raw.IdAt(p1, 0);
+  raw.AddFlags(p1, 0, kDeleted);
+  raw.Save();
+  Erase(expected, a);
+  Erase(expected, b);
+  Erase(expected, c);
+
+  EXPECT_EQ(ReadIds(path_, RowMethod::kOwn), expected);
+  // libmdb brings the moved row back at its new place, and the plain
+  // deleted row too (it reads 0x8000 as "moved here").
+  const std::vector<std::int32_t> reference = ReadIds(path_, RowMethod::kLibmdb);
+  EXPECT_EQ(std::count(reference.begin(), reference.end(), b), 1);
+  EXPECT_EQ(std::count(reference.begin(), reference.end(), c), 1);
+}
+
+// A pointer that leads nowhere is damage, never a row quietly lost.
+TEST_F(MovedRowsTest, PointersThatLeadNowhereAreDamage) {
+  const std::vector<char> written = [&] {
+    std::ifstream in(path_, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }();
+  struct Case {
+    const char* what;
+    std::uint32_t (*page)(const RawFile&);
+    unsigned row;
+  } cases[] = {
+      {"past the end of the file", [](const RawFile&) { return std::uint32_t{1} << 20; }, 0},
+      {"the table's definition page", [](const RawFile& raw) { return raw.definition_page(); }, 0},
+      {"a row the page does not have", [](const RawFile& raw) { return raw.data_pages()[1]; }, 200},
+      {"back to itself", [](const RawFile& raw) { return raw.data_pages()[0]; }, 3},
+      {"page 0", [](const RawFile&) { return std::uint32_t{0}; }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(path_, std::ios::binary | std::ios::trunc).write(written.data(), static_cast<std::streamsize>(written.size()));
+    RawFile raw(path_);
+    raw.PointTo(raw.data_pages()[0], 3, c.page(raw), c.row);
+    raw.Save();
+    int number = 0;
+    try {
+      ReadIds(path_, RowMethod::kOwn);
+    } catch (const EngineFailure& failure) {
+      number = failure.error().number;
+    }
+    EXPECT_EQ(number, 3049);
+  }
+}
+
+}  // namespace
+}  // namespace arrevance::jet
