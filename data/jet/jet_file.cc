@@ -174,7 +174,9 @@ class MdbJetFile final : public JetFile {
   }
 
   void ReadOwnRows(std::size_t table, std::span<const std::size_t> columns,
-                   std::vector<Wanted>& wanted, RowSink& sink);
+                   std::vector<Wanted>& wanted, std::span<const std::uint32_t> pages, RowSink& sink);
+  // Reads page into libmdb's page buffer, as mdb_read_pg would.
+  bool ReadPage(std::uint32_t page);
   void ReadLibmdbRows(std::size_t table, std::vector<Wanted>& wanted, RowSink& sink);
   void FollowMovedRow(const MdbTableDef* def, unsigned& row_start, std::size_t& size);
   bool VariableFieldIsNull(const MdbTableDef* def, const MdbColumn* col) const;
@@ -395,19 +397,43 @@ void MdbJetFile::FollowMovedRow(const MdbTableDef* def, unsigned& row_start, std
   }
 }
 
-// The table's data pages through libmdb's usage map, each row cracked here.
-// Rows come in the order of their places in the table: a moved row at its
-// own place, read from where it now is; deleted rows, and the new places of
-// moved rows, are passed over.
+bool MdbJetFile::ReadPage(std::uint32_t page) {
+  const auto page_size = static_cast<std::size_t>(mdb_->fmt->pg_size);
+  const int fd = fileno(mdb_->f->stream);
+  const auto offset = static_cast<off_t>(static_cast<std::uint64_t>(page) * page_size);
+  std::size_t got = 0;
+  while (got < page_size) {
+    const ssize_t n = ::pread(fd, mdb_->pg_buf + got, page_size - got, offset + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  mdb_->cur_pg = page;
+  mdb_->cur_pos = 0;
+  return true;
+}
+
+// The table's data pages, those its usage map lists, each row cracked here.
+// The pages are those mdb_read_next_dpg visits, read once each: libmdb
+// reads the map's page again for every data page, and seeks and asks for
+// the file's size on every read. Rows come in the order of their places in
+// the table: a moved row at its own place, read from where it now is;
+// deleted rows, and the new places of moved rows, are passed over.
 void MdbJetFile::ReadOwnRows(std::size_t table, std::span<const std::size_t> columns,
-                             std::vector<Wanted>& wanted, RowSink& sink) {
+                             std::vector<Wanted>& wanted, std::span<const std::uint32_t> pages,
+                             RowSink& sink) {
   MdbTableDef* def = defs_[table];
   const TableLayout& layout = layouts_[table];
   const auto page_size = static_cast<std::size_t>(mdb_->fmt->pg_size);
   const int row_count_offset = mdb_->fmt->row_count_offset;
+  const auto owner = static_cast<std::uint32_t>(def->entry->table_pg);
   spans_.assign(columns.size(), FieldSpan{});
-  mdb_rewind_table(def);
-  while (mdb_read_next_dpg(def) != 0) {
+  for (const std::uint32_t page : pages) {
+    // Every listed page lies inside the file: one that cannot be read whole
+    // is damage (libmdb would end the table there without a word).
+    if (!ReadPage(page)) Damaged();
+    // A listed page that is not this table's data libmdb passes over too.
+    if (mdb_->pg_buf[0] != MDB_PAGE_DATA || Get32(mdb_->pg_buf + 4) != owner) continue;
     const int rows = mdb_get_int16(mdb_->pg_buf, row_count_offset);
     for (int r = 0; r < rows; ++r) {
       int start = 0;
@@ -469,13 +495,13 @@ void MdbJetFile::ReadRows(std::size_t table, std::span<const std::size_t> column
     const ColumnInfo& column = info.columns[c];
     wanted.push_back({static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c)), column.kind, {}, false});
   }
-  CheckUsageMap(mdb_, def, page_count_, path());
+  const std::vector<std::uint32_t> pages = UsageMapPages(mdb_, def, page_count_, path());
   fields_.assign(columns.size(), Field{});
   texts_.assign(columns.size(), std::string());
   if (method_ == RowMethod::kLibmdb) {
     ReadLibmdbRows(table, wanted, sink);
   } else {
-    ReadOwnRows(table, columns, wanted, sink);
+    ReadOwnRows(table, columns, wanted, pages, sink);
   }
 }
 

@@ -71,20 +71,26 @@ bool DefinitionPagesInFile(MdbHandle* mdb, unsigned long page, std::uint64_t pag
 
 void CheckUsageMap(MdbHandle* mdb, const MdbTableDef* def, std::uint64_t page_count,
                    const std::string& path) {
+  UsageMapPages(mdb, def, page_count, path);
+}
+
+std::vector<std::uint32_t> UsageMapPages(MdbHandle* mdb, const MdbTableDef* def,
+                                         std::uint64_t page_count, const std::string& path) {
   if (def->usage_map == nullptr || def->map_sz < 1) Damaged(path);
   if (def->usage_map[0] > 1) Damaged(path);  // libmdb knows map types 0 and 1 only
   // Pages come out in increasing order, each at most once: a map that lists
   // more pages than the file has, or goes backwards, is damaged.
-  std::uint64_t listed = 0;
+  std::vector<std::uint32_t> pages;
   guint32 previous = 0;
   for (;;) {
     const gint32 next = mdb_map_find_next(mdb, def->usage_map,
                                           static_cast<unsigned int>(def->map_sz), previous);
-    if (next == 0) return;
+    if (next == 0) return pages;
     if (next < 0) Damaged(path);
     const auto page = static_cast<guint32>(next);
-    if (page >= page_count || (listed > 0 && page <= previous)) Damaged(path);
-    if (++listed > page_count) Damaged(path);
+    if (page >= page_count || (!pages.empty() && page <= previous)) Damaged(path);
+    if (pages.size() + 1 > page_count) Damaged(path);
+    pages.push_back(page);
     previous = page;
   }
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <mdbtools.h>
 
@@ -19,6 +20,11 @@ namespace arrevance::jet {
 // REQUIRES: def was read from mdb.
 void CheckUsageMap(MdbHandle* mdb, const MdbTableDef* def, std::uint64_t page_count,
                    const std::string& path);
+
+// The same checks; gives the pages the usage map lists, in its order (the
+// pages libmdb visits for the table, before it looks at what they hold).
+std::vector<std::uint32_t> UsageMapPages(MdbHandle* mdb, const MdbTableDef* def,
+                                         std::uint64_t page_count, const std::string& path);
 
 // Whether the table definition starting on page, the pages it continues on
 // and the pages of its usage and free-space maps all lie inside the file's
