@@ -1,11 +1,8 @@
 // The report as CSV, the explanation as text, and the two headless runs that
 // write them (--check --csv, --explain), in this process and as the built
 // program, on written databases and on the demo database.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <regex>
@@ -18,12 +15,11 @@
 #include "app/explanation_table.h"
 #include "app/headless.h"
 #include "app/report_csv.h"
-#include "settings/settings_file.h"
 #include "tests/errors/log_test_support.h"
+#include "tests/support/headless_fixture.h"
+#include "tests/support/program_run.h"
 #include "tests/support/property_database.h"
 #include "tests/support/scoped_locale.h"
-
-extern char** environ;
 
 namespace arrevance {
 namespace {
@@ -31,6 +27,8 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using testing::Day;
+using testing::InstalledProgram;
+using testing::ProgramRun;
 using testing::PropertyDatabase;
 using testing::TempFolder;
 
@@ -188,27 +186,14 @@ TEST(ExplainCommandLineTest, ExplainAndCsv) {
   }
 }
 
-class HeadlessExplainTest : public ::testing::Test {
+class HeadlessExplainTest : public testing::HeadlessFixture {
  protected:
   int Check(const std::filesystem::path& database) {
-    return RunHeadlessCheck(database.string(), HeadlessStreams{out_, err_}, Setting(), ReportFormat::kCsv);
+    return RunHeadlessCheck(database.string(), Streams(), Setting(), ReportFormat::kCsv);
   }
   int Explain(std::string_view reference, const std::filesystem::path& database) {
-    return RunHeadlessExplain(reference, database.string(), HeadlessStreams{out_, err_}, Setting());
+    return RunHeadlessExplain(reference, database.string(), Streams(), Setting());
   }
-  HeadlessSetting Setting() { return HeadlessSetting{clock_, program_folder_.path(), no_settings_}; }
-  std::filesystem::path Write(const PropertyDatabase& db) {
-    const std::filesystem::path file = data_.path() / "property.mdb";
-    db.Write(file);
-    return file;
-  }
-
-  TempFolder program_folder_;
-  TempFolder data_;
-  testing::ListClock clock_{{testing::LocalInstant(2024, 6, 3, 9, 30, 0)}};
-  const FileSettingsStore no_settings_;
-  std::ostringstream out_;
-  std::ostringstream err_;
 };
 
 TEST_F(HeadlessExplainTest, DemoDatabaseAsCsv) {
@@ -290,71 +275,26 @@ TEST_F(HeadlessExplainTest, UnknownAgreeingAndUnreadable) {
 }
 
 // The built program, as a user runs it.
-struct ProgramRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-ProgramRun RunProgram(const std::vector<std::string>& arguments, const TempFolder& folder) {
-  const std::filesystem::path out = folder.path() / "out.txt";
-  const std::filesystem::path err = folder.path() / "err.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> argv_text = {ARREVANCE_PROGRAM};
-  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_text = {"ARREVANCE_REGISTRY=" + (folder.path() / "none.reg").string(), "LC_ALL=C",
-                                       "HOME=" + folder.path().string()};
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view entry(*e);
-    if (entry.starts_with("ASAN_") || entry.starts_with("UBSAN_") || entry.starts_with("LSAN_")) {
-      env_text.emplace_back(entry);
-    }
-  }
-  std::vector<char*> env;
-  for (std::string& e : env_text) env.push_back(e.data());
-  env.push_back(nullptr);
-
-  ProgramRun run;
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv_text[0].c_str(), &actions, nullptr, argv.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot run " << argv_text[0];
-    return run;
-  }
-  int wait_status = 0;
-  waitpid(pid, &wait_status, 0);
-  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  run.out = testing::ReadFile(out).value_or("");
-  run.err = testing::ReadFile(err).value_or("");
-  return run;
-}
-
 TEST(ExplainProgramTest, ExplainAndCsvOnTheDemoDatabase) {
   TempFolder folder;
-  const ProgramRun csv = RunProgram({"--check", "--csv", ARREVANCE_DEMO_DATABASE}, folder);
+  const InstalledProgram program(folder.path());
+  const ProgramRun csv = program.Run({"--check", "--csv", ARREVANCE_DEMO_DATABASE});
   EXPECT_EQ(csv.status, kExitVariancesListed);
   EXPECT_EQ(csv.out, DemoCsvFromExpectedReport());
   EXPECT_EQ(csv.err, "");
 
-  const ProgramRun explain = RunProgram({"--explain", "youn25", ARREVANCE_DEMO_DATABASE}, folder);
+  const ProgramRun explain = program.Run({"--explain", "youn25", ARREVANCE_DEMO_DATABASE});
   EXPECT_EQ(explain.status, kExitVariancesListed);
   EXPECT_THAT(explain.out, StartsWith("Tenancy:                YOUN25\nRecorded owing:         875\n"
                                       "Calculated owing:       0\n"));
   EXPECT_EQ(explain.err, "");
 
-  const ProgramRun unknown = RunProgram({"--explain", "NOBODY", ARREVANCE_DEMO_DATABASE}, folder);
+  const ProgramRun unknown = program.Run({"--explain", "NOBODY", ARREVANCE_DEMO_DATABASE});
   EXPECT_EQ(unknown.status, kExitNoSuchTenancy);
   EXPECT_EQ(unknown.out, "");
   EXPECT_EQ(unknown.err, "No open tenancy has the reference 'NOBODY'.\n\n");
 
-  const ProgramRun usage = RunProgram({"--explain"}, folder);
+  const ProgramRun usage = program.Run({"--explain"});
   EXPECT_EQ(usage.status, kExitUsageError);
   EXPECT_THAT(usage.err, StartsWith("arrevance: --explain needs the reference of a tenancy\n"));
 }

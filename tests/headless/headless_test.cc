@@ -4,23 +4,20 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <fcntl.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/command_line.h"
-#include "settings/settings_file.h"
 #include "tests/errors/log_test_support.h"
+#include "tests/support/headless_fixture.h"
+#include "tests/support/program_run.h"
 #include "tests/support/property_database.h"
-
-extern char** environ;
 
 namespace arrevance {
 namespace {
@@ -32,6 +29,8 @@ using ::testing::SizeIs;
 using ::testing::StartsWith;
 using testing::Cur;
 using testing::Day;
+using testing::InstalledProgram;
+using testing::ProgramRun;
 using testing::PropertyDatabase;
 using testing::TempFolder;
 
@@ -98,24 +97,9 @@ TEST(StreamMessageSinkTest, EachMessageIsFollowedByOneBlankLine) {
             "Unable to access \nS:\\a.mdb\nReverting back to \n/b.mdb\n\n");
 }
 
-class HeadlessRunTest : public ::testing::Test {
+class HeadlessRunTest : public testing::HeadlessFixture {
  protected:
-  int Run(const std::filesystem::path& database) {
-    return RunHeadlessCheck(database.string(), HeadlessStreams{out_, err_},
-                            HeadlessSetting{clock_, program_folder_.path(), no_settings_});
-  }
-  std::filesystem::path Write(const PropertyDatabase& db) {
-    const std::filesystem::path file = data_.path() / "property.mdb";
-    db.Write(file);
-    return file;
-  }
-
-  TempFolder program_folder_;
-  TempFolder data_;
-  testing::ListClock clock_{{testing::LocalInstant(2024, 6, 3, 9, 30, 0)}};
-  const FileSettingsStore no_settings_;
-  std::ostringstream out_;
-  std::ostringstream err_;
+  int Run(const std::filesystem::path& database) { return RunHeadlessCheck(database.string(), Streams(), Setting()); }
 };
 
 TEST_F(HeadlessRunTest, NoVariancesExitsZero) {
@@ -193,68 +177,17 @@ TEST_F(HeadlessRunTest, UnconvertibleAmountEndsTheRunWithItsNumberAndDescription
 
 // The built program, copied into a folder of its own as a stand-alone
 // installation, run with its streams captured.
-struct ProgramRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
 class ProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    program_ = install_.path() / "arrevance";
-    std::filesystem::copy_file(ARREVANCE_PROGRAM, program_);
-    // The database is read by the reader program installed beside it.
-    std::filesystem::copy_file(ARREVANCE_JET_READER, install_.path() / "arrevance-jet-reader");
-  }
-
   // registry names the settings file; by default there is none, so the
   // program is a stand-alone installation.
-  ProgramRun Run(std::vector<std::string> arguments, std::optional<std::filesystem::path> registry = {}) {
-    const std::filesystem::path out = install_.path() / "out.txt";
-    const std::filesystem::path err = install_.path() / "err.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-    std::vector<std::string> argv_text = {program_.string()};
-    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    // No settings: the stand-alone installation's choice.
-    std::vector<std::string> env_text = {"ARREVANCE_REGISTRY=" + registry.value_or(install_.path() / "none.reg").string(),
-                                         "WINEPREFIX=" + (install_.path() / "no-wine").string(), "LC_ALL=C",
-                                         "HOME=" + install_.path().string()};
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string_view entry(*e);
-      if (entry.starts_with("ASAN_") || entry.starts_with("UBSAN_") || entry.starts_with("LSAN_")) {
-        env_text.emplace_back(entry);
-      }
-    }
-    std::vector<char*> env;
-    for (std::string& e : env_text) env.push_back(e.data());
-    env.push_back(nullptr);
-
-    ProgramRun run;
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program_.c_str(), &actions, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-      ADD_FAILURE() << "cannot run " << program_;
-      return run;
-    }
-    int wait_status = 0;
-    waitpid(pid, &wait_status, 0);
-    run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    run.out = testing::ReadFile(out).value_or("");
-    run.err = testing::ReadFile(err).value_or("");
-    return run;
+  ProgramRun Run(const std::vector<std::string>& arguments, std::optional<std::filesystem::path> registry = {}) {
+    return registry ? program_.RunWithSettings(arguments, *registry) : program_.Run(arguments);
   }
 
   TempFolder install_;
-  std::filesystem::path program_;
+  // The database is read by the reader program installed beside it.
+  InstalledProgram program_{install_.path()};
 };
 
 TEST_F(ProgramTest, CheckListsVariancesAndExitsOne) {

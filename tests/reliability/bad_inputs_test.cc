@@ -24,7 +24,7 @@
 #include "tests/errors/log_test_support.h"
 #include "tests/fuzz/seed_databases.h"
 #include "tests/reliability/damage.h"
-#include "tests/reliability/program_run.h"
+#include "tests/support/program_run.h"
 
 namespace arrevance::testing {
 namespace {

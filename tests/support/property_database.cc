@@ -106,4 +106,10 @@ void PropertyDatabase::Write(const std::filesystem::path& path) const {
   jw::WriteDatabase(path, written);
 }
 
+std::filesystem::path PropertyDatabase::WriteIn(const std::filesystem::path& folder) const {
+  std::filesystem::path path = folder / "property.mdb";
+  Write(path);
+  return path;
+}
+
 }  // namespace arrevance::testing

@@ -66,6 +66,8 @@ class PropertyDatabase {
 
   // Writes the file; throws JetWriteError when a value does not fit.
   void Write(const std::filesystem::path& path) const;
+  // Writes the file as property.mdb in folder and gives its path.
+  std::filesystem::path WriteIn(const std::filesystem::path& folder) const;
 
  private:
   jetwriter::TableData& Table(const std::string& name);

@@ -1,4 +1,4 @@
-#include "tests/reliability/program_run.h"
+#include "tests/support/program_run.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -32,6 +32,17 @@ InstalledProgram::InstalledProgram(const std::filesystem::path& folder)
 
 ProgramRun InstalledProgram::Run(const std::vector<std::string>& arguments,
                                  const std::vector<std::string>& prefix) const {
+  return Spawn(arguments, prefix, folder_ / "none.reg");
+}
+
+ProgramRun InstalledProgram::RunWithSettings(const std::vector<std::string>& arguments,
+                                             const std::filesystem::path& registry) const {
+  return Spawn(arguments, {}, registry);
+}
+
+ProgramRun InstalledProgram::Spawn(const std::vector<std::string>& arguments,
+                                   const std::vector<std::string>& prefix,
+                                   const std::filesystem::path& registry) const {
   const std::filesystem::path out = folder_ / "run-out.txt";
   const std::filesystem::path err = folder_ / "run-err.txt";
   posix_spawn_file_actions_t actions;
@@ -48,7 +59,7 @@ ProgramRun InstalledProgram::Run(const std::vector<std::string>& arguments,
   argv.push_back(nullptr);
 
   std::vector<std::string> env_text = {
-      "ARREVANCE_REGISTRY=" + (folder_ / "none.reg").string(),
+      "ARREVANCE_REGISTRY=" + registry.string(),
       "WINEPREFIX=" + (folder_ / "no-wine").string(), "LC_ALL=C", "HOME=" + folder_.string(),
       "XDG_STATE_HOME=" + (folder_ / "state").string(), "PATH=/usr/bin:/bin"};
   for (char** e = environ; *e != nullptr; ++e) {

@@ -1,8 +1,8 @@
 // The built program installed stand-alone in a temporary folder (with the
 // reader program beside it), run as a user would run it, its output and
 // status captured.
-#ifndef ARREVANCE_TESTS_RELIABILITY_PROGRAM_RUN_H_
-#define ARREVANCE_TESTS_RELIABILITY_PROGRAM_RUN_H_
+#ifndef ARREVANCE_TESTS_SUPPORT_PROGRAM_RUN_H_
+#define ARREVANCE_TESTS_SUPPORT_PROGRAM_RUN_H_
 
 #include <filesystem>
 #include <string>
@@ -29,8 +29,15 @@ class InstalledProgram {
   // command line (a program that runs it as another user, say).
   ProgramRun Run(const std::vector<std::string>& arguments,
                  const std::vector<std::string>& prefix = {}) const;
+  // Runs the program as Run does, with the settings the registry file
+  // (REGEDIT4 text) holds.
+  ProgramRun RunWithSettings(const std::vector<std::string>& arguments,
+                             const std::filesystem::path& registry) const;
 
  private:
+  ProgramRun Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& prefix,
+                   const std::filesystem::path& registry) const;
+
   std::filesystem::path folder_;
   std::filesystem::path program_;
 };
@@ -43,4 +50,4 @@ std::filesystem::path FindOnPath(const std::string& name);
 
 }  // namespace arrevance::testing
 
-#endif  // ARREVANCE_TESTS_RELIABILITY_PROGRAM_RUN_H_
+#endif  // ARREVANCE_TESTS_SUPPORT_PROGRAM_RUN_H_
