@@ -13,7 +13,7 @@
 #include "analysis/context_loading.h"
 #include "analysis/variance_check.h"
 #include "tests/support/property_database.h"
-#include "tests/support/started_database.h"
+#include "tests/support/started_database_test.h"
 
 namespace arrevance {
 namespace {
@@ -25,19 +25,14 @@ using testing::Day;
 using testing::kNull;
 using testing::PeriodRow;
 using testing::PropertyDatabase;
-using testing::StartedDatabase;
-using testing::TempFolder;
 
 Money M(std::int64_t units) { return Money::FromInteger(units); }
 
-class ExplanationTest : public ::testing::Test {
+class ExplanationTest : public testing::StartedDatabaseTest {
  protected:
   // Writes db, starts it and loads the context as the check does.
   void Start(const PropertyDatabase& db) {
-    const std::filesystem::path file = folder_.path() / "property.mdb";
-    db.Write(file);
-    started_ = std::make_unique<StartedDatabase>(file);
-    ASSERT_TRUE(started_->started());
+    ASSERT_NO_FATAL_FAILURE(StartedDatabaseTest::Start(db));
     ASSERT_TRUE(LoadAnalysisContext(database(), context_).loaded);
   }
   ExplainResult Explain(std::string_view reference) { return ExplainTenancy(database(), context_, reference); }
@@ -46,11 +41,6 @@ class ExplanationTest : public ::testing::Test {
     EXPECT_EQ(result.outcome, ExplainOutcome::kExplained) << reference;
     return result.explanation;
   }
-  SharedDatabase& database() { return started_->database(); }
-
-  TempFolder folder_;
-  std::unique_ptr<StartedDatabase> started_;
-  AnalysisContext context_;
 };
 
 // RENT pays rent, SVC pays extra charges.
@@ -125,7 +115,7 @@ TEST_F(ExplanationTest, PeriodsInOrderWithTheirRecordBeside) {
   EXPECT_EQ(explained.calculated_owing, M(103));
   EXPECT_EQ(explained.recorded_owing, M(-25));
   EXPECT_TRUE(explained.Differs());
-  EXPECT_THAT(started_->messages(), IsEmpty());
+  EXPECT_THAT(messages(), IsEmpty());
 }
 
 TEST_F(ExplanationTest, TotalsAreTheChecksFigures) {
@@ -242,7 +232,7 @@ TEST_F(ExplanationTest, ReferenceIsLookedUpAmongTheOpenTenancies) {
   EXPECT_EQ(Explain("T5").outcome, ExplainOutcome::kNoSuchTenancy);
   EXPECT_EQ(Explain("T9").outcome, ExplainOutcome::kNoSuchTenancy);
   EXPECT_EQ(Explain("").outcome, ExplainOutcome::kNoSuchTenancy);
-  EXPECT_THAT(started_->messages(), IsEmpty());
+  EXPECT_THAT(messages(), IsEmpty());
 }
 
 TEST_F(ExplanationTest, UnreadableTenancyTableIsSaid) {
@@ -251,7 +241,7 @@ TEST_F(ExplanationTest, UnreadableTenancyTableIsSaid) {
   Start(db);
 
   EXPECT_EQ(Explain("T1").outcome, ExplainOutcome::kTenanciesNotRead);
-  EXPECT_THAT(started_->messages(), SizeIs(1));
+  EXPECT_THAT(messages(), SizeIs(1));
 }
 
 // A tenancy whose periods, receipts or recorded owing cannot be read is not
@@ -265,7 +255,7 @@ TEST_F(ExplanationTest, UnreadableRecordedOwingIsSaid) {
                                      jw::CurrencyColumn("extra_charges"), jw::CurrencyColumn("paid")});
   Start(db);
   EXPECT_EQ(Explain("T1").outcome, ExplainOutcome::kRentPeriodsNotRead);
-  EXPECT_THAT(started_->messages(), SizeIs(1));
+  EXPECT_THAT(messages(), SizeIs(1));
 }
 
 TEST_F(ExplanationTest, UnreadableReceiptsAreSaid) {
@@ -273,7 +263,7 @@ TEST_F(ExplanationTest, UnreadableReceiptsAreSaid) {
   db.Tenancy("T1").Period("T1", Day(0), "100", "0", "0", "0").Without("revenues");
   Start(db);
   EXPECT_EQ(Explain("T1").outcome, ExplainOutcome::kReceiptsNotRead);
-  EXPECT_THAT(started_->messages(), SizeIs(1));
+  EXPECT_THAT(messages(), SizeIs(1));
 }
 
 // A read of the rows that stops short does not line up with the schedule,
@@ -299,7 +289,7 @@ TEST_F(ExplanationTest, RowsThatDoNotReadAgainGiveNoExplanation) {
 
   EXPECT_EQ(result.outcome, ExplainOutcome::kRowsNotMatched);
   EXPECT_THAT(result.explanation.periods, IsEmpty());
-  EXPECT_THAT(started_->messages(), SizeIs(1));
+  EXPECT_THAT(messages(), SizeIs(1));
 }
 
 // The context an explanation is given is loaded by the check's own steps.
@@ -308,17 +298,13 @@ class ContextLoadingTest : public ExplanationTest, public ::testing::WithParamIn
 TEST_P(ContextLoadingTest, UnreadableTableIsNamed) {
   PropertyDatabase db = Lettings();
   db.Without(GetParam());
-  const std::filesystem::path file = folder_.path() / "property.mdb";
-  db.Write(file);
-  StartedDatabase started(file);
-  ASSERT_TRUE(started.started());
+  ASSERT_NO_FATAL_FAILURE(StartedDatabaseTest::Start(db));
 
-  AnalysisContext context;
-  const ContextLoad load = LoadAnalysisContext(started.database(), context);
+  const ContextLoad load = LoadAnalysisContext(database(), context_);
 
   EXPECT_FALSE(load.loaded);
   EXPECT_EQ(load.unread_table, GetParam());
-  EXPECT_THAT(started.messages(), SizeIs(1));
+  EXPECT_THAT(messages(), SizeIs(1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, ContextLoadingTest, ::testing::Values("options", "glcodes"));

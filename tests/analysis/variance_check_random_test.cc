@@ -18,7 +18,7 @@
 
 #include "analysis/variance_check.h"
 #include "tests/support/property_database.h"
-#include "tests/support/started_database.h"
+#include "tests/support/started_database_test.h"
 
 namespace arrevance {
 namespace {
@@ -28,8 +28,6 @@ using testing::Day;
 using testing::kNull;
 using testing::PeriodRow;
 using testing::PropertyDatabase;
-using testing::StartedDatabase;
-using testing::TempFolder;
 
 using Scaled = std::int64_t;  // ten-thousandths
 
@@ -240,25 +238,20 @@ PropertyDatabase Write(const Scenario& s, Generator& g) {
   return db;
 }
 
-class RandomizedCheckTest : public ::testing::TestWithParam<std::uint64_t> {};
+class RandomizedCheckTest : public testing::StartedDatabaseTest,
+                            public ::testing::WithParamInterface<std::uint64_t> {};
 
 TEST_P(RandomizedCheckTest, ReportMatchesAPlainRecomputation) {
   const std::uint64_t seed = GetParam();
   const Scenario scenario = Generate(seed, 400);
   Generator shuffle(seed + 1);
-  TempFolder folder;
-  const std::filesystem::path file = folder.path() / "property.mdb";
-  Write(scenario, shuffle).Write(file);
-
-  StartedDatabase started(file);
-  ASSERT_TRUE(started.started());
-  AnalysisContext context;
-  const VarianceCheckResult result = RunVarianceCheck(started.database(), context);
+  ASSERT_NO_FATAL_FAILURE(Start(Write(scenario, shuffle)));
+  const VarianceCheckResult result = RunVarianceCheck(database(), context_);
 
   const Model model(scenario);
   EXPECT_EQ(result.report, model.Report()) << "seed " << seed;
   EXPECT_TRUE(result.completed);
-  EXPECT_TRUE(started.messages().empty());
+  EXPECT_TRUE(messages().empty());
   // The scenario shows both kinds of tenancy.
   EXPECT_GT(result.variance_count, 10u) << "seed " << seed;
   EXPECT_LT(result.variance_count, result.checks.size() - 10) << "seed " << seed;

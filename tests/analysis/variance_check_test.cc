@@ -14,7 +14,7 @@
 #include "tests/support/property_database.h"
 #include "tests/support/retype_column.h"
 #include "tests/support/scoped_locale.h"
-#include "tests/support/started_database.h"
+#include "tests/support/started_database_test.h"
 
 namespace arrevance {
 namespace {
@@ -28,29 +28,14 @@ using testing::Day;
 using testing::kNull;
 using testing::PeriodRow;
 using testing::PropertyDatabase;
-using testing::StartedDatabase;
-using testing::TempFolder;
 
-class VarianceCheckTest : public ::testing::Test {
+class VarianceCheckTest : public testing::StartedDatabaseTest {
  protected:
   // Writes db, starts it and runs the check on context_.
   VarianceCheckResult Check(const PropertyDatabase& db, ProgressObserver* observer = nullptr) {
     Start(db);
-    return RunVarianceCheck(started_->database(), context_, observer);
+    return RunVarianceCheck(database(), context_, observer);
   }
-
-  void Start(const PropertyDatabase& db) {
-    const std::filesystem::path file = folder_.path() / "property.mdb";
-    db.Write(file);
-    started_ = std::make_unique<StartedDatabase>(file);
-    ASSERT_TRUE(started_->started());
-  }
-
-  const std::vector<std::string>& messages() const { return started_->messages(); }
-
-  TempFolder folder_;
-  std::unique_ptr<StartedDatabase> started_;
-  AnalysisContext context_;
 };
 
 // A rent group and one extra-charge group, the usual setting.
@@ -292,7 +277,7 @@ TEST_F(VarianceCheckTest, NullDatesAreCarriedAsTheZeroDateAndSortFirst) {
   context_ = {"RENT", "('xcvdfgsdfs','SVC')"};
   RentSchedule schedule;
 
-  BuildRentSchedule(started_->database(), context_, "T1", schedule);
+  BuildRentSchedule(database(), context_, "T1", schedule);
 
   ASSERT_EQ(schedule.period_count(), 3u);
   EXPECT_EQ(schedule[1].period_from, OleDate{});
@@ -315,7 +300,7 @@ TEST_F(VarianceCheckTest, ScheduleHoldsOneTenancysPeriodsAndReceipts) {
   RentSchedule schedule;
   schedule.Append().rent_due = Money::FromInteger(1);  // left over from another tenancy
 
-  const ScheduleReceipts receipts = BuildRentSchedule(started_->database(), context_, "T1", schedule);
+  const ScheduleReceipts receipts = BuildRentSchedule(database(), context_, "T1", schedule);
 
   EXPECT_EQ(receipts.rent_receipts, Money::FromInteger(70));
   EXPECT_FALSE(receipts.rent_group_pays_extras);
@@ -344,14 +329,12 @@ TEST_F(VarianceCheckTest, ColumnsOfOtherTypesDoNotStopTheCheck) {
   db.Row("rent_periods", {"T1", Day(0), Day(30), Cur("100"), Cur("0"), Cur("0"), Cur("0"), Cur("0.2")});
   db.Row("rent_periods", {"T2", Day(0), Day(30), Cur("100"), Cur("0"), Cur("100"), Cur("0"), kNull});
   db.Tenancy("T1").Tenancy("T2").Receipt("T1", "RENT", "40").Receipt("T2", "RENT", "100");
-  const std::filesystem::path file = folder_.path() / "property.mdb";
-  db.Write(file);
+  const std::filesystem::path file = db.WriteIn(folder_.path());
   testing::RetypeColumn(file, "logo", testing::kOleType);
   testing::RetypeColumn(file, "vat_rate", testing::kDecimalType);
-  started_ = std::make_unique<StartedDatabase>(file);
-  ASSERT_TRUE(started_->started());
+  ASSERT_NO_FATAL_FAILURE(StartFile(file));
 
-  const VarianceCheckResult result = RunVarianceCheck(started_->database(), context_);
+  const VarianceCheckResult result = RunVarianceCheck(database(), context_);
 
   EXPECT_TRUE(result.completed);
   EXPECT_EQ(result.report, "T1 will change from 100 owing to 60 owing.\r\n");
@@ -401,12 +384,12 @@ TEST_P(CursorFailureTest, PartReadTableMeansNotCompleted) {
   db.Receipt("T2", "RENT", "200");
   Start(db);
   int calls = 0;
-  started_->database().SetFaultHookForTesting([&](std::string_view label) -> std::optional<DataError> {
+  database().SetFaultHookForTesting([&](std::string_view label) -> std::optional<DataError> {
     if (label != failure.label || ++calls != failure.nth) return std::nullopt;
     return DataError{3021, kEngineSource, "No current record."};
   });
 
-  const VarianceCheckResult result = RunVarianceCheck(started_->database(), context_);
+  const VarianceCheckResult result = RunVarianceCheck(database(), context_);
 
   EXPECT_THAT(messages(), SizeIs(1));
   if (failure.unread_table == nullptr) {
@@ -557,7 +540,7 @@ TEST_F(VarianceCheckTest, ObserverHearsOfTheReceiptsBeingRead) {
               ElementsAre(CheckProgress{P::kReadingRentGroup, 0, {}}, CheckProgress{P::kReadingExtraChargeGroups, 0, {}},
                           CheckProgress{P::kCheckingTenancies, 0, 2}, reading, CheckProgress{P::kWritingReport, 2, 2},
                           CheckProgress{P::kFinished, 2, 2}));
-  EXPECT_EQ(started_->database().read_observer(), nullptr) << "the run's own observer is gone";
+  EXPECT_EQ(database().read_observer(), nullptr) << "the run's own observer is gone";
 }
 
 TEST(RentGroupPaysExtrasTest, RentGroupInTheListWhateverItsLetterCase) {
