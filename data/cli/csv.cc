@@ -2,8 +2,6 @@
 
 #include <charconv>
 
-#include "data/ole_date.h"
-
 namespace arrevance {
 namespace {
 
@@ -38,13 +36,13 @@ std::string CsvField(const Value& value) {
     case ValueType::kByte:
     case ValueType::kInteger:
     case ValueType::kLong:
-      return std::to_string(value.AsInteger());
+    case ValueType::kDateTime:
+      // Whole numbers and dates read as text the one way, in CSV as anywhere.
+      return ValueText(value);
     case ValueType::kSingle:
       return Shortest(static_cast<float>(value.AsDouble()));
     case ValueType::kDouble:
       return Shortest(value.AsDouble());
-    case ValueType::kDateTime:
-      return FormatOleDate(value.AsDouble());
     case ValueType::kBinary: {
       static constexpr char kDigits[] = "0123456789abcdef";
       std::string out = "0x";

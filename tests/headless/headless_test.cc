@@ -162,12 +162,7 @@ TEST_F(HeadlessRunTest, RecordedOwingThatCannotBeSummedMeansNotChecked) {
 
 TEST_F(HeadlessRunTest, UnconvertibleAmountEndsTheRunWithItsNumberAndDescription) {
   PropertyDatabase db = Agreeing();
-  db.ReplaceColumns("rent_periods",
-                    {jetwriter::TextColumn("tenant_code", 20), jetwriter::DateTimeColumn("period_from"),
-                     jetwriter::DateTimeColumn("period_to"), jetwriter::TextColumn("rent_due", 10),
-                     jetwriter::CurrencyColumn("extra_charges"), jetwriter::CurrencyColumn("paid"),
-                     jetwriter::CurrencyColumn("extra_charges_paid")});
-  db.Row("rent_periods", {"T1", Day(0), Day(30), "ten", Cur("0"), Cur("0"), Cur("0")});
+  db.PeriodWithTextRentDue("T1", "ten");
 
   EXPECT_EQ(Run(Write(db)), kExitUnhandledError);
 

@@ -93,6 +93,14 @@ PropertyDatabase& PropertyDatabase::ReplaceColumns(const std::string& table, std
   return *this;
 }
 
+PropertyDatabase& PropertyDatabase::PeriodWithTextRentDue(Cell tenant, const char* rent_due) {
+  ReplaceColumns("rent_periods",
+                 {jw::TextColumn("tenant_code", 20), jw::DateTimeColumn("period_from"), jw::DateTimeColumn("period_to"),
+                  jw::TextColumn("rent_due", 10), jw::CurrencyColumn("extra_charges"), jw::CurrencyColumn("paid"),
+                  jw::CurrencyColumn("extra_charges_paid")});
+  return Row("rent_periods", {std::move(tenant), Day(0), Day(30), rent_due, Cur("0"), Cur("0"), Cur("0")});
+}
+
 PropertyDatabase& PropertyDatabase::Row(const std::string& table, std::vector<Cell> row) {
   Table(table).rows.push_back(std::move(row));
   return *this;

@@ -61,6 +61,10 @@ class PropertyDatabase {
   PropertyDatabase& Without(const std::string& table);
   // Replaces table's columns (and drops its rows), for tests of odd schemas.
   PropertyDatabase& ReplaceColumns(const std::string& table, std::vector<jetwriter::Column> columns);
+  // Makes rent_due a Text column (dropping the periods so far) and adds a
+  // period for tenant whose rent_due is that text, an amount that does not
+  // convert.
+  PropertyDatabase& PeriodWithTextRentDue(Cell tenant, const char* rent_due);
   // Appends a row as it is to table.
   PropertyDatabase& Row(const std::string& table, std::vector<Cell> row);
 
