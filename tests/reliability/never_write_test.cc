@@ -159,9 +159,11 @@ TEST_F(NeverWriteTest, EveryDescriptorOnTheFileIsReadOnly) {
   int reads = 0;
   options.on_read_started = [&](int) {
     if (++reads == 1) return;  // the catalog's reader ends at once
-    // Give the reader time to open the file and send its rows.
-    for (int i = 0; i < 50 && reader_modes.empty(); ++i) {
+    // Give the reader time to open the file twice (fd 3, then libmdb's own
+    // descriptor); a loaded machine may take a while to get there.
+    for (int i = 0; i < 500 && reader_modes.size() < 2; ++i) {
       ::usleep(10000);
+      reader_modes.clear();
       for (const std::string& child : Children()) {
         for (const int mode : AccessModes(child, file_)) reader_modes.push_back(mode);
       }
