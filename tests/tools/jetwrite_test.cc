@@ -1,5 +1,5 @@
-// jetwrite, end to end: a JSON spec becomes a database libmdb reads, and a
-// bad spec is refused with a message naming table, row and column while the
+// jetwrite, end to end: a JSON layout becomes a database libmdb reads, and a
+// bad layout is refused with a message naming table, row and column while the
 // output file stays as it was.
 #include <gtest/gtest.h>
 
@@ -15,23 +15,23 @@ class JetwriteTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto stem = std::filesystem::temp_directory_path() / ("jetwrite-" + std::to_string(::getpid()));
-    spec_ = stem.string() + ".json";
+    layout_ = stem.string() + ".json";
     out_ = stem.string() + ".mdb";
   }
   void TearDown() override {
-    std::filesystem::remove(spec_);
+    std::filesystem::remove(layout_);
     std::filesystem::remove(out_);
   }
-  int Run(const std::string& spec, std::string* err) {
-    std::ofstream(spec_, std::ios::binary) << spec;
-    return testing::RunCommand(std::string(ARREVANCE_JETWRITE) + " '" + spec_.string() + "' '" + out_.string() + "'",
+  int Run(const std::string& layout, std::string* err) {
+    std::ofstream(layout_, std::ios::binary) << layout;
+    return testing::RunCommand(std::string(ARREVANCE_JETWRITE) + " '" + layout_.string() + "' '" + out_.string() + "'",
                                nullptr, err);
   }
-  std::filesystem::path spec_, out_;
+  std::filesystem::path layout_, out_;
 };
 
-TEST_F(JetwriteTest, WritesTheSpecsTablesAndValues) {
-  const std::string spec = R"({"tables": [
+TEST_F(JetwriteTest, WritesTheLayoutsTablesAndValues) {
+  const std::string layout = R"({"tables": [
     {"name": "revenues",
      "columns": [{"name": "tenant_code", "type": "text", "size": 20},
                  {"name": "revenue group", "type": "text", "size": 10},
@@ -46,7 +46,7 @@ TEST_F(JetwriteTest, WritesTheSpecsTablesAndValues) {
      "rows": [["Ünïcode ✓", 255, -32768, 2147483647, true, 0.5, 1e300], [null, null, null, null, false, 2, -3]]},
     {"name": "no rows", "columns": [{"name": "x", "type": "long"}]}]})";
   std::string err;
-  ASSERT_EQ(Run(spec, &err), 0) << err;
+  ASSERT_EQ(Run(layout, &err), 0) << err;
   EXPECT_EQ(err, "");
   const auto tables = testing::ReadWithLibmdb(out_);
   ASSERT_TRUE(tables.has_value());
@@ -91,14 +91,14 @@ TEST_F(JetwriteTest, WritesTheSpecsTablesAndValues) {
   EXPECT_EQ((*tables)[2].rows.size(), 0u);
 }
 
-struct BadSpec {
+struct BadLayout {
   const char* what;
   std::string rows;  // the rows of a table with columns code text(5), amount currency, day datetime, n long, yn boolean
   const char* message;
 };
 
-TEST_F(JetwriteTest, RefusesABadSpecAndLeavesTheOutputAlone) {
-  const std::vector<BadSpec> cases = {
+TEST_F(JetwriteTest, RefusesABadLayoutAndLeavesTheOutputAlone) {
+  const std::vector<BadLayout> cases = {
       {"text too long", R"([["ok", "1", "2024-01-01", 1, true], ["toolong", "1", "2024-01-01", 1, true]])",
        "table 'r', row 2, column 'code': the text has 7 characters, more than the column's 5"},
       {"five decimals", R"([["a", "1.00001", "2024-01-01", 1, true]])",
@@ -114,14 +114,14 @@ TEST_F(JetwriteTest, RefusesABadSpecAndLeavesTheOutputAlone) {
       {"number as text", R"([[5, "1", "2024-01-01", 1, true]])", "column 'code': a text value must be a string"},
       {"short row", R"([["a", "1"]])", "table 'r', row 1: 2 values for 5 columns"},
   };
-  for (const BadSpec& c : cases) {
+  for (const BadLayout& c : cases) {
     SCOPED_TRACE(c.what);
     std::ofstream(out_) << "old";
-    const std::string spec = R"({"tables": [{"name": "r", "columns": [{"name": "code", "type": "text", "size": 5},
+    const std::string layout = R"({"tables": [{"name": "r", "columns": [{"name": "code", "type": "text", "size": 5},
         {"name": "amount", "type": "currency"}, {"name": "day", "type": "datetime"}, {"name": "n", "type": "long"},
         {"name": "yn", "type": "boolean"}], "rows": )" + c.rows + "}]}";
     std::string err;
-    EXPECT_EQ(Run(spec, &err), 1);
+    EXPECT_EQ(Run(layout, &err), 1);
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
     std::ifstream in(out_);
     std::string content;
@@ -130,10 +130,10 @@ TEST_F(JetwriteTest, RefusesABadSpecAndLeavesTheOutputAlone) {
   }
 }
 
-TEST_F(JetwriteTest, RefusesSpecsOfTheWrongShape) {
+TEST_F(JetwriteTest, RefusesLayoutsOfTheWrongShape) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {R"({"tables": [)", "the spec is not JSON"},
-      {R"({"tabels": []})", "the spec: unknown key 'tabels'"},
+      {R"({"tables": [)", "the layout is not JSON"},
+      {R"({"tabels": []})", "the layout: unknown key 'tabels'"},
       {R"({"tables": [{"name": "t", "columns": [{"name": "c", "type": "money"}]}]})",
        "table 't', column 'c': unknown type 'money'"},
       {R"({"tables": [{"name": "t", "columns": [{"name": "c", "type": "text"}]}]})",
@@ -144,10 +144,10 @@ TEST_F(JetwriteTest, RefusesSpecsOfTheWrongShape) {
        "a text column's size is 1 to 255"},
       {R"({"tables": [{"name": "t.x", "columns": [{"name": "c", "type": "long"}]}]})", "cannot hold any of"},
   };
-  for (const auto& [spec, message] : cases) {
-    SCOPED_TRACE(spec);
+  for (const auto& [layout, message] : cases) {
+    SCOPED_TRACE(layout);
     std::string err;
-    EXPECT_EQ(Run(spec, &err), 1);
+    EXPECT_EQ(Run(layout, &err), 1);
     EXPECT_NE(err.find(message), std::string::npos) << err;
     EXPECT_FALSE(std::filesystem::exists(out_));
   }

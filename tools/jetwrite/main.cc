@@ -1,16 +1,16 @@
-// jetwrite SPEC.json OUT.mdb: writes the Jet 4 database a JSON spec
-// describes (see json_spec.h). On any error it prints what is wrong, naming
+// jetwrite LAYOUT.json OUT.mdb: writes the Jet 4 database a JSON layout
+// describes (see json_layout.h). On any error it prints what is wrong, naming
 // table, row and column, exits 1 and leaves OUT.mdb as it was.
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
-#include "tools/jetwrite/json_spec.h"
+#include "tools/jetwrite/json_layout.h"
 
 int main(int argc, char** argv) {
   using namespace arrevance::jetwriter;
   if (argc != 3) {
-    std::cerr << "usage: jetwrite SPEC.json OUT.mdb\n";
+    std::cerr << "usage: jetwrite LAYOUT.json OUT.mdb\n";
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   std::ostringstream text;
   text << in.rdbuf();
   try {
-    WriteDatabase(argv[2], ParseSpec(text.str()));
+    WriteDatabase(argv[2], ParseLayout(text.str()));
   } catch (const JetWriteError& e) {
     std::cerr << "jetwrite: " << e.what() << "\n";
     return 1;

@@ -37,7 +37,7 @@ enum class ColumnType : std::uint8_t {
   kMemo = 0x0C,      // up to kMaxMemoChars characters
 };
 
-// The lower-case name used in JSON specs and messages: "text", "long", ...
+// The lower-case name used in JSON layouts and messages: "text", "long", ...
 std::string_view ColumnTypeName(ColumnType type);
 std::optional<ColumnType> ColumnTypeFromName(std::string_view name);
 

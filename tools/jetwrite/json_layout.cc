@@ -1,4 +1,4 @@
-#include "tools/jetwrite/json_spec.h"
+#include "tools/jetwrite/json_layout.h"
 
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -107,16 +107,16 @@ Value ParseValue(const Column& c, const json& j, const std::string& where) {
 
 }  // namespace
 
-std::vector<TableData> ParseSpec(std::string_view text) {
-  json spec;
+std::vector<TableData> ParseLayout(std::string_view text) {
+  json layout;
   try {
-    spec = json::parse(text);
+    layout = json::parse(text);
   } catch (const json::parse_error& e) {
-    throw JetWriteError("the spec is not JSON: " + std::string(e.what()));
+    throw JetWriteError("the layout is not JSON: " + std::string(e.what()));
   }
-  if (!spec.is_object()) throw JetWriteError("the spec must be a JSON object with \"tables\"");
-  OnlyKeys(spec, {"tables"}, "the spec");
-  const json& tables = Member(spec, "tables", json::value_t::array, "the spec");
+  if (!layout.is_object()) throw JetWriteError("the layout must be a JSON object with \"tables\"");
+  OnlyKeys(layout, {"tables"}, "the layout");
+  const json& tables = Member(layout, "tables", json::value_t::array, "the layout");
   std::vector<TableData> out;
   for (std::size_t t = 0; t < tables.size(); ++t) {
     const json& jt = tables[t];

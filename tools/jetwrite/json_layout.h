@@ -11,8 +11,8 @@
 // whole); true or false for boolean; currency as a decimal string of up to
 // four decimals or a whole number; datetime as "YYYY-MM-DD" or
 // "YYYY-MM-DDTHH:MM:SS" from year 100 to 9999.
-#ifndef ARREVANCE_TOOLS_JETWRITE_JSON_SPEC_H_
-#define ARREVANCE_TOOLS_JETWRITE_JSON_SPEC_H_
+#ifndef ARREVANCE_TOOLS_JETWRITE_JSON_LAYOUT_H_
+#define ARREVANCE_TOOLS_JETWRITE_JSON_LAYOUT_H_
 
 #include <string_view>
 #include <vector>
@@ -21,12 +21,12 @@
 
 namespace arrevance::jetwriter {
 
-// The tables of a spec, each JSON value turned into the value its column
+// The tables of a layout, each JSON value turned into the value its column
 // takes. Throws JetWriteError naming the table, the row (from 1) and the
 // column, or the place of a JSON syntax error. Ranges and lengths are left
 // to the writer, which reports them the same way.
-std::vector<TableData> ParseSpec(std::string_view json);
+std::vector<TableData> ParseLayout(std::string_view json);
 
 }  // namespace arrevance::jetwriter
 
-#endif  // ARREVANCE_TOOLS_JETWRITE_JSON_SPEC_H_
+#endif  // ARREVANCE_TOOLS_JETWRITE_JSON_LAYOUT_H_
