@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/engine_error.h"
+#include "data/jet/jet_file.h"
 #include "data/jet/reader_stream.h"
 
 namespace arrevance::jet {
@@ -25,25 +26,6 @@ struct Stamp {
            modified.tv_nsec == other.modified.tv_nsec;
   }
 };
-
-// Opens path read-only. O_NONBLOCK keeps a FIFO from stalling the open;
-// anything but a plain file is refused before a reader sees it.
-int OpenReadOnly(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    const int e = errno;
-    if (e == ENOENT) throw EngineFailure(EngineErrorCode::kFileNotFound, {path});
-    if (e == EACCES || e == EPERM) throw EngineFailure(EngineErrorCode::kCannotOpenFile, {path});
-    throw EngineFailure(EngineErrorCode::kInvalidPath, {path});
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw EngineFailure(EngineErrorCode::kInvalidPath, {path});
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
 
 // The errors a reader may end with; any other number is a broken stream.
 bool IsReaderError(int number) {

@@ -77,21 +77,6 @@ KindOfType KindOf(int col_type) {
   }
 }
 
-// Opens path read-only the way the engine reports a failure. O_NONBLOCK
-// keeps a FIFO from stalling the open (CheckFile then refuses it); reads of
-// a plain file block as usual.
-int OpenForReading(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    const int e = errno;
-    if (e == ENOENT) throw EngineFailure(EngineErrorCode::kFileNotFound, {path});
-    if (e == EACCES || e == EPERM) throw EngineFailure(EngineErrorCode::kCannotOpenFile, {path});
-    throw EngineFailure(EngineErrorCode::kInvalidPath, {path});
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
-
 // Checks that fd is a plain file whose first page says it is a Jet or ACE
 // database, made of whole pages. Returns its number of pages.
 std::uint64_t CheckFile(int fd, const std::string& path) {
@@ -507,8 +492,25 @@ void MdbJetFile::ReadRows(std::size_t table, std::span<const std::size_t> column
 
 }  // namespace
 
+int OpenReadOnly(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    const int e = errno;
+    if (e == ENOENT) throw EngineFailure(EngineErrorCode::kFileNotFound, {path});
+    if (e == EACCES || e == EPERM) throw EngineFailure(EngineErrorCode::kCannotOpenFile, {path});
+    throw EngineFailure(EngineErrorCode::kInvalidPath, {path});
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw EngineFailure(EngineErrorCode::kInvalidPath, {path});
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 std::unique_ptr<JetFile> JetFile::Open(const std::string& path, RowMethod method) {
-  const int fd = OpenForReading(path);
+  const int fd = OpenReadOnly(path);
   try {
     std::unique_ptr<JetFile> file = OpenDescriptor(fd, path, method);
     ::close(fd);

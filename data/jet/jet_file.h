@@ -79,6 +79,11 @@ class RowSink {
 // if it were there.
 enum class RowMethod { kOwn, kLibmdb };
 
+// Opens path for reading only and returns its descriptor. A FIFO does not
+// stall the open, and anything but a plain file is refused. Throws
+// EngineFailure: 3024 missing, 3051 not permitted, 3044 anything else.
+int OpenReadOnly(const std::string& path);
+
 class JetFile {
  public:
   // Opens the file at path read-only and reads its catalog. Throws
