@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "data/engine_error.h"
+#include "data/jet/decimal_text.h"
 #include "data/jet/page_checks.h"
 #include "data/jet/row_cracker.h"
 #include "data/jet/text_decoding.h"
@@ -72,6 +73,8 @@ KindOfType KindOf(int col_type) {
     case MDB_MEMO: return {ColumnKind::kMemo, "Memo"};
     case MDB_REPID: return {ColumnKind::kGuid, "Replication ID"};
     case MDB_NUMERIC: return {ColumnKind::kUnsupported, "Decimal"};
+    case 0x13: return {ColumnKind::kBigInt, "Large Number"};
+    case 0x14: return {ColumnKind::kUnsupported, "Date/Time Extended"};
     case MDB_COMPLEX: return {ColumnKind::kUnsupported, "Attachment or multi-valued"};
     default: return {ColumnKind::kUnsupported, "unknown"};
   }
@@ -289,9 +292,21 @@ void MdbJetFile::DecodeField(const FieldSpan& span, Wanted& wanted, Field& field
       field.integer = static_cast<std::int32_t>(Get32(p));
       break;
     case ColumnKind::kCurrency:
+    case ColumnKind::kBigInt:
       need(8);
       field.integer = static_cast<std::int64_t>(Get64(p));
       break;
+    case ColumnKind::kDecimal: {
+      need(kDecimalFieldBytes);
+      std::optional<std::string> decimal =
+          DecimalTextOfField(p, static_cast<unsigned>(std::max(wanted.col->col_scale, 0)));
+      if (!decimal) Damaged();
+      text = std::move(*decimal);
+      field.text = text;
+      break;
+    }
+    case ColumnKind::kDateTimeExtended:
+      Damaged();  // not read through libmdb
     case ColumnKind::kSingle: {
       need(4);
       const std::uint32_t bits = Get32(p);

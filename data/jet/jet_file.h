@@ -33,6 +33,9 @@ enum class ColumnKind : std::uint8_t {
   kMemo,      // text, UTF-8
   kGuid,      // text "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
   kBinary,    // text: the stored bytes as they are (Binary, OLE Object)
+  kDecimal,   // text: the exact value (decimal_text.h)
+  kBigInt,    // integer: ACE's Large Number, 64 bits
+  kDateTimeExtended,  // text "YYYY-MM-DD HH:MM:SS.fffffff" (ACE)
   kUnsupported,  // any other type: only whether the field is Null
 };
 

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+#include "data/jet/decimal_text.h"
+
 namespace arrevance::jet::stream {
 namespace {
 
@@ -232,6 +234,7 @@ void Writer::AddRow(std::span<const Field> fields) {
         Put32(batch_, static_cast<std::uint32_t>(field.integer));
         break;
       case ColumnKind::kCurrency:
+      case ColumnKind::kBigInt:
         Put64(batch_, static_cast<std::uint64_t>(field.integer));
         break;
       case ColumnKind::kSingle: {
@@ -252,6 +255,8 @@ void Writer::AddRow(std::span<const Field> fields) {
       case ColumnKind::kMemo:
       case ColumnKind::kGuid:
       case ColumnKind::kBinary:
+      case ColumnKind::kDecimal:
+      case ColumnKind::kDateTimeExtended:
         if (have_last_[i] && field.text == last_text_[i]) {
           Put8(batch_, 0);
         } else {
@@ -406,6 +411,7 @@ bool RowDecoder::Decode(std::span<const std::uint8_t> body, RowSink& sink, std::
           field.integer = static_cast<std::int32_t>(in.Get32());
           break;
         case ColumnKind::kCurrency:
+        case ColumnKind::kBigInt:
           field.integer = static_cast<std::int64_t>(in.Get64());
           break;
         case ColumnKind::kSingle: {
@@ -424,7 +430,9 @@ bool RowDecoder::Decode(std::span<const std::uint8_t> body, RowSink& sink, std::
         case ColumnKind::kText:
         case ColumnKind::kMemo:
         case ColumnKind::kGuid:
-        case ColumnKind::kBinary: {
+        case ColumnKind::kBinary:
+        case ColumnKind::kDecimal:
+        case ColumnKind::kDateTimeExtended: {
           const std::uint64_t size = in.GetVarint();
           if (size == 0) {
             if (!have_last_[i]) return false;  // nothing to repeat
@@ -436,6 +444,8 @@ bool RowDecoder::Decode(std::span<const std::uint8_t> body, RowSink& sink, std::
             last_text_[i] = field.text;
             have_last_[i] = true;
           }
+          // The engine takes a Decimal's text as an exact number.
+          if (kinds_[i] == ColumnKind::kDecimal && !IsDecimalText(field.text)) return false;
           break;
         }
         case ColumnKind::kUnsupported:

@@ -23,6 +23,9 @@ ValueType ValueTypeOfKind(jet::ColumnKind kind) {
     case jet::ColumnKind::kText:
     case jet::ColumnKind::kGuid: return ValueType::kText;
     case jet::ColumnKind::kBinary: return ValueType::kBinary;
+    case jet::ColumnKind::kDecimal:
+    case jet::ColumnKind::kBigInt:
+    case jet::ColumnKind::kDateTimeExtended:
     case jet::ColumnKind::kUnsupported: return ValueType::kUndecodable;
   }
   return ValueType::kText;
