@@ -25,6 +25,10 @@ constexpr Entry kErrors[] = {
     {EngineErrorCode::kDamagedFile, 3049,
      "Cannot open database '|'. It may not be a database that your application recognizes, or "
      "the file may be corrupt."},
+    {EngineErrorCode::kDamagedTable, 3049,
+     "Cannot open database '|'. It may not be a database that your application recognizes, or "
+     "the file may be corrupt (the table '|' is damaged)."},
+    {EngineErrorCode::kNotValidPassword, 3031, "Not a valid password."},
     {EngineErrorCode::kDatabaseChanging, 3197,
      "The database engine stopped reading '|' because another program was changing the file "
      "while it was being read. Try again when the other program has finished."},

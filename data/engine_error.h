@@ -20,6 +20,8 @@ enum class EngineErrorCode {
   kCannotOpenFile,        // 3051 cannot open the file '{path}'.
   kUnrecognizedFormat,    // 3343 Unrecognized database format '{path}'.
   kDamagedFile,           // 3049 Cannot open database '{path}'. ... may be corrupt.
+  kDamagedTable,          // 3049 the same, naming the table '{table}' found damaged
+  kNotValidPassword,      // 3031 Not a valid password.
   kDatabaseChanging,      // 3197 ... stopped reading '{path}' because another program was changing it
   kUndecodableField,      // 3259 Invalid field data type.
   kTableNotFound,         // 3078 cannot find the input table or query '{name}'.

@@ -33,7 +33,7 @@ bool IsReaderError(int number) {
        {EngineErrorCode::kFileNotFound, EngineErrorCode::kInvalidPath,
         EngineErrorCode::kCannotOpenFile, EngineErrorCode::kUnrecognizedFormat,
         EngineErrorCode::kDamagedFile, EngineErrorCode::kUndecodableField,
-        EngineErrorCode::kOutOfMemory}) {
+        EngineErrorCode::kNotValidPassword, EngineErrorCode::kOutOfMemory}) {
     if (EngineErrorNumber(code) == number) return true;
   }
   return false;

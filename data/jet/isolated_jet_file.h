@@ -1,6 +1,6 @@
 // The Jet file read in isolation: a JetFile whose catalog and rows come from
 // the reader program (reader_process.h), run afresh for each read, so that
-// whatever a damaged file does to libmdb ends in a clear error here and
+// whatever a damaged file does to the reader ends in a clear error here and
 // never takes this program down.
 //
 // Each read sees the file as it stood at one moment. The file's size and

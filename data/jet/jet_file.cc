@@ -1,261 +1,148 @@
-// The JetFile on libmdb. libmdb walks the table's data pages and finds each
-// row's fields; the fields' bytes are decoded here, straight from the page
-// buffer (no column is bound: libmdb's own formatting is slow and lossy).
+// The JetFile on the reader's own reading of the format: the header, the
+// catalog (the system table MSysObjects, whose definition is always on page
+// 2), each user table's definition and usage map, its data pages and rows,
+// and the fields' bytes, decoded here.
 #include "data/jet/jet_file.h"
 
 #include <fcntl.h>
-#include <mdbtools.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
-#include <unordered_set>
+#include <optional>
 
 #include "data/engine_error.h"
+#include "data/jet/data_page.h"
 #include "data/jet/decimal_text.h"
-#include "data/jet/page_checks.h"
+#include "data/jet/extended_date.h"
+#include "data/jet/file_header.h"
+#include "data/jet/long_value.h"
+#include "data/jet/page_file.h"
 #include "data/jet/row_cracker.h"
+#include "data/jet/table_definition.h"
 #include "data/jet/text_decoding.h"
+#include "data/jet/usage_map.h"
 
 namespace arrevance::jet {
 namespace {
 
-constexpr unsigned kOffsetMask = 0x1FFF;
-// The flags of a row's offset. A row that grew too large for its page is
-// moved: its own place keeps 4 bytes pointing to the row's new place
-// (page << 8 | row), and the row at the new place is flagged as deleted so
-// that it is read only through that pointer. Deleting a moved row sets both
-// flags on its own place.
-constexpr unsigned kDeletedRow = 0x8000;
-constexpr unsigned kMovedRow = 0x4000;
-// A moved row may move again; a longer chain of pointers is damage (a loop).
-constexpr int kMaxRowHops = 16;
-constexpr std::uint32_t kMemoInline = 0x80000000u;
-constexpr std::uint32_t kMemoSingleRow = 0x40000000u;
-constexpr std::uint32_t kMemoLengthMask = 0x3FFFFFFFu;
-// A memo chained over more rows than this is taken as damaged (a loop).
-constexpr int kMaxMemoChunks = 1 << 18;
-
-std::uint16_t Get16(const unsigned char* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t Get32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-std::uint64_t Get64(const unsigned char* p) {
-  return static_cast<std::uint64_t>(Get32(p)) | (static_cast<std::uint64_t>(Get32(p + 4)) << 32);
-}
+constexpr std::uint32_t kCatalogPage = 2;
+constexpr const char* kCatalogName = "MSysObjects";
+constexpr unsigned kOwner = 4;  // a data page's owning definition
+// Catalog rows: the object's type (low 7 bits; 1 a table) and flags (a
+// system table has one of these bits).
+constexpr unsigned kTableObject = 1;
+constexpr std::uint32_t kSystemObjectFlags = 0x80000002u;
+constexpr std::uint32_t kDefinitionPageMask = 0x00FFFFFF;
 
 struct KindOfType {
   ColumnKind kind;
   const char* name;
 };
 
-KindOfType KindOf(int col_type) {
-  switch (col_type) {
-    case MDB_BOOL: return {ColumnKind::kBoolean, "Yes/No"};
-    case MDB_BYTE: return {ColumnKind::kByte, "Byte"};
-    case MDB_INT: return {ColumnKind::kInteger, "Integer"};
-    case MDB_LONGINT: return {ColumnKind::kLong, "Long Integer"};
-    case MDB_MONEY: return {ColumnKind::kCurrency, "Currency"};
-    case MDB_FLOAT: return {ColumnKind::kSingle, "Single"};
-    case MDB_DOUBLE: return {ColumnKind::kDouble, "Double"};
-    case MDB_DATETIME: return {ColumnKind::kDateTime, "Date/Time"};
-    case MDB_BINARY: return {ColumnKind::kBinary, "Binary"};
-    case MDB_TEXT: return {ColumnKind::kText, "Text"};
-    case MDB_OLE: return {ColumnKind::kBinary, "OLE Object"};
-    case MDB_MEMO: return {ColumnKind::kMemo, "Memo"};
-    case MDB_REPID: return {ColumnKind::kGuid, "Replication ID"};
-    case MDB_NUMERIC: return {ColumnKind::kUnsupported, "Decimal"};
-    case 0x13: return {ColumnKind::kBigInt, "Large Number"};
-    case 0x14: return {ColumnKind::kUnsupported, "Date/Time Extended"};
-    case MDB_COMPLEX: return {ColumnKind::kUnsupported, "Attachment or multi-valued"};
+KindOfType KindOf(const ColumnDefinition& column, bool jet3) {
+  switch (column.type) {
+    case kJetBoolean: return {ColumnKind::kBoolean, "Yes/No"};
+    case kJetByte: return {ColumnKind::kByte, "Byte"};
+    case kJetInteger: return {ColumnKind::kInteger, "Integer"};
+    case kJetLong: return {ColumnKind::kLong, "Long Integer"};
+    case kJetCurrency: return {ColumnKind::kCurrency, "Currency"};
+    case kJetSingle: return {ColumnKind::kSingle, "Single"};
+    case kJetDouble: return {ColumnKind::kDouble, "Double"};
+    case kJetDateTime: return {ColumnKind::kDateTime, "Date/Time"};
+    case kJetBinary: return {ColumnKind::kBinary, "Binary"};
+    case kJetText: return {ColumnKind::kText, "Text"};
+    case kJetOle: return {ColumnKind::kBinary, "OLE Object"};
+    case kJetMemo: return {ColumnKind::kMemo, "Memo"};
+    case kJetGuid: return {ColumnKind::kGuid, "Replication ID"};
+    case kJetNumeric:
+      // Jet 3 has no Decimal; a column claiming it is not read.
+      return {jet3 ? ColumnKind::kUnsupported : ColumnKind::kDecimal, "Decimal"};
+    case kJetComplex: return {ColumnKind::kUnsupported, "Attachment or multi-valued"};
+    case kJetBigInt: return {ColumnKind::kBigInt, "Large Number"};
+    case kJetDateTimeExtended: return {ColumnKind::kDateTimeExtended, "Date/Time Extended"};
     default: return {ColumnKind::kUnsupported, "unknown"};
   }
 }
 
-// Checks that fd is a plain file whose first page says it is a Jet or ACE
-// database, made of whole pages. Returns its number of pages.
-std::uint64_t CheckFile(int fd, const std::string& path) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    throw EngineFailure(EngineErrorCode::kInvalidPath, {path});
-  }
-  unsigned char header[0x20] = {};
-  const ssize_t got = ::pread(fd, header, sizeof header, 0);
-  const bool jet_text = std::memcmp(header + 4, "Standard Jet DB", 15) == 0 ||
-                        std::memcmp(header + 4, "Standard ACE DB", 15) == 0;
-  const unsigned version = header[0x14];
-  const off_t page = version == MDB_VER_JET3 ? 2048 : 4096;
-  if (got != static_cast<ssize_t>(sizeof header) || header[0] != 0 || !jet_text ||
-      version > MDB_VER_ACCDB_2019 || st.st_size < 3 * page) {
-    throw EngineFailure(EngineErrorCode::kUnrecognizedFormat, {path});
-  }
-  // The engine only ever writes whole pages: anything else was cut short.
-  if (st.st_size % page != 0) throw EngineFailure(EngineErrorCode::kDamagedFile, {path});
-  return static_cast<std::uint64_t>(st.st_size / page);
-}
+// One table as read: its definition, or why it could not be read.
+struct TableEntry {
+  std::string name;
+  std::optional<TableDefinition> definition;
+};
 
-class MdbJetFile final : public JetFile {
+// Reads the rows of tables given by their definitions (the catalog's too),
+// decoding the fields asked for.
+class TableReader {
  public:
-  MdbJetFile(std::string path, std::vector<TableInfo> tables, MdbHandle* mdb,
-             std::vector<MdbTableDef*> defs, RowMethod method, std::uint64_t page_count)
-      : JetFile(std::move(path), std::move(tables)),
-        mdb_(mdb),
-        defs_(std::move(defs)),
-        page_count_(page_count),
-        jet3_(IS_JET3(mdb)),
-        method_(method),
-        code_page_(mdb->f->code_page) {
-    for (const MdbTableDef* def : defs_) layouts_.push_back(LayoutOf(def));
+  TableReader(std::unique_ptr<PageFile> file, int code_page)
+      : file_(std::move(file)), code_page_(code_page), long_values_(*file_) {}
+  TableReader(const TableReader&) = delete;
+  TableReader& operator=(const TableReader&) = delete;
+
+  const PageFile& file() const { return *file_; }
+
+  // Throws EngineFailure 3049 naming the table when it is damaged.
+  void ReadRows(const TableDefinition& def, const std::string& name,
+                std::span<const std::size_t> columns, RowSink& sink);
+
+  [[noreturn]] void DamagedTable(const std::string& name) const {
+    throw EngineFailure(EngineErrorCode::kDamagedTable, {file_->path(), name});
   }
-
-  ~MdbJetFile() override {
-    for (MdbTableDef* def : defs_) {
-      if (def != nullptr) mdb_free_tabledef(def);
-    }
-    mdb_close(mdb_);
-  }
-
-  MdbJetFile(const MdbJetFile&) = delete;
-  MdbJetFile& operator=(const MdbJetFile&) = delete;
-
-  void ReadRows(std::size_t table, std::span<const std::size_t> columns, RowSink& sink) override;
 
  private:
   struct Wanted {
-    MdbColumn* col;
     ColumnKind kind;
-    std::string last_raw;  // a text field's bytes, decoded in the column's buffer
+    std::uint8_t type;
+    unsigned scale;
+    std::string last_raw;  // a text field's bytes, decoded in the column's text
     bool last_valid = false;
   };
 
-  TableLayout LayoutOf(const MdbTableDef* def) const {
-    TableLayout layout;
-    layout.jet3 = jet3_;
-    if (def == nullptr) return layout;
-    layout.var_columns = def->num_var_cols;
-    unsigned fixed = 0;
-    for (guint c = 0; c < def->num_cols; ++c) {
-      const auto* col = static_cast<const MdbColumn*>(g_ptr_array_index(def->columns, c));
-      ColumnLayout column;
-      column.col_num = static_cast<unsigned>(col->col_num);
-      column.var_col_num = col->var_col_num;
-      column.fixed_offset = static_cast<unsigned>(std::max(col->fixed_offset, 0));
-      column.size = static_cast<unsigned>(std::max(col->col_size, 0));
-      column.is_fixed = col->is_fixed != 0;
-      column.fixed_index = fixed;
-      if (column.is_fixed) ++fixed;
-      layout.columns.push_back(column);
-    }
-    return layout;
-  }
+  [[noreturn]] void Damaged() const { file_->Damaged(); }
 
-  [[noreturn]] void Damaged() const {
-    throw EngineFailure(EngineErrorCode::kDamagedFile, {path()});
-  }
-
-  void ReadOwnRows(std::size_t table, std::span<const std::size_t> columns,
-                   std::vector<Wanted>& wanted, std::span<const std::uint32_t> pages, RowSink& sink);
-  // Reads page into libmdb's page buffer, as mdb_read_pg would.
-  bool ReadPage(std::uint32_t page);
-  void ReadLibmdbRows(std::size_t table, std::vector<Wanted>& wanted, RowSink& sink);
-  void FollowMovedRow(const MdbTableDef* def, unsigned& row_start, std::size_t& size);
-  bool VariableFieldIsNull(const MdbTableDef* def, const MdbColumn* col) const;
-  void DecodeField(const FieldSpan& span, Wanted& wanted, Field& field, std::string& text);
-  void ReadMemoBytes(const unsigned char* header, std::size_t size, std::string& raw);
+  void DecodeField(const unsigned char* page, const FieldSpan& span, Wanted& wanted, Field& field,
+                   std::string& text);
   void AppendText(const unsigned char* data, std::size_t size, std::string& out) {
-    if (jet3_) {
+    if (file_->format().jet3) {
       code_page_.Append(data, size, out);
     } else {
       AppendJet4Text(data, size, out);
     }
   }
 
-  MdbHandle* mdb_;
-  std::vector<MdbTableDef*> defs_;
-  std::uint64_t page_count_;
-  std::vector<TableLayout> layouts_;
-  bool jet3_;
-  RowMethod method_;
+  std::unique_ptr<PageFile> file_;
   CodePageDecoder code_page_;
-  std::string memo_raw_;
-  std::unordered_set<int> memo_rows_seen_;
-  const unsigned char* row_page_ = nullptr;  // the page of the row being decoded
-  std::vector<unsigned char> moved_page_;    // the page a moved row was followed to
-  std::vector<Field> fields_;
-  std::vector<std::string> texts_;
-  std::vector<FieldSpan> spans_;
+  LongValueReader long_values_;
+  std::vector<unsigned char> page_;
+  std::vector<unsigned char> moved_page_;  // the page a moved row was followed to
+  std::string long_raw_;
 };
 
-// libmdb gives an empty variable field and a Null one alike (start and
-// length 0); the row's null mask tells them apart.
-bool MdbJetFile::VariableFieldIsNull(const MdbTableDef* def, const MdbColumn* col) const {
-  if (def->cur_row == 0) return true;
-  int start = 0;
-  std::size_t size = 0;
-  if (mdb_find_row(mdb_, static_cast<int>(def->cur_row - 1), &start, &size) != 0) return true;
-  const unsigned row_start = static_cast<unsigned>(start) & kOffsetMask;
-  if (size < 2 || row_start + size > static_cast<std::size_t>(mdb_->fmt->pg_size)) return true;
-  const unsigned char* row = mdb_->pg_buf + row_start;
-  const unsigned row_cols = jet3_ ? row[0] : Get16(row);
-  const std::size_t mask_size = (row_cols + 7) / 8;
-  if (mask_size + (jet3_ ? 1u : 2u) >= size) return true;
-  const unsigned char* mask = row + size - mask_size;
-  const unsigned var_cols = jet3_ ? mask[-1] : Get16(mask - 2);
-  if (col->var_col_num >= var_cols) return true;
-  const auto col_num = static_cast<unsigned>(col->col_num);
-  if (col_num / 8 >= mask_size) return true;
-  return (mask[col_num / 8] & (1u << (col_num % 8))) == 0;
-}
+class OwnJetFile final : public JetFile {
+ public:
+  OwnJetFile(std::string path, std::vector<TableInfo> tables, std::unique_ptr<TableReader> reader,
+             std::vector<TableEntry> entries)
+      : JetFile(std::move(path), std::move(tables)),
+        reader_(std::move(reader)),
+        entries_(std::move(entries)) {}
 
-void MdbJetFile::ReadMemoBytes(const unsigned char* header, std::size_t size, std::string& raw) {
-  raw.clear();
-  if (size < MDB_MEMO_OVERHEAD) Damaged();
-  const std::uint32_t word = Get32(header);
-  const std::uint32_t length = word & kMemoLengthMask;
-  if ((word & kMemoInline) != 0) {
-    raw.assign(reinterpret_cast<const char*>(header + MDB_MEMO_OVERHEAD),
-               std::min<std::size_t>(size - MDB_MEMO_OVERHEAD, length));
-    return;
+  void ReadRows(std::size_t table, std::span<const std::size_t> columns, RowSink& sink) override {
+    const TableEntry& entry = entries_[table];
+    if (!entry.definition) reader_->DamagedTable(entry.name);
+    reader_->ReadRows(*entry.definition, entry.name, columns, sink);
   }
-  auto pg_row = static_cast<int>(Get32(header + 4));
-  if (!RowPointerInFile(static_cast<std::uint32_t>(pg_row), page_count_)) Damaged();
-  if ((word & kMemoSingleRow) != 0) {
-    void* buf = nullptr;
-    int off = 0;
-    std::size_t len = 0;
-    if (mdb_find_pg_row(mdb_, pg_row, &buf, &off, &len) != 0) Damaged();
-    raw.assign(static_cast<const char*>(buf) + off, std::min<std::size_t>(len, length));
-    return;
-  }
-  if ((word & ~kMemoLengthMask) != 0) Damaged();
-  // A memo's bytes are all in the file, each chain row once: a longer memo
-  // or a row met twice (a cycle) is damage.
-  if (length > page_count_ * static_cast<std::uint64_t>(mdb_->fmt->pg_size)) Damaged();
-  memo_rows_seen_.clear();
-  for (int chunk = 0; pg_row != 0 && raw.size() < length; ++chunk) {
-    if (chunk == kMaxMemoChunks || !memo_rows_seen_.insert(pg_row).second) Damaged();
-    void* buf = nullptr;
-    int off = 0;
-    std::size_t len = 0;
-    if (mdb_find_pg_row(mdb_, pg_row, &buf, &off, &len) != 0 || len < 4) Damaged();
-    const auto* row = static_cast<const unsigned char*>(buf) + off;
-    pg_row = static_cast<int>(Get32(row));
-    if (!RowPointerInFile(static_cast<std::uint32_t>(pg_row), page_count_)) Damaged();
-    raw.append(reinterpret_cast<const char*>(row + 4), len - 4);
-  }
-  if (raw.size() > length) raw.resize(length);
-}
 
-void MdbJetFile::DecodeField(const FieldSpan& span, Wanted& wanted, Field& field,
-                             std::string& text) {
+ private:
+  std::unique_ptr<TableReader> reader_;
+  std::vector<TableEntry> entries_;
+};
+
+void TableReader::DecodeField(const unsigned char* page, const FieldSpan& span, Wanted& wanted,
+                             Field& field, std::string& text) {
   field = Field{};
   if (wanted.kind == ColumnKind::kBoolean) {
     // A yes/no value is its null-mask bit.
@@ -274,8 +161,7 @@ void MdbJetFile::DecodeField(const FieldSpan& span, Wanted& wanted, Field& field
     }
     return;  // the empty text, no bytes
   }
-  if (span.start + len > static_cast<std::size_t>(mdb_->fmt->pg_size)) Damaged();
-  const unsigned char* p = row_page_ + span.start;
+  const unsigned char* p = page + span.start;
   auto need = [&](std::size_t width) {
     if (len < width) Damaged();
   };
@@ -296,17 +182,6 @@ void MdbJetFile::DecodeField(const FieldSpan& span, Wanted& wanted, Field& field
       need(8);
       field.integer = static_cast<std::int64_t>(Get64(p));
       break;
-    case ColumnKind::kDecimal: {
-      need(kDecimalFieldBytes);
-      std::optional<std::string> decimal =
-          DecimalTextOfField(p, static_cast<unsigned>(std::max(wanted.col->col_scale, 0)));
-      if (!decimal) Damaged();
-      text = std::move(*decimal);
-      field.text = text;
-      break;
-    }
-    case ColumnKind::kDateTimeExtended:
-      Damaged();  // not read through libmdb
     case ColumnKind::kSingle: {
       need(4);
       const std::uint32_t bits = Get32(p);
@@ -334,9 +209,9 @@ void MdbJetFile::DecodeField(const FieldSpan& span, Wanted& wanted, Field& field
       field.text = text;
       break;
     case ColumnKind::kMemo:
-      ReadMemoBytes(p, len, memo_raw_);
+      long_values_.Read(p, len, long_raw_);
       text.clear();
-      AppendText(reinterpret_cast<const unsigned char*>(memo_raw_.data()), memo_raw_.size(), text);
+      AppendText(reinterpret_cast<const unsigned char*>(long_raw_.data()), long_raw_.size(), text);
       field.text = text;
       break;
     case ColumnKind::kGuid: {
@@ -351,158 +226,148 @@ void MdbJetFile::DecodeField(const FieldSpan& span, Wanted& wanted, Field& field
     }
     case ColumnKind::kBinary:
       // An OLE Object is a long value, stored as a memo's bytes are.
-      if (wanted.col->col_type == MDB_OLE) {
-        ReadMemoBytes(p, len, text);
+      if (wanted.type == kJetOle) {
+        long_values_.Read(p, len, text);
         field.text = text;
       } else {
         field.text = std::string_view(reinterpret_cast<const char*>(p), len);
       }
       break;
+    case ColumnKind::kDecimal: {
+      need(kDecimalFieldBytes);
+      std::optional<std::string> decimal = DecimalTextOfField(p, wanted.scale);
+      if (!decimal) Damaged();
+      text = std::move(*decimal);
+      field.text = text;
+      break;
+    }
+    case ColumnKind::kDateTimeExtended: {
+      std::optional<std::string> date = ExtendedDateText(p, len);
+      if (!date) Damaged();
+      text = std::move(*date);
+      field.text = text;
+      break;
+    }
     case ColumnKind::kBoolean:
     case ColumnKind::kUnsupported:
       Damaged();
   }
 }
 
-// Follows the pointer of a moved row, whose place on the current page is
-// [row_start, row_start + size), to the row's present place, which is then
-// in moved_page_; row_start and size are set to it there. The pointer must
-// lead, within kMaxRowHops hops, to a row on a data page of def's table.
-void MdbJetFile::FollowMovedRow(const MdbTableDef* def, unsigned& row_start, std::size_t& size) {
-  const auto page_size = static_cast<std::size_t>(mdb_->fmt->pg_size);
-  const auto row_count_offset = static_cast<std::size_t>(mdb_->fmt->row_count_offset);
-  const unsigned char* place = mdb_->pg_buf + row_start;
-  for (int hop = 0;; ++hop) {
-    if (hop == kMaxRowHops || size < 4) Damaged();
-    const std::uint32_t pointer = Get32(place);
-    const std::uint32_t page = pointer >> 8;
-    const unsigned row = pointer & 0xFF;
-    if (page == 0 || !RowPointerInFile(pointer, page_count_)) Damaged();
-    if (mdb_read_alt_pg(mdb_, page) != static_cast<ssize_t>(page_size)) Damaged();
-    moved_page_.assign(mdb_->alt_pg_buf, mdb_->alt_pg_buf + page_size);
-    const unsigned char* moved = moved_page_.data();
-    if (moved[0] != MDB_PAGE_DATA || Get32(moved + 4) != def->entry->table_pg) Damaged();
-    if (row >= Get16(moved + row_count_offset)) Damaged();
-    const unsigned start = Get16(moved + row_count_offset + 2 + 2 * row);
-    const std::size_t end =
-        row == 0 ? page_size : (Get16(moved + row_count_offset + 2 * row) & kOffsetMask);
-    const unsigned offset = start & kOffsetMask;
-    if (end > page_size || offset >= end) Damaged();
-    row_start = offset;
-    size = end - offset;
-    // The place it leads to is flagged deleted (it is read only from here);
-    // it may itself hold a pointer onwards.
-    if ((start & kMovedRow) == 0) return;
-    place = moved + offset;
+// The table's data pages, those its usage map lists, each read once. Rows
+// come in the order of their places in the table: a moved row at its own
+// place, read from where it now is; deleted rows, and the new places of
+// moved rows, are passed over.
+void TableReader::ReadRows(const TableDefinition& def, const std::string& name,
+                                 std::span<const std::size_t> columns, RowSink& sink) {
+  std::vector<std::uint32_t> pages;
+  try {
+    pages = UsageMapPages(*file_, def.usage_map);
+  } catch (const EngineFailure&) {
+    DamagedTable(name);
   }
-}
-
-bool MdbJetFile::ReadPage(std::uint32_t page) {
-  const auto page_size = static_cast<std::size_t>(mdb_->fmt->pg_size);
-  const int fd = fileno(mdb_->f->stream);
-  const auto offset = static_cast<off_t>(static_cast<std::uint64_t>(page) * page_size);
-  std::size_t got = 0;
-  while (got < page_size) {
-    const ssize_t n = ::pread(fd, mdb_->pg_buf + got, page_size - got, offset + static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    got += static_cast<std::size_t>(n);
-  }
-  mdb_->cur_pg = page;
-  mdb_->cur_pos = 0;
-  return true;
-}
-
-// The table's data pages, those its usage map lists, each row cracked here.
-// The pages are those mdb_read_next_dpg visits, read once each: libmdb
-// reads the map's page again for every data page, and seeks and asks for
-// the file's size on every read. Rows come in the order of their places in
-// the table: a moved row at its own place, read from where it now is;
-// deleted rows, and the new places of moved rows, are passed over.
-void MdbJetFile::ReadOwnRows(std::size_t table, std::span<const std::size_t> columns,
-                             std::vector<Wanted>& wanted, std::span<const std::uint32_t> pages,
-                             RowSink& sink) {
-  MdbTableDef* def = defs_[table];
-  const TableLayout& layout = layouts_[table];
-  const auto page_size = static_cast<std::size_t>(mdb_->fmt->pg_size);
-  const int row_count_offset = mdb_->fmt->row_count_offset;
-  const auto owner = static_cast<std::uint32_t>(def->entry->table_pg);
-  spans_.assign(columns.size(), FieldSpan{});
-  for (const std::uint32_t page : pages) {
-    // Every listed page lies inside the file: one that cannot be read whole
-    // is damage (libmdb would end the table there without a word).
-    if (!ReadPage(page)) Damaged();
-    // A listed page that is not this table's data libmdb passes over too.
-    if (mdb_->pg_buf[0] != MDB_PAGE_DATA || Get32(mdb_->pg_buf + 4) != owner) continue;
-    const int rows = mdb_get_int16(mdb_->pg_buf, row_count_offset);
-    for (int r = 0; r < rows; ++r) {
-      int start = 0;
-      std::size_t size = 0;
-      if (mdb_find_row(mdb_, r, &start, &size) != 0 || size == 0) continue;
-      const auto flags = static_cast<unsigned>(start);
-      if ((flags & kDeletedRow) != 0) continue;
-      unsigned row_start = flags & kOffsetMask;
-      row_page_ = mdb_->pg_buf;
-      if ((flags & kMovedRow) != 0) {
-        FollowMovedRow(def, row_start, size);
-        row_page_ = moved_page_.data();
-      }
-      if (!CrackRow(row_page_, page_size, row_start, static_cast<unsigned>(size), layout,
-                    columns, spans_)) {
-        Damaged();  // libmdb would pass over it: a row lost without a word
-      }
-      for (std::size_t i = 0; i < wanted.size(); ++i) {
-        DecodeField(spans_[i], wanted[i], fields_[i], texts_[i]);
-      }
-      sink.AddRow(fields_);
-    }
-  }
-}
-
-// The same through libmdb's own row reading (mdb_fetch_row); kept as the
-// reference the cracker is tested against.
-void MdbJetFile::ReadLibmdbRows(std::size_t table, std::vector<Wanted>& wanted, RowSink& sink) {
-  MdbTableDef* def = defs_[table];
-  mdb_rewind_table(def);
-  while (mdb_fetch_row(def)) {
-    row_page_ = mdb_->pg_buf;
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-      const MdbColumn* col = wanted[i].col;
-      FieldSpan span;
-      if (wanted[i].kind == ColumnKind::kBoolean) {
-        span.null = col->cur_value_len != 0;  // libmdb leaves "is null" in the length
-      } else if (col->cur_value_len > 0) {
-        span.null = false;
-        span.start = static_cast<unsigned>(col->cur_value_start);
-        span.length = static_cast<unsigned>(col->cur_value_len);
-      } else {
-        span.null = col->is_fixed || VariableFieldIsNull(def, col);
-      }
-      DecodeField(span, wanted[i], fields_[i], texts_[i]);
-    }
-    sink.AddRow(fields_);
-  }
-}
-
-void MdbJetFile::ReadRows(std::size_t table, std::span<const std::size_t> columns,
-                          RowSink& sink) {
-  const TableInfo& info = tables()[table];
-  MdbTableDef* def = defs_[table];
-  if (def == nullptr) Damaged();
   std::vector<Wanted> wanted;
   wanted.reserve(columns.size());
   for (const std::size_t c : columns) {
-    const ColumnInfo& column = info.columns[c];
-    wanted.push_back({static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c)), column.kind, {}, false});
+    const ColumnDefinition& column = def.columns[c];
+    wanted.push_back({KindOf(column, file_->format().jet3).kind, column.type, column.scale, {}, false});
   }
-  const std::vector<std::uint32_t> pages = UsageMapPages(mdb_, def, page_count_, path());
-  fields_.assign(columns.size(), Field{});
-  texts_.assign(columns.size(), std::string());
-  if (method_ == RowMethod::kLibmdb) {
-    ReadLibmdbRows(table, wanted, sink);
-  } else {
-    ReadOwnRows(table, columns, wanted, pages, sink);
+  std::vector<Field> fields(columns.size());
+  std::vector<std::string> texts(columns.size());
+  std::vector<FieldSpan> spans(columns.size());
+  const JetFormat& format = file_->format();
+  for (const std::uint32_t page : pages) {
+    file_->Read(page, page_);
+    // A listed page that is not this table's data is passed over.
+    if (page_[0] != kDataPage || Get32(page_.data() + kOwner) != def.page) continue;
+    const unsigned rows = RowCount(page_.data(), format);
+    for (unsigned r = 0; r < rows; ++r) {
+      std::optional<RowPlace> place = FindRowPlace(page_.data(), format, r);
+      if (!place) DamagedTable(name);
+      if (place->deleted) continue;
+      const unsigned char* row_page = page_.data();
+      if (place->moved) {
+        moved_page_ = page_;
+        FollowMovedRow(*file_, def.page, moved_page_, *place);
+        row_page = moved_page_.data();
+      }
+      if (!CrackRow(row_page, format.page_size, place->start, place->size, def.layout, columns,
+                    spans)) {
+        DamagedTable(name);
+      }
+      for (std::size_t i = 0; i < wanted.size(); ++i) {
+        DecodeField(row_page, spans[i], wanted[i], fields[i], texts[i]);
+      }
+      sink.AddRow(fields);
+    }
   }
+}
+
+// The catalog's user tables, in the catalog's order.
+class CatalogSink final : public RowSink {
+ public:
+  void AddRow(std::span<const Field> fields) override {
+    const Field& id = fields[0];
+    const Field& name = fields[1];
+    const Field& type = fields[2];
+    const Field& flags = fields[3];
+    if (id.null || name.null || type.null) return;
+    if ((static_cast<std::uint64_t>(type.integer) & 0x7F) != kTableObject) return;
+    const auto flag_bits = flags.null ? 0u : static_cast<std::uint32_t>(flags.integer);
+    if ((flag_bits & kSystemObjectFlags) != 0) return;
+    tables.push_back({std::string(name.text),
+                      static_cast<std::uint32_t>(id.integer) & kDefinitionPageMask});
+  }
+
+  struct Table {
+    std::string name;
+    std::uint32_t page;
+  };
+  std::vector<Table> tables;
+};
+
+bool SameAscii(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+// The columns of the catalog that name its objects, each of the type every
+// version gives it.
+std::vector<std::size_t> CatalogColumns(const TableDefinition& def, const std::string& path) {
+  struct Expected {
+    const char* name;
+    std::uint8_t type;
+  };
+  constexpr Expected kColumns[] = {
+      {"Id", kJetLong}, {"Name", kJetText}, {"Type", kJetInteger}, {"Flags", kJetLong}};
+  std::vector<std::size_t> found;
+  for (const Expected& expected : kColumns) {
+    std::size_t at = def.columns.size();
+    for (std::size_t c = 0; c < def.columns.size(); ++c) {
+      if (SameAscii(def.columns[c].name, expected.name)) at = c;
+    }
+    if (at == def.columns.size() || def.columns[at].type != expected.type) {
+      throw EngineFailure(EngineErrorCode::kDamagedTable, {path, kCatalogName});
+    }
+    found.push_back(at);
+  }
+  return found;
+}
+
+TableInfo InfoOf(const std::string& name, const TableDefinition* def, bool jet3,
+                 std::uint64_t file_size) {
+  TableInfo info;
+  info.name = name;
+  if (def == nullptr) return info;
+  // A row takes several bytes: a larger claim is damage, not a size.
+  info.declared_rows = std::min<std::uint64_t>(def->declared_rows, file_size / 4);
+  for (const ColumnDefinition& column : def->columns) {
+    const KindOfType kind = KindOf(column, jet3);
+    info.columns.push_back({column.name, kind.kind, kind.name});
+  }
+  return info;
 }
 
 }  // namespace
@@ -524,10 +389,10 @@ int OpenReadOnly(const std::string& path) {
   return fd;
 }
 
-std::unique_ptr<JetFile> JetFile::Open(const std::string& path, RowMethod method) {
+std::unique_ptr<JetFile> JetFile::Open(const std::string& path) {
   const int fd = OpenReadOnly(path);
   try {
-    std::unique_ptr<JetFile> file = OpenDescriptor(fd, path, method);
+    std::unique_ptr<JetFile> file = OpenDescriptor(fd, path);
     ::close(fd);
     return file;
   } catch (...) {
@@ -536,57 +401,41 @@ std::unique_ptr<JetFile> JetFile::Open(const std::string& path, RowMethod method
   }
 }
 
-std::unique_ptr<JetFile> JetFile::OpenDescriptor(int fd, const std::string& path,
-                                                 RowMethod method) {
-  const std::uint64_t page_count = CheckFile(fd, path);
-  struct stat st {};
-  const std::uint64_t file_size = ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-  // libmdb opens by name (and would search $MDBPATH for a name it cannot
-  // find); giving it the descriptor's own name pins the file just checked.
-  const std::string fd_path = "/proc/self/fd/" + std::to_string(fd);
-  const bool have_proc = ::access(fd_path.c_str(), R_OK) == 0;
-  MdbHandle* mdb = mdb_open(have_proc ? fd_path.c_str() : path.c_str(), MDB_NOFLAGS);
-  if (mdb == nullptr) throw EngineFailure(EngineErrorCode::kUnrecognizedFormat, {path});
-  try {
-    CheckCatalogPages(mdb, page_count, path);
-  } catch (...) {
-    mdb_close(mdb);
-    throw;
-  }
+std::unique_ptr<JetFile> JetFile::OpenDescriptor(int fd, const std::string& path) {
+  const FileHeader header = ReadFileHeader(fd, path);
+  // The file keeps a descriptor of its own for its reads.
+  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) throw EngineFailure(EngineErrorCode::kOutOfMemory);
+  auto pages = std::make_unique<PageFile>(own, path, *header.format, header.page_count,
+                                          header.page_key);
+  const bool jet3 = header.format->jet3;
+  const std::uint64_t file_size = header.page_count * header.format->page_size;
+  CodePageDecoder names(header.code_page);
 
+  auto reader = std::make_unique<TableReader>(std::move(pages), header.code_page);
+  const TableDefinition catalog =
+      ReadTableDefinition(reader->file(), kCatalogPage, names, kCatalogName);
+  const std::vector<std::size_t> catalog_columns = CatalogColumns(catalog, path);
+  CatalogSink objects;
+  reader->ReadRows(catalog, kCatalogName, catalog_columns, objects);
+
+  std::vector<TableEntry> entries;
   std::vector<TableInfo> tables;
-  std::vector<MdbTableDef*> defs;
-  GPtrArray* catalog = mdb_read_catalog(mdb, MDB_TABLE);
-  if (catalog == nullptr) {
-    mdb_close(mdb);
-    throw EngineFailure(EngineErrorCode::kDamagedFile, {path});
-  }
-  for (guint i = 0; i < catalog->len; ++i) {
-    auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(catalog, i));
-    if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry)) continue;
-    TableInfo info;
-    info.name = entry->object_name;
-    MdbTableDef* def = DefinitionPagesInFile(mdb, entry->table_pg, page_count)
-                           ? mdb_read_table(entry)
-                           : nullptr;
-    if (def != nullptr && mdb_read_columns(def) == nullptr) {
-      mdb_free_tabledef(def);
-      def = nullptr;
+  for (const CatalogSink::Table& table : objects.tables) {
+    TableEntry entry;
+    entry.name = table.name;
+    // A table whose definition is damaged is listed, and fails when read.
+    try {
+      entry.definition = ReadTableDefinition(reader->file(), table.page, names, table.name);
+    } catch (const EngineFailure&) {
+      entry.definition.reset();
     }
-    if (def != nullptr) {
-      // A row takes several bytes: a larger claim is damage, not a size.
-      info.declared_rows = std::min<std::uint64_t>(def->num_rows, file_size / 4);
-      for (guint c = 0; c < def->num_cols; ++c) {
-        const auto* col = static_cast<const MdbColumn*>(g_ptr_array_index(def->columns, c));
-        const KindOfType kind = KindOf(col->col_type);
-        info.columns.push_back({col->name, kind.kind, kind.name});
-      }
-    }
-    tables.push_back(std::move(info));
-    defs.push_back(def);
+    tables.push_back(InfoOf(entry.name, entry.definition ? &*entry.definition : nullptr, jet3,
+                            file_size));
+    entries.push_back(std::move(entry));
   }
-  return std::make_unique<MdbJetFile>(path, std::move(tables), mdb, std::move(defs), method,
-                                      page_count);
+  return std::make_unique<OwnJetFile>(path, std::move(tables), std::move(reader),
+                                      std::move(entries));
 }
 
 }  // namespace arrevance::jet

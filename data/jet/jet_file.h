@@ -1,11 +1,14 @@
 // JetFile is the Jet database file seen from the engine: its user tables,
 // their columns and, per table, the rows of a chosen set of columns with
 // every field decoded from its own bytes. It is the one place that knows
-// how the file is reached (libmdb, opened read-only); nothing of libmdb
-// shows through this interface.
+// the file format; the file is reached with positioned reads of a
+// descriptor opened read-only, so it is never written or locked and no
+// lock file is made.
 //
-// Jet 3 (Access 97), Jet 4 (Access 2000-2003) and ACE (.accdb) files are
-// read. The file is never written or locked and no lock file is made.
+// Jet 3 (Access 97), Jet 4 (Access 2000-2003) and ACE (.accdb, Access 2007
+// to 2019 and later) files are read. A database protected by a database
+// password, or an encrypted .accdb, is refused as the engine refuses it
+// without the password.
 #ifndef ARREVANCE_DATA_JET_JET_FILE_H_
 #define ARREVANCE_DATA_JET_JET_FILE_H_
 
@@ -74,14 +77,6 @@ class RowSink {
   virtual bool Restart() { return false; }
 };
 
-// How rows are taken apart: by the engine's own row reader (the default),
-// or by libmdb's (mdb_fetch_row), which the first is tested against. They
-// differ on moved rows: the own reader returns a moved row at its own place
-// and passes over deleted ones; libmdb reads the offset flags the other way
-// round, returning a moved row at its new place and a deleted moved row as
-// if it were there.
-enum class RowMethod { kOwn, kLibmdb };
-
 // Opens path for reading only and returns its descriptor. A FIFO does not
 // stall the open, and anything but a plain file is refused. Throws
 // EngineFailure: 3024 missing, 3051 not permitted, 3044 anything else.
@@ -91,12 +86,14 @@ class JetFile {
  public:
   // Opens the file at path read-only and reads its catalog. Throws
   // EngineFailure: 3024 no such file, 3044 the path cannot be searched,
-  // 3051 no permission, 3343 not a Jet file, 3049 a damaged catalog.
-  static std::unique_ptr<JetFile> Open(const std::string& path, RowMethod method = RowMethod::kOwn);
+  // 3051 no permission, 3343 not a Jet file (or a version not known), 3049
+  // a damaged file or catalog, 3031 a database password or encryption.
+  // A user table whose definition is damaged is listed without columns
+  // and fails with 3049 when read.
+  static std::unique_ptr<JetFile> Open(const std::string& path);
   // The same for the file open on fd (read-only), named path in messages.
-  // fd stays the caller's; it need only be open during the call.
-  static std::unique_ptr<JetFile> OpenDescriptor(int fd, const std::string& path,
-                                                 RowMethod method = RowMethod::kOwn);
+  // fd stays the caller's; the file reads through a duplicate of its own.
+  static std::unique_ptr<JetFile> OpenDescriptor(int fd, const std::string& path);
 
   virtual ~JetFile() = default;
 
@@ -107,7 +104,7 @@ class JetFile {
   // Reads every row of tables()[table], decoding columns (indices into its
   // columns) into sink; a field of a kUnsupported column comes with no
   // value, only its null flag. Throws EngineFailure 3049 when a table or
-  // field is damaged.
+  // field is damaged, or a page cannot be read.
   // REQUIRES: table < tables().size(), every column index in range.
   virtual void ReadRows(std::size_t table, std::span<const std::size_t> columns,
                         RowSink& sink) = 0;

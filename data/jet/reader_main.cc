@@ -1,4 +1,4 @@
-// arrevance-jet-reader: reads a Jet file on libmdb for the program that
+// arrevance-jet-reader: reads a Jet file for the program that
 // started it (reader_process.h) and sends the result on standard output
 // (reader_stream.h). The file comes open on descriptor 3.
 //

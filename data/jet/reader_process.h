@@ -1,9 +1,9 @@
 // ReaderProcess is one run of the reader program (reader_main.cc): a child
-// process that opens the Jet file on libmdb, reads what it is asked and
-// sends it back over a pipe (reader_stream.h). libmdb trusts the file it
-// reads; a damaged or hostile file can make it crash, loop or eat memory.
-// Run in a process of its own, such a failure ends that process only, and
-// the limits here make sure it ends soon:
+// process that opens the Jet file, reads what it is asked and sends it back
+// over a pipe (reader_stream.h). The reader checks what it reads, but it
+// parses whatever file a user opens, damaged or hostile; should a fault in
+// it still make it crash, loop or eat memory, that ends this process only,
+// and the limits here make sure it ends soon:
 //
 //   - time: the whole run, and any stretch without a byte from the reader;
 //   - memory: the reader's resident size, watched from here, and its

@@ -5,7 +5,7 @@
 // yes/no column's bit is its value. Rows written before a column was added
 // end early: such a column reads as Null.
 //
-// This follows libmdb's reading of a row (mdb_crack_row) field for field,
+// This reads a row field for field as Access lays it out,
 // but looks only at the columns asked for, allocates nothing and checks
 // every offset against the row's bounds.
 #ifndef ARREVANCE_DATA_JET_ROW_CRACKER_H_
@@ -41,8 +41,7 @@ struct FieldSpan {
 };
 
 // Finds the fields of columns (indices into layout.columns) in the row at
-// page[row_start, row_start + row_size). False when the row is malformed,
-// which libmdb passes over too.
+// page[row_start, row_start + row_size). False when the row is malformed.
 bool CrackRow(const unsigned char* page, std::size_t page_size, unsigned row_start,
               unsigned row_size, const TableLayout& layout, std::span<const std::size_t> columns,
               std::span<FieldSpan> out);
