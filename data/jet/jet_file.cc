@@ -360,6 +360,7 @@ TableInfo InfoOf(const std::string& name, const TableDefinition* def, bool jet3,
                  std::uint64_t file_size) {
   TableInfo info;
   info.name = name;
+  info.damaged = def == nullptr;
   if (def == nullptr) return info;
   // A row takes several bytes: a larger claim is damage, not a size.
   info.declared_rows = std::min<std::uint64_t>(def->declared_rows, file_size / 4);

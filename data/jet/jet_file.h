@@ -54,6 +54,9 @@ struct TableInfo {
   // The row count the table definition claims: a hint only (it is 0 in a
   // file that was not closed properly, and anything in a damaged one).
   std::uint64_t declared_rows = 0;
+  // The table's definition could not be read: it has no columns, and reading
+  // it fails with 3049 naming the table.
+  bool damaged = false;
 };
 
 // One decoded field: text holds a text's UTF-8 or a binary field's bytes.

@@ -49,6 +49,7 @@ void PutText(std::string& out, std::string_view text) {
 void PutTable(std::string& out, const TableInfo& table) {
   PutText(out, table.name);
   Put64(out, table.declared_rows);
+  Put8(out, table.damaged ? 1 : 0);
   Put32(out, static_cast<std::uint32_t>(table.columns.size()));
   for (const ColumnInfo& column : table.columns) {
     PutText(out, column.name);
@@ -138,8 +139,10 @@ std::optional<TableInfo> GetTable(Cursor& in) {
   TableInfo table;
   table.name = in.GetText(kMaxNameBytes);
   table.declared_rows = in.Get64();
+  const std::uint8_t damaged = in.Get8();
   const std::uint32_t columns = in.Get32();
-  if (!in.ok() || columns > kMaxColumns) return std::nullopt;
+  if (!in.ok() || damaged > 1 || columns > kMaxColumns) return std::nullopt;
+  table.damaged = damaged == 1;
   for (std::uint32_t c = 0; c < columns; ++c) {
     ColumnInfo column;
     column.name = in.GetText(kMaxNameBytes);

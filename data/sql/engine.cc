@@ -288,6 +288,10 @@ TableData& Engine::FindTable(std::string_view name, std::string_view as_written)
   const auto& infos = file_->tables();
   for (std::size_t t = 0; t < infos.size(); ++t) {
     if (!EqualIgnoringCase(infos[t].name, name)) continue;
+    // Its columns are not known: no statement can use it.
+    if (infos[t].damaged) {
+      throw EngineFailure(EngineErrorCode::kDamagedTable, {file_->path(), infos[t].name});
+    }
     if (!tables_[t]) {
       TableData table;
       table.name = infos[t].name;

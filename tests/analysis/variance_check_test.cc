@@ -316,7 +316,7 @@ TEST_F(VarianceCheckTest, ScheduleHoldsOneTenancysPeriodsAndReceipts) {
 }
 
 // Columns the check never names do not stop it, whatever their type: an
-// OLE Object (a logo) in options, a Decimal in rent_periods.
+// OLE Object (a logo) in options, an attachment in rent_periods.
 TEST_F(VarianceCheckTest, ColumnsOfOtherTypesDoNotStopTheCheck) {
   namespace jw = jetwriter;
   PropertyDatabase db = Lettings();
@@ -325,13 +325,13 @@ TEST_F(VarianceCheckTest, ColumnsOfOtherTypesDoNotStopTheCheck) {
   db.ReplaceColumns("rent_periods",
                     {jw::TextColumn("tenant_code", 20), jw::DateTimeColumn("period_from"), jw::DateTimeColumn("period_to"),
                      jw::CurrencyColumn("rent_due"), jw::CurrencyColumn("extra_charges"), jw::CurrencyColumn("paid"),
-                     jw::CurrencyColumn("extra_charges_paid"), jw::CurrencyColumn("vat_rate")});
-  db.Row("rent_periods", {"T1", Day(0), Day(30), Cur("100"), Cur("0"), Cur("0"), Cur("0"), Cur("0.2")});
+                     jw::CurrencyColumn("extra_charges_paid"), jw::LongColumn("documents")});
+  db.Row("rent_periods", {"T1", Day(0), Day(30), Cur("100"), Cur("0"), Cur("0"), Cur("0"), 7});
   db.Row("rent_periods", {"T2", Day(0), Day(30), Cur("100"), Cur("0"), Cur("100"), Cur("0"), kNull});
   db.Tenancy("T1").Tenancy("T2").Receipt("T1", "RENT", "40").Receipt("T2", "RENT", "100");
   const std::filesystem::path file = db.WriteIn(folder_.path());
   testing::RetypeColumn(file, "logo", testing::kOleType);
-  testing::RetypeColumn(file, "vat_rate", testing::kDecimalType);
+  testing::RetypeColumn(file, "documents", testing::kComplexType);
   ASSERT_NO_FATAL_FAILURE(StartFile(file));
 
   const VarianceCheckResult result = RunVarianceCheck(database(), context_);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "data/database.h"
@@ -42,10 +43,26 @@ std::string Unrecognized(const fs::path& path) {
   return Report(3343, "Unrecognized database format '" + path.string() + "'.");
 }
 
-std::string DamagedReport(const fs::path& path) {
+// The report of a damaged file; with table, of the table the reader found
+// damaged.
+std::string DamagedReport(const fs::path& path, const std::string& table = "") {
   return Report(3049, "Cannot open database '" + path.string() +
                           "'. It may not be a database that your application recognizes, or the "
-                          "file may be corrupt.");
+                          "file may be corrupt" +
+                          (table.empty() ? "." : " (the table '" + table + "' is damaged)."));
+}
+
+// A damaged-file report for path, naming a damaged table or not.
+MATCHER_P(IsDamagedReport, path, "is the report of the damaged file " + path.string()) {
+  if (arg == DamagedReport(path)) return true;
+  const std::string before = DamagedReport(path, "\x01");
+  const std::size_t blank = before.find("\x01");
+  const std::string prefix = before.substr(0, blank);
+  const std::string suffix = before.substr(blank + 1);
+  return arg.size() > prefix.size() + suffix.size() && arg.starts_with(prefix) &&
+         arg.ends_with(suffix) &&
+         arg.substr(prefix.size(), arg.size() - prefix.size() - suffix.size()).find('\'') ==
+             std::string::npos;
 }
 
 // What a run shows for a file: StartDatabase, then select * from every table.
@@ -170,8 +187,13 @@ TEST_F(BadInputTest, CopiesCutShortNeverReadAsWhole) {
     WriteBad(Bytes(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(length)));
     const Outcome outcome = Open(bad_);
     ASSERT_FALSE(outcome.messages.empty()) << "a cut file read without an error";
-    const std::string expected = numbers[0] == 3343 ? Unrecognized(bad_) : DamagedReport(bad_);
-    for (const std::string& message : outcome.messages) EXPECT_EQ(message, expected);
+    for (const std::string& message : outcome.messages) {
+      if (numbers[0] == 3343) {
+        EXPECT_EQ(message, Unrecognized(bad_));
+      } else {
+        EXPECT_THAT(message, IsDamagedReport(bad_));
+      }
+    }
   }
 }
 
@@ -212,7 +234,7 @@ TEST_F(BadInputTest, CutCopiesOfTheSamples) {
         continue;
       }
       for (const std::string& message : outcome.messages) {
-        EXPECT_TRUE(message == Unrecognized(bad_) || message == DamagedReport(bad_)) << message;
+        EXPECT_THAT(message, ::testing::AnyOf(Unrecognized(bad_), IsDamagedReport(bad_)));
       }
     }
   }
@@ -230,7 +252,7 @@ TEST_F(BadInputTest, RandomBytesBehindAValidHeader) {
     WriteBad(bytes);
     const Outcome outcome = Open(bad_);
     EXPECT_FALSE(outcome.started);
-    EXPECT_EQ(outcome.messages, std::vector<std::string>{DamagedReport(bad_)});
+    EXPECT_EQ(outcome.messages, std::vector<std::string>{DamagedReport(bad_, "MSysObjects")});
   }
 }
 
@@ -246,7 +268,7 @@ TEST_F(BadInputTest, AUsageMapPointingPastTheEnd) {
   WriteBad(bytes);
   const Outcome outcome = Open(bad_);
   EXPECT_TRUE(outcome.started);
-  EXPECT_EQ(outcome.messages, std::vector<std::string>{DamagedReport(bad_)});
+  EXPECT_EQ(outcome.messages, std::vector<std::string>{DamagedReport(bad_, "tenancy")});
   EXPECT_EQ(outcome.rows, (std::vector<std::size_t>{1, 3, 0, 12, 9, 4}));
 }
 
@@ -328,6 +350,10 @@ TEST_F(ProgramOnBadInputTest, TheCheckFailsWithTheMessageOrAnswersAsForTheSoundF
       report_of(3049, "Cannot open database '" + bad_.string() +
                           "'. It may not be a database that your application recognizes, or the "
                           "file may be corrupt.");
+  const std::string damaged_catalog =
+      report_of(3049, "Cannot open database '" + bad_.string() +
+                          "'. It may not be a database that your application recognizes, or the "
+                          "file may be corrupt (the table 'MSysObjects' is damaged).");
   struct Case {
     const char* name;
     std::function<Bytes()> make;
@@ -347,7 +373,7 @@ TEST_F(ProgramOnBadInputTest, TheCheckFailsWithTheMessageOrAnswersAsForTheSoundF
          for (std::size_t i = kJet4Page; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(random());
          return b;
        },
-       damaged + unable, 2},
+       damaged_catalog + unable, 2},
       {"loops in the long values of a table the check does not read",
        [&] {
          Bytes b = bytes_;
@@ -389,7 +415,7 @@ TEST_F(ProgramOnBadInputTest, ADamagedTableTheCheckReadsIsReported) {
   const std::string report =
       "General Errors...\n\n3049 - Cannot open database '" + bad_.string() +
       "'. It may not be a database that your application recognizes, or the file may be "
-      "corrupt.\n\n";
+      "corrupt (the table 'rent_periods' is damaged).\n\n";
   ASSERT_FALSE(run.err.empty());
   std::string rest = run.err;
   while (rest.starts_with(report)) rest.erase(0, report.size());

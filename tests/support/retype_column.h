@@ -15,6 +15,8 @@ namespace arrevance::testing {
 inline constexpr std::uint8_t kBinaryType = 0x09;
 inline constexpr std::uint8_t kOleType = 0x0B;
 inline constexpr std::uint8_t kDecimalType = 0x10;
+// An attachment or multi-valued column, stored as a Long.
+inline constexpr std::uint8_t kComplexType = 0x12;
 
 // Sets the type code of the column named column (ASCII) in the one table
 // definition of the file that has a column of that name. Throws
