@@ -13,6 +13,7 @@
 #include "errors/program_error.h"
 #include "tests/data/fixture.h"
 #include "tests/errors/log_test_support.h"
+#include "tests/support/libmdb_jet_file.h"
 #include "tests/support/retype_column.h"
 #include "tools/jetwriter/jet_text.h"
 
@@ -76,8 +77,9 @@ testing::TempDir* ColumnTypesTest::dir_ = nullptr;
 std::string ColumnTypesTest::path_;
 
 TEST_F(ColumnTypesTest, ReaderGivesBinaryBytesAndOnlyTheNullFlagOfDecimal) {
-  for (const jet::RowMethod method : {jet::RowMethod::kOwn, jet::RowMethod::kLibmdb}) {
-    auto file = jet::JetFile::Open(path_, method);
+  for (auto* open : {+[](const std::string& p) { return jet::JetFile::Open(p); },
+                     &testing::OpenWithLibmdb}) {
+    auto file = open(path_);
     const auto& columns = file->tables()[0].columns;
     ASSERT_EQ(columns.size(), 4u);
     EXPECT_EQ(columns[1].kind, jet::ColumnKind::kBinary);

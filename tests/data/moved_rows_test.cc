@@ -15,12 +15,14 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "data/engine_error.h"
 #include "data/jet/jet_file.h"
 #include "tests/data/fixture.h"
+#include "tests/support/libmdb_jet_file.h"
 
 namespace arrevance::jet {
 namespace {
@@ -114,12 +116,17 @@ struct Ids : RowSink {
   }
 };
 
-std::vector<std::int32_t> ReadIds(const std::string& path, RowMethod method) {
-  auto file = JetFile::Open(path, method);
+std::vector<std::int32_t> ReadIds(const std::unique_ptr<JetFile>& file) {
   Ids sink;
   const std::size_t columns[] = {0, 2};
   file->ReadRows(0, columns, sink);
   return sink.ids;
+}
+
+// The ids as the reader gives them, and as libmdb does.
+std::vector<std::int32_t> OwnIds(const std::string& path) { return ReadIds(JetFile::Open(path)); }
+std::vector<std::int32_t> LibmdbIds(const std::string& path) {
+  return ReadIds(testing::OpenWithLibmdb(path));
 }
 
 void Erase(std::vector<std::int32_t>& ids, std::int32_t id) {
@@ -169,10 +176,10 @@ TEST_F(MovedRowsTest, MovedRowsComeAtTheirOwnPlaceAndDeletedOnesNever) {
   Erase(expected, e);
   std::replace(expected.begin(), expected.end(), c, e);
 
-  const std::vector<std::int32_t> own = ReadIds(path_, RowMethod::kOwn);
+  const std::vector<std::int32_t> own = OwnIds(path_);
   EXPECT_EQ(own, expected);
   // libmdb has the same rows, in another order.
-  std::vector<std::int32_t> reference = ReadIds(path_, RowMethod::kLibmdb);
+  std::vector<std::int32_t> reference = LibmdbIds(path_);
   EXPECT_NE(reference, own);
   std::vector<std::int32_t> own_sorted = own;
   std::sort(own_sorted.begin(), own_sorted.end());
@@ -196,10 +203,10 @@ TEST_F(MovedRowsTest, DeletedMovedRowStaysDeleted) {
   Erase(expected, b);
   Erase(expected, c);
 
-  EXPECT_EQ(ReadIds(path_, RowMethod::kOwn), expected);
+  EXPECT_EQ(OwnIds(path_), expected);
   // libmdb brings the moved row back at its new place, and the plain
   // deleted row too (it reads 0x8000 as "moved here").
-  const std::vector<std::int32_t> reference = ReadIds(path_, RowMethod::kLibmdb);
+  const std::vector<std::int32_t> reference = LibmdbIds(path_);
   EXPECT_EQ(std::count(reference.begin(), reference.end(), b), 1);
   EXPECT_EQ(std::count(reference.begin(), reference.end(), c), 1);
 }
@@ -229,7 +236,7 @@ TEST_F(MovedRowsTest, PointersThatLeadNowhereAreDamage) {
     raw.Save();
     int number = 0;
     try {
-      ReadIds(path_, RowMethod::kOwn);
+      OwnIds(path_);
     } catch (const EngineFailure& failure) {
       number = failure.error().number;
     }

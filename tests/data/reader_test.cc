@@ -1,6 +1,7 @@
-// The file reader: its own row reading gives field for field what libmdb's
-// does, on the real sample files and on written ones; Null and the empty
-// text stay apart. (Binary and undecodable types: column_types_test.cc.)
+// The file reader gives field for field what libmdb does (the reference of
+// tests/support/libmdb_jet_file.h), on the real sample files and on written
+// ones; Null and the empty text stay apart. (Binary and undecodable types:
+// column_types_test.cc; every sample read three ways: differential_test.cc.)
 #include "data/jet/jet_file.h"
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 
 #include "data/engine_error.h"
 #include "tests/data/fixture.h"
+#include "tests/support/libmdb_jet_file.h"
 
 namespace arrevance::jet {
 namespace {
@@ -37,15 +39,25 @@ struct Collect : RowSink {
   }
 };
 
-// Every row of every table, through both methods. The samples' tables and
-// the written ones have no moved rows (the samples have theirs in their
-// system tables), so the two agree in order too; moved rows:
-// moved_rows_test.cc.
+// Every table, column and row, through the reader and through libmdb. The
+// samples' tables and the written ones have no moved rows (the samples have
+// theirs in their system tables), so the two agree in order too; moved
+// rows: moved_rows_test.cc.
 void ExpectSameRows(const std::string& path) {
-  auto own = JetFile::Open(path, RowMethod::kOwn);
-  auto reference = JetFile::Open(path, RowMethod::kLibmdb);
+  auto own = JetFile::Open(path);
+  auto reference = testing::OpenWithLibmdb(path);
   ASSERT_EQ(own->tables().size(), reference->tables().size());
   for (std::size_t t = 0; t < own->tables().size(); ++t) {
+    const TableInfo& table = own->tables()[t];
+    const TableInfo& expected = reference->tables()[t];
+    EXPECT_EQ(table.name, expected.name);
+    EXPECT_EQ(table.declared_rows, expected.declared_rows) << table.name;
+    ASSERT_EQ(table.columns.size(), expected.columns.size()) << table.name;
+    for (std::size_t c = 0; c < table.columns.size(); ++c) {
+      EXPECT_EQ(table.columns[c].name, expected.columns[c].name) << table.name;
+      EXPECT_EQ(table.columns[c].kind, expected.columns[c].kind) << table.columns[c].name;
+      EXPECT_EQ(table.columns[c].type_name, expected.columns[c].type_name) << table.columns[c].name;
+    }
     std::vector<std::size_t> columns(own->tables()[t].columns.size());
     std::iota(columns.begin(), columns.end(), std::size_t{0});
     Collect a, b;

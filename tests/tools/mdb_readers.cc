@@ -98,7 +98,10 @@ std::optional<std::vector<LibmdbTable>> ReadWithLibmdb(const std::filesystem::pa
   return tables;
 }
 
-std::optional<nlohmann::json> ReadWithMdbReader(const std::filesystem::path& file) {
+namespace {
+
+// Runs dump-mdb.mjs with options on file and parses what it prints.
+std::optional<nlohmann::json> RunDumpMdb(const std::string& options, const std::filesystem::path& file) {
   const std::string node = ARREVANCE_NODE_EXECUTABLE;
   const std::filesystem::path dir = ARREVANCE_NODE_TEST_DIR;
   if (node.empty() || node.ends_with("-NOTFOUND")) {
@@ -111,7 +114,7 @@ std::optional<nlohmann::json> ReadWithMdbReader(const std::filesystem::path& fil
   }
   std::string out, err;
   const int status = RunCommand(Quote(node) + " " + Quote((dir / "dump-mdb.mjs").string()) + " " +
-                                    Quote(file.string()),
+                                    options + Quote(file.string()),
                                 &out, &err);
   if (status != 0) {
     ADD_FAILURE() << "mdb-reader failed on " << file << " (status " << status << "): " << err;
@@ -123,6 +126,16 @@ std::optional<nlohmann::json> ReadWithMdbReader(const std::filesystem::path& fil
     ADD_FAILURE() << "mdb-reader printed no JSON: " << e.what();
     return std::nullopt;
   }
+}
+
+}  // namespace
+
+std::optional<nlohmann::json> ReadWithMdbReader(const std::filesystem::path& file) {
+  return RunDumpMdb("", file);
+}
+
+std::optional<nlohmann::json> ReadWithMdbReaderLossless(const std::filesystem::path& file) {
+  return RunDumpMdb("--lossless ", file);
 }
 
 }  // namespace arrevance::testing

@@ -48,6 +48,15 @@ std::optional<std::vector<LibmdbTable>> ReadWithLibmdb(const std::filesystem::pa
 // calling test with a clear message when Node.js or mdb-reader is missing.
 std::optional<nlohmann::json> ReadWithMdbReader(const std::filesystem::path& file);
 
+// The same, read by dump-mdb.mjs --lossless: every value in a form that can
+// be compared exactly (Large Number as {"bigint": digits}, Binary and OLE
+// Object as {"hex": ...}, attachments with their bytes as hex, dates as
+// {"date": ms}; dump-mdb.mjs says each). A file mdb-reader cannot open gives
+// {"error": message}, a table it cannot read {"name", "error"}: those are
+// what mdb-reader made of the file, not failures. Fails the calling test
+// only when Node.js or mdb-reader is missing or the script itself fails.
+std::optional<nlohmann::json> ReadWithMdbReaderLossless(const std::filesystem::path& file);
+
 // Runs a shell command; returns its exit status and fills its output
 // (stdout and stderr apart).
 int RunCommand(const std::string& command, std::string* out, std::string* err);
