@@ -3,20 +3,26 @@
 // type, so a sum over no rows is a Null Currency, not an untyped nothing.
 //
 // Yes/no values are Boolean (true is -1 and false 0 when read as a number).
-// Currency is exact (Money). DateTime is the OLE Automation date: signed
-// days since 1899-12-30 with the time of day as an unsigned fraction.
-// Text and Memo hold UTF-8. Binary holds bytes (a Binary or OLE Object
-// field as stored). Undecodable is the type of a column whose values the
-// engine cannot decode (Decimal, attachments): only its Null is a Value;
-// reading one of its other values fails with error 3259 instead.
+// Currency is exact (Money), and so is Decimal (data/decimal.h). Large
+// Number is ACE's 64-bit whole number. DateTime is the OLE Automation date:
+// signed days since 1899-12-30 with the time of day as an unsigned
+// fraction. DateTimeExtended is ACE's Date/Time Extended, held as its text
+// "YYYY-MM-DD HH:MM:SS.fffffff" (years 1 to 9999, 100 nanoseconds). Text
+// and Memo hold UTF-8. Binary holds bytes (a Binary or OLE Object field as
+// stored). Undecodable is the type of a column whose values the engine
+// cannot decode (attachments, multi-valued fields): only its Null is a
+// Value; reading one of its other values fails with error 3259 instead.
 #ifndef ARREVANCE_DATA_VALUE_H_
 #define ARREVANCE_DATA_VALUE_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+
 #include "analysis/money.h"
+#include "data/decimal.h"
 
 namespace arrevance {
 
@@ -25,10 +31,13 @@ enum class ValueType : std::uint8_t {
   kByte,
   kInteger,   // 16-bit
   kLong,      // 32-bit
+  kLargeNumber,  // 64-bit
   kCurrency,  // Money
+  kDecimal,   // Decimal
   kSingle,
   kDouble,
   kDateTime,  // OLE Automation date
+  kDateTimeExtended,  // its text
   kText,
   kMemo,
   kBinary,
@@ -48,10 +57,14 @@ class Value {
   static Value Byte(std::uint8_t value);
   static Value Integer(std::int16_t value);
   static Value Long(std::int32_t value);
+  static Value LargeNumber(std::int64_t value);
   static Value Currency(Money value);
+  static Value Decimal(const arrevance::Decimal& value);
   static Value Single(float value);
   static Value Double(double value);
   static Value DateTime(double ole_date);
+  // REQUIRES: text is "YYYY-MM-DD HH:MM:SS.fffffff" (as the reader gives it).
+  static Value DateTimeExtended(std::string text);
   static Value Text(std::string value);
   static Value Memo(std::string value);
   static Value Binary(std::string bytes);
@@ -60,9 +73,9 @@ class Value {
   bool IsNull() const { return null_; }
 
   // Kinds of type.
-  bool IsIntegral() const;  // Boolean, Byte, Integer, Long
+  bool IsIntegral() const;  // Boolean, Byte, Integer, Long, Large Number
   bool IsFloating() const;  // Single, Double, DateTime
-  bool IsNumber() const;    // integral, Currency or floating
+  bool IsNumber() const;    // integral, Currency, Decimal or floating
   bool IsText() const;      // Text, Memo
   bool IsBinary() const;    // Binary
 
@@ -70,9 +83,11 @@ class Value {
   bool AsBoolean() const;            // Boolean
   std::int64_t AsInteger() const;    // integral; a Boolean gives -1 or 0
   Money AsCurrency() const;          // Currency
+  const arrevance::Decimal& AsDecimal() const;  // Decimal
   double AsDouble() const;           // floating
   const std::string& AsText() const; // text
   const std::string& AsBytes() const; // Binary
+  const std::string& AsExtendedDate() const;  // DateTimeExtended: its text
 
   // The same type, the same nullness and the same payload (doubles compared
   // bit for bit, so a NaN equals itself).
@@ -83,24 +98,42 @@ class Value {
   bool null_ = true;
   std::int64_t integer_ = 0;  // integral and Currency payload
   double double_ = 0;         // floating payload
-  std::string text_;          // text and Binary payload
+  arrevance::Decimal decimal_;  // Decimal payload
+  std::string text_;          // text, Binary and DateTimeExtended payload
 };
 
 // The text of a value: text unchanged; Currency by the Money to-text rule;
-// another number in its shortest decimal form that reads back the same,
-// never in exponent form, with the locale decimal separator; Boolean as -1
-// or 0; DateTime as "YYYY-MM-DD HH:MM:SS". Null and Binary (bytes are not
-// text) throw ConversionError.
+// a Decimal exactly, trailing zeros removed (Decimal::ToText); a whole
+// number in decimal; another number in its shortest decimal form that
+// reads back the same, never in exponent form; every number with the
+// locale decimal separator; Boolean as -1 or 0; DateTime as
+// "YYYY-MM-DD HH:MM:SS"; DateTimeExtended as its text. Null and Binary
+// (bytes are not text) throw ConversionError.
 std::string ValueText(const Value& value);
 
-// A value as Money: Currency as is; another number to the nearest; text
-// parsed with the locale decimal separator. Null, Binary or text that is
-// not a number throws ConversionError; a number out of range OverflowError.
+// A value as Money: Currency as is; a whole number exactly; a Decimal or
+// another number to the nearest, a tie (exactly half of 0.0001) to even;
+// text parsed with the locale decimal separator. Null, Binary, a
+// DateTimeExtended (a point in time, not an amount) or text that is not a
+// number throws ConversionError; a number out of range OverflowError.
 Money MoneyFromValue(const Value& value);
 
-// A value as an OLE Automation date: a DateTime or another number as is.
-// Null, text and Binary throw ConversionError.
+// A value as an OLE Automation date: a DateTime or another number as is (a
+// Decimal or Large Number to the nearest double); a DateTimeExtended as the
+// OLE date of the same time, or OverflowError before the year 100. Null,
+// text and Binary throw ConversionError.
 double DateFromValue(const Value& value);
+
+// The OLE Automation date of a Date/Time Extended text ("YYYY-MM-DD
+// HH:MM:SS.fffffff", the fraction of a second optional and of one to seven
+// digits), to the nearest the double holds; nothing when the text is not of
+// that form or its date is not one of the OLE dates Jet stores (years 100
+// to 9999).
+std::optional<double> OleDateOfExtendedDate(std::string_view text);
+
+// The Date/Time Extended text of an OLE date, its time to the nearest 100
+// nanoseconds; nothing for NaN or a date outside the years 100 to 9999.
+std::optional<std::string> ExtendedDateOfOleDate(double ole_date);
 
 // fallback when value is Null, otherwise value.
 Value ValueOrDefault(const Value& value, const Value& fallback);

@@ -32,11 +32,15 @@ std::string CsvField(const Value& value) {
       return CsvQuoted(value.AsText());
     case ValueType::kCurrency:
       return value.AsCurrency().ToText('.');
+    case ValueType::kDecimal:
+      return value.AsDecimal().ToText('.');
     case ValueType::kBoolean:
     case ValueType::kByte:
     case ValueType::kInteger:
     case ValueType::kLong:
+    case ValueType::kLargeNumber:
     case ValueType::kDateTime:
+    case ValueType::kDateTimeExtended:
       // Whole numbers and dates read as text the one way, in CSV as anywhere.
       return ValueText(value);
     case ValueType::kSingle:

@@ -13,11 +13,30 @@ bool IsTextType(ValueType t) { return t == ValueType::kText || t == ValueType::k
 
 bool IsIntegralType(ValueType t) {
   return t == ValueType::kBoolean || t == ValueType::kByte || t == ValueType::kInteger ||
-         t == ValueType::kLong;
+         t == ValueType::kLong || t == ValueType::kLargeNumber;
 }
 
-// Binary values are not compared, computed with or totalled.
-bool IsOpaque(ValueType t) { return IsTextType(t) || t == ValueType::kBinary; }
+// Neither text, Binary values nor Date/Time Extended values are computed
+// with or totalled (nor are Binary values compared).
+bool IsOpaque(ValueType t) {
+  return IsTextType(t) || t == ValueType::kBinary || t == ValueType::kDateTimeExtended;
+}
+
+// Whether values of types a and b can be compared: text with text, a
+// Date/Time Extended with another or a Date/Time, numbers and dates with
+// each other; never a Binary value. Of a column that cannot be decoded
+// only Nulls are compared.
+bool Comparable(ValueType a, ValueType b) {
+  if (a == ValueType::kBinary || b == ValueType::kBinary) return false;
+  if (IsTextType(a) != IsTextType(b)) return false;
+  const auto extended_or_date = [](ValueType t) {
+    return t == ValueType::kDateTimeExtended || t == ValueType::kDateTime || t == ValueType::kUndecodable;
+  };
+  if (a == ValueType::kDateTimeExtended || b == ValueType::kDateTimeExtended) {
+    return extended_or_date(a) && extended_or_date(b);
+  }
+  return true;
+}
 
 [[noreturn]] void Mismatch() { throw EngineFailure(EngineErrorCode::kTypeMismatch); }
 
@@ -136,8 +155,7 @@ NodePtr Binder::BindNode(const Expr& e, std::vector<AggregateSlot>* aggregates, 
           if (IsOpaque(left->type()) || IsOpaque(right->type())) Mismatch();
           return std::make_unique<LogicNode>(e.op, std::move(left), std::move(right));
         default: {
-          if (left->IsText() != right->IsText()) Mismatch();
-          if (left->type() == ValueType::kBinary || right->type() == ValueType::kBinary) Mismatch();
+          if (!Comparable(left->type(), right->type())) Mismatch();
           if (e.op == BinaryOp::kEqual || e.op == BinaryOp::kNotEqual) {
             const auto* column = dynamic_cast<const ColumnNode*>(left.get());
             const auto* literal = dynamic_cast<const ConstNode*>(right.get());
@@ -163,7 +181,7 @@ NodePtr Binder::BindNode(const Expr& e, std::vector<AggregateSlot>* aggregates, 
       std::vector<KeyId> keys;
       for (std::size_t k = 1; k < e.operands.size(); ++k) {
         NodePtr item = bind(*e.operands[k]);
-        if (item->IsText() != subject->IsText() || item->type() == ValueType::kBinary) Mismatch();
+        if (!Comparable(subject->type(), item->type())) Mismatch();
         if (const auto* literal = dynamic_cast<const ConstNode*>(item.get());
             literal != nullptr && literal->IsText()) {
           keys.push_back(literal->value().key);
@@ -192,10 +210,17 @@ NodePtr Binder::BindNode(const Expr& e, std::vector<AggregateSlot>* aggregates, 
           slot.type = ValueType::kLong;
           break;
         case AggregateFn::kSum:
+          // A total of whole numbers is a Long, a Large Number's a Large
+          // Number; Currency and Decimal totals keep their type; any other
+          // total is a Double.
           if (IsOpaque(t)) Mismatch();
-          slot.type = IsIntegralType(t) ? ValueType::kLong
-                      : (t == ValueType::kCurrency || t == ValueType::kUndecodable) ? t
-                                                                                 : ValueType::kDouble;
+          if (IsIntegralType(t)) {
+            slot.type = t == ValueType::kLargeNumber ? t : ValueType::kLong;
+          } else if (t == ValueType::kCurrency || t == ValueType::kDecimal || t == ValueType::kUndecodable) {
+            slot.type = t;
+          } else {
+            slot.type = ValueType::kDouble;
+          }
           break;
         default:
           if (t == ValueType::kBinary) Mismatch();

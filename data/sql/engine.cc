@@ -12,6 +12,7 @@
 #include "data/sql/case_fold.h"
 #include "data/sql/nodes.h"
 #include "data/sql/parser.h"
+#include "errors/program_error.h"
 
 namespace arrevance::sql {
 namespace {
@@ -159,6 +160,11 @@ class Accumulator {
     if (count_ == 0) return out;  // Null over no values
     if (slot_.fn != AggregateFn::kSum) return best_;
     out.null = false;
+    if (slot_.type == ValueType::kDecimal) {
+      // A Decimal expression gives nothing but Decimals.
+      out.decimal = decimal_;
+      return out;
+    }
     // Values of a Currency or whole-number expression that widened to Double
     // on some rows (an integer product too large for Long) make the total a
     // Double of every part.
@@ -170,6 +176,9 @@ class Accumulator {
       out.real = total.Total();
     } else if (slot_.type == ValueType::kCurrency) {
       out.integer = currency_;
+    } else if (slot_.type == ValueType::kLargeNumber) {
+      out.type = ValueType::kLargeNumber;
+      out.integer = whole_;
     } else {
       SetWhole(whole_, out);
     }
@@ -188,7 +197,13 @@ class Accumulator {
   }
 
   void AddToSum(const Scalar& v) {
-    if (IsFloatingType(v.type)) {
+    if (v.type == ValueType::kDecimal) {
+      try {
+        decimal_ = decimal_ + v.decimal;
+      } catch (const OverflowError&) {
+        throw EngineFailure(EngineErrorCode::kOverflow);
+      }
+    } else if (IsFloatingType(v.type)) {
       real_.Add(v.real);
       real_used_ = true;
     } else if (v.type == ValueType::kCurrency) {
@@ -215,7 +230,7 @@ class Accumulator {
       if (!better) return;
     }
     best_ = v;
-    if (IsTextType(v.type)) {
+    if (IsTextType(v.type) || v.type == ValueType::kDateTimeExtended) {
       // The text may live in a node's buffer: keep a copy.
       best_text_ = *v.text;
       best_folded_ = v.folded != nullptr ? *v.folded : FoldCase(best_text_);
@@ -230,6 +245,7 @@ class Accumulator {
   std::int64_t whole_ = 0;
   bool whole_exact_ = true;
   std::int64_t currency_ = 0;
+  Decimal decimal_;
   CompensatedSum real_;
   bool real_used_ = false;
   Scalar best_;
@@ -256,7 +272,7 @@ std::string DefaultName(const Expr& e, const TableData& table, const Binder& bin
 class SortKeys {
  public:
   void Add(const Scalar& s, bool stable_text) {
-    if (!s.null && IsTextType(s.type) && !stable_text) {
+    if (!s.null && (IsTextType(s.type) || s.type == ValueType::kDateTimeExtended) && !stable_text) {
       texts_.push_back(*s.text);
       folded_.push_back(s.folded != nullptr ? *s.folded : FoldCase(*s.text));
       Scalar copy = s;

@@ -4,14 +4,25 @@
 // which is a Value without ownership (text points into the pool, a literal
 // or the node's own buffer) so that evaluating a row allocates nothing.
 //
-// Semantics are Jet's: Null propagates through arithmetic and comparisons;
-// "and"/"or" use three-valued logic; text compares without regard to case;
-// Currency arithmetic is exact and its overflow is an error; integer
-// arithmetic widens on overflow (Byte, Integer, Long, then Double); text
-// against a number is a type mismatch (found when binding), and so is any
-// use of a Binary value but "is null" and count. A column the reader cannot
-// decode evaluates to its Nulls; evaluating one of its other values fails
-// with error 3259.
+// Semantics are Jet's, whose expression service computes as OLE
+// Automation's VarAdd, VarSub, VarMul and VarDiv do: Null propagates
+// through arithmetic and comparisons; "and"/"or" use three-valued logic;
+// text compares without regard to case; text against a number is a type
+// mismatch (found when binding), and so is any use of a Binary value but
+// "is null" and count.
+//
+// Numbers: integer arithmetic widens on overflow (Byte, Integer, Long, then
+// Double; Large Number, the widest whole number, to Double too). Currency
+// arithmetic is exact and its overflow is an error (3349). A Decimal with
+// any other number or a date gives a Decimal, for "/" too, computed exactly
+// and rounded only past 28 decimals or 96 bits (data/decimal.h); a Double
+// or Single meets it as its shortest decimal form; a result out of range is
+// 3349. Comparisons of a Decimal with any number are exact.
+//
+// A Date/Time Extended compares with another and with a Date/Time (to 100
+// nanoseconds); anything else done with one is a type mismatch. A column
+// the reader cannot decode evaluates to its Nulls; evaluating one of its
+// other values fails with error 3259.
 #ifndef ARREVANCE_DATA_SQL_EXPRESSION_H_
 #define ARREVANCE_DATA_SQL_EXPRESSION_H_
 
@@ -38,7 +49,8 @@ struct Scalar {
   bool null = true;
   std::int64_t integer = 0;  // integral (Boolean -1/0) and Currency
   double real = 0;           // floating
-  const std::string* text = nullptr;    // text, or a Binary value's bytes
+  Decimal decimal;           // Decimal
+  const std::string* text = nullptr;    // text, a Binary value's bytes or a Date/Time Extended
   const std::string* folded = nullptr;  // may be null: fold text when needed
   KeyId key = kNoKey;                   // kNoKey: not known, compare folded text
 };
@@ -65,8 +77,8 @@ class Node {
   ValueType type() const { return type_; }
   bool IsText() const { return type_ == ValueType::kText || type_ == ValueType::kMemo; }
 
-  // Throws EngineFailure for an overflow of Currency, a division by zero or
-  // a value of a column that cannot be decoded.
+  // Throws EngineFailure for an overflow of Currency or Decimal, a division
+  // by zero or a value of a column that cannot be decoded.
   virtual void Eval(const EvalContext& context, Scalar& out) const = 0;
 
   // The truth of Eval's result: what a condition needs, which the nodes of

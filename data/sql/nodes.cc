@@ -4,49 +4,71 @@
 #include <cmath>
 
 #include "data/engine_error.h"
+#include "errors/program_error.h"
 
 namespace arrevance::sql {
 namespace {
 
 bool IsIntegralType(ValueType t) {
   return t == ValueType::kBoolean || t == ValueType::kByte || t == ValueType::kInteger ||
-         t == ValueType::kLong;
+         t == ValueType::kLong || t == ValueType::kLargeNumber;
 }
 
 bool IsTextType(ValueType t) { return t == ValueType::kText || t == ValueType::kMemo; }
+
+// The whole-number types by width; Boolean counts as an Integer.
+constexpr int kLongRank = 3;
+constexpr int kLargeNumberRank = 4;
 
 int IntegralRank(ValueType t) {
   switch (t) {
     case ValueType::kByte: return 1;
     case ValueType::kBoolean:
     case ValueType::kInteger: return 2;
-    default: return 3;
+    case ValueType::kLargeNumber: return kLargeNumberRank;
+    default: return kLongRank;
   }
 }
 
 ValueType IntegralOfRank(int rank) {
-  return rank == 1 ? ValueType::kByte : (rank == 2 ? ValueType::kInteger : ValueType::kLong);
+  switch (rank) {
+    case 1: return ValueType::kByte;
+    case 2: return ValueType::kInteger;
+    case kLongRank: return ValueType::kLong;
+    default: return ValueType::kLargeNumber;
+  }
 }
 
-bool Fits(int rank, std::int64_t v) {
+bool Fits(int rank, Int128 v) {
   switch (rank) {
     case 1: return v >= 0 && v <= 255;
     case 2: return v >= INT16_MIN && v <= INT16_MAX;
-    default: return v >= INT32_MIN && v <= INT32_MAX;
+    case kLongRank: return v >= INT32_MIN && v <= INT32_MAX;
+    default: return v >= INT64_MIN && v <= INT64_MAX;
   }
 }
 
 // An integer result in the narrowest of rank and the wider integer types
-// that holds it, else a Double.
-void SetIntegral(int rank, std::int64_t v, Scalar& out) {
-  while (rank <= 3 && !Fits(rank, v)) ++rank;
-  if (rank > 3) {
-    out.type = ValueType::kDouble;
-    out.real = static_cast<double>(v);
+// up to Long that holds it, else a Double; a Large Number result stays a
+// Large Number while it fits, else a Double. (OLE Automation widens a Long
+// that overflows to a Double, not to the 64-bit type.)
+void SetIntegral(int rank, Int128 v, Scalar& out) {
+  if (rank == kLargeNumberRank) {
+    if (Fits(rank, v)) {
+      out.type = ValueType::kLargeNumber;
+      out.integer = static_cast<std::int64_t>(v);
+      return;
+    }
   } else {
-    out.type = IntegralOfRank(rank);
-    out.integer = v;
+    while (rank <= kLongRank && !Fits(rank, v)) ++rank;
+    if (rank <= kLongRank) {
+      out.type = IntegralOfRank(rank);
+      out.integer = static_cast<std::int64_t>(v);
+      return;
+    }
   }
+  out.type = ValueType::kDouble;
+  out.real = static_cast<double>(v);
 }
 
 double AsReal(const Scalar& s) {
@@ -57,6 +79,7 @@ double AsReal(const Scalar& s) {
   if (s.type == ValueType::kCurrency) {
     return static_cast<double>(s.integer) / static_cast<double>(Money::kScale);
   }
+  if (s.type == ValueType::kDecimal) return s.decimal.ToDouble();
   return static_cast<double>(s.integer);
 }
 
@@ -68,6 +91,24 @@ std::int64_t AsScaled(const Scalar& s) {
     throw EngineFailure(EngineErrorCode::kOverflow);
   }
   return scaled;
+}
+
+// A number as a Decimal: exactly, or a Single, Double or date by its
+// shortest decimal form. Throws EngineFailure 3349 for a value beyond the
+// Decimal range.
+Decimal AsDecimal(const Scalar& s) {
+  try {
+    switch (s.type) {
+      case ValueType::kDecimal: return s.decimal;
+      case ValueType::kCurrency: return Decimal::FromMoney(Money::FromScaled(s.integer));
+      case ValueType::kSingle: return Decimal::FromSingle(static_cast<float>(s.real));
+      case ValueType::kDouble:
+      case ValueType::kDateTime: return Decimal::FromDouble(s.real);
+      default: return Decimal::FromInteger(s.integer);
+    }
+  } catch (const OverflowError&) {
+    throw EngineFailure(EngineErrorCode::kOverflow);
+  }
 }
 
 // a * b / 10000, rounded half to even.
@@ -83,10 +124,28 @@ std::int64_t MultiplyScaled(std::int64_t a, std::int64_t b) {
   return static_cast<std::int64_t>(quotient);
 }
 
+// a op b on Decimals. Throws EngineFailure 3349 when the result is out of
+// range, 11 for a division by zero.
+Decimal DecimalArithmetic(BinaryOp op, const Decimal& a, const Decimal& b) {
+  try {
+    switch (op) {
+      case BinaryOp::kAdd: return a + b;
+      case BinaryOp::kSubtract: return a - b;
+      case BinaryOp::kMultiply: return a * b;
+      default:
+        if (b.IsZero()) throw EngineFailure(EngineErrorCode::kDivisionByZero);
+        return a / b;
+    }
+  } catch (const OverflowError&) {
+    throw EngineFailure(EngineErrorCode::kOverflow);
+  }
+}
+
 }  // namespace
 
 bool ArithmeticType(BinaryOp op, ValueType a, ValueType b, ValueType* result) {
   if (a == ValueType::kBinary || b == ValueType::kBinary) return false;
+  if (a == ValueType::kDateTimeExtended || b == ValueType::kDateTimeExtended) return false;
   if (IsTextType(a) || IsTextType(b)) {
     if (!(IsTextType(a) && IsTextType(b)) || op != BinaryOp::kAdd) return false;
     *result = (a == ValueType::kMemo || b == ValueType::kMemo) ? ValueType::kMemo : ValueType::kText;
@@ -96,6 +155,12 @@ bool ArithmeticType(BinaryOp op, ValueType a, ValueType b, ValueType* result) {
   // is the result.
   if (a == ValueType::kUndecodable || b == ValueType::kUndecodable) {
     *result = ValueType::kUndecodable;
+    return true;
+  }
+  // A Decimal outranks every other number and the date in VarAdd, VarSub,
+  // VarMul and VarDiv alike.
+  if (a == ValueType::kDecimal || b == ValueType::kDecimal) {
+    *result = ValueType::kDecimal;
     return true;
   }
   if (op == BinaryOp::kDivide) {
@@ -115,8 +180,9 @@ bool ArithmeticType(BinaryOp op, ValueType a, ValueType b, ValueType* result) {
   const bool a_float = a == ValueType::kSingle || a == ValueType::kDouble;
   const bool b_float = b == ValueType::kSingle || b == ValueType::kDouble;
   if (a_float || b_float) {
+    // A Single with a Long or Large Number is a Double.
     auto single_like = [](ValueType t) {
-      return t == ValueType::kSingle || (IsIntegralType(t) && t != ValueType::kLong);
+      return t == ValueType::kSingle || (IsIntegralType(t) && IntegralRank(t) < kLongRank);
     };
     *result = single_like(a) && single_like(b) ? ValueType::kSingle : ValueType::kDouble;
     return true;
@@ -144,6 +210,10 @@ void Arithmetic(BinaryOp op, const Scalar& a, const Scalar& b, Scalar& out, std:
     out.text = &buffer;
     return;
   }
+  if (type == ValueType::kDecimal) {
+    out.decimal = DecimalArithmetic(op, AsDecimal(a), AsDecimal(b));
+    return;
+  }
   if (type == ValueType::kDouble || type == ValueType::kSingle || type == ValueType::kDateTime) {
     const double x = AsReal(a);
     const double y = AsReal(b);
@@ -169,9 +239,8 @@ void Arithmetic(BinaryOp op, const Scalar& a, const Scalar& b, Scalar& out, std:
       default:
         if (a.type == ValueType::kCurrency && b.type == ValueType::kCurrency) {
           r = MultiplyScaled(a.integer, b.integer);
-        } else if (a.type == ValueType::kCurrency) {
-          overflow = __builtin_mul_overflow(a.integer, b.integer, &r);
         } else {
+          // Ten-thousandths times a whole number.
           overflow = __builtin_mul_overflow(a.integer, b.integer, &r);
         }
         break;
@@ -180,11 +249,14 @@ void Arithmetic(BinaryOp op, const Scalar& a, const Scalar& b, Scalar& out, std:
     out.integer = r;
     return;
   }
-  std::int64_t r = 0;
+  // Whole numbers, exact in 128 bits, then narrowed or widened.
+  const Int128 x = a.integer;
+  const Int128 y = b.integer;
+  Int128 r = 0;
   switch (op) {
-    case BinaryOp::kAdd: r = a.integer + b.integer; break;
-    case BinaryOp::kSubtract: r = a.integer - b.integer; break;
-    default: r = a.integer * b.integer; break;
+    case BinaryOp::kAdd: r = x + y; break;
+    case BinaryOp::kSubtract: r = x - y; break;
+    default: r = x * y; break;
   }
   SetIntegral(IntegralRank(type), r, out);
 }
@@ -223,6 +295,15 @@ void ColumnNode::Eval(const EvalContext& context, Scalar& out) const {
     case ValueType::kCurrency:
       out.integer = column.currency[row];
       break;
+    case ValueType::kLargeNumber:
+      out.integer = column.large_numbers[row];
+      break;
+    case ValueType::kDecimal:
+      out.decimal = column.decimals[row];
+      break;
+    case ValueType::kDateTimeExtended:
+      out.text = &context.pool->text(column.texts[row]);
+      break;
     case ValueType::kSingle:
     case ValueType::kDouble:
     case ValueType::kDateTime:
@@ -256,8 +337,11 @@ void NegateNode::Eval(const EvalContext& context, Scalar& out) const {
       if (out.integer == INT64_MIN) throw EngineFailure(EngineErrorCode::kOverflow);
       out.integer = -out.integer;
       break;
+    case ValueType::kDecimal:
+      out.decimal = -out.decimal;
+      break;
     default:
-      SetIntegral(std::max(IntegralRank(out.type), 2), -out.integer, out);
+      SetIntegral(std::max(IntegralRank(out.type), 2), -static_cast<Int128>(out.integer), out);
       break;
   }
 }

@@ -36,10 +36,13 @@ Value ResultSet::Get(std::size_t row, std::size_t column) const {
     case ValueType::kByte: return Value::Byte(static_cast<std::uint8_t>(data.integers[id]));
     case ValueType::kInteger: return Value::Integer(static_cast<std::int16_t>(data.integers[id]));
     case ValueType::kLong: return Value::Long(data.integers[id]);
+    case ValueType::kLargeNumber: return Value::LargeNumber(data.large_numbers[id]);
     case ValueType::kCurrency: return Value::Currency(Money::FromScaled(data.currency[id]));
+    case ValueType::kDecimal: return Value::Decimal(data.decimals[id]);
     case ValueType::kSingle: return Value::Single(static_cast<float>(data.reals[id]));
     case ValueType::kDouble: return Value::Double(data.reals[id]);
     case ValueType::kDateTime: return Value::DateTime(data.reals[id]);
+    case ValueType::kDateTimeExtended: return Value::DateTimeExtended(pool_->text(data.texts[id]));
     case ValueType::kText: return Value::Text(pool_->text(data.texts[id]));
     case ValueType::kMemo: return Value::Memo(pool_->text(data.texts[id]));
     case ValueType::kBinary: return Value::Binary(data.bytes[id]);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "data/engine_error.h"
+#include "errors/program_error.h"
 
 namespace arrevance::sql {
 
@@ -23,9 +24,9 @@ ValueType ValueTypeOfKind(jet::ColumnKind kind) {
     case jet::ColumnKind::kText:
     case jet::ColumnKind::kGuid: return ValueType::kText;
     case jet::ColumnKind::kBinary: return ValueType::kBinary;
-    case jet::ColumnKind::kDecimal:
-    case jet::ColumnKind::kBigInt:
-    case jet::ColumnKind::kDateTimeExtended:
+    case jet::ColumnKind::kDecimal: return ValueType::kDecimal;
+    case jet::ColumnKind::kBigInt: return ValueType::kLargeNumber;
+    case jet::ColumnKind::kDateTimeExtended: return ValueType::kDateTimeExtended;
     case jet::ColumnKind::kUnsupported: return ValueType::kUndecodable;
   }
   return ValueType::kText;
@@ -36,8 +37,9 @@ namespace {
 // Appends each row's fields to the columns being loaded.
 class ColumnLoader final : public jet::RowSink {
  public:
-  ColumnLoader(TextPool& pool, std::vector<ColumnData>& columns, std::size_t reserve)
-      : pool_(pool), columns_(columns), last_text_(columns.size()), last_id_(columns.size(), kNullText) {
+  ColumnLoader(TextPool& pool, std::vector<ColumnData>& columns, std::size_t reserve, const std::string& path)
+      : pool_(pool), columns_(columns), path_(path), last_text_(columns.size()),
+        last_id_(columns.size(), kNullText) {
     for (ColumnData& column : columns_) Reserve(column, reserve);
   }
 
@@ -65,7 +67,9 @@ class ColumnLoader final : public jet::RowSink {
   bool Restart() override {
     for (ColumnData& column : columns_) {
       column.integers.clear();
+      column.large_numbers.clear();
       column.currency.clear();
+      column.decimals.clear();
       column.reals.clear();
       column.texts.clear();
       column.bytes.clear();
@@ -79,8 +83,10 @@ class ColumnLoader final : public jet::RowSink {
 
  private:
   static void Reserve(ColumnData& column, std::size_t n) {
-    if (column.IsText()) column.texts.reserve(n);
+    if (column.HoldsText()) column.texts.reserve(n);
     else if (column.type == ValueType::kCurrency) column.currency.reserve(n);
+    else if (column.type == ValueType::kLargeNumber) column.large_numbers.reserve(n);
+    else if (column.type == ValueType::kDecimal) column.decimals.reserve(n);
     else if (column.type == ValueType::kSingle || column.type == ValueType::kDouble ||
              column.type == ValueType::kDateTime) column.reals.reserve(n);
     else if (column.type == ValueType::kBinary) column.bytes.reserve(n);
@@ -98,7 +104,7 @@ class ColumnLoader final : public jet::RowSink {
 
   void Append(std::size_t i, const jet::Field& field) {
     ColumnData& column = columns_[i];
-    if (column.IsText()) {
+    if (column.HoldsText()) {
       if (field.null) {
         column.texts.push_back(kNullText);
         return;
@@ -116,6 +122,12 @@ class ColumnLoader final : public jet::RowSink {
       case ValueType::kCurrency:
         column.currency.push_back(field.null ? 0 : field.integer);
         break;
+      case ValueType::kLargeNumber:
+        column.large_numbers.push_back(field.null ? 0 : field.integer);
+        break;
+      case ValueType::kDecimal:
+        column.decimals.push_back(field.null ? Decimal() : DecimalOfField(field.text));
+        break;
       case ValueType::kSingle:
       case ValueType::kDouble:
       case ValueType::kDateTime:
@@ -132,8 +144,18 @@ class ColumnLoader final : public jet::RowSink {
     }
   }
 
+  // The reader gives a Decimal as its exact text; anything else is damage.
+  Decimal DecimalOfField(std::string_view text) const {
+    try {
+      return Decimal::FromText(text, '.');
+    } catch (const ProgramError&) {
+      throw EngineFailure(EngineErrorCode::kDamagedFile, {path_});
+    }
+  }
+
   TextPool& pool_;
   std::vector<ColumnData>& columns_;
+  const std::string& path_;
   std::vector<std::string> last_text_;
   std::vector<TextId> last_id_;
   RowId rows_ = 0;
@@ -169,7 +191,7 @@ void LoadColumns(jet::JetFile& file, TextPool& pool, TableData& table,
                                   : static_cast<std::size_t>(std::min<std::uint64_t>(
                                         table.declared_rows, std::uint64_t{1} << 28));
   try {
-    ColumnLoader loader(pool, fresh, reserve);
+    ColumnLoader loader(pool, fresh, reserve, file.path());
     loader.Notify(observer, &table);
     file.ReadRows(table.file_table, wanted, loader);
     if (table.rows_known && loader.rows() != table.row_count) {

@@ -1,8 +1,9 @@
 // TableData is one table of the file as the engine keeps it in memory:
 // column by column, each column loaded on the first statement that needs
-// it, Currency as its exact count of ten-thousandths, text as ids into the
-// database's TextPool, binary fields as their bytes; of a column the
-// reader cannot decode, only which fields are Null. An equality index on a
+// it, Currency as its exact count of ten-thousandths, Decimal as Decimal
+// values, text and Date/Time Extended texts as ids into the database's
+// TextPool, binary fields as their bytes; of a column the reader cannot
+// decode, only which fields are Null. An equality index on a
 // text column (rows by folded key) is built on the first statement that
 // can use it.
 #ifndef ARREVANCE_DATA_SQL_TABLE_DATA_H_
@@ -50,9 +51,11 @@ struct ColumnData {
   bool loaded = false;
 
   std::vector<std::int32_t> integers;  // Boolean, Byte, Integer, Long
+  std::vector<std::int64_t> large_numbers;
   std::vector<std::int64_t> currency;  // ten-thousandths
+  std::vector<Decimal> decimals;
   std::vector<double> reals;           // Single, Double, DateTime
-  std::vector<TextId> texts;           // Text, Memo, GUID; kNullText for Null
+  std::vector<TextId> texts;           // Text, Memo, GUID, Date/Time Extended; kNullText for Null
   std::vector<std::string> bytes;      // Binary
   std::vector<std::uint8_t> nulls;     // 1 per Null row; empty when none is Null
                                        // (Undecodable: nothing else is kept)
@@ -62,8 +65,10 @@ struct ColumnData {
   TextIndex index;
 
   bool IsText() const { return type == ValueType::kText || type == ValueType::kMemo; }
+  // Whether the fields are kept in texts.
+  bool HoldsText() const { return IsText() || type == ValueType::kDateTimeExtended; }
   bool IsNull(RowId row) const {
-    if (IsText()) return texts[row] == kNullText;
+    if (HoldsText()) return texts[row] == kNullText;
     return !nulls.empty() && nulls[row] != 0;
   }
 };
@@ -83,8 +88,9 @@ ValueType ValueTypeOfKind(jet::ColumnKind kind);
 // Loads columns that are not loaded yet by reading the table from file,
 // telling observer (when not null) how far the read has got.
 // Throws EngineFailure (the reader's errors; 3049 when a second read of the
-// table finds another number of rows than the first; 3035 when the table
-// outgrows memory or 2^32 - 1 rows).
+// table finds another number of rows than the first, or a Decimal field
+// that is not a Decimal's text; 3035 when the table outgrows memory or
+// 2^32 - 1 rows).
 void LoadColumns(jet::JetFile& file, TextPool& pool, TableData& table,
                  std::span<const std::size_t> columns, ReadObserver* observer = nullptr);
 

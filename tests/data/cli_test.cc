@@ -5,10 +5,16 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "data/cli/csv.h"
+#include "data/sql/engine.h"
 #include "tests/data/fixture.h"
+#include "tests/data/memory_jet_file.h"
+#include "tests/support/scoped_locale.h"
 
 namespace arrevance {
 namespace {
@@ -89,6 +95,39 @@ TEST(CsvTest, Fields) {
   EXPECT_EQ(CsvField(Value::Double(1e300)), "1e+300");
   EXPECT_EQ(CsvField(Value::DateTime(2958465.999988426)), "9999-12-31 23:59:59");
   EXPECT_EQ(CsvField(Value::DateTime(-657434)), "0100-01-01 00:00:00");
+}
+
+// A Decimal is written exactly with '.', whatever the user's locale, and
+// without trailing zeros; a Large Number as its integer; a Date/Time
+// Extended as its text.
+TEST(CsvTest, DecimalLargeNumberAndExtendedDate) {
+  testing::ScopedLocale locale("de_DE.UTF-8");
+  ASSERT_TRUE(locale.ok());
+  EXPECT_EQ(CsvField(Value::Decimal(Decimal::FromText("-50.3250"))), "-50.325");
+  EXPECT_EQ(CsvField(Value::Decimal(Decimal::FromText("7.000"))), "7");
+  EXPECT_EQ(CsvField(Value::Decimal(Decimal::FromText("0.0000000000000000000000000001"))),
+            "0.0000000000000000000000000001");
+  EXPECT_EQ(CsvField(Value::Decimal(Decimal::FromText("340282366920938463463374607431768211455"))),
+            "340282366920938463463374607431768211455");
+  EXPECT_EQ(CsvField(Value::Null(ValueType::kDecimal)), "");
+  EXPECT_EQ(CsvField(Value::LargeNumber(INT64_MIN)), "-9223372036854775808");
+  EXPECT_EQ(CsvField(Value::Null(ValueType::kLargeNumber)), "");
+  EXPECT_EQ(CsvField(Value::DateTimeExtended("0001-01-01 00:00:00.0000001")), "0001-01-01 00:00:00.0000001");
+
+  testing::MemoryTable t{"t",
+                         {{"dec", jet::ColumnKind::kDecimal, "Decimal"},
+                          {"big", jet::ColumnKind::kBigInt, "Large Number"},
+                          {"ext", jet::ColumnKind::kDateTimeExtended, "Date/Time Extended"}},
+                         {{testing::TextField("50.325"), testing::WholeField(9007199254740993),
+                           testing::TextField("2024-02-29 13:45:30.1234567")},
+                          {testing::kNullField, testing::kNullField, testing::kNullField}}};
+  sql::Engine engine(std::make_unique<testing::MemoryJetFile>(std::vector<testing::MemoryTable>{t}));
+  std::ostringstream out;
+  WriteCsv(engine.Execute("select dec, big, ext, dec * 2 as twice from t"), out);
+  EXPECT_EQ(out.str(),
+            "\"dec\",\"big\",\"ext\",\"twice\"\r\n"
+            "50.325,9007199254740993,2024-02-29 13:45:30.1234567,100.65\r\n"
+            ",,,\r\n");
 }
 
 }  // namespace

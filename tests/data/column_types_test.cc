@@ -1,7 +1,8 @@
 // Columns beyond numbers, dates and text: Binary and OLE Object fields read
-// as their bytes, and a type the reader cannot decode (Decimal) that fails
-// only where one of its values is used, never because a statement's "*"
-// takes the column in. "is null" and count() answer from the null flags.
+// as their bytes, and a type the reader cannot decode (an attachment or
+// multi-valued field) that fails only where one of its values is used,
+// never because a statement's "*" takes the column in. "is null" and
+// count() answer from the null flags.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,8 +21,14 @@
 namespace arrevance {
 namespace {
 
-using jetwriter::Currency;
 using testing::RunCsv;
+
+// The type code of an attachment or multi-valued field, which Jet stores as
+// a Long that refers to rows of a hidden table.
+constexpr std::uint8_t kComplexType = 0x12;
+constexpr const char* kUndecodable =
+    "ERROR 3259 - Invalid field data type. The field 'att' of table 'things' is of type Attachment or "
+    "multi-valued, which this engine cannot read.";
 
 // Each value as the test sees it: <null>, or the field's text (the bytes of
 // a binary field) and number.
@@ -55,17 +62,16 @@ class ColumnTypesTest : public ::testing::Test {
     dir_ = new testing::TempDir();
     path_ = (dir_->path() / "types.mdb").string();
     using namespace jetwriter;
-    // bin is written as Text, ole as Memo and dec as Currency, then retyped.
+    // bin is written as Text, ole as Memo and att as Long, then retyped.
     testing::FixtureTable t{"things",
-                            {LongColumn("id"), TextColumn("bin", 20), MemoColumn("ole"),
-                             CurrencyColumn("dec")},
+                            {LongColumn("id"), TextColumn("bin", 20), MemoColumn("ole"), LongColumn("att")},
                             {{1, "ab", "picture", nullptr},
-                             {2, nullptr, nullptr, *Currency::Parse("12.5")},
-                             {3, "", std::string(5000, 'z'), *Currency::Parse("1")}}};
+                             {2, nullptr, nullptr, 7},
+                             {3, "", std::string(5000, 'z'), 8}}};
     testing::WriteDatabase(path_, {t});
     testing::RetypeColumn(path_, "bin", testing::kBinaryType);
     testing::RetypeColumn(path_, "ole", testing::kOleType);
-    testing::RetypeColumn(path_, "dec", testing::kDecimalType);
+    testing::RetypeColumn(path_, "att", kComplexType);
   }
   static void TearDownTestSuite() { delete dir_; }
 
@@ -76,7 +82,7 @@ class ColumnTypesTest : public ::testing::Test {
 testing::TempDir* ColumnTypesTest::dir_ = nullptr;
 std::string ColumnTypesTest::path_;
 
-TEST_F(ColumnTypesTest, ReaderGivesBinaryBytesAndOnlyTheNullFlagOfDecimal) {
+TEST_F(ColumnTypesTest, ReaderGivesBinaryBytesAndOnlyTheNullFlagOfAnAttachment) {
   for (auto* open : {+[](const std::string& p) { return jet::JetFile::Open(p); },
                      &testing::OpenWithLibmdb}) {
     auto file = open(path_);
@@ -85,7 +91,7 @@ TEST_F(ColumnTypesTest, ReaderGivesBinaryBytesAndOnlyTheNullFlagOfDecimal) {
     EXPECT_EQ(columns[1].kind, jet::ColumnKind::kBinary);
     EXPECT_EQ(columns[2].kind, jet::ColumnKind::kBinary);
     EXPECT_EQ(columns[3].kind, jet::ColumnKind::kUnsupported);
-    EXPECT_EQ(columns[3].type_name, "Decimal");
+    EXPECT_EQ(columns[3].type_name, "Attachment or multi-valued");
     Collect rows;
     const std::size_t wanted[] = {1, 2, 3};
     file->ReadRows(0, wanted, rows);
@@ -96,7 +102,7 @@ TEST_F(ColumnTypesTest, ReaderGivesBinaryBytesAndOnlyTheNullFlagOfDecimal) {
   }
 }
 
-TEST_F(ColumnTypesTest, StatementsUseTheNullFlagsAndFailOnlyOnADecimalValue) {
+TEST_F(ColumnTypesTest, StatementsUseTheNullFlagsAndFailOnlyOnAnUndecodableValue) {
   auto engine = testing::OpenEngine(path_);
   struct Case {
     const char* statement;
@@ -105,23 +111,18 @@ TEST_F(ColumnTypesTest, StatementsUseTheNullFlagsAndFailOnlyOnADecimalValue) {
       {"select id, bin, ole from things",
        "\"id\",\"bin\",\"ole\"\n1," + Hex(Stored(u"ab")) + "," + Hex(Stored(u"picture")) +
            "\n2,,\n3,0x," + Hex(Stored(std::u16string(5000, u'z'))) + "\n"},
-      {"select id from things where dec is null", "\"id\"\n1\n"},
-      {"select id from things where dec is not null and bin is null", "\"id\"\n2\n"},
-      {"select count(*), count(dec), count(bin), count(ole) from things",
-       "\"Expr1000\",\"CountOfdec\",\"CountOfbin\",\"CountOfole\"\n3,2,2,2\n"},
-      // Only the Null is evaluated: no value of dec is used.
-      {"select dec + 1 as x from things where id = 1", "\"x\"\n\n"},
-      {"select * from things where id = 1", "\"id\",\"bin\",\"ole\",\"dec\"\n1," +
+      {"select id from things where att is null", "\"id\"\n1\n"},
+      {"select id from things where att is not null and bin is null", "\"id\"\n2\n"},
+      {"select count(*), count(att), count(bin), count(ole) from things",
+       "\"Expr1000\",\"CountOfatt\",\"CountOfbin\",\"CountOfole\"\n3,2,2,2\n"},
+      // Only the Null is evaluated: no value of att is used.
+      {"select att + 1 as x from things where id = 1", "\"x\"\n\n"},
+      {"select * from things where id = 1", "\"id\",\"bin\",\"ole\",\"att\"\n1," +
                                                 Hex(Stored(u"ab")) + "," +
                                                 Hex(Stored(u"picture")) + ",\n"},
-      {"select id from things where dec > 0",
-       "ERROR 3259 - Invalid field data type. The field 'dec' of table 'things' is of type "
-       "Decimal, which this engine cannot read."},
-      {"select sum(dec) from things", "ERROR 3259 - Invalid field data type. The field 'dec' of "
-                                      "table 'things' is of type Decimal, which this engine "
-                                      "cannot read."},
-      {"select * from things", "ERROR 3259 - Invalid field data type. The field 'dec' of table "
-                               "'things' is of type Decimal, which this engine cannot read."},
+      {"select id from things where att > 0", kUndecodable},
+      {"select sum(att) from things", kUndecodable},
+      {"select * from things", kUndecodable},
       // Bytes are not compared, computed with or totalled.
       {"select id from things where bin = bin", "ERROR 3464 - Data type mismatch in criteria expression."},
       {"select id from things where ole = 'x'", "ERROR 3464 - Data type mismatch in criteria expression."},
@@ -135,8 +136,9 @@ TEST_F(ColumnTypesTest, StatementsUseTheNullFlagsAndFailOnlyOnADecimalValue) {
 }
 
 // The record set of "select *" opens and every readable field can be read;
-// reading a Decimal value is a failure that is not trapped, as any field read.
-TEST_F(ColumnTypesTest, FieldValueFailsOnlyOnADecimalValue) {
+// reading an undecodable value is a failure that is not trapped, as any
+// field read.
+TEST_F(ColumnTypesTest, FieldValueFailsOnlyOnAnUndecodableValue) {
   testing::RecordingSink sink;
   testing::ListClock clock({testing::LocalInstant(2024, 6, 3, 9, 30, 0)});
   ErrorReporter reporter(sink, clock, dir_->path());
@@ -147,13 +149,13 @@ TEST_F(ColumnTypesTest, FieldValueFailsOnlyOnADecimalValue) {
   ASSERT_FALSE(IsSetAtEnd(set));
   EXPECT_EQ(FieldValue(set, "id"), Value::Long(1));
   EXPECT_EQ(FieldValue(set, "bin"), Value::Binary(Stored(u"ab")));
-  EXPECT_EQ(FieldValue(set, "dec"), Value::Null(ValueType::kUndecodable));
+  EXPECT_EQ(FieldValue(set, "att"), Value::Null(ValueType::kUndecodable));
   EXPECT_THROW(ValueText(FieldValue(set, "bin")), ConversionError);
   MoveToNext(set);
   EXPECT_EQ(FieldValue(set, "bin"), Value::Null(ValueType::kBinary));
   try {
-    FieldValue(set, "dec");
-    ADD_FAILURE() << "a Decimal value was read";
+    FieldValue(set, "att");
+    ADD_FAILURE() << "an attachment was read";
   } catch (const ProgramError& error) {
     EXPECT_EQ(error.number(), 3259);
   }

@@ -50,6 +50,14 @@ TEST(ValueTest, TextOfValues) {
       {Value::Single(0.1f), "0.1"},
       {Value::DateTime(-1.25), "1899-12-29 06:00:00"},
       {Value::DateTime(2958465.999988426), "9999-12-31 23:59:59"},
+      {Value::Decimal(Decimal::FromText("50.3250")), "50.325"},
+      {Value::Decimal(Decimal::FromText("-0.00005")), "-0.00005"},
+      {Value::Decimal(Decimal::FromText("1234567890123456789.012345678")), "1234567890123456789.012345678"},
+      {Value::Decimal(Decimal::FromText("-7.000")), "-7"},
+      {Value::Decimal(Decimal()), "0"},
+      {Value::LargeNumber(INT64_MIN), "-9223372036854775808"},
+      {Value::LargeNumber(9007199254740993), "9007199254740993"},
+      {Value::DateTimeExtended("0001-01-01 00:00:00.0000001"), "0001-01-01 00:00:00.0000001"},
   };
   for (const auto& c : cases) EXPECT_EQ(ValueText(c.value), c.text) << c.text;
 }
@@ -59,7 +67,42 @@ TEST(ValueTest, TextAndMoneyFollowTheLocaleSeparator) {
   ASSERT_TRUE(locale.ok());
   EXPECT_EQ(ValueText(Value::Currency(Money::FromScaled(1234500))), "123,45");
   EXPECT_EQ(ValueText(Value::Double(2.5)), "2,5");
+  EXPECT_EQ(ValueText(Value::Decimal(Decimal::FromText("-50.325"))), "-50,325");
+  EXPECT_EQ(ValueText(Value::LargeNumber(1234567)), "1234567");
   EXPECT_EQ(MoneyFromValue(Value::Text("12,5")), Money::FromScaled(125000));
+  // A Decimal's text reads back as the same Money in the same locale.
+  EXPECT_EQ(Money::FromText(ValueText(Value::Decimal(Decimal::FromText("-50.32505")))), Money::FromScaled(-503250));
+}
+
+TEST(ValueTest, TypesAreNamedAsAccessNamesThem) {
+  EXPECT_EQ(ValueTypeName(ValueType::kDecimal), "Decimal");
+  EXPECT_EQ(ValueTypeName(ValueType::kLargeNumber), "Large Number");
+  EXPECT_EQ(ValueTypeName(ValueType::kDateTimeExtended), "Date/Time Extended");
+  EXPECT_EQ(ValueTypeName(ValueType::kLong), "Long Integer");
+}
+
+TEST(ValueTest, KindsAndEqualityOfTheWiderTypes) {
+  const Value decimal = Value::Decimal(Decimal::FromText("1.50"));
+  EXPECT_TRUE(decimal.IsNumber());
+  EXPECT_FALSE(decimal.IsIntegral());
+  EXPECT_FALSE(decimal.IsFloating());
+  EXPECT_EQ(decimal, Value::Decimal(Decimal::FromText("1.5")));
+  EXPECT_NE(decimal, Value::Decimal(Decimal::FromText("1.51")));
+  EXPECT_NE(decimal, Value::Currency(Money::FromScaled(15000)));
+  EXPECT_NE(decimal, Value::Null(ValueType::kDecimal));
+  const Value large = Value::LargeNumber(INT64_MAX);
+  EXPECT_TRUE(large.IsIntegral());
+  EXPECT_TRUE(large.IsNumber());
+  EXPECT_EQ(large.AsInteger(), INT64_MAX);
+  EXPECT_NE(large, Value::Long(7));
+  EXPECT_EQ(Value::LargeNumber(7), Value::LargeNumber(7));
+  const Value extended = Value::DateTimeExtended("2024-02-29 13:45:30.1234567");
+  EXPECT_FALSE(extended.IsNumber());
+  EXPECT_FALSE(extended.IsText());
+  EXPECT_EQ(extended.AsExtendedDate(), "2024-02-29 13:45:30.1234567");
+  EXPECT_EQ(extended, Value::DateTimeExtended("2024-02-29 13:45:30.1234567"));
+  EXPECT_NE(extended, Value::DateTimeExtended("2024-02-29 13:45:30.1234568"));
+  EXPECT_NE(extended, Value::Text("2024-02-29 13:45:30.1234567"));
 }
 
 TEST(ValueTest, MoneyFromValue) {
@@ -73,6 +116,32 @@ TEST(ValueTest, MoneyFromValue) {
   EXPECT_THROW(MoneyFromValue(Value::Text("")), ConversionError);
   EXPECT_THROW(MoneyFromValue(Value::Text("abc")), ConversionError);
   EXPECT_THROW(MoneyFromValue(Value::Double(1e300)), OverflowError);
+}
+
+// A Decimal becomes Money as any other number does: to the nearest
+// 0.0001, an exact tie to even, as Money::FromText rounds its text.
+TEST(ValueTest, MoneyFromDecimalLargeNumberAndExtendedDate) {
+  const struct {
+    const char* decimal;
+    std::int64_t scaled;
+  } cases[] = {
+      {"50.325", 503250},   {"0.00005", 0},      {"0.00015", 2},        {"0.000150000001", 2},
+      {"-0.00015", -2},     {"-0.00025", -2},    {"-0.000250001", -3},  {"2.99995", 30000},
+      {"922337203685477.5807", INT64_MAX},       {"-922337203685477.5808", INT64_MIN},
+      {"0.1234567890123456789012345678", 1235},
+  };
+  for (const auto& c : cases) {
+    const Value value = Value::Decimal(Decimal::FromText(c.decimal));
+    EXPECT_EQ(MoneyFromValue(value), Money::FromScaled(c.scaled)) << c.decimal;
+    EXPECT_EQ(MoneyFromValue(value), Money::FromText(ValueText(value))) << c.decimal;
+  }
+  EXPECT_THROW(MoneyFromValue(Value::Decimal(Decimal::FromText("922337203685477.58075"))), OverflowError);
+  EXPECT_THROW(MoneyFromValue(Value::Decimal(Decimal::FromText("79228162514264337593543950335"))), OverflowError);
+  EXPECT_EQ(MoneyFromValue(Value::LargeNumber(-922337203685477)), Money::FromScaled(-9223372036854770000));
+  EXPECT_THROW(MoneyFromValue(Value::LargeNumber(922337203685478)), OverflowError);
+  EXPECT_THROW(MoneyFromValue(Value::LargeNumber(INT64_MIN)), OverflowError);
+  EXPECT_THROW(MoneyFromValue(Value::DateTimeExtended("2024-01-01 00:00:00.0000000")), ConversionError);
+  EXPECT_THROW(MoneyFromValue(Value::Null(ValueType::kDecimal)), ConversionError);
 }
 
 // A Double field becomes Money either directly (the calculated owing reads
@@ -109,7 +178,48 @@ TEST(ValueTest, DoubleToMoneyDirectlyAndThroughItsTextAgree) {
 TEST(ValueTest, DateFromValue) {
   EXPECT_EQ(DateFromValue(Value::DateTime(-1.25)), -1.25);
   EXPECT_EQ(DateFromValue(Value::Long(2)), 2.0);
+  EXPECT_EQ(DateFromValue(Value::LargeNumber(45000)), 45000.0);
+  EXPECT_EQ(DateFromValue(Value::Decimal(Decimal::FromText("45000.25"))), 45000.25);
+  EXPECT_EQ(DateFromValue(Value::DateTimeExtended("2024-01-01 12:00:00.0000000")), 45292.5);
+  EXPECT_EQ(DateFromValue(Value::DateTimeExtended("1899-12-29 06:00:00.0000000")), -1.25);
+  EXPECT_THROW(DateFromValue(Value::DateTimeExtended("0099-12-31 23:59:59.9999999")), OverflowError);
   EXPECT_THROW(DateFromValue(Value::Text("2020-01-01")), ConversionError);
+  EXPECT_THROW(DateFromValue(Value::Null(ValueType::kDateTimeExtended)), ConversionError);
+}
+
+TEST(ExtendedDateTest, OleDatesAndExtendedTexts) {
+  const struct {
+    const char* text;
+    double ole;
+  } cases[] = {
+      {"1899-12-30 00:00:00.0000000", 0},
+      {"1899-12-31 12:00:00.0000000", 1.5},
+      {"1899-12-29 06:00:00.0000000", -1.25},
+      {"1899-12-29 00:00:00.0000000", -1},
+      {"0100-01-01 00:00:00.0000000", -657434},
+      {"9999-12-31 00:00:00.0000000", 2958465},
+      {"2024-01-01 18:00:00.0000000", 45292.75},
+      {"1899-12-31 00:00:00.5000000", 1 + 0.5 / 86400},
+      {"1899-12-28 00:00:00.5000000", -2 - 0.5 / 86400},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OleDateOfExtendedDate(c.text), c.ole) << c.text;
+    EXPECT_EQ(ExtendedDateOfOleDate(c.ole), c.text) << c.text;
+  }
+  // Shorter fractions, and none.
+  EXPECT_EQ(OleDateOfExtendedDate("1899-12-31 12:00:00"), 1.5);
+  EXPECT_EQ(OleDateOfExtendedDate("1899-12-31 00:00:00.5"), 1 + 0.5 / 86400);
+  // A time that rounds to the next midnight.
+  EXPECT_EQ(ExtendedDateOfOleDate(43831.999999999999), "2020-01-02 00:00:00.0000000");
+  for (const char* bad : {"", "2024-01-01", "2024-01-01T00:00:00.0000000", "2024-13-01 00:00:00.0000000",
+                          "2023-02-29 00:00:00.0000000", "2024-01-01 24:00:00.0000000",
+                          "2024-01-01 00:60:00.0000000", "2024-01-01 00:00:00.", "2024-01-01 00:00:00.12345678",
+                          "2024-01-01 00:00:00,5", "0001-01-01 00:00:00.0000000", "2024-01-01 00:00:0x.0000000"}) {
+    EXPECT_EQ(OleDateOfExtendedDate(bad), std::nullopt) << bad;
+  }
+  EXPECT_EQ(ExtendedDateOfOleDate(NAN), std::nullopt);
+  EXPECT_EQ(ExtendedDateOfOleDate(-657435), std::nullopt);
+  EXPECT_EQ(ExtendedDateOfOleDate(2958466), std::nullopt);
 }
 
 TEST(OleDateTest, CalendarBothSidesOfTheEpoch) {
