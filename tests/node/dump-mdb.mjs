@@ -1,7 +1,12 @@
 // Prints every user table of a Jet file as JSON, read with mdb-reader: the
 // second, independent reader the writer's tests compare against. Dates come
-// out as milliseconds since 1970 (mdb-reader's own conversion), Currency as
-// its decimal text, everything else as mdb-reader returns it.
+// out as milliseconds since 1970 (mdb-reader's own conversion), Currency and
+// Decimal as their decimal text, everything else as mdb-reader returns it. A
+// Decimal column comes with its precision and scale.
+//
+// Each table is read once: mdb-reader 3.2 turns a Replication ID to text by
+// swapping its first three groups in place, in the file's own buffer, so a
+// second read of the same field gives them byte-reversed.
 //
 //   node dump-mdb.mjs FILE.mdb > out.json
 import { readFileSync } from "node:fs";
@@ -16,7 +21,11 @@ const reader = new MDBReader(readFileSync(file));
 const out = { tables: [] };
 for (const name of reader.getTableNames()) {
   const table = reader.getTable(name);
-  const columns = table.getColumns().map((c) => ({ name: c.name, type: c.type, size: c.size }));
+  const columns = table.getColumns().map((c) =>
+    c.type === "numeric"
+      ? { name: c.name, type: c.type, size: c.size, precision: c.precision, scale: c.scale }
+      : { name: c.name, type: c.type, size: c.size },
+  );
   const rows = table.getData().map((row) =>
     columns.map((c) => {
       const v = row[c.name];

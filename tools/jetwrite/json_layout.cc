@@ -23,28 +23,41 @@ const json& Member(const json& object, const char* key, json::value_t type, cons
   if (it == object.end()) Fail(where, std::string("'") + key + "' is missing");
   if (it->type() != type && !(type == json::value_t::number_integer && it->is_number_unsigned())) {
     Fail(where, std::string("'") + key + "' must be " +
-                    (type == json::value_t::string ? "a string" : type == json::value_t::array ? "an array" : "a number"));
+                    (type == json::value_t::string  ? "a string"
+                     : type == json::value_t::array ? "an array"
+                                                    : "a whole number"));
   }
   return *it;
+}
+
+// An integer member from lo to hi, or the refusal `why`.
+int IntegerIn(const json& object, const char* key, int lo, int hi, const std::string& where, const std::string& why) {
+  const json& j = Member(object, key, json::value_t::number_integer, where);
+  if (!j.is_number_integer() || j.get<std::int64_t>() < lo || j.get<std::int64_t>() > hi) Fail(where, why);
+  return j.get<int>();
 }
 
 Column ParseColumn(const json& j, const std::string& table_where) {
   if (!j.is_object()) Fail(table_where, "each column must be an object");
   const std::string name = Member(j, "name", json::value_t::string, table_where).get<std::string>();
   const std::string where = table_where + ", column '" + name + "'";
-  OnlyKeys(j, {"name", "type", "size"}, where);
+  OnlyKeys(j, {"name", "type", "size", "precision", "scale"}, where);
   const std::string type_name = Member(j, "type", json::value_t::string, where).get<std::string>();
   const auto type = ColumnTypeFromName(type_name);
   if (!type) Fail(where, "unknown type '" + type_name + "'");
   Column c{name, *type, 0};
   if (*type == ColumnType::kText) {
-    const json& size = Member(j, "size", json::value_t::number_integer, where);
-    if (!size.is_number_integer() || size.get<std::int64_t>() < 1 || size.get<std::int64_t>() > kMaxTextChars) {
-      Fail(where, "a text column's size is 1 to 255");
-    }
-    c.size = size.get<int>();
+    c.size = IntegerIn(j, "size", 1, kMaxTextChars, where, "a text column's size is 1 to 255");
   } else if (j.contains("size")) {
     Fail(where, "only text columns take a size");
+  }
+  if (*type == ColumnType::kDecimal) {
+    c.precision = IntegerIn(j, "precision", 1, kMaxDecimalPrecision, where,
+                            "a decimal column's precision is 1 to " + std::to_string(kMaxDecimalPrecision));
+    c.scale = IntegerIn(j, "scale", 0, c.precision, where,
+                        "a decimal column's scale is 0 to its precision " + std::to_string(c.precision));
+  } else if (j.contains("precision") || j.contains("scale")) {
+    Fail(where, "only decimal columns take a precision and a scale");
   }
   return c;
 }
@@ -92,6 +105,22 @@ Value ParseValue(const Column& c, const json& j, const std::string& where) {
       }
       if (j.is_number_integer()) return j.get<std::int64_t>();
       Fail(where, "a currency value must be a decimal string or a whole number");
+    }
+    case ColumnType::kDecimal: {
+      if (j.is_string()) {
+        auto number = Decimal::Parse(j.get<std::string>());
+        if (!number) Fail(where, "\"" + j.get<std::string>() + "\" is not a decimal number such as \"-50.325\"");
+        return std::move(*number);
+      }
+      // A whole number of any size, by its digits.
+      if (j.is_number_integer()) return *Decimal::Parse(j.dump());
+      Fail(where, "a decimal value must be a decimal string or a whole number");
+    }
+    case ColumnType::kGuid: {
+      if (!j.is_string()) Fail(where, "a guid value must be a string");
+      const auto guid = Guid::Parse(j.get<std::string>());
+      if (!guid) Fail(where, "\"" + j.get<std::string>() + "\" is not a GUID {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}");
+      return *guid;
     }
     case ColumnType::kDateTime: {
       if (!j.is_string()) Fail(where, "a datetime value must be a string");
