@@ -1,6 +1,7 @@
 #include "tools/jetwrite/json_layout.h"
 
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace arrevance::jetwriter {
@@ -64,8 +65,14 @@ Column ParseColumn(const json& j, const std::string& table_where) {
 
 // A JSON number that is a whole number, as an integer.
 std::optional<std::int64_t> WholeNumber(const json& j) {
+  // is_number_integer() holds for unsigned numbers too: ask about those first.
+  if (j.is_number_unsigned()) {
+    if (j.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return std::nullopt;
+    }
+    return static_cast<std::int64_t>(j.get<std::uint64_t>());
+  }
   if (j.is_number_integer()) return j.get<std::int64_t>();
-  if (j.is_number_unsigned()) return std::nullopt;  // above INT64_MAX
   if (j.is_number_float()) {
     const double d = j.get<double>();
     if (std::isfinite(d) && d == std::floor(d) && std::abs(d) < 9.2e18) return static_cast<std::int64_t>(d);
@@ -103,7 +110,11 @@ Value ParseValue(const Column& c, const json& j, const std::string& where) {
         if (!amount) Fail(where, "\"" + j.get<std::string>() + "\" is not a currency amount (up to 4 decimals)");
         return *amount;
       }
-      if (j.is_number_integer()) return j.get<std::int64_t>();
+      if (j.is_number_integer()) {
+        const auto whole = WholeNumber(j);
+        if (!whole) Fail(where, j.dump() + " is outside the currency range");
+        return *whole;
+      }
       Fail(where, "a currency value must be a decimal string or a whole number");
     }
     case ColumnType::kDecimal: {
