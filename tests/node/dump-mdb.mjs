@@ -1,7 +1,12 @@
 // Prints every user table of a Jet file as JSON, read with mdb-reader: the
 // second, independent reader the writer's tests compare against. Dates come
-// out as milliseconds since 1970 (mdb-reader's own conversion), Currency as
-// its decimal text, everything else as mdb-reader returns it.
+// out as milliseconds since 1970 (mdb-reader's own conversion), Currency and
+// Decimal as their decimal text, everything else as mdb-reader returns it. A
+// Decimal column comes with its precision and scale.
+//
+// Each table is read once: mdb-reader 3.2 turns a Replication ID to text by
+// swapping its first three groups in place, in the file's own buffer, so a
+// second read of the same field gives them byte-reversed.
 //
 //   node dump-mdb.mjs FILE.mdb > out.json
 //
@@ -14,7 +19,8 @@
 //   {"bigint": "digits"} (Large Number), {"hex": "..."} (Binary, OLE Object),
 //   {"number": "NaN" | "Infinity" | "-Infinity" | "-0"} (what JSON cannot hold),
 //   {"attachments": [{"name", "type", "hex", "url"?, "timestamp"?, "flags"?}]}.
-// A column carries its precision and scale where mdb-reader gives them. A
+// A column carries its precision and scale where mdb-reader gives them (a
+// Decimal's, in either form). A
 // file mdb-reader cannot open gives {"error": message} and a table it cannot
 // read {"name", "error"}, both with exit status 0; anything else that goes
 // wrong ends the script with a non-zero status.
@@ -66,8 +72,8 @@ function dumpTable(reader, name) {
   const table = reader.getTable(name);
   const columns = table.getColumns().map((c) => {
     const column = { name: c.name, type: c.type, size: c.size };
-    if (lossless && c.precision !== undefined) column.precision = c.precision;
-    if (lossless && c.scale !== undefined) column.scale = c.scale;
+    if (c.precision !== undefined) column.precision = c.precision;
+    if (c.scale !== undefined) column.scale = c.scale;
     return column;
   });
   const value = lossless ? losslessValue : plainValue;

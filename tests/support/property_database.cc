@@ -60,8 +60,8 @@ PropertyDatabase& PropertyDatabase::Period(Cell tenant, Cell from, const char* r
                                            const char* extra_charges, const char* paid,
                                            const char* extra_charges_paid) {
   Cell to = from.date() != nullptr ? Cell(jw::DateTime{from.date()->ole + 30}) : kNull;
-  return Period(std::move(tenant), PeriodRow{std::move(from), std::move(to), Cur(rent_due), Cur(extra_charges),
-                                             Cur(paid), Cur(extra_charges_paid)});
+  return Period(std::move(tenant), PeriodRow{std::move(from), std::move(to), amount_(rent_due),
+                                             amount_(extra_charges), amount_(paid), amount_(extra_charges_paid)});
 }
 
 PropertyDatabase& PropertyDatabase::Period(Cell tenant, const PeriodRow& row) {
@@ -72,11 +72,23 @@ PropertyDatabase& PropertyDatabase::Period(Cell tenant, const PeriodRow& row) {
 }
 
 PropertyDatabase& PropertyDatabase::Receipt(Cell tenant, Cell group, const char* amount) {
-  return Receipt(std::move(tenant), std::move(group), Cur(amount));
+  return Receipt(std::move(tenant), std::move(group), amount_(amount));
 }
 
 PropertyDatabase& PropertyDatabase::Receipt(Cell tenant, Cell group, Cell amount) {
   Table("revenues").rows.push_back({std::move(tenant), std::move(group), std::move(amount), Day(0)});
+  return *this;
+}
+
+PropertyDatabase& PropertyDatabase::AmountColumns(std::function<jw::Column(std::string name)> column,
+                                                  std::function<Cell(const char* text)> amount) {
+  const std::set<std::string> amounts = {"rent_due", "extra_charges", "paid", "extra_charges_paid", "amount"};
+  for (const char* name : {"rent_periods", "revenues"}) {
+    for (jw::Column& c : Table(name).columns) {
+      if (amounts.contains(c.name)) c = column(c.name);
+    }
+  }
+  amount_ = std::move(amount);
   return *this;
 }
 

@@ -11,6 +11,7 @@
 #define ARREVANCE_TESTS_SUPPORT_PROPERTY_DATABASE_H_
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,14 +50,22 @@ class PropertyDatabase {
   // A row of tenancy.
   PropertyDatabase& Tenancy(Cell reference, bool closed = false);
   // A row of rent_periods; the period ends 30 days after it starts (Null
-  // when it starts on Null). Amounts are Currency texts.
+  // when it starts on Null). Amounts are texts of the amount columns' type
+  // (Currency unless AmountColumns says otherwise).
   PropertyDatabase& Period(Cell tenant, Cell from, const char* rent_due, const char* extra_charges,
                            const char* paid, const char* extra_charges_paid);
   PropertyDatabase& Period(Cell tenant, const PeriodRow& row);
-  // A row of revenues; amount is a Currency text.
+  // A row of revenues; amount is a text of the amount columns' type.
   PropertyDatabase& Receipt(Cell tenant, Cell group, const char* amount);
   PropertyDatabase& Receipt(Cell tenant, Cell group, Cell amount);
 
+  // Makes the five amount columns the check reads (rent_due, extra_charges,
+  // paid and extra_charges_paid of rent_periods, amount of revenues) columns
+  // of another type: column(name) declares each one, and amount(text) gives
+  // the value of that type that an amount text of Period or Receipt stands
+  // for (Cur for Currency, the default). Rows added before keep their values.
+  PropertyDatabase& AmountColumns(std::function<jetwriter::Column(std::string name)> column,
+                                  std::function<Cell(const char* text)> amount);
   // Leaves table out of the file.
   PropertyDatabase& Without(const std::string& table);
   // Replaces table's columns (and drops its rows), for tests of odd schemas.
@@ -78,6 +87,7 @@ class PropertyDatabase {
 
   std::vector<jetwriter::TableData> tables_;
   std::set<std::string> left_out_;
+  std::function<Cell(const char* text)> amount_ = Cur;
 };
 
 }  // namespace arrevance::testing

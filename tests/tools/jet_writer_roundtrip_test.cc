@@ -1,7 +1,9 @@
 // Writes a randomized database with every column type and reads it back
-// with libmdb and with mdb-reader: every value must come back as written.
+// with libmdb and with mdb-reader: every value must come back as written,
+// and every column with its type (and a Decimal's precision and scale).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -70,6 +72,36 @@ DateTime RandomDate(Random& r) {
                               static_cast<int>(r.Int(0, 59)), static_cast<int>(r.Int(0, 59)));
 }
 
+// A Decimal the column holds: up to its precision in digits, sometimes all
+// nines or the smallest step of its scale, either sign.
+Decimal RandomDecimal(Random& r, const Column& c) {
+  const auto precision = static_cast<std::size_t>(c.precision);
+  std::string digits;
+  const int kind = static_cast<int>(r.Int(0, 9));
+  if (kind == 0) digits = std::string(precision, '9');
+  else if (kind == 1) digits = "1";
+  else if (kind == 2) digits = "0";
+  else {
+    const auto n = static_cast<std::size_t>(r.Int(1, c.precision));
+    for (std::size_t i = 0; i < n; ++i) digits += static_cast<char>('0' + r.Int(i == 0 ? 1 : 0, 9));
+  }
+  const auto scale = static_cast<std::size_t>(c.scale);
+  if (digits.size() <= scale) digits.insert(0, scale + 1 - digits.size(), '0');
+  if (scale > 0) digits.insert(digits.size() - scale, ".");
+  return *Decimal::Parse((r.Chance(40) ? "-" : "") + digits);
+}
+
+Guid RandomGuid(Random& r) {
+  if (r.Chance(10)) return *Guid::Parse(r.Chance(50) ? "{00000000-0000-0000-0000-000000000000}"
+                                                     : "{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}");
+  Guid g;
+  g.data1 = static_cast<std::uint32_t>(r.Int(0, UINT32_MAX));
+  g.data2 = static_cast<std::uint16_t>(r.Int(0, UINT16_MAX));
+  g.data3 = static_cast<std::uint16_t>(r.Int(0, UINT16_MAX));
+  for (std::uint8_t& b : g.data4) b = static_cast<std::uint8_t>(r.Int(0, 255));
+  return g;
+}
+
 Value RandomValue(Random& r, const Column& c) {
   if (c.type != ColumnType::kBoolean && r.Chance(12)) return nullptr;
   switch (c.type) {
@@ -88,6 +120,8 @@ Value RandomValue(Random& r, const Column& c) {
       return r.Chance(20) ? r.Pick(std::vector<double>{DBL_MAX, -DBL_MAX, DBL_MIN, 5e-324, 0.1})
                           : r.Real(-1e12, 1e12);
     case ColumnType::kDateTime: return RandomDate(r);
+    case ColumnType::kDecimal: return RandomDecimal(r, c);
+    case ColumnType::kGuid: return RandomGuid(r);
     case ColumnType::kText:
       return r.Chance(10) ? std::string() : RandomText(r, static_cast<std::size_t>(c.size), r.Chance(40));
     case ColumnType::kMemo: {
@@ -101,6 +135,43 @@ Value RandomValue(Random& r, const Column& c) {
   return nullptr;
 }
 
+Value D(const char* text) { return *Decimal::Parse(text); }
+Value G(const char* text) { return *Guid::Parse(text); }
+
+// Decimals at the edges of their columns, and values whose magnitude
+// crosses a 32-bit word of the stored form (2^32, 2^64) in both directions;
+// GUIDs whose groups show any byte-order mistake.
+TableData DecimalAndGuidExtremes() {
+  TableData t{"decimal and guid extremes",
+              {DecimalColumn("p28 s0", 28, 0), DecimalColumn("p28 s28", 28, 28), DecimalColumn("p28 s14", 28, 14),
+               DecimalColumn("p1 s0", 1, 0), DecimalColumn("p1 s1", 1, 1), DecimalColumn("p5 s2", 5, 2),
+               GuidColumn("guid")},
+              {}};
+  t.rows = {
+      {D("9999999999999999999999999999"), D("0.9999999999999999999999999999"), D("99999999999999.99999999999999"),
+       D("9"), D("0.9"), D("999.99"), G("{00112233-4455-6677-8899-AABBCCDDEEFF}")},
+      {D("-9999999999999999999999999999"), D("-0.9999999999999999999999999999"),
+       D("-99999999999999.99999999999999"), D("-9"), D("-0.9"), D("-999.99"),
+       G("{6f9619ff-8b86-d011-b42d-00c04fc964ff}")},
+      {D("0"), D("0"), D("0"), D("0"), D("0"), D("0"), G("{00000000-0000-0000-0000-000000000000}")},
+      // "-0" is zero: no sign.
+      {D("-0"), D("-0.000"), D("-0.0"), D("-0"), D("-0.0"), D("-0.00"), G("{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}")},
+      {D("1"), D("0.0000000000000000000000000001"), D("0.00000000000001"), D("1"), D("0.1"), D("0.01"),
+       G("{01020304-0506-0708-090A-0B0C0D0E0F10}")},
+      {D("-1"), D("-0.0000000000000000000000000001"), D("-0.00000000000001"), D("-1"), D("-0.1"), D("-0.01"),
+       G("{80000000-8000-8000-8000-800000000000}")},
+      {D("4294967295"), D("0.0000000000000000004294967296"), D("18446744073709.551615"), D("5"), D("0.5"),
+       D("1.50"), G("{FEDCBA98-7654-3210-0123-456789abcdef}")},
+      {D("18446744073709551616"), D("0.0000000018446744073709551615"), D("-18446744073709.551616"), D("-5"),
+       D("-0.5"), D("-00042.1"), nullptr},
+      {D("79228162514264337593543950"), D("0.7922816251426433759354395"), D("42949.67296"), nullptr, nullptr,
+       nullptr, nullptr},
+      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+      {3, nullptr, -7, 0, nullptr, 123, nullptr},  // whole numbers are Decimals too
+  };
+  return t;
+}
+
 std::vector<TableData> RandomDatabase(std::uint64_t seed) {
   Random r(seed);
   std::vector<TableData> tables;
@@ -108,7 +179,9 @@ std::vector<TableData> RandomDatabase(std::uint64_t seed) {
                 {TextColumn("short text", 10), TextColumn("long text", 255), MemoColumn("memo"), ByteColumn("byte"),
                  IntegerColumn("integer"), LongColumn("long"), BooleanColumn("boolean_yn"),
                  CurrencyColumn("currency"), SingleColumn("single"), DoubleColumn("double"),
-                 DateTimeColumn("datetime"), TextColumn("Ünïcode name", 255)},
+                 DateTimeColumn("datetime"), TextColumn("Ünïcode name", 255), DecimalColumn("decimal 28 0", 28, 0),
+                 DecimalColumn("decimal 28 28", 28, 28), DecimalColumn("decimal 18 4", 18, 4),
+                 DecimalColumn("decimal 1 1", 1, 1), GuidColumn("guid")},
                 {}};
   for (int i = 0; i < 1500; ++i) {
     std::vector<Value> row;
@@ -128,11 +201,11 @@ std::vector<TableData> RandomDatabase(std::uint64_t seed) {
   const std::vector<ColumnType> cycle = {ColumnType::kLong,  ColumnType::kText,     ColumnType::kBoolean,
                                          ColumnType::kCurrency, ColumnType::kByte, ColumnType::kDateTime,
                                          ColumnType::kMemo,  ColumnType::kDouble,   ColumnType::kInteger,
-                                         ColumnType::kSingle};
+                                         ColumnType::kSingle, ColumnType::kDecimal, ColumnType::kGuid};
   for (int i = 0; i < kMaxColumns; ++i) {
     std::string name = "column " + std::to_string(i) + " ";
     name.resize(kMaxNameChars, 'n');
-    wide.columns.push_back({name, cycle[static_cast<std::size_t>(i) % cycle.size()], 8});
+    wide.columns.push_back({name, cycle[static_cast<std::size_t>(i) % cycle.size()], 8, 12, i % 13});
   }
   for (int i = 0; i < 40; ++i) {
     std::vector<Value> row;
@@ -148,6 +221,7 @@ std::vector<TableData> RandomDatabase(std::uint64_t seed) {
   for (int i = 0; i < 1000; ++i) tiny.rows.push_back({i % 3 == 0});
   tables.push_back(std::move(tiny));
   tables.push_back({"empty", {TextColumn("nothing", 1)}, {}});
+  tables.push_back(DecimalAndGuidExtremes());
   return tables;
 }
 
@@ -189,6 +263,29 @@ double MdbReaderMillis(double ole) {
   return x - f >= 0.5 ? f + 1 : f;
 }
 
+// The Decimal a value of a Decimal column stands for.
+Decimal AsDecimal(const Value& v) { return v.decimal() ? *v.decimal() : Decimal::FromInteger(*v.integer()); }
+
+// The value a reader's Decimal text stands for. Both readers print exactly
+// the column's scale of digits after the point ("7.500", "0.000"), so the
+// texts are compared as values.
+void ExpectDecimalText(const std::string& text, const Value& v) {
+  const auto read = Decimal::Parse(text);
+  ASSERT_TRUE(read.has_value()) << text;
+  EXPECT_EQ(*read, AsDecimal(v)) << text << " read, " << AsDecimal(v).Text() << " written";
+}
+
+// libmdb 1.0 prints a Replication ID upper case in braces, without the dash
+// between the fourth and the fifth group: {00112233-4455-6677-8899AABBCCDDEEFF}.
+std::string LibmdbGuidText(const Guid& g) { return g.Text().erase(24, 1); }
+
+// mdb-reader 3.2 prints it lower case, without braces.
+std::string MdbReaderGuidText(const Guid& g) {
+  std::string t = g.Text().substr(1, 36);
+  for (char& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return t;
+}
+
 void ExpectLibmdbField(const Column& c, const Value& v, const testing::LibmdbField& f, const std::string& where) {
   SCOPED_TRACE(where);
   const bool empty = v.is_null() || (v.text() && v.text()->empty());
@@ -205,9 +302,20 @@ void ExpectLibmdbField(const Column& c, const Value& v, const testing::LibmdbFie
     case ColumnType::kInteger:
     case ColumnType::kLong: EXPECT_EQ(*f.text, std::to_string(*v.integer())); break;
     case ColumnType::kCurrency: EXPECT_EQ(*f.text, CurrencyText(v.currency()->scaled)); break;
+    case ColumnType::kDecimal: ExpectDecimalText(*f.text, v); break;
+    case ColumnType::kGuid: EXPECT_EQ(*f.text, LibmdbGuidText(*v.guid())); break;
     case ColumnType::kSingle:
     case ColumnType::kDouble:
     case ColumnType::kDateTime: EXPECT_EQ(f.raw, StoredBytes(c, v)); break;
+  }
+}
+
+std::string MdbReaderTypeName(ColumnType type) {
+  switch (type) {
+    case ColumnType::kSingle: return "float";
+    case ColumnType::kGuid: return "repid";
+    case ColumnType::kDecimal: return "numeric";
+    default: return std::string(ColumnTypeName(type));
   }
 }
 
@@ -231,6 +339,11 @@ void ExpectMdbReaderField(const Column& c, const Value& v, const nlohmann::json&
       EXPECT_EQ(read->scaled, v.currency()->scaled);
       break;
     }
+    case ColumnType::kDecimal:
+      ASSERT_TRUE(j.is_string()) << j.dump();
+      ExpectDecimalText(j.get<std::string>(), v);
+      break;
+    case ColumnType::kGuid: EXPECT_EQ(j, MdbReaderGuidText(*v.guid())); break;
     case ColumnType::kSingle: EXPECT_EQ(j.get<double>(), static_cast<double>(static_cast<float>(*v.real()))); break;
     case ColumnType::kDouble: EXPECT_EQ(j.get<double>(), *v.real()); break;
     case ColumnType::kDateTime: EXPECT_EQ(j.at("date").get<double>(), MdbReaderMillis(v.date()->ole)); break;
@@ -265,8 +378,18 @@ TEST_F(RoundTripTest, LibmdbReadsEveryValue) {
     const TableData& want = Expected(t.name);
     ASSERT_EQ(t.columns.size(), want.columns.size()) << t.name;
     for (std::size_t c = 0; c < want.columns.size(); ++c) {
-      EXPECT_EQ(t.columns[c].name, want.columns[c].name);
-      EXPECT_EQ(t.columns[c].type, static_cast<int>(want.columns[c].type));
+      const Column& column = want.columns[c];
+      SCOPED_TRACE(t.name + " column " + column.name);
+      EXPECT_EQ(t.columns[c].name, column.name);
+      EXPECT_EQ(t.columns[c].type, static_cast<int>(column.type));
+      if (column.type == ColumnType::kDecimal) {
+        EXPECT_EQ(t.columns[c].size, 17);
+        EXPECT_EQ(t.columns[c].precision, column.precision);
+        EXPECT_EQ(t.columns[c].scale, column.scale);
+      }
+      if (column.type == ColumnType::kGuid) {
+        EXPECT_EQ(t.columns[c].size, 16);
+      }
     }
     EXPECT_EQ(t.row_count, static_cast<long>(want.rows.size()));
     ASSERT_EQ(t.rows.size(), want.rows.size()) << t.name;
@@ -289,7 +412,14 @@ TEST_F(RoundTripTest, MdbReaderReadsEveryValue) {
     const auto& columns = t.at("columns");
     ASSERT_EQ(columns.size(), want.columns.size());
     for (std::size_t c = 0; c < want.columns.size(); ++c) {
-      EXPECT_EQ(columns[c].at("name"), want.columns[c].name);
+      const Column& column = want.columns[c];
+      SCOPED_TRACE(want.name + " column " + column.name);
+      EXPECT_EQ(columns[c].at("name"), column.name);
+      EXPECT_EQ(columns[c].at("type"), MdbReaderTypeName(column.type));
+      if (column.type == ColumnType::kDecimal) {
+        EXPECT_EQ(columns[c].at("precision"), column.precision);
+        EXPECT_EQ(columns[c].at("scale"), column.scale);
+      }
     }
     EXPECT_EQ(t.at("rowCount"), want.rows.size());
     const auto& rows = t.at("rows");

@@ -73,7 +73,12 @@ std::optional<std::vector<LibmdbTable>> ReadWithLibmdb(const std::filesystem::pa
     std::vector<int> lengths(ncols, 0);
     for (unsigned c = 0; c < ncols; ++c) {
       auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));
-      out.columns.push_back({col->name, col->col_type, col->col_size});
+      LibmdbColumn column{col->name, col->col_type, col->col_size};
+      if (col->col_type == MDB_NUMERIC) {
+        column.precision = col->col_scale;  // byte 11 (see LibmdbColumn)
+        column.scale = col->col_prec;       // byte 12
+      }
+      out.columns.push_back(std::move(column));
       buffers.emplace_back(new char[bind_size]);
       mdb_bind_column(table, static_cast<int>(c + 1), buffers.back().get(), &lengths[c]);
     }

@@ -26,6 +26,12 @@ struct LibmdbColumn {
   std::string name;
   int type = 0;  // the Jet type code
   int size = 0;  // bytes
+  // Of a Decimal column. libmdb 1.0 keeps byte 11 of the column's entry in
+  // what it calls col_scale and byte 12 in col_prec, then places the decimal
+  // point by col_prec: so byte 11 is the precision and byte 12 the scale,
+  // whatever the names say (mdb-schema prints them in that order too).
+  int precision = 0;
+  int scale = 0;
 };
 
 struct LibmdbTable {
@@ -44,7 +50,8 @@ std::optional<std::vector<LibmdbTable>> ReadWithLibmdb(const std::filesystem::pa
                                                        std::size_t bind_size = kDefaultBindSize);
 
 // The JSON that dump-mdb.mjs prints: {"tables": [{"name", "rowCount",
-// "columns": [{"name", "type", "size"}], "rows": [[...], ...]}]}. Fails the
+// "columns": [{"name", "type", "size"}, with "precision" and "scale" for a
+// Decimal], "rows": [[...], ...]}]}. Fails the
 // calling test with a clear message when Node.js or mdb-reader is missing.
 std::optional<nlohmann::json> ReadWithMdbReader(const std::filesystem::path& file);
 

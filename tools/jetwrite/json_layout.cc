@@ -1,6 +1,7 @@
 #include "tools/jetwrite/json_layout.h"
 
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace arrevance::jetwriter {
@@ -23,36 +24,55 @@ const json& Member(const json& object, const char* key, json::value_t type, cons
   if (it == object.end()) Fail(where, std::string("'") + key + "' is missing");
   if (it->type() != type && !(type == json::value_t::number_integer && it->is_number_unsigned())) {
     Fail(where, std::string("'") + key + "' must be " +
-                    (type == json::value_t::string ? "a string" : type == json::value_t::array ? "an array" : "a number"));
+                    (type == json::value_t::string  ? "a string"
+                     : type == json::value_t::array ? "an array"
+                                                    : "a whole number"));
   }
   return *it;
+}
+
+// An integer member from lo to hi, or the refusal `why`.
+int IntegerIn(const json& object, const char* key, int lo, int hi, const std::string& where, const std::string& why) {
+  const json& j = Member(object, key, json::value_t::number_integer, where);
+  if (!j.is_number_integer() || j.get<std::int64_t>() < lo || j.get<std::int64_t>() > hi) Fail(where, why);
+  return j.get<int>();
 }
 
 Column ParseColumn(const json& j, const std::string& table_where) {
   if (!j.is_object()) Fail(table_where, "each column must be an object");
   const std::string name = Member(j, "name", json::value_t::string, table_where).get<std::string>();
   const std::string where = table_where + ", column '" + name + "'";
-  OnlyKeys(j, {"name", "type", "size"}, where);
+  OnlyKeys(j, {"name", "type", "size", "precision", "scale"}, where);
   const std::string type_name = Member(j, "type", json::value_t::string, where).get<std::string>();
   const auto type = ColumnTypeFromName(type_name);
   if (!type) Fail(where, "unknown type '" + type_name + "'");
   Column c{name, *type, 0};
   if (*type == ColumnType::kText) {
-    const json& size = Member(j, "size", json::value_t::number_integer, where);
-    if (!size.is_number_integer() || size.get<std::int64_t>() < 1 || size.get<std::int64_t>() > kMaxTextChars) {
-      Fail(where, "a text column's size is 1 to 255");
-    }
-    c.size = size.get<int>();
+    c.size = IntegerIn(j, "size", 1, kMaxTextChars, where, "a text column's size is 1 to 255");
   } else if (j.contains("size")) {
     Fail(where, "only text columns take a size");
+  }
+  if (*type == ColumnType::kDecimal) {
+    c.precision = IntegerIn(j, "precision", 1, kMaxDecimalPrecision, where,
+                            "a decimal column's precision is 1 to " + std::to_string(kMaxDecimalPrecision));
+    c.scale = IntegerIn(j, "scale", 0, c.precision, where,
+                        "a decimal column's scale is 0 to its precision " + std::to_string(c.precision));
+  } else if (j.contains("precision") || j.contains("scale")) {
+    Fail(where, "only decimal columns take a precision and a scale");
   }
   return c;
 }
 
 // A JSON number that is a whole number, as an integer.
 std::optional<std::int64_t> WholeNumber(const json& j) {
+  // is_number_integer() holds for unsigned numbers too: ask about those first.
+  if (j.is_number_unsigned()) {
+    if (j.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return std::nullopt;
+    }
+    return static_cast<std::int64_t>(j.get<std::uint64_t>());
+  }
   if (j.is_number_integer()) return j.get<std::int64_t>();
-  if (j.is_number_unsigned()) return std::nullopt;  // above INT64_MAX
   if (j.is_number_float()) {
     const double d = j.get<double>();
     if (std::isfinite(d) && d == std::floor(d) && std::abs(d) < 9.2e18) return static_cast<std::int64_t>(d);
@@ -90,8 +110,28 @@ Value ParseValue(const Column& c, const json& j, const std::string& where) {
         if (!amount) Fail(where, "\"" + j.get<std::string>() + "\" is not a currency amount (up to 4 decimals)");
         return *amount;
       }
-      if (j.is_number_integer()) return j.get<std::int64_t>();
+      if (j.is_number_integer()) {
+        const auto whole = WholeNumber(j);
+        if (!whole) Fail(where, j.dump() + " is outside the currency range");
+        return *whole;
+      }
       Fail(where, "a currency value must be a decimal string or a whole number");
+    }
+    case ColumnType::kDecimal: {
+      if (j.is_string()) {
+        auto number = Decimal::Parse(j.get<std::string>());
+        if (!number) Fail(where, "\"" + j.get<std::string>() + "\" is not a decimal number such as \"-50.325\"");
+        return std::move(*number);
+      }
+      // A whole number of any size, by its digits.
+      if (j.is_number_integer()) return *Decimal::Parse(j.dump());
+      Fail(where, "a decimal value must be a decimal string or a whole number");
+    }
+    case ColumnType::kGuid: {
+      if (!j.is_string()) Fail(where, "a guid value must be a string");
+      const auto guid = Guid::Parse(j.get<std::string>());
+      if (!guid) Fail(where, "\"" + j.get<std::string>() + "\" is not a GUID {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}");
+      return *guid;
     }
     case ColumnType::kDateTime: {
       if (!j.is_string()) Fail(where, "a datetime value must be a string");

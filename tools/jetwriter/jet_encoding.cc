@@ -1,5 +1,7 @@
 #include "tools/jetwriter/jet_encoding.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -33,6 +35,49 @@ namespace {
 
 const double kMinDate = DateTime::FromCivil(100, 1, 1)->ole;
 const double kMaxDate = DateTime::FromCivil(9999, 12, 31, 23, 59, 59)->ole;
+
+// A Decimal field: a sign byte (0x80 negative, else 0), then value × 10^scale
+// as a 128-bit magnitude in four little-endian 32-bit words, the most
+// significant word first.
+std::optional<Field> EncodeDecimal(const ColumnLayout& c, const Decimal& d, std::string* why) {
+  if (d.digits.empty() || d.digits.find_first_not_of("0123456789") != std::string::npos || d.scale < 0) {
+    *why = "not a well-formed Decimal";
+    return std::nullopt;
+  }
+  if (d.scale > c.scale) {
+    *why = d.Text() + " has " + std::to_string(d.scale) + " digits after the point, more than the column's scale of " +
+           std::to_string(c.scale);
+    return std::nullopt;
+  }
+  std::string digits = d.digits + std::string(static_cast<std::size_t>(c.scale - d.scale), '0');
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
+  if (digits != "0" && digits.size() > static_cast<std::size_t>(c.precision)) {
+    *why = d.Text() + " needs " + std::to_string(digits.size()) + " digits at the column's scale of " +
+           std::to_string(c.scale) + ", more than its precision of " + std::to_string(c.precision);
+    return std::nullopt;
+  }
+  std::array<std::uint32_t, 4> words{};  // least significant first; 28 digits fit in three
+  for (char ch : digits) {
+    std::uint64_t carry = static_cast<std::uint64_t>(ch - '0');
+    for (std::uint32_t& w : words) {
+      const std::uint64_t x = std::uint64_t{w} * 10 + carry;
+      w = static_cast<std::uint32_t>(x);
+      carry = x >> 32;
+    }
+  }
+  std::string b(kDecimalBytes, '\0');
+  b[0] = d.negative && digits != "0" ? static_cast<char>(0x80) : '\0';
+  for (std::size_t k = 0; k < 4; ++k) Put32(b.data() + 1 + 4 * k, words[3 - k]);
+  return Field{true, std::move(b)};
+}
+
+// A GUID field: Data1, Data2 and Data3 little-endian, then Data4's eight
+// bytes in order.
+std::string GuidBytes(const Guid& g) {
+  std::string b = Bytes32(g.data1) + Bytes16(g.data2) + Bytes16(g.data3);
+  for (std::uint8_t byte : g.data4) b += static_cast<char>(byte);
+  return b;
+}
 
 }  // namespace
 
@@ -117,6 +162,13 @@ std::optional<Field> EncodeValue(const ColumnLayout& c, const Value& v, std::str
       std::memcpy(&bits, &f, 4);
       return Field{true, Bytes32(bits)};
     }
+    case ColumnType::kDecimal:
+      if (v.decimal()) return EncodeDecimal(c, *v.decimal(), why);
+      if (v.integer()) return EncodeDecimal(c, Decimal::FromInteger(*v.integer()), why);
+      return mismatch();
+    case ColumnType::kGuid:
+      if (!v.guid()) return mismatch();
+      return Field{true, GuidBytes(*v.guid())};
     case ColumnType::kDateTime: {
       if (!v.date()) return mismatch();
       const double d = v.date()->ole;

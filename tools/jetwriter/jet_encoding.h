@@ -21,8 +21,9 @@ std::string DoubleBytes(double d);
 // The stored form of v in column c: for a memo the text's stored bytes (the
 // caller adds the memo header). Nothing, with *why saying why, for a value
 // the column cannot hold: Null in a Boolean, a number out of range, a text
-// too long or not UTF-8, a date outside the years 100 to 9999, a value of
-// another kind.
+// too long or not UTF-8, a date outside the years 100 to 9999, a Decimal
+// with more digits after the point than the column's scale or more digits
+// in all than its precision, a value of another kind.
 std::optional<Field> EncodeValue(const ColumnLayout& c, const Value& v, std::string* why);
 
 }  // namespace arrevance::jetwriter::internal

@@ -31,6 +31,8 @@ std::uint16_t FixedLength(ColumnType type) {
     case ColumnType::kCurrency:
     case ColumnType::kDouble:
     case ColumnType::kDateTime: return 8;
+    case ColumnType::kGuid: return kGuidBytes;
+    case ColumnType::kDecimal: return kDecimalBytes;
     case ColumnType::kText:
     case ColumnType::kMemo: return 0;
   }
@@ -110,6 +112,17 @@ TableLayout MakeTableLayout(const std::string& name, const std::vector<Column>& 
       c.length = static_cast<std::uint16_t>(2 * col.size);
     } else if (col.type == ColumnType::kMemo) {
       c.max_chars = kMaxMemoChars;
+    } else if (col.type == ColumnType::kDecimal) {
+      if (col.precision < 1 || col.precision > kMaxDecimalPrecision) {
+        throw JetWriteError(cwhere + ": a decimal column's precision is 1 to " + std::to_string(kMaxDecimalPrecision) +
+                            ", not " + std::to_string(col.precision));
+      }
+      if (col.scale < 0 || col.scale > col.precision) {
+        throw JetWriteError(cwhere + ": a decimal column's scale is 0 to its precision " +
+                            std::to_string(col.precision) + ", not " + std::to_string(col.scale));
+      }
+      c.precision = col.precision;
+      c.scale = col.scale;
     }
     table.columns.push_back(std::move(c));
   }
@@ -172,7 +185,15 @@ std::string EncodeDefinition(const TableLayout& table, std::uint32_t row_count, 
     Put16(e + 5, c.number);
     Put16(e + 7, c.fixed ? 0 : c.var_index);
     Put16(e + 9, c.number);
-    Put16(e + 11, 0x0409);  // general sort order
+    if (c.type_code == static_cast<std::uint8_t>(ColumnType::kDecimal)) {
+      // Where libmdb and mdb-reader read them: libmdb names byte 11 its
+      // col_scale and byte 12 its col_prec, but places the decimal point by
+      // col_prec, so both readers take byte 12 as the scale.
+      e[11] = static_cast<char>(c.precision);
+      e[12] = static_cast<char>(c.scale);
+    } else {
+      Put16(e + 11, 0x0409);  // general sort order
+    }
     e[15] = c.fixed ? 0x03 : 0x02;  // fixed length, may be Null
     e[16] = (c.type_code == 0x0A || c.type_code == 0x0C) ? 0x01 : 0x00;  // text may be compressed
     Put16(e + 21, c.fixed_offset);

@@ -20,6 +20,8 @@ inline constexpr int kMaxRowsPerPage = 255;
 inline constexpr std::uint32_t kPagesPerBitmapPage = (kPageSize - 4) * 8;
 inline constexpr std::size_t kUsageMapRowBytes = 69;  // type byte and 17 bitmap-page numbers
 inline constexpr std::size_t kMemoHeaderBytes = 12;
+inline constexpr std::uint16_t kDecimalBytes = 17;  // sign byte, 128-bit magnitude
+inline constexpr std::uint16_t kGuidBytes = 16;
 
 // Type codes a system table uses besides the public ones.
 inline constexpr std::uint8_t kBinaryCode = 0x09;
@@ -41,6 +43,8 @@ struct ColumnLayout {
   std::u16string name16;
   std::uint8_t type_code = 0;
   int max_chars = 0;              // text columns
+  int precision = 0;              // decimal columns
+  int scale = 0;                  // decimal columns
   bool fixed = false;             // fixed area (or, for Boolean, the null mask alone)
   std::uint16_t length = 0;       // bytes: fixed size, or the most a text column holds
   std::uint16_t number = 0;       // position in the table, also its null-mask bit

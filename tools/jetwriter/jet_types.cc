@@ -1,5 +1,6 @@
 #include "tools/jetwriter/jet_types.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <limits>
@@ -11,7 +12,7 @@ struct TypeName {
   ColumnType type;
   std::string_view name;
 };
-constexpr std::array<TypeName, 10> kTypeNames{{
+constexpr std::array<TypeName, 12> kTypeNames{{
     {ColumnType::kText, "text"},
     {ColumnType::kMemo, "memo"},
     {ColumnType::kByte, "byte"},
@@ -22,6 +23,8 @@ constexpr std::array<TypeName, 10> kTypeNames{{
     {ColumnType::kSingle, "single"},
     {ColumnType::kDouble, "double"},
     {ColumnType::kDateTime, "datetime"},
+    {ColumnType::kDecimal, "decimal"},
+    {ColumnType::kGuid, "guid"},
 }};
 
 // Days from 1970-01-01 to the given proleptic Gregorian date.
@@ -32,6 +35,16 @@ std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
   const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
   const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of a hexadecimal digit of either case, or -1.
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -134,9 +147,95 @@ std::optional<DateTime> DateTime::Parse(std::string_view text) {
   return FromCivil(*y, *m, *d, *h, *mi, *s);
 }
 
+std::optional<Decimal> Decimal::Parse(std::string_view text) {
+  Decimal d;
+  if (!text.empty() && text.front() == '-') {
+    d.negative = true;
+    text.remove_prefix(1);
+  }
+  const std::size_t dot = text.find('.');
+  const std::string_view whole = text.substr(0, dot);
+  const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+  if (whole.empty() || (dot != std::string_view::npos && fraction.empty())) return std::nullopt;
+  for (char c : whole) {
+    if (!IsDigit(c)) return std::nullopt;
+  }
+  for (char c : fraction) {
+    if (!IsDigit(c)) return std::nullopt;
+  }
+  const std::string_view kept = fraction.substr(0, fraction.find_last_not_of('0') + 1);
+  std::string digits = std::string(whole) + std::string(kept);
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
+  d.digits = std::move(digits);
+  d.scale = static_cast<int>(kept.size());
+  if (d.digits == "0") d.negative = false;
+  return d;
+}
+
+Decimal Decimal::FromInteger(std::int64_t value) {
+  Decimal d;
+  d.negative = value < 0;
+  const std::uint64_t magnitude = d.negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  d.digits = std::to_string(magnitude);
+  return d;
+}
+
+std::string Decimal::Text() const {
+  std::string t = digits;
+  const auto scale_digits = static_cast<std::size_t>(scale);
+  if (scale_digits > 0) {
+    if (t.size() <= scale_digits) t.insert(0, scale_digits + 1 - t.size(), '0');
+    t.insert(t.size() - scale_digits, ".");
+  }
+  return negative ? "-" + t : t;
+}
+
+std::optional<Guid> Guid::Parse(std::string_view text) {
+  // The hexadecimal digits of each part, and where the parts' dashes are.
+  static constexpr std::string_view kForm = "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
+  if (text.size() != kForm.size()) return std::nullopt;
+  std::array<std::uint8_t, 16> bytes{};
+  std::size_t nibble = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (kForm[i] != 'X') {
+      if (text[i] != kForm[i]) return std::nullopt;
+      continue;
+    }
+    const int v = HexValue(text[i]);
+    if (v < 0) return std::nullopt;
+    bytes[nibble / 2] = static_cast<std::uint8_t>(bytes[nibble / 2] << 4 | v);
+    ++nibble;
+  }
+  Guid g;
+  g.data1 = std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
+  g.data2 = static_cast<std::uint16_t>(bytes[4] << 8 | bytes[5]);
+  g.data3 = static_cast<std::uint16_t>(bytes[6] << 8 | bytes[7]);
+  for (std::size_t i = 0; i < 8; ++i) g.data4[i] = bytes[8 + i];
+  return g;
+}
+
+std::string Guid::Text() const {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string t = "{";
+  auto put = [&t](std::uint64_t v, int digits) {
+    for (int i = digits - 1; i >= 0; --i) t += kHex[(v >> (4 * i)) & 0xF];
+  };
+  put(data1, 8);
+  t += '-';
+  put(data2, 4);
+  t += '-';
+  put(data3, 4);
+  t += '-';
+  for (std::size_t i = 0; i < 8; ++i) {
+    if (i == 2) t += '-';
+    put(data4[i], 2);
+  }
+  return t + "}";
+}
+
 std::string_view Value::KindName() const {
-  static constexpr std::array<std::string_view, 7> kNames{"Null",     "Boolean", "integer", "number",
-                                                          "Currency", "date",    "text"};
+  static constexpr std::array<std::string_view, 9> kNames{"Null", "Boolean", "integer", "number", "Currency",
+                                                          "date", "text",    "Decimal", "GUID"};
   return kNames[v_.index()];
 }
 
