@@ -58,6 +58,7 @@
 #include "tests/data/fixture.h"
 #include "tests/support/libmdb_jet_file.h"
 #include "tests/support/retype_column.h"
+#include "tests/support/row_places.h"
 #include "tests/tools/mdb_readers.h"
 #include "tools/jetwriter/jet_types.h"
 
@@ -1200,6 +1201,110 @@ TEST(DifferentialTest, WrittenFileOfTypesTheWriterDoesNotWrite) {
   EXPECT_EQ(rows[0][4].text, "{89ABCDEF-4567-0123-1032-547698BADCFE}");
   EXPECT_EQ(rows[0][3].text, "-9223372036854775808");
   ExpectThreeReadersAgree("retyped.mdb", file.path, RetypedFileKnown(file));
+}
+
+// ---------------------------------------------------------------------------
+// Moved and deleted rows.
+
+std::vector<std::string> IdsOf(const FileRead& read) {
+  std::vector<std::string> ids;
+  for (const auto& row : read.tables.at(0).rows) ids.push_back(row.at(0).text);
+  return ids;
+}
+
+std::vector<std::string> Texts(const std::vector<std::int32_t>& ids) {
+  std::vector<std::string> out;
+  for (const std::int32_t id : ids) out.push_back(std::to_string(id));
+  return out;
+}
+
+// The read with its first table's rows in the order of ids (by their first
+// column); a row whose id is not in ids is left out.
+FileRead InOrder(const FileRead& read, const std::vector<std::string>& ids) {
+  FileRead out = read;
+  auto& rows = out.tables.at(0).rows;
+  rows.clear();
+  for (const std::string& id : ids) {
+    for (const auto& row : read.tables.at(0).rows) {
+      if (row.at(0).text == id) rows.push_back(row);
+    }
+  }
+  return out;
+}
+
+// A moved row, one moved twice, a deleted moved row and a plainly deleted
+// one, made as Jet makes them. The reader gives each moved row at its own
+// place and no deleted one. libmdb and mdb-reader both pass over every place
+// flagged 0x4000 and read every row flagged 0x8000: they give a moved row at
+// its new place and bring the deleted rows back. That is checked as such;
+// the values of the rows they share are compared as everywhere else.
+TEST(DifferentialTest, MovedAndDeletedRows) {
+  testing::TempDir dir;
+  const std::string path = (dir.path() / "moved.mdb").string();
+  using namespace jetwriter;
+  testing::FixtureTable t{"t",
+                          {LongColumn("id"), TextColumn("pad", 255), MemoColumn("note"),
+                           CurrencyColumn("amount"), DateTimeColumn("at")},
+                          {}};
+  for (int i = 0; i < 60; ++i) {
+    t.rows.push_back({i, std::string(200, static_cast<char>('a' + i % 26)),
+                      std::string(3000, static_cast<char>('A' + i % 26)) + std::to_string(i),
+                      Currency{i * 12345ll - 99999}, DateTime{36525.25 + i}});
+  }
+  testing::WriteDatabase(path, {t});
+  testing::RowPlaces raw(path);
+  ASSERT_GE(raw.data_pages().size(), 3u);
+  const std::uint32_t p0 = raw.data_pages()[0], p1 = raw.data_pages()[1], p2 = raw.data_pages()[2];
+  for (const std::uint32_t page : {p0, p1, p2}) ASSERT_GE(raw.RowsOn(page), 10u);
+  const std::vector<std::int32_t> places = raw.Ids();
+  // Moved: p0's row 2 now lives at p1's row 3. Moved twice: p0's row 8 went
+  // to p2's row 1, then on to p1's row 9. Deleted after it moved: p0's row
+  // 4, which lived at p1's row 5. Deleted: p1's row 0.
+  const std::int32_t a = raw.IdAt(p0, 2), b = raw.IdAt(p1, 3);
+  const std::int32_t c = raw.IdAt(p0, 8), d = raw.IdAt(p2, 1), e = raw.IdAt(p1, 9);
+  const std::int32_t f = raw.IdAt(p0, 4), g = raw.IdAt(p1, 5);
+  const std::int32_t h = raw.IdAt(p1, 0);
+  raw.PointTo(p0, 2, p1, 3);
+  raw.AddFlags(p1, 3, testing::kDeletedRow);
+  raw.PointTo(p0, 8, p2, 1);
+  raw.PointTo(p2, 1, p1, 9);
+  raw.AddFlags(p2, 1, testing::kDeletedRow);
+  raw.AddFlags(p1, 9, testing::kDeletedRow);
+  raw.PointTo(p0, 4, p1, 5);
+  raw.AddFlags(p0, 4, testing::kDeletedRow);
+  raw.AddFlags(p1, 5, testing::kDeletedRow);
+  raw.AddFlags(p1, 0, testing::kDeletedRow);
+  raw.Save();
+
+  std::vector<std::int32_t> own = places;
+  const auto erase = [&](std::int32_t id) { own.erase(std::find(own.begin(), own.end(), id)); };
+  erase(b);
+  std::replace(own.begin(), own.end(), a, b);
+  erase(d);
+  erase(e);
+  std::replace(own.begin(), own.end(), c, e);
+  erase(f);
+  erase(g);
+  erase(h);
+  std::vector<std::int32_t> flagged_places = places;  // every place not flagged 0x4000
+  for (const std::int32_t id : {a, c, d, f}) {
+    flagged_places.erase(std::find(flagged_places.begin(), flagged_places.end(), id));
+  }
+
+  const FileRead reader = ReadWithReader(path);
+  const FileRead libmdb = ReadWithLibmdb(path);
+  const std::optional<FileRead> mdb_reader = ReadWithMdbReader(path);
+  ASSERT_TRUE(reader.opened && libmdb.opened && mdb_reader && mdb_reader->opened);
+  EXPECT_EQ(IdsOf(reader), Texts(own));
+  EXPECT_EQ(IdsOf(libmdb), Texts(flagged_places));
+  EXPECT_EQ(IdsOf(*mdb_reader), Texts(flagged_places));
+  Comparison comparison("moved.mdb", {});
+  const FileRead libmdb_in_order = InOrder(libmdb, Texts(own));
+  const FileRead mdb_reader_in_order = InOrder(*mdb_reader, Texts(own));
+  comparison.Compare(&reader, libmdb_in_order, mdb_reader_in_order);
+  // The declared row count is the written one, 60, for all three.
+  ExpectAgreement(comparison);
+  EXPECT_EQ(comparison.values(), own.size() * t.columns.size());
 }
 
 // ---------------------------------------------------------------------------
