@@ -769,6 +769,141 @@ void ExpectThreeReadersAgree(const std::string& label, const std::string& path,
 }
 
 // ---------------------------------------------------------------------------
+// The comparison itself.
+
+TEST(DifferentialTextTest, EveryValueBecomesOneComparableText) {
+  EXPECT_EQ(CanonicalDecimal("0012.500"), "12.5");
+  EXPECT_EQ(CanonicalDecimal("-0.00"), "0");
+  EXPECT_EQ(CanonicalDecimal("-7"), "-7");
+  EXPECT_EQ(CanonicalDecimal("0.0001"), "0.0001");
+  EXPECT_EQ(CanonicalDecimal("1."), "not a decimal: 1.");
+  EXPECT_EQ(CanonicalDecimal("1e5"), "not a decimal: 1e5");
+  EXPECT_EQ(CurrencyText(std::numeric_limits<std::int64_t>::min()), "-922337203685477.5808");
+  EXPECT_EQ(CurrencyText(-1), "-0.0001");
+  EXPECT_EQ(CurrencyText(125000), "12.5");
+  EXPECT_EQ(NumberText(-0.0), "-0");
+  EXPECT_EQ(NumberText(0.1), "0.1");
+  EXPECT_EQ(NumberText(static_cast<double>(0.1f)), "0.10000000149011612");
+  EXPECT_EQ(Rescaled("12345.6789", 4, 28), "0.0000000000000000000123456789");
+  EXPECT_EQ(Rescaled("-50000", 0, 4), "-5");
+  EXPECT_EQ(CellOfJson("repid", "89abcdef-4567-0123-1032-547698badcfe").text,
+            "{89ABCDEF-4567-0123-1032-547698BADCFE}");
+  EXPECT_EQ(CellOfJson("currency", "14.0000").text, "14");
+  EXPECT_EQ(CellOfJson("bigint", json{{"bigint", "-9223372036854775808"}}).text, "-9223372036854775808");
+  EXPECT_EQ(CellOfJson("binary", json{{"hex", "00ff"}}).text, "00ff");
+  EXPECT_EQ(CellOfJson("double", json{{"number", "-0"}}).text, NumberText(-0.0));
+  EXPECT_EQ(CellOfJson("float", 0).text, "0");
+
+  // Dates: the instant an OLE date means, and mdb-reader's reading of it.
+  EXPECT_EQ(CivilText(OleInstantMillis(-1.25)), "1899-12-29 06:00:00.000");
+  EXPECT_EQ(CivilText(MdbReaderMillis(-1.25)), "1899-12-28 18:00:00.000");
+  EXPECT_EQ(CivilText(OleInstantMillis(36526.5)), "2000-01-01 12:00:00.000");
+  EXPECT_EQ(OleInstantMillis(36526.5), MdbReaderMillis(36526.5));
+  EXPECT_EQ(CivilText(0), "1970-01-01 00:00:00.000");
+  EXPECT_EQ(CivilText(-1), "1969-12-31 23:59:59.999");
+  jet::Field date;
+  date.null = false;
+  date.number = 36526.5;
+  const Cell ole = CellOfField(ColumnKind::kDateTime, date);
+  const Cell near = CellOfJson("datetime", json{{"date", 946728000000 + 1}});
+  const Cell far = CellOfJson("datetime", json{{"date", 946728000000 + 2}});
+  EXPECT_TRUE(SameCell(ole, near));
+  EXPECT_FALSE(SameCell(ole, far));
+  jet::Field other = date;
+  other.number = std::nextafter(36526.5, 0.0);
+  EXPECT_FALSE(SameCell(ole, CellOfField(ColumnKind::kDateTime, other))) << "OLE dates compare exactly";
+
+  // Null, the empty text and a text apart.
+  jet::Field empty;
+  empty.null = false;
+  EXPECT_FALSE(SameCell(CellOfField(ColumnKind::kText, empty), NullCell()));
+  EXPECT_TRUE(SameCell(CellOfField(ColumnKind::kText, empty), CellOfJson("text", "")));
+  EXPECT_FALSE(SameCell(TextCell("1"), CellOfJson("datetime", json{{"date", 1}})));
+}
+
+// Two columns and three rows as all three readers give them.
+FileRead SmallRead(bool jet_file) {
+  FileRead read;
+  read.opened = true;
+  TableRead table;
+  table.name = "t";
+  table.declared_rows = 3;
+  table.columns = {{"id", "Long Integer", jet_file ? std::optional(ColumnKind::kLong) : std::nullopt},
+                   {"when", "Date/Time", jet_file ? std::optional(ColumnKind::kDateTime) : std::nullopt}};
+  for (int r = 0; r < 3; ++r) {
+    const double ole = r == 2 ? -1.25 : 45000.5 + r;
+    Cell date;
+    if (jet_file) {
+      jet::Field field;
+      field.null = false;
+      field.number = ole;
+      date = CellOfField(ColumnKind::kDateTime, field);
+    } else {
+      date = CellOfJson("datetime", json{{"date", static_cast<std::int64_t>(MdbReaderMillis(ole))}});
+    }
+    table.rows.push_back({TextCell(std::to_string(r)), date});
+  }
+  read.tables.push_back(std::move(table));
+  return read;
+}
+
+TEST(DifferentialComparisonTest, ReportsEachDisagreementWithItsPlaceAndTheThreeValues) {
+  const FileRead reader = SmallRead(true);
+  const FileRead libmdb = SmallRead(true);
+  const FileRead mdb_reader = SmallRead(false);
+  const Known date_quirk{"t", "when", Quirk::kMdbReaderNegativeDateWithTime, 1};
+  {
+    Comparison comparison("f", {date_quirk});
+    comparison.Compare(&reader, libmdb, mdb_reader);
+    EXPECT_TRUE(comparison.unexpected().empty()) << Joined(comparison.unexpected());
+    EXPECT_TRUE(comparison.KnownMismatches().empty()) << Joined(comparison.KnownMismatches());
+    EXPECT_EQ(comparison.known_seen().size(), 1u);
+    EXPECT_EQ(comparison.values(), 6u);
+  }
+  {
+    // Without the quirk listed it is a disagreement; listed twice as often
+    // as it occurs, the count is wrong.
+    Comparison unlisted("f", {});
+    unlisted.Compare(&reader, libmdb, mdb_reader);
+    ASSERT_EQ(unlisted.unexpected().size(), 1u);
+    EXPECT_EQ(unlisted.unexpected()[0],
+              "f/t/row 3/when: value: reader OLE -1.25 = 1899-12-29 06:00:00.000 | libmdb OLE -1.25 = "
+              "1899-12-29 06:00:00.000 | mdb-reader ms -2209269600000 = 1899-12-28 18:00:00.000");
+    Comparison overcounted("f", {{"t", "when", Quirk::kMdbReaderNegativeDateWithTime, 2}});
+    overcounted.Compare(&reader, libmdb, mdb_reader);
+    EXPECT_EQ(overcounted.KnownMismatches().size(), 1u);
+  }
+  {
+    // A value of any one reader changed, a column renamed, a row more.
+    FileRead changed_reader = reader;
+    changed_reader.tables[0].rows[1][0] = TextCell("7");
+    FileRead changed_libmdb = libmdb;
+    changed_libmdb.tables[0].rows[0][0] = NullCell();
+    FileRead changed_mdb_reader = mdb_reader;
+    changed_mdb_reader.tables[0].rows[1][1] = CellOfJson("datetime", json{{"date", 1678968000002}});
+    Comparison comparison("f", {date_quirk});
+    comparison.Compare(&changed_reader, changed_libmdb, changed_mdb_reader);
+    const std::vector<std::string> expected = {
+        "f/t/row 1/id: value: reader 0 | libmdb Null | mdb-reader 0",
+        "f/t/row 2/id: value: reader 7 | libmdb 1 | mdb-reader 1",
+        "f/t/row 2/when: value: reader OLE 45001.5 = 2023-03-16 12:00:00.000 | libmdb OLE 45001.5 = "
+        "2023-03-16 12:00:00.000 | mdb-reader ms 1678968000002 = 2023-03-16 12:00:00.002"};
+    EXPECT_EQ(comparison.unexpected(), expected);
+
+    FileRead renamed = mdb_reader;
+    renamed.tables[0].columns[1].name = "When";
+    renamed.tables[0].rows.push_back(renamed.tables[0].rows[0]);
+    Comparison structure("f", {date_quirk});
+    structure.Compare(&reader, libmdb, renamed);
+    const std::vector<std::string> structural = {
+        "f/t: columns: reader [id:Long Integer, when:Date/Time] | libmdb [id:Long Integer, "
+        "when:Date/Time] | mdb-reader [id:Long Integer, When:Date/Time]",
+        "f/t: rows: reader 3 | libmdb 3 | mdb-reader 4"};
+    EXPECT_EQ(structure.unexpected(), structural);
+  }
+}
+
+// ---------------------------------------------------------------------------
 // The sample databases.
 
 struct SampleCase {
