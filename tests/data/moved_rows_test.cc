@@ -1,8 +1,6 @@
-// Moved and deleted rows. A row that grew too large for its page is moved:
-// its place keeps a 4-byte pointer (page << 8 | row) flagged 0x4000, and the
-// row at its new place is flagged 0x8000 so that only the pointer reaches
-// it; deleting a row sets 0x8000 (with 0x4000, on a moved row's place). The
-// reader returns a moved row at its own place and never a deleted one.
+// Moved and deleted rows (tests/support/row_places.h says how Jet marks
+// them). The reader returns a moved row at its own place and never a
+// deleted one.
 // libmdb reads the flags the other way round (it skips 0x4000 and reads
 // 0x8000), so it returns a moved row at its new place and brings a deleted
 // moved row back; the two readers then agree on the set of rows only.
@@ -23,86 +21,13 @@
 #include "data/jet/jet_file.h"
 #include "tests/data/fixture.h"
 #include "tests/support/libmdb_jet_file.h"
+#include "tests/support/row_places.h"
 
 namespace arrevance::jet {
 namespace {
 
-constexpr std::size_t kPage = 4096;
-constexpr std::size_t kRowCount = 12;  // Jet 4: the page's row count; offsets follow
-constexpr std::uint16_t kMoved = 0x4000;
-constexpr std::uint16_t kDeleted = 0x8000;
-constexpr std::uint16_t kMask = 0x1FFF;
-
-// The bytes of a written file, its user table's data pages, and the changes.
-class RawFile {
- public:
-  explicit RawFile(std::string path) : path_(std::move(path)) {
-    std::ifstream in(path_, std::ios::binary);
-    bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    // The one user table's definition (type 2; the catalog's is page 2),
-    // then its data pages (type 1, naming that definition).
-    const std::size_t pages = bytes_.size() / kPage;
-    for (std::uint32_t page = 3; page < pages && definition_ == 0; ++page) {
-      if (bytes_[page * kPage] == 2) definition_ = page;
-    }
-    for (std::uint32_t page = 3; page < pages; ++page) {
-      if (bytes_[page * kPage] == 1 && Get32(page * kPage + 4) == definition_) data_pages_.push_back(page);
-    }
-  }
-
-  const std::vector<std::uint32_t>& data_pages() const { return data_pages_; }
-  unsigned RowsOn(std::uint32_t page) const { return Get16(page * kPage + kRowCount); }
-  std::uint32_t definition_page() const { return definition_; }
-
-  // The id (the first fixed column, a Long) of the row at its place.
-  std::int32_t IdAt(std::uint32_t page, unsigned row) const {
-    return static_cast<std::int32_t>(Get32(page * kPage + (Offset(page, row) & kMask) + 2));
-  }
-  // Every id in the order of the places, before any change.
-  std::vector<std::int32_t> Ids() const {
-    std::vector<std::int32_t> ids;
-    for (const std::uint32_t page : data_pages_) {
-      for (unsigned row = 0; row < RowsOn(page); ++row) ids.push_back(IdAt(page, row));
-    }
-    return ids;
-  }
-
-  void AddFlags(std::uint32_t page, unsigned row, std::uint16_t flags) {
-    Put16(OffsetAt(page, row), static_cast<std::uint16_t>(Offset(page, row) | flags));
-  }
-  // Makes the row's place a pointer to (to_page, to_row), flagged moved.
-  void PointTo(std::uint32_t page, unsigned row, std::uint32_t to_page, unsigned to_row) {
-    const std::size_t at = page * kPage + (Offset(page, row) & kMask);
-    const std::uint32_t pointer = to_page << 8 | to_row;
-    for (int k = 0; k < 4; ++k) bytes_[at + static_cast<std::size_t>(k)] = static_cast<char>(pointer >> (8 * k));
-    AddFlags(page, row, kMoved);
-  }
-
-  void Save() const {
-    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-    out.write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
-  }
-
- private:
-  std::size_t OffsetAt(std::uint32_t page, unsigned row) const { return page * kPage + kRowCount + 2 + 2 * row; }
-  std::uint16_t Offset(std::uint32_t page, unsigned row) const {
-    return static_cast<std::uint16_t>(Get16(OffsetAt(page, row)));
-  }
-  std::uint32_t Get16(std::size_t at) const {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes_[at])) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes_[at + 1])) << 8;
-  }
-  std::uint32_t Get32(std::size_t at) const { return Get16(at) | Get16(at + 2) << 16; }
-  void Put16(std::size_t at, std::uint16_t v) {
-    bytes_[at] = static_cast<char>(v & 0xFF);
-    bytes_[at + 1] = static_cast<char>(v >> 8);
-  }
-
-  std::string path_;
-  std::vector<char> bytes_;
-  std::uint32_t definition_ = 0;
-  std::vector<std::uint32_t> data_pages_;
-};
+using RawFile = testing::RowPlaces;
+using testing::kDeletedRow;
 
 // Each row's memo (on a page of its own) ends in the row's id.
 std::string Note(int id) { return std::string(3000, static_cast<char>('a' + id % 26)) + std::to_string(id); }
@@ -163,11 +88,11 @@ TEST_F(MovedRowsTest, MovedRowsComeAtTheirOwnPlaceAndDeletedOnesNever) {
   // Moved twice: p0's row 8 went to p2's row 1, then on to p1's row 9.
   const std::int32_t c = raw.IdAt(p0, 8), d = raw.IdAt(p2, 1), e = raw.IdAt(p1, 9);
   raw.PointTo(p0, 2, p1, 3);
-  raw.AddFlags(p1, 3, kDeleted);
+  raw.AddFlags(p1, 3, kDeletedRow);
   raw.PointTo(p0, 8, p2, 1);
   raw.PointTo(p2, 1, p1, 9);
-  raw.AddFlags(p2, 1, kDeleted);
-  raw.AddFlags(p1, 9, kDeleted);
+  raw.AddFlags(p2, 1, kDeletedRow);
+  raw.AddFlags(p1, 9, kDeletedRow);
   raw.Save();
   // Each moved row at its own place, and not at the places it went to.
   Erase(expected, b);
@@ -193,11 +118,11 @@ TEST_F(MovedRowsTest, DeletedMovedRowStaysDeleted) {
   std::vector<std::int32_t> expected = raw.Ids();
   const std::int32_t a = raw.IdAt(p0, 4), b = raw.IdAt(p1, 5);
   raw.PointTo(p0, 4, p1, 5);
-  raw.AddFlags(p0, 4, kDeleted);
-  raw.AddFlags(p1, 5, kDeleted);
+  raw.AddFlags(p0, 4, kDeletedRow);
+  raw.AddFlags(p1, 5, kDeletedRow);
   // And a plain deleted row.
   const std::int32_t c = raw.IdAt(p1, 0);
-  raw.AddFlags(p1, 0, kDeleted);
+  raw.AddFlags(p1, 0, kDeletedRow);
   raw.Save();
   Erase(expected, a);
   Erase(expected, b);

@@ -15,7 +15,8 @@
 //   null, true/false, a number (Byte ... Double; shortest text of the double),
 //   a string (Text, Memo; Currency and Decimal as mdb-reader's decimal text,
 //   Replication ID as its GUID text, Date/Time Extended as its text),
-//   {"date": ms} (Date/Time, mdb-reader's conversion rounded to the ms),
+//   {"date": ms} (Date/Time, mdb-reader's conversion rounded to the ms;
+//   {"date": "invalid"} beyond what a JavaScript Date holds),
 //   {"bigint": "digits"} (Large Number), {"hex": "..."} (Binary, OLE Object),
 //   {"number": "NaN" | "Infinity" | "-Infinity" | "-0"} (what JSON cannot hold),
 //   {"attachments": [{"name", "type", "hex", "url"?, "timestamp"?, "flags"?}]}.
@@ -39,7 +40,7 @@ if (!file) {
 
 function losslessValue(v) {
   if (v === null || v === undefined) return null;
-  if (v instanceof Date) return { date: v.getTime() };
+  if (v instanceof Date) return Number.isNaN(v.getTime()) ? { date: "invalid" } : { date: v.getTime() };
   if (typeof v === "bigint") return { bigint: v.toString() };
   if (Buffer.isBuffer(v)) return { hex: v.toString("hex") };
   if (typeof v === "number") {

@@ -12,6 +12,11 @@
 // reads 0x8000 ones), so it gives a moved row at its new place, never at
 // its own, and brings deleted moved rows and plainly deleted rows back.
 //
+// And libmdb 1.0 takes a Decimal column's scale from the byte of its
+// precision (offset 11 of the column's entry; Access writes the scale at
+// 12): a Decimal comes out as its stored integer divided by 10^precision.
+// It is decoded at that scale here, as libmdb has it.
+//
 // Kinds as the reader gives them, with these limits: a Decimal column of a
 // size other than its 17 bytes, Date/Time Extended and Attachment
 // (complex) columns come as kUnsupported, with only their Null flag.
