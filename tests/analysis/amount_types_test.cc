@@ -359,24 +359,7 @@ TEST_P(AmountTypesTest, CheckAndExplanationAreTheCurrencyOnes) {
 
 INSTANTIATE_TEST_SUITE_P(AmountTypes, AmountTypesTest, ::testing::ValuesIn(Cases(/*decimal=*/false)), CaseName);
 
-// Decimal amounts need the reader and the engine to decode Decimal fields.
-// Until both do, the engine reports the written Decimal columns as
-// undecodable and these cases are skipped; once it decodes them they run.
-class DecimalAmountsTest : public AmountTypesTest {};
-
-TEST_P(DecimalAmountsTest, CheckAndExplanationAreTheCurrencyOnes) {
-  const std::vector<AmountColumn> columns = AmountColumnsOf(typed_file_);
-  ASSERT_EQ(columns.size(), 5u);
-  std::string undecodable;
-  for (const AmountColumn& column : columns) {
-    EXPECT_EQ(column.type_name, "Decimal") << column.name;
-    if (!column.decodable) undecodable += " " + column.name;
-  }
-  if (!undecodable.empty()) GTEST_SKIP() << "the engine cannot decode these Decimal columns yet:" << undecodable;
-  ExpectTheCurrencyRun();
-}
-
-INSTANTIATE_TEST_SUITE_P(AmountTypes, DecimalAmountsTest, ::testing::ValuesIn(Cases(/*decimal=*/true)), CaseName);
+INSTANTIATE_TEST_SUITE_P(DecimalAmountTypes, AmountTypesTest, ::testing::ValuesIn(Cases(/*decimal=*/true)), CaseName);
 
 }  // namespace
 }  // namespace arrevance
