@@ -146,6 +146,8 @@ TEST(CaseFoldTableTest, MalformedUtf8BecomesReplacementsAsIcuReadsIt) {
     for (;;) {
       std::string sequence = "x";
       for (std::size_t d : digits) sequence.push_back(static_cast<char>(bytes[d]));
+      // At the end of the text, and followed by more.
+      ASSERT_EQ(sql::FoldCase(sequence), IcuFoldCase(sequence)) << "bytes " << ::testing::PrintToString(sequence);
       sequence += "Q";
       const std::string expected = IcuFoldCase(sequence);
       ASSERT_EQ(sql::FoldCase(sequence), expected) << "bytes " << ::testing::PrintToString(sequence);
