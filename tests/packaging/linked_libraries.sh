@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # linked_libraries.sh PROGRAM... [--needed-only PROGRAM...]
-# Fails when a program loads libmdb or GLib (ldd), or, for the programs
-# after --needed-only, names either among the libraries it needs itself
-# (readelf -d).
+# Fails when a program loads libmdb, GLib or ICU (ldd), or, for the
+# programs after --needed-only, names any of them among the libraries it
+# needs itself (readelf -d).
 set -euo pipefail
-forbidden='libmdb|libglib|libgobject|libgio'
+forbidden='libmdb|libglib|libgobject|libgio|libicu'
 mode=all
 status=0
 for program in "$@"; do
@@ -18,7 +18,7 @@ for program in "$@"; do
     echo "$(basename "$program") links: $found" >&2
     status=1
   else
-    echo "$(basename "$program"): no libmdb or GLib ($mode)"
+    echo "$(basename "$program"): no libmdb, GLib or ICU ($mode)"
   fi
 done
 exit $status
