@@ -25,17 +25,21 @@
 // to be what it is said to be (mdb-reader's date equals its own conversion,
 // ...), so that one going away or a new one appearing both fail.
 //
-// Where the reader must behave otherwise than the libmdb-based reader of
-// today (database passwords and encryption refused with 3031, Decimal
+// The samples are read from samples/ in $ARREVANCE_SHARED, else in the
+// shared folder beside the checkout; without them their cases are skipped.
+//
+// Where the reader that reads the file itself behaves otherwise than one on
+// libmdb (database passwords and encryption refused with 3031, Decimal
 // decoded) the expectations are in NewReaderTest, whose cases run once the
-// reader reads the file itself: when it refuses V2000_with-password.mdb with
-// 3031, which libmdb does not.
+// reader is that one: when it refuses V2000_with-password.mdb with 3031,
+// which libmdb does not.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -47,7 +51,6 @@
 #include <memory>
 #include <numeric>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -724,15 +727,30 @@ void ExpectAgreement(const Comparison& comparison) {
 // The reader that reads the file itself, told apart from the libmdb-based
 // one by what only it does: refuse a database password.
 
+// The folder of sample databases: samples/ in $ARREVANCE_SHARED (CTest sets
+// it), else in the shared folder the build was configured with (beside the
+// checkout). Empty when there is none.
 std::string SamplesFolder() {
-  const std::string any = testing::SamplePath("");
-  if (any.empty() || !std::filesystem::is_directory(any)) return {};
-  return any;
+  const char* shared = std::getenv("ARREVANCE_SHARED");
+  for (const char* folder : {shared, ARREVANCE_SHARED_DEFAULT}) {
+    if (folder == nullptr || *folder == '\0') continue;
+    const std::filesystem::path samples = std::filesystem::path(folder) / "samples";
+    if (std::filesystem::is_directory(samples)) return samples.string();
+  }
+  return {};
 }
+
+std::string SamplePath(const std::string& file) {
+  const std::string folder = SamplesFolder();
+  return folder.empty() ? std::string() : (std::filesystem::path(folder) / file).string();
+}
+
+constexpr const char* kNoSamples =
+    "no folder of sample databases: neither $ARREVANCE_SHARED/samples nor " ARREVANCE_SHARED_DEFAULT "/samples";
 
 bool ReaderReadsTheFileItself() {
   static const bool answer = [] {
-    const std::string path = testing::SamplePath("V2000_with-password.mdb");
+    const std::string path = SamplePath("V2000_with-password.mdb");
     if (path.empty() || !std::filesystem::exists(path)) return false;
     try {
       jet::JetFile::Open(path);
@@ -946,8 +964,8 @@ class DifferentialSampleTest : public ::testing::TestWithParam<SampleCase> {};
 
 TEST_P(DifferentialSampleTest, ThreeReadersAgree) {
   const SampleCase& sample = GetParam();
-  if (SamplesFolder().empty()) GTEST_SKIP() << "no folder of sample databases (ARREVANCE_SHARED/samples)";
-  const std::string path = testing::SamplePath(sample.file);
+  if (SamplesFolder().empty()) GTEST_SKIP() << kNoSamples;
+  const std::string path = SamplePath(sample.file);
   ASSERT_TRUE(std::filesystem::exists(path)) << path;
 
   const FileRead libmdb = ReadWithLibmdb(path);
@@ -990,7 +1008,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, DifferentialSampleTest, ::testing::ValuesIn(Sa
 // Every database of the samples folder is one of the cases above.
 TEST(DifferentialSamplesTest, EverySampleIsCompared) {
   const std::string folder = SamplesFolder();
-  if (folder.empty()) GTEST_SKIP() << "no folder of sample databases (ARREVANCE_SHARED/samples)";
+  if (folder.empty()) GTEST_SKIP() << kNoSamples;
   std::vector<std::string> present;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     const std::string ext = entry.path().extension().string();
@@ -1320,10 +1338,10 @@ TEST(DifferentialTest, WrittenFileOfTypesTheWriterDoesNotWrite) {
   ASSERT_EQ(columns.size(), 7u);
   EXPECT_EQ(columns[1].type_name, "Binary");
   EXPECT_EQ(columns[2].type_name, "OLE Object");
-  EXPECT_EQ(columns[3].kind, ColumnKind::kBigInt);
-  EXPECT_EQ(columns[4].kind, ColumnKind::kGuid);
-  EXPECT_EQ(columns[5].kind, ColumnKind::kDecimal);
-  EXPECT_EQ(columns[6].kind, ColumnKind::kDecimal);
+  EXPECT_EQ(KindName(columns[3].kind), "BigInt");
+  EXPECT_EQ(KindName(columns[4].kind), "Guid");
+  EXPECT_EQ(KindName(columns[5].kind), "Decimal");
+  EXPECT_EQ(KindName(columns[6].kind), "Decimal");
   const std::optional<FileRead> read = ReadWithMdbReader(file.path);
   ASSERT_TRUE(read && read->opened && read->tables.size() == 1);
   const auto& rows = read->tables[0].rows;
@@ -1450,6 +1468,7 @@ TEST(DifferentialTest, MovedAndDeletedRows) {
 // Jet 4 ones, which are not encrypted; neither reads the encrypted ACE ones:
 // DifferentialSampleTest.)
 TEST(NewReaderTest, RefusesDatabasePasswordsAndEncryptionWith3031) {
+  if (SamplesFolder().empty()) GTEST_SKIP() << kNoSamples;
   if (!ReaderReadsTheFileItself()) GTEST_SKIP() << kNeedsNewReader;
   for (const SampleCase& sample : SampleCases()) {
     if (!sample.password) continue;
@@ -1457,7 +1476,7 @@ TEST(NewReaderTest, RefusesDatabasePasswordsAndEncryptionWith3031) {
     int number = 0;
     std::string description;
     try {
-      jet::JetFile::Open(testing::SamplePath(sample.file));
+      jet::JetFile::Open(SamplePath(sample.file));
     } catch (const EngineFailure& failure) {
       number = failure.error().number;
       description = failure.error().description;
@@ -1471,6 +1490,7 @@ TEST(NewReaderTest, RefusesDatabasePasswordsAndEncryptionWith3031) {
 // Large Number, and agrees with mdb-reader on every value; libmdb's
 // Decimals are read at the wrong scale (the known disagreement).
 TEST(NewReaderTest, DecodesDecimalAndLargeNumber) {
+  if (SamplesFolder().empty()) GTEST_SKIP() << kNoSamples;
   if (!ReaderReadsTheFileItself()) GTEST_SKIP() << kNeedsNewReader;
   testing::TempDir dir;
   RetypedFile file;
@@ -1478,14 +1498,14 @@ TEST(NewReaderTest, DecodesDecimalAndLargeNumber) {
   auto reader = jet::JetFile::Open(file.path);
   const auto& columns = reader->tables()[0].columns;
   ASSERT_EQ(columns.size(), 7u);
-  EXPECT_EQ(columns[3].kind, ColumnKind::kBigInt);
-  EXPECT_EQ(columns[5].kind, ColumnKind::kDecimal);
-  EXPECT_EQ(columns[6].kind, ColumnKind::kDecimal);
+  EXPECT_EQ(KindName(columns[3].kind), "BigInt");
+  EXPECT_EQ(KindName(columns[5].kind), "Decimal");
+  EXPECT_EQ(KindName(columns[6].kind), "Decimal");
   EXPECT_EQ(columns[5].type_name, "Decimal");
   ExpectThreeReadersAgree("retyped.mdb", file.path, RetypedFileKnown(file));
-  const std::string bigint = testing::SamplePath("V2016-bigint.accdb");
+  const std::string bigint = SamplePath("V2016-bigint.accdb");
   if (!bigint.empty() && std::filesystem::exists(bigint)) {
-    EXPECT_EQ(jet::JetFile::Open(bigint)->tables()[0].columns[1].kind, ColumnKind::kBigInt);
+    EXPECT_EQ(KindName(jet::JetFile::Open(bigint)->tables()[0].columns[1].kind), "BigInt");
   }
 }
 
