@@ -595,10 +595,19 @@ const TableRead* FindTable(const FileRead& read, const std::string& name) {
   return nullptr;
 }
 
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The tables come in the catalog's order. The reader reads a moved catalog
+// row at its own place, libmdb and mdb-reader where it now lies (nwind.mdb's
+// catalog has such rows), so the reader's order may differ from theirs: its
+// names are compared as a set, theirs in order.
 void Comparison::Compare(const FileRead* reader, const FileRead& libmdb, const FileRead& mdb_reader) {
   const std::vector<std::string> names = TableNames(libmdb);
   const std::string reader_names = reader ? Joined(TableNames(*reader)) : "(not compared)";
-  if ((reader && TableNames(*reader) != names) || TableNames(mdb_reader) != names) {
+  if ((reader && Sorted(TableNames(*reader)) != Sorted(names)) || TableNames(mdb_reader) != names) {
     Report("", "table names", reader_names, Joined(names), Joined(TableNames(mdb_reader)));
   }
   for (const TableRead& table : libmdb.tables) {

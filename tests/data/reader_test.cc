@@ -40,16 +40,20 @@ struct Collect : RowSink {
 };
 
 // Every table, column and row, through the reader and through libmdb. The
-// samples' tables and the written ones have no moved rows (the samples have
-// theirs in their system tables), so the two agree in order too; moved
-// rows: moved_rows_test.cc.
+// samples' tables and the written ones have no moved rows, so the two agree
+// in row order too (moved rows: moved_rows_test.cc). The samples have moved
+// rows in their catalogs, which the reader reads at their own place and
+// libmdb where they now lie: tables are matched by name.
 void ExpectSameRows(const std::string& path) {
   auto own = JetFile::Open(path);
   auto reference = testing::OpenWithLibmdb(path);
   ASSERT_EQ(own->tables().size(), reference->tables().size());
   for (std::size_t t = 0; t < own->tables().size(); ++t) {
     const TableInfo& table = own->tables()[t];
-    const TableInfo& expected = reference->tables()[t];
+    std::size_t r = 0;
+    while (r < reference->tables().size() && reference->tables()[r].name != table.name) ++r;
+    ASSERT_LT(r, reference->tables().size()) << table.name << " is not in libmdb's catalog";
+    const TableInfo& expected = reference->tables()[r];
     EXPECT_EQ(table.name, expected.name);
     EXPECT_EQ(table.declared_rows, expected.declared_rows) << table.name;
     ASSERT_EQ(table.columns.size(), expected.columns.size()) << table.name;
@@ -62,7 +66,7 @@ void ExpectSameRows(const std::string& path) {
     std::iota(columns.begin(), columns.end(), std::size_t{0});
     Collect a, b;
     own->ReadRows(t, columns, a);
-    reference->ReadRows(t, columns, b);
+    reference->ReadRows(r, columns, b);
     EXPECT_EQ(a.rows, b.rows) << path << ": " << own->tables()[t].name;
     EXPECT_FALSE(a.rows.empty()) << own->tables()[t].name;
     // A subset of the columns, in another order.
@@ -70,7 +74,7 @@ void ExpectSameRows(const std::string& path) {
     if (reversed.size() > 2) reversed.resize(2);
     Collect c, d;
     own->ReadRows(t, reversed, c);
-    reference->ReadRows(t, reversed, d);
+    reference->ReadRows(r, reversed, d);
     EXPECT_EQ(c.rows, d.rows) << own->tables()[t].name;
   }
 }
