@@ -960,6 +960,8 @@ const std::vector<SampleCase>& SampleCases() {
        {{"Table1", "Attachments", Quirk::kAttachmentNullFlagOnly, 3}}},
       {"V2016-withdeletedcol.accdb", nullptr, nullptr, false, {}},
       {"V2016-withinsertedcol.accdb", nullptr, nullptr, false, {}},
+      // A Jet 4 database password only guards the file in Access: libmdb and
+      // mdb-reader read Table1 (1 One, 2 Two, 3 Three) alike.
       {"V2000_with-password.mdb", nullptr, nullptr, true, {}},
       {"V2003_with-password.mdb", nullptr, nullptr, true, {}},
       // Encrypted: libmdb finds no catalog on page 2, mdb-reader wants the
