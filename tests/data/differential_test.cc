@@ -210,6 +210,8 @@ bool SameCell(const Cell& a, const Cell& b) {
   return a.text == b.text && a.millis.has_value() == b.millis.has_value();
 }
 
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";  // U+FEFF in UTF-8
+
 // What the reader and libmdb give for a field they do not decode.
 constexpr const char* kNotDecoded = "(not decoded)";
 
@@ -458,6 +460,10 @@ enum class Quirk {
   // The reader and libmdb give an Attachment (complex) field's Null flag
   // only; mdb-reader gives the attachments.
   kAttachmentNullFlagOnly,
+  // A text stored as the two bytes FF FE: the reader and libmdb take them
+  // for the compressed form's marker with nothing after it (the empty
+  // text); mdb-reader reads two bytes or fewer as plain UCS-2, U+FEFF.
+  kMdbReaderBareCompressionMarker,
   // libmdb 1.0 takes a Decimal column's scale from the byte that holds its
   // precision (offset 11 of the column's entry; the scale is at 12), so it
   // divides the stored integer by 10^precision. mdb-reader reads both where
@@ -475,6 +481,8 @@ const char* QuirkName(Quirk quirk) {
       return "the reader and libmdb give an attachment field's Null flag only";
     case Quirk::kLibmdbDecimalScaleFromPrecision:
       return "libmdb takes a Decimal's scale from its precision";
+    case Quirk::kMdbReaderBareCompressionMarker:
+      return "mdb-reader reads a text of the bytes FF FE as U+FEFF, the others as the empty text";
   }
   return "?";
 }
@@ -530,6 +538,10 @@ bool IsQuirk(Quirk quirk, const ColumnRead& column, const Cell* reader, const Ce
       return column.type == "Attachment or multi-valued" && !libmdb.null &&
              libmdb.text == kNotDecoded && !mdb_reader.null &&
              mdb_reader.text.starts_with("attachments:");
+    case Quirk::kMdbReaderBareCompressionMarker:
+      if (reader != nullptr && !SameCell(*reader, libmdb)) return false;
+      return !libmdb.null && libmdb.text.empty() && !mdb_reader.null &&
+             mdb_reader.text == kByteOrderMark;
     case Quirk::kLibmdbDecimalScaleFromPrecision:
       if (reader != nullptr && !SameCell(*reader, mdb_reader)) return false;
       return column.type == "Decimal" && column.precision != column.scale && !libmdb.null &&
@@ -957,6 +969,8 @@ const std::vector<SampleCase>& SampleCases() {
        {{"Table1", "Attachments", Quirk::kAttachmentNullFlagOnly, 3}}},
       {"V2016-withdeletedcol.accdb", nullptr, nullptr, false, {}},
       {"V2016-withinsertedcol.accdb", nullptr, nullptr, false, {}},
+      // A Jet 4 database password only guards the file in Access: libmdb and
+      // mdb-reader read Table1 (1 One, 2 Two, 3 Three) alike.
       {"V2000_with-password.mdb", nullptr, nullptr, true, {}},
       {"V2003_with-password.mdb", nullptr, nullptr, true, {}},
       // Encrypted: libmdb finds no catalog on page 2, mdb-reader wants the
@@ -1052,6 +1066,7 @@ WValue Pick(const std::vector<WValue>& values, std::size_t row) { return values[
 struct EveryTypeFile {
   std::string path;
   int negative_dates_with_time = 0;  // the rows mdb-reader's date quirk shows on
+  int bare_markers = 0;              // the rows of the text U+FEFF
 };
 
 // Every column type the Jet writer writes, with values at their edges: the
@@ -1060,8 +1075,9 @@ struct EveryTypeFile {
 // 1899-12-30 with and without a time, the first and last days Jet allows,
 // the empty text beside Null, text that cannot be compressed (characters
 // beyond U+00FF, a surrogate pair), line breaks, and memos kept in the row,
-// in one long-value row and chained over several pages. A second table has
-// a name beyond ASCII.
+// in one long-value row and chained over several pages. The text U+FEFF
+// alone is stored as the bytes FF FE, which is also the compressed form of
+// the empty text. A second table has a name beyond ASCII.
 EveryTypeFile WriteEveryWriterType(const std::filesystem::path& folder) {
   using namespace jetwriter;
   const std::vector<WValue> bytes = {0, 1, 127, 128, 255, nullptr};
@@ -1095,7 +1111,8 @@ EveryTypeFile WriteEveryWriterType(const std::filesystem::path& folder) {
                                      nullptr,
                                      "\xC4\x80\xCE\xA9\xD0\x96",
                                      " leading and trailing ",
-                                     "\xC3\xBF\xC3\xBE"};
+                                     "\xC3\xBF\xC3\xBE",
+                                     kByteOrderMark};
   std::string long_unicode;
   for (int i = 0; i < 900; ++i) long_unicode += "\xE2\x82\xAC\xC3\xA9" + std::to_string(i % 10);
   const std::vector<WValue> memos = {nullptr,
@@ -1121,6 +1138,7 @@ EveryTypeFile WriteEveryWriterType(const std::filesystem::path& folder) {
     if (date.date() && date.date()->ole < 0 && date.date()->ole != std::trunc(date.date()->ole)) {
       ++file.negative_dates_with_time;
     }
+    if (const WValue text = Pick(texts, r); text.text() && *text.text() == kByteOrderMark) ++file.bare_markers;
     every.rows.push_back({i, i % 3 == 0, Pick(bytes, r), Pick(integers, r), Pick(longs, r),
                           Pick(currencies, r), Pick(singles, r), Pick(doubles, r), date, Pick(texts, r),
                           Pick(memos, r), Pick(short_texts, r)});
@@ -1137,9 +1155,11 @@ TEST(DifferentialTest, WrittenFileOfEveryWriterType) {
   testing::TempDir dir;
   const EveryTypeFile file = WriteEveryWriterType(dir.path());
   ASSERT_GT(file.negative_dates_with_time, 0);
+  ASSERT_GT(file.bare_markers, 0);
   ExpectThreeReadersAgree(
       "every-type.mdb", file.path,
-      {{"every_type", "date", Quirk::kMdbReaderNegativeDateWithTime, file.negative_dates_with_time}});
+      {{"every_type", "date", Quirk::kMdbReaderNegativeDateWithTime, file.negative_dates_with_time},
+       {"every_type", "text", Quirk::kMdbReaderBareCompressionMarker, file.bare_markers}});
 }
 
 // Merges consecutive fixed columns of a written file (their fixed areas
