@@ -28,11 +28,9 @@
 // The samples are read from samples/ in $ARREVANCE_SHARED, else in the
 // shared folder beside the checkout; without them their cases are skipped.
 //
-// Where the reader that reads the file itself behaves otherwise than one on
-// libmdb (database passwords and encryption refused with 3031, Decimal
-// decoded) the expectations are in NewReaderTest, whose cases run once the
-// reader is that one: when it refuses V2000_with-password.mdb with 3031,
-// which libmdb does not.
+// Where the reader behaves otherwise than libmdb by design (database
+// passwords and encryption refused with 3031, Decimal decoded at the
+// column's scale) the expectations are in ReaderOwnWaysTest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -495,13 +493,6 @@ struct Known {
   int count;
 };
 
-// The types whose values the libmdb-based reader gives as their Null flag
-// only; the reader that reads the file itself decodes them
-// (NewReaderTest).
-bool DecodedOnlyByNewReader(const std::string& type) {
-  return type == "Decimal" || type == "Date/Time Extended";
-}
-
 // The canonical decimal text of a stored integer (the digits of a decimal
 // text of scale from, its point taken away) read at scale to.
 std::string Rescaled(const std::string& canonical, int from, int to) {
@@ -653,16 +644,9 @@ void Comparison::CompareTable(const TableRead* reader, const TableRead& libmdb,
            columns_of(&mdb_reader, true));
   }
   if (!same_count) return;
-  // The reader's columns of a type only the new reader decodes are left to
-  // NewReaderTest while it gives their Null flag only.
   std::vector<bool> reader_compared(libmdb.columns.size(), reader != nullptr);
   for (std::size_t c = 0; reader && c < libmdb.columns.size(); ++c) {
-    if (reader->columns[c].kind == ColumnKind::kUnsupported &&
-        DecodedOnlyByNewReader(reader->columns[c].type)) {
-      reader_compared[c] = false;
-      notes_.push_back(file_ + where + "/" + libmdb.columns[c].name + ": the reader gives the " +
-                       reader->columns[c].type + " values' Null flag only (NewReaderTest)");
-    } else if (reader->columns[c].kind != libmdb.columns[c].kind) {
+    if (reader->columns[c].kind != libmdb.columns[c].kind) {
       Report(where + "/" + libmdb.columns[c].name, "kind", KindName(*reader->columns[c].kind),
              KindName(*libmdb.columns[c].kind), "-");
     }
@@ -768,25 +752,6 @@ std::string SamplePath(const std::string& file) {
 
 constexpr const char* kNoSamples =
     "no folder of sample databases: neither $ARREVANCE_SHARED/samples nor " ARREVANCE_SHARED_DEFAULT "/samples";
-
-bool ReaderReadsTheFileItself() {
-  static const bool answer = [] {
-    const std::string path = SamplePath("V2000_with-password.mdb");
-    if (path.empty() || !std::filesystem::exists(path)) return false;
-    try {
-      jet::JetFile::Open(path);
-    } catch (const EngineFailure& failure) {
-      return failure.error().number == 3031;
-    }
-    return false;
-  }();
-  return answer;
-}
-
-constexpr const char* kNeedsNewReader =
-    "the reader still reads through libmdb: it does not refuse V2000_with-password.mdb with 3031 "
-    "(this case runs once the reader reads the file itself)";
-
 
 // Reads path three ways (the reader only when with_reader) and compares.
 void ExpectThreeReadersAgree(const std::string& label, const std::string& path,
@@ -952,7 +917,7 @@ struct SampleCase {
   const char* libmdb_refusal;
   const char* mdb_reader_refusal;
   // A database password or encryption: the reader refuses the file (3031,
-  // NewReaderTest); libmdb and mdb-reader are compared where both read it.
+  // ReaderOwnWaysTest); libmdb and mdb-reader are compared where both read it.
   bool password;
   std::vector<Known> known;
 };
@@ -1496,9 +1461,8 @@ TEST(DifferentialTest, MovedAndDeletedRows) {
 // no password is given: so does the reader. (libmdb and mdb-reader read the
 // Jet 4 ones, which are not encrypted; neither reads the encrypted ACE ones:
 // DifferentialSampleTest.)
-TEST(NewReaderTest, RefusesDatabasePasswordsAndEncryptionWith3031) {
+TEST(ReaderOwnWaysTest, RefusesDatabasePasswordsAndEncryptionWith3031) {
   if (SamplesFolder().empty()) GTEST_SKIP() << kNoSamples;
-  if (!ReaderReadsTheFileItself()) GTEST_SKIP() << kNeedsNewReader;
   for (const SampleCase& sample : SampleCases()) {
     if (!sample.password) continue;
     SCOPED_TRACE(sample.file);
@@ -1518,9 +1482,8 @@ TEST(NewReaderTest, RefusesDatabasePasswordsAndEncryptionWith3031) {
 // The reader decodes Decimal (as exact text, at the column's own scale) and
 // Large Number, and agrees with mdb-reader on every value; libmdb's
 // Decimals are read at the wrong scale (the known disagreement).
-TEST(NewReaderTest, DecodesDecimalAndLargeNumber) {
+TEST(ReaderOwnWaysTest, DecodesDecimalAndLargeNumber) {
   if (SamplesFolder().empty()) GTEST_SKIP() << kNoSamples;
-  if (!ReaderReadsTheFileItself()) GTEST_SKIP() << kNeedsNewReader;
   testing::TempDir dir;
   RetypedFile file;
   ASSERT_NO_FATAL_FAILURE(file = WriteRetypedFile(dir.path()));
