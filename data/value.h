@@ -9,9 +9,9 @@
 // fraction. DateTimeExtended is ACE's Date/Time Extended, held as its text
 // "YYYY-MM-DD HH:MM:SS.fffffff" (years 1 to 9999, 100 nanoseconds). Text
 // and Memo hold UTF-8. Binary holds bytes (a Binary or OLE Object field as
-// stored). Undecodable is the type of a column whose values the engine
-// cannot decode (attachments, multi-valued fields): only its Null is a
-// Value; reading one of its other values fails with error 3259 instead.
+// stored). Undecodable is the type of a column whose values the reader does
+// not decode (attachments, multi-valued fields): only its Null is a Value;
+// reading one of its other values fails with error 3259 instead.
 #ifndef ARREVANCE_DATA_VALUE_H_
 #define ARREVANCE_DATA_VALUE_H_
 
