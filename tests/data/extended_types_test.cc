@@ -365,16 +365,23 @@ TEST_F(ExtendedTypesTest, WideningAndOverflow) {
   });
 }
 
-// A Decimal field whose text is not a Decimal's is damage, as any field.
-TEST(ExtendedTypesLoadTest, ADecimalFieldThatIsNoNumberIsDamage) {
+// A Decimal or Date/Time Extended field not of the reader's form is
+// damage, as any field; the other columns of the table still read.
+TEST(ExtendedTypesLoadTest, FieldsNotOfTheReadersFormAreDamage) {
   testing::MemoryTable t;
   t.name = "t";
-  t.columns = {{"dec", ColumnKind::kDecimal, "Decimal"}};
-  t.rows = {{TextField("1.5")}, {TextField("1.5e3")}};
+  t.columns = {{"dec", ColumnKind::kDecimal, "Decimal"},
+               {"ext", ColumnKind::kDateTimeExtended, "Date/Time Extended"},
+               {"n", ColumnKind::kLong, "Long Integer"}};
+  t.rows = {{TextField("1.5"), TextField("2024-01-01 00:00:00.0000000"), WholeField(1)},
+            {TextField("1.5e3"), TextField("2024-01-01 00:00:00"), WholeField(2)}};
   sql::Engine engine(std::make_unique<testing::MemoryJetFile>(std::vector<testing::MemoryTable>{t}, "odd.mdb"));
-  const std::string csv = RunCsv(engine, "select dec from t");
-  EXPECT_EQ(csv.substr(0, 10), "ERROR 3049") << csv;
-  EXPECT_NE(csv.find("odd.mdb"), std::string::npos) << csv;
+  for (const char* statement : {"select dec from t", "select ext from t"}) {
+    const std::string csv = RunCsv(engine, statement);
+    EXPECT_EQ(csv.substr(0, 10), "ERROR 3049") << statement << ": " << csv;
+    EXPECT_NE(csv.find("odd.mdb"), std::string::npos) << csv;
+  }
+  EXPECT_EQ(RunCsv(engine, "select sum(n) from t"), "\"SumOfn\"\n3\n");
 }
 
 }  // namespace
