@@ -289,9 +289,11 @@ TEST_F(ExtendedTypesTest, ArithmeticResultTypes) {
       {"dec - lng", 1, ValueType::kDecimal, "47.325"},
       {"dec * byt", 1, ValueType::kDecimal, "10065"},
       {"dec + big", 1, ValueType::kDecimal, "9007199254741043.325"},
-      {"dec + dbl", 1, ValueType::kDecimal, "50.425"},
-      {"dec + dbl", 2, ValueType::kDecimal, "2.6"},
-      {"dec * sgl", 2, ValueType::kDecimal, "0.15"},
+      // With a Single or Double, + - * give a Double; a division stays Decimal.
+      {"dec + dbl", 1, ValueType::kDouble, nullptr},
+      {"dbl - dec", 2, ValueType::kDouble, nullptr},
+      {"dec * sgl", 2, ValueType::kDouble, nullptr},
+      {"dec / dbl", 2, ValueType::kDecimal, "0.04"},
       {"dec2 * 10000", 1, ValueType::kDecimal, "-0.5"},
       {"dec + day", 1, ValueType::kDecimal, "45342.325"},
       {"day - dec", 1, ValueType::kDecimal, "45241.675"},
@@ -357,11 +359,11 @@ TEST_F(ExtendedTypesTest, WideningAndOverflow) {
       {"select dec * 10 from t where id = 4", kOverflow},
       {"select -dec - 1 from t where id = 4", kOverflow},
       {"select dec / 0.5 from t where id = 4", kOverflow},
-      {"select dec * dbl from t where id = 4", kOverflow},
+      {"select dec * cur from t where id = 4", kOverflow},
       {"select big * cur from t where id = 1", kOverflow},
       {"select dec / 0 from t where id = 1", "ERROR 11 - Division by zero"},
       {"select dec / (dec2 - dec2) from t where id = 1", "ERROR 11 - Division by zero"},
-      {"select dec + 0.4 as x from t where id = 4", "\"x\"\n79228162514264337593543950335\n"},
+      {"select dec + (dec2 / 5) * 2 as x from t where id = 4", "\"x\"\n79228162514264337593543950335\n"},
   });
 }
 
