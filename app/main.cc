@@ -1,6 +1,7 @@
 // The program's entry point: reads the command line and hands over to the
 // run it asks for.
 #include <clocale>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -43,9 +44,16 @@ int RunExplain(const CommandLine& line) {
 // run without the window.
 int RunWindow(std::string_view program, const CommandLine& line, int& argc, char** argv) {
 #ifdef ARREVANCE_WITH_WINDOW
-  if (HasDisplay()) return RunWindowProgram(argc, argv);
-  std::cerr << program
-            << ": no display (neither DISPLAY nor WAYLAND_DISPLAY is set); checking without the window.\n\n";
+  if (!HasDisplay()) {
+    std::cerr << program
+              << ": no display (neither DISPLAY nor WAYLAND_DISPLAY is set); checking without the window.\n\n";
+  } else if (!CanReachDisplay(argc, argv)) {
+    const std::string named = NamedDisplay([](const char* name) { return std::getenv(name); });
+    std::cerr << program << ": the display cannot be reached (" << named
+              << "); checking without the window.\n\n";
+  } else {
+    return RunWindowProgram(argc, argv);
+  }
 #else
   (void)argc;
   (void)argv;
