@@ -24,6 +24,17 @@ std::string TrimTrailingLineEnds(std::string text) {
 
 }  // namespace
 
+const char* const kNameADatabaseAdvice =
+    "Name the database to check: \"arrevance --check PATH\", \"arrevance PATH\" (the window), or the "
+    "settings file that ARREVANCE_REGISTRY names (see arrevance(1)).";
+
+std::string StartFailureAdvice(bool searched, const SettingsStore& settings,
+                               const std::filesystem::path& program_folder) {
+  std::string advice;
+  if (searched) advice = DatabaseSearchText(settings, program_folder) + "\r\n";
+  return advice + kNameADatabaseAdvice;
+}
+
 std::string WithPlatformLineEnds(std::string_view text) {
   std::string converted;
   converted.reserve(text.size());
@@ -59,6 +70,10 @@ int OnStartedDatabase(const std::optional<std::string>& database, HeadlessStream
     SharedDatabase shared(reporter);
     if (!StartDatabase(shared, path)) {
       messages.ShowMessage(kUnableToStartMessage);
+      streams.err << WithPlatformLineEnds(
+                         StartFailureAdvice(!database.has_value(), setting.settings, setting.program_folder))
+                  << "\n";
+      streams.err.flush();
       return kExitNotChecked;
     }
     return body(shared, messages);

@@ -31,6 +31,16 @@ class StreamMessageSink : public MessageSink {
   std::ostream& stream_;
 };
 
+// The sentence that ends a run whose database could not be started: how to
+// name a database, on the command line or in the settings.
+extern const char* const kNameADatabaseAdvice;
+
+// What a run whose database could not be started says after the messages of
+// the failure: where the database was looked for, when the settings chose it
+// (searched), then kNameADatabaseAdvice; lines parted by CR LF.
+std::string StartFailureAdvice(bool searched, const SettingsStore& settings,
+                               const std::filesystem::path& program_folder);
+
 // text with every CR LF made "\n", the line end a text stream turns into the
 // platform's own.
 std::string WithPlatformLineEnds(std::string_view text);

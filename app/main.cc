@@ -12,6 +12,7 @@
 
 #include "app/command_line.h"
 #include "app/headless.h"
+#include "app/version.h"
 #include "errors/clock.h"
 #include "errors/error_report.h"
 #include "settings/settings_file.h"
@@ -52,7 +53,7 @@ int RunWindow(std::string_view program, const CommandLine& line, int& argc, char
     std::cerr << program << ": the display cannot be reached (" << named
               << "); checking without the window.\n\n";
   } else {
-    return RunWindowProgram(argc, argv);
+    return RunWindowProgram(argc, argv, line.database);
   }
 #else
   (void)argc;
@@ -66,6 +67,9 @@ int Run(std::string_view program, const CommandLine& line, int& argc, char** arg
   switch (line.command) {
     case Command::kHelp:
       std::cout << UsageText(program);
+      return 0;
+    case Command::kVersion:
+      std::cout << "arrevance " << kProgramVersion << "\n";
       return 0;
     case Command::kUsageError:
       std::cerr << program << ": " << line.error << "\n\n" << UsageText(program);

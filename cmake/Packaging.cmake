@@ -12,6 +12,8 @@ install(TARGETS arrevance RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET arrevance_window)
   install(FILES ${PROJECT_SOURCE_DIR}/app/window/arrevance.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${PROJECT_SOURCE_DIR}/app/window/icons/arrevance.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 endif()
 
 set(CPACK_PACKAGE_NAME arrevance)
