@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -266,6 +267,40 @@ class ReportActionsTest : public QObject {
     QTest::keyClick(text1, Qt::Key_Enter, Qt::KeypadModifier);
     QTRY_COMPARE(demo.seen.size(), std::size_t{2});
     VerifyAgainstTheDatabase(demo.seen[1], lines.back(), demo.database());
+  }
+
+  // Shown, the explanation has its first differing period selected and in
+  // view, however small the dialog.
+  void ExplanationOpensOnTheFirstDifferingPeriod() {
+    DemoWindow demo;
+    QVERIFY(demo.WaitForReport());
+    int first_row_seen = -1;
+    int scrolled = 0;
+    demo.actions()->SetDialogRunnerForTesting([&](QDialog& dialog) {
+      auto* grid = dialog.findChild<QTableWidget*>("grdPeriods");
+      int first = -1;
+      for (int r = 0; r + 1 < grid->rowCount() && first < 0; ++r) {
+        if (grid->verticalHeaderItem(r)->text().startsWith("* ")) first = r;
+      }
+      first_row_seen = first;
+      dialog.resize(dialog.width(), 260);
+      dialog.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+      QCOMPARE(grid->currentRow(), first);
+      QCOMPARE(grid->selectionModel()->selectedRows().size(), 1);
+      QCOMPARE(grid->selectionModel()->selectedRows().front().row(), first);
+      const QRect row = grid->visualItemRect(grid->item(first, 0));
+      QVERIFY2(grid->viewport()->rect().contains(row), "the row is in view");
+      if (grid->verticalScrollBar()->value() > 0) ++scrolled;
+      dialog.hide();
+    });
+    for (int line = 0; line < 6; ++line) {
+      first_row_seen = -1;
+      demo.actions()->ExplainLine(line);
+      if (QTest::currentTestFailed()) return;
+      QVERIFY2(first_row_seen >= 0, "every variance has a differing period");
+    }
+    QVERIFY2(scrolled > 0, "some first differing period lay below the first rows");
   }
 
   void CopyPutsTheReportAndItsCsvOnTheClipboard() {
