@@ -35,6 +35,12 @@ std::string StartFailureAdvice(bool searched, const SettingsStore& settings,
   return advice + kNameADatabaseAdvice;
 }
 
+std::string ProgramErrorText(const ProgramError& error) {
+  std::string text = std::to_string(error.number()) + " - " + error.description();
+  if (!error.tenancy().empty()) text += "\r\nWhile checking tenancy " + error.tenancy() + ".";
+  return text;
+}
+
 std::string WithPlatformLineEnds(std::string_view text) {
   std::string converted;
   converted.reserve(text.size());
@@ -78,7 +84,7 @@ int OnStartedDatabase(const std::optional<std::string>& database, HeadlessStream
     }
     return body(shared, messages);
   } catch (const ProgramError& error) {
-    messages.ShowMessage(std::to_string(error.number()) + " - " + error.description());
+    messages.ShowMessage(ProgramErrorText(error));
     return kExitUnhandledError;
   }
 }
@@ -116,7 +122,13 @@ int RunHeadlessExplain(std::string_view reference, const std::optional<std::stri
       messages.ShowMessage(ExplainUnreadTableText(load.unread_table));
       return kExitNotChecked;
     }
-    const ExplainResult result = ExplainTenancy(shared, context, reference);
+    ExplainResult result;
+    try {
+      result = ExplainTenancy(shared, context, reference);
+    } catch (ProgramError& error) {
+      if (error.tenancy().empty()) error.set_tenancy(std::string(reference));
+      throw;
+    }
     if (result.outcome != ExplainOutcome::kExplained) {
       messages.ShowMessage(ExplainFailureText(result.outcome, reference));
       return result.outcome == ExplainOutcome::kNoSuchTenancy ? kExitNoSuchTenancy : kExitNotChecked;

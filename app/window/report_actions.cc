@@ -25,6 +25,7 @@
 #include "app/explanation_table.h"
 #include "app/report_csv.h"
 #include "app/window/explanation_dialog.h"
+#include "errors/program_error.h"
 
 namespace arrevance {
 namespace {
@@ -173,7 +174,13 @@ void ReportActions::ExplainLine(int line) {
   if (!shown.startsWith(QString::fromStdString(reference + " will change from "))) return;
 
   guard_([&] {
-    const ExplainResult result = steps_.ExplainTenancy(context_, reference);
+    ExplainResult result;
+    try {
+      result = steps_.ExplainTenancy(context_, reference);
+    } catch (ProgramError& error) {
+      if (error.tenancy().empty()) error.set_tenancy(reference);
+      throw;
+    }
     if (result.outcome != ExplainOutcome::kExplained) {
       steps_.messages().ShowMessage(ExplainFailureText(result.outcome, reference));
       return;

@@ -282,7 +282,7 @@ class ProgramTest : public QObject {
     db.Write(install.Beside());
     User user;
     QCOMPARE(install.Run(user), kExitUnhandledError);
-    QCOMPARE(user.BoxTexts(), std::vector<QString>{"13 - Type mismatch"});
+    QCOMPARE(user.BoxTexts(), std::vector<QString>{"13 - Type mismatch\nWhile checking tenancy T1."});
     QVERIFY(!user.report.has_value());
   }
 };

@@ -175,7 +175,31 @@ TEST_F(HeadlessRunTest, UnconvertibleAmountEndsTheRunWithItsNumberAndDescription
   EXPECT_EQ(Run(Write(db)), kExitUnhandledError);
 
   EXPECT_EQ(out_.str(), "");
-  EXPECT_EQ(err_.str(), "13 - Type mismatch\n\n");
+  // Under the number and description, the tenancy being checked.
+  EXPECT_EQ(err_.str(), "13 - Type mismatch\nWhile checking tenancy T1.\n\n");
+}
+
+// Amounts whose sum passes Money's range, on the second tenancy of three.
+TEST_F(HeadlessRunTest, OverflowEndsTheRunNamingTheTenancy) {
+  PropertyDatabase db = Agreeing();
+  db.Tenancy("T2")
+      .Period("T2", Day(0), "900000000000000", "0", "0", "0")
+      .Period("T2", Day(31), "900000000000000", "0", "0", "0");
+  db.Tenancy("T3").Period("T3", Day(0), "10", "0", "10", "0");
+
+  EXPECT_EQ(Run(Write(db)), kExitUnhandledError);
+
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), "6 - Overflow\nWhile checking tenancy T2.\n\n");
+}
+
+TEST_F(HeadlessRunTest, UnconvertibleAmountInAnExplanationNamesTheTenancy) {
+  PropertyDatabase db = Agreeing();
+  db.PeriodWithTextRentDue("T1", "ten");
+
+  EXPECT_EQ(RunHeadlessExplain("T1", Write(db).string(), Streams(), Setting()), kExitUnhandledError);
+
+  EXPECT_EQ(err_.str(), "13 - Type mismatch\nWhile checking tenancy T1.\n\n");
 }
 
 // The built program, copied into a folder of its own as a stand-alone
