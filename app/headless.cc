@@ -54,6 +54,7 @@ std::string WithPlatformLineEnds(std::string_view text) {
 void StreamMessageSink::ShowMessage(const std::string& text) {
   // A message box's trailing line breaks only pad it; here one blank line
   // parts the messages.
+  if (before_each_) before_each_();
   stream_ << TrimTrailingLineEnds(WithPlatformLineEnds(text)) << "\n\n";
   stream_.flush();
 }
@@ -65,8 +66,10 @@ namespace {
 // error stream.
 template <typename Body>
 int OnStartedDatabase(const std::optional<std::string>& database, HeadlessStreams streams,
-                      const HeadlessSetting& setting, Body body) {
-  StreamMessageSink messages(streams.err);
+                      const HeadlessSetting& setting, Body body, TerminalProgress* progress = nullptr) {
+  StreamMessageSink messages(streams.err, [progress] {
+    if (progress != nullptr) progress->Erase();
+  });
   try {
     ErrorReporter reporter(messages, setting.clock, setting.program_folder);
     const std::string path = database.has_value()
@@ -92,10 +95,11 @@ int OnStartedDatabase(const std::optional<std::string>& database, HeadlessStream
 }  // namespace
 
 int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams streams,
-                     const HeadlessSetting& setting, ReportFormat format) {
+                     const HeadlessSetting& setting, ReportFormat format, TerminalProgress* progress) {
   return OnStartedDatabase(database, streams, setting, [&](SharedDatabase& shared, MessageSink& messages) {
     AnalysisContext context;
-    const VarianceCheckResult result = RunVarianceCheck(shared, context);
+    const VarianceCheckResult result = RunVarianceCheck(shared, context, progress);
+    if (progress != nullptr) progress->Erase();
     if (format == ReportFormat::kCsv) {
       if (!result.completed) {
         messages.ShowMessage(result.report);
@@ -110,7 +114,7 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
     streams.out.flush();
     if (!result.completed) return kExitNotChecked;
     return result.variance_count == 0 ? kExitNoVariances : kExitVariancesListed;
-  });
+  }, progress);
 }
 
 int RunHeadlessExplain(std::string_view reference, const std::optional<std::string>& database,

@@ -9,11 +9,14 @@
 #define ARREVANCE_APP_HEADLESS_H_
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "app/terminal_progress.h"
 #include "errors/clock.h"
 #include "errors/message_sink.h"
 #include "errors/program_error.h"
@@ -25,11 +28,15 @@ namespace arrevance {
 // platform's, followed by one blank line.
 class StreamMessageSink : public MessageSink {
  public:
-  explicit StreamMessageSink(std::ostream& stream) : stream_(stream) {}
+  // before_each, when set, runs before each message is written (to take a
+  // progress line off the terminal).
+  explicit StreamMessageSink(std::ostream& stream, std::function<void()> before_each = {})
+      : stream_(stream), before_each_(std::move(before_each)) {}
   void ShowMessage(const std::string& text) override;
 
  private:
   std::ostream& stream_;
+  std::function<void()> before_each_;
 };
 
 // The sentence that ends a run whose database could not be started: how to
@@ -77,8 +84,11 @@ enum class ReportFormat { kText, kCsv };
 // a failure the program does not handle, shown as "number - description".
 // As CSV, a check that could not be completed writes nothing to the output
 // stream and says why on the error stream.
+// progress, when given, shows on the error stream how far the check has got
+// (terminal_progress.h); it is erased before any message and at the end.
 int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams streams,
-                     const HeadlessSetting& setting, ReportFormat format = ReportFormat::kText);
+                     const HeadlessSetting& setting, ReportFormat format = ReportFormat::kText,
+                     TerminalProgress* progress = nullptr);
 
 // Loads the analysis context as the check does and writes the explanation
 // of the open tenancy reference (explanation_table.h) to the output stream.

@@ -1,17 +1,22 @@
 // The program's entry point: reads the command line and hands over to the
 // run it asks for.
+#include <unistd.h>
+
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/headless.h"
+#include "app/terminal_progress.h"
 #include "app/version.h"
 #include "errors/clock.h"
 #include "errors/error_report.h"
@@ -29,9 +34,13 @@ using namespace arrevance;
 int RunCheck(const CommandLine& line) {
   const SystemClock clock;
   const std::unique_ptr<SettingsStore> settings = LoadSettings();
+  // Progress only where a person watches standard error.
+  std::optional<TerminalProgress> progress;
+  if (::isatty(STDERR_FILENO) == 1) progress.emplace(std::cerr, [] { return std::chrono::steady_clock::now(); });
   return RunHeadlessCheck(line.database, HeadlessStreams{std::cout, std::cerr},
                           HeadlessSetting{clock, ProgramFolder(), *settings},
-                          line.csv ? ReportFormat::kCsv : ReportFormat::kText);
+                          line.csv ? ReportFormat::kCsv : ReportFormat::kText,
+                          progress.has_value() ? &*progress : nullptr);
 }
 
 int RunExplain(const CommandLine& line) {
