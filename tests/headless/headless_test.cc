@@ -228,6 +228,23 @@ TEST_F(ProgramTest, CheckListsVariancesAndExitsOne) {
   EXPECT_EQ(run.err, "");
 }
 
+// arrevance DATABASE without a display checks that file as --check does,
+// the database beside the program left alone.
+TEST_F(ProgramTest, NamedDatabaseWithoutADisplayIsChecked) {
+  const std::filesystem::path file = install_.path() / "elsewhere.mdb";
+  TwoVariances().Write(file);
+  Agreeing().Write(install_.path() / "property.mdb");
+
+  const ProgramRun run = Run({file.string()});
+
+  EXPECT_EQ(run.status, kExitVariancesListed);
+  EXPECT_EQ(run.out, kTwoVariancesReport);
+  // (A build without the window says so instead.)
+  EXPECT_THAT(run.err, StartsWith("arrevance: "));
+  EXPECT_THAT(run.err, HasSubstr("; checking without"));
+  EXPECT_THAT(run.err, EndsWith(".\n\n"));
+}
+
 TEST_F(ProgramTest, CheckWithoutDatabaseUsesTheOneBesideTheProgram) {
   Agreeing().Write(install_.path() / "property.mdb");
 
