@@ -3,7 +3,8 @@
 # database beside it instead of failing to start.
 #   cmake -DPROGRAM=... -DEXPECTED=... -DHOME_FOLDER=... [-DCASE=...] -P without_display.cmake
 # CASE: "none" (the default: no display is named), "x11" (DISPLAY names a
-# display no server serves), "wayland" (WAYLAND_DISPLAY names no compositor).
+# display no server serves), "wayland" (WAYLAND_DISPLAY names no compositor,
+# the Wayland platform chosen), "wayland_only" (the same, no platform chosen).
 if(NOT CASE)
   set(CASE none)
 endif()
@@ -19,6 +20,10 @@ if(CASE STREQUAL "x11")
   endwhile()
   set(display_env ${display_env} "DISPLAY=:${display}")
   set(expected_err "^arrevance: the display cannot be reached \\(DISPLAY=:${display}\\); checking without the window\\.\n\n$")
+elseif(CASE STREQUAL "wayland_only")
+  # No platform chosen: Qt tries its default with no display to use.
+  set(display_env ${display_env} "WAYLAND_DISPLAY=no-compositor")
+  set(expected_err "^arrevance: the display cannot be reached \\(WAYLAND_DISPLAY=no-compositor\\); checking without the window\\.\n\n$")
 elseif(CASE STREQUAL "wayland")
   set(display_env ${display_env} "WAYLAND_DISPLAY=no-compositor" "QT_QPA_PLATFORM=wayland")
   set(expected_err "^arrevance: the display cannot be reached \\(WAYLAND_DISPLAY=no-compositor, QT_QPA_PLATFORM=wayland\\); checking without the window\\.\n\n$")
