@@ -23,6 +23,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       options_ended = true;
     } else if (!options_ended && (argument == "--help" || argument == "-h")) {
       return CommandLine{Command::kHelp, std::nullopt, false, {}, {}};
+    } else if (!options_ended && argument == "--version") {
+      return CommandLine{Command::kVersion, std::nullopt, false, {}, {}};
     } else if (!options_ended && (argument == "--check" || argument == "--explain")) {
       if (command_given) {
         return UsageError(line.command == Command::kCheck && argument == "--check"
@@ -49,21 +51,21 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
     }
   }
   if (line.csv && line.command != Command::kCheck) return UsageError("--csv goes with --check");
-  if (line.database.has_value() && line.command != Command::kCheck && line.command != Command::kExplain) {
-    return UsageError("a database can only be named with --check or --explain");
-  }
   return line;
 }
 
 std::string UsageText(std::string_view program) {
   const std::string name(program);
   return "Usage: " + name + " [--check [DATABASE]]\n" +
+         "       " + name + " DATABASE\n" +
          "       " + name + " --check --csv [DATABASE]\n" +
          "       " + name + " --explain REFERENCE [DATABASE]\n" +
          "Audits the arrears of a property-management database: recalculates what every\n"
          "open tenancy owes and lists each tenancy whose recorded owing differs.\n"
          "\n"
-         "  (no options)        open the window\n"
+         "  (no options)        open the window on DATABASE, or without it on the\n"
+         "                      database the settings choose; without a display,\n"
+         "                      check it as --check does\n"
          "  --check [DATABASE]  check without the window: the report goes to standard\n"
          "                      output, messages to standard error. Without DATABASE\n"
          "                      the settings choose the database.\n"
@@ -75,6 +77,7 @@ std::string UsageText(std::string_view program) {
          "                      its receipts, and each rent period's figures beside\n"
          "                      what its row records, the periods that differ marked *\n"
          "  --help              show this text\n"
+         "  --version           show the program's version\n"
          "\n"
          "Exit status of --check and --explain:\n"
          "  0  no variances found (--explain: the tenancy's two figures agree)\n"

@@ -1,11 +1,13 @@
 // The program's command line: which run was asked for and its arguments.
 //
-//   arrevance                              the window
+//   arrevance [DATABASE]                   the window, on DATABASE or on
+//                                          the one the settings choose
 //   arrevance --check [--csv] [DATABASE]   the check without the window,
 //                                          as the report or as CSV
 //   arrevance --explain REFERENCE [DATABASE]
 //                                          one tenancy's recalculation
 //   arrevance --help                       the usage text
+//   arrevance --version                    the program's name and version
 //
 // Parsing never fails; a command line that asks for nothing known is a
 // kUsageError with its reason.
@@ -24,12 +26,14 @@ enum class Command {
   kCheck,
   kExplain,
   kHelp,
+  kVersion,
   kUsageError,
 };
 
 struct CommandLine {
   Command command = Command::kWindow;
   // The database named on the command line; without one the settings choose.
+  // The window opens it as it is named, without consulting the settings.
   std::optional<std::string> database;
   // For kCheck: the report as CSV.
   bool csv = false;

@@ -342,7 +342,11 @@ TEST_F(ProgramOnBadInputTest, TheCheckFailsWithTheMessageOrAnswersAsForTheSoundF
   ASSERT_EQ(sound.status, 1) << sound.err;
   ASSERT_FALSE(sound.out.empty());
 
-  const std::string unable = "Unable to start ostrelle database.\n\n";
+  // After the messages, the line that says how to name a database.
+  const std::string unable =
+      "Unable to start ostrelle database.\n\n"
+      "Name the database to check: \"arrevance --check PATH\", \"arrevance PATH\" (the window), or the settings "
+      "file that ARREVANCE_REGISTRY names (see arrevance(1)).\n";
   auto report_of = [&](int number, const std::string& description) {
     return "General Errors...\n\n" + std::to_string(number) + " - " + description + "\n\n";
   };
