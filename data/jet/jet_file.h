@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/read_only_file.h"
+
 namespace arrevance::jet {
 
 // How a column's fields come out of the reader.
@@ -80,10 +82,10 @@ class RowSink {
   virtual bool Restart() { return false; }
 };
 
-// Opens path for reading only and returns its descriptor. A FIFO does not
-// stall the open, and anything but a plain file is refused. Throws
-// EngineFailure: 3024 missing, 3051 not permitted, 3044 anything else.
-int OpenReadOnly(const std::string& path);
+// Opens path (UTF-8) for reading only. A FIFO does not stall the open, and
+// anything but a plain file is refused. Throws EngineFailure: 3024
+// missing, 3051 not permitted, 3044 anything else.
+platform::ReadOnlyFile OpenReadOnly(const std::string& path);
 
 class JetFile {
  public:
@@ -94,9 +96,10 @@ class JetFile {
   // A user table whose definition is damaged is listed without columns
   // and fails with 3049 when read.
   static std::unique_ptr<JetFile> Open(const std::string& path);
-  // The same for the file open on fd (read-only), named path in messages.
-  // fd stays the caller's; the file reads through a duplicate of its own.
-  static std::unique_ptr<JetFile> OpenDescriptor(int fd, const std::string& path);
+  // The same for the file open as file (read-only), named path in messages.
+  // file stays the caller's; the JetFile reads through a duplicate of its own.
+  static std::unique_ptr<JetFile> OpenDescriptor(const platform::ReadOnlyFile& file,
+                                                 const std::string& path);
 
   virtual ~JetFile() = default;
 
