@@ -20,6 +20,10 @@ namespace arrevance::platform {
 // The folder holding the running program; empty when it cannot be found.
 std::filesystem::path ExecutableFolder();
 
+// The file name of the program called name ("name", or "name.exe" on
+// Windows).
+std::filesystem::path ProgramFileName(std::string_view name);
+
 // What a directory search for exactly utf8_path finds.
 enum class FileSearch {
   kFound,         // a normal file: not a folder, not hidden, not a system file

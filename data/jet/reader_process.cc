@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "errors/error_report.h"
+#include "platform/system.h"
 
 namespace arrevance::jet {
 namespace {
@@ -184,11 +185,12 @@ std::optional<stream::MessageSplitter::Message> ReaderProcess::Next() {
 
 std::filesystem::path DefaultReaderProgram() {
   const std::filesystem::path folder = ProgramFolder();
-  if (folder.empty()) return kReaderProgramName;
+  const std::filesystem::path name = platform::ProgramFileName(kReaderProgramName);
+  if (folder.empty()) return name;
   std::error_code ec;
-  std::filesystem::path beside = folder / kReaderProgramName;
+  std::filesystem::path beside = folder / name;
   if (std::filesystem::exists(beside, ec)) return beside;
-  std::filesystem::path libexec = folder.parent_path() / "libexec" / "arrevance" / kReaderProgramName;
+  std::filesystem::path libexec = folder.parent_path() / "libexec" / "arrevance" / name;
   if (std::filesystem::exists(libexec, ec)) return libexec;
   return beside;
 }

@@ -24,6 +24,8 @@ std::filesystem::path ExecutableFolder() {
   return executable.parent_path();
 }
 
+std::filesystem::path ProgramFileName(std::string_view name) { return std::filesystem::path(name); }
+
 FileSearch SearchFile(std::string_view utf8_path) {
   std::error_code ec;
   const std::filesystem::file_status status =
