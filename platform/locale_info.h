@@ -22,6 +22,17 @@ std::string LocaleMonthAbbreviation(int month);
 std::string LocaleDateSeparator();
 std::string LocaleTimeSeparator();
 
+// The locale formatting follows, named as POSIX names locales
+// ("de_DE.UTF-8", "C"); on Windows "" stands for the user's own.
+std::string FormattingLocale();
+
+// Makes formatting follow the named locale (a name FormattingLocale gave,
+// or a POSIX name such as "de_DE.UTF-8" or "C"). On POSIX that sets the C
+// library's locale (LC_ALL); on Windows it puts the same language and
+// region (or, for "C", the invariant locale) in place of the user's own,
+// for tests. False when the system does not know the locale.
+bool UseFormattingLocale(const std::string& name);
+
 }  // namespace arrevance::platform
 
 #endif  // ARREVANCE_PLATFORM_LOCALE_INFO_H_

@@ -13,9 +13,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace arrevance::platform {
+
+// Whether this is the Windows side of the layer (for tests whose cases
+// differ between the systems).
+bool IsWindows();
 
 // The folder holding the running program; empty when it cannot be found.
 std::filesystem::path ExecutableFolder();
@@ -80,6 +85,21 @@ bool WriteToDescriptor(int fd, const char* data, std::size_t size);
 // The program's command-line arguments after its name, as UTF-8.
 // argc and argv are main's; on Windows the wide command line is used instead.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// Runs program with arguments, standard input empty and standard output
+// and error written to the files out and err, and waits for it. Its
+// environment is environment ("NAME=value" entries); on Windows the
+// variables of this process that Windows programs need (SystemRoot, ...)
+// are kept too, the given ones taking their place where named alike.
+// Returns the exit status (128 + the signal that ended it on POSIX, the
+// exception's status on Windows), or -1 when it could not be started.
+int RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+               const std::vector<std::string>& environment, const std::filesystem::path& out,
+               const std::filesystem::path& err);
+
+// The numeric user and group of the named account, where the system has
+// such (POSIX); nullopt otherwise.
+std::optional<std::pair<unsigned, unsigned>> AccountIds(const std::string& name);
 
 // Prepares the console, where there is one, to show UTF-8 text.
 void PrepareConsole();

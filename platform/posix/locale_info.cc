@@ -33,4 +33,13 @@ std::string LocaleTimeSeparator() {
   return format == nullptr ? std::string() : StrftimeSeparator(format);
 }
 
+std::string FormattingLocale() {
+  const char* name = std::setlocale(LC_ALL, nullptr);
+  return name == nullptr ? std::string("C") : std::string(name);
+}
+
+bool UseFormattingLocale(const std::string& name) {
+  return std::setlocale(LC_ALL, name.c_str()) != nullptr;
+}
+
 }  // namespace arrevance::platform

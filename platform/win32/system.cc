@@ -7,10 +7,14 @@
 #include <shellapi.h>
 
 #include <cstdlib>
+#include <cwchar>
+#include <cwctype>
 
 #include "platform/win32/text.h"
 
 namespace arrevance::platform {
+
+bool IsWindows() { return true; }
 
 std::filesystem::path ExecutableFolder() {
   std::wstring buffer(MAX_PATH, L'\0');
@@ -112,6 +116,97 @@ std::vector<std::string> CommandLineArguments(int /*argc*/, char** /*argv*/) {
   for (int i = 1; i < count; ++i) arguments.push_back(win32::Narrow(wide[i]));
   LocalFree(wide);
   return arguments;
+}
+
+int RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+               const std::vector<std::string>& environment, const std::filesystem::path& out,
+               const std::filesystem::path& err) {
+  SECURITY_ATTRIBUTES inherit{};
+  inherit.nLength = sizeof inherit;
+  inherit.bInheritHandle = TRUE;
+  auto create = [&](const std::filesystem::path& path) {
+    return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  const HANDLE out_file = create(out);
+  const HANDLE err_file = create(err);
+  const HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                   OPEN_EXISTING, 0, nullptr);
+  // This process's variables, then the given ones in their place.
+  std::vector<std::wstring> variables;
+  if (wchar_t* block = GetEnvironmentStringsW()) {
+    for (const wchar_t* e = block; *e != L'\0'; e += wcslen(e) + 1) variables.emplace_back(e);
+    FreeEnvironmentStringsW(block);
+  }
+  auto name_of = [](const std::wstring& entry) {
+    std::wstring name = entry.substr(0, entry.find(L'=', 1));
+    for (wchar_t& c : name) c = static_cast<wchar_t>(towupper(c));
+    return name;
+  };
+  for (const std::string& entry : environment) {
+    const std::wstring wide = win32::Widen(entry);
+    const std::wstring name = name_of(wide);
+    std::erase_if(variables, [&](const std::wstring& v) { return name_of(v) == name; });
+    variables.push_back(wide);
+  }
+  std::wstring block;
+  for (const std::wstring& v : variables) {
+    block += v;
+    block += L'\0';
+  }
+  block += L'\0';
+
+  std::wstring line = L"\"" + program.native() + L"\"";
+  for (const std::string& a : arguments) {
+    // Arguments with blanks or quotes are quoted as CommandLineToArgvW reads them.
+    const std::wstring wide = win32::Widen(a);
+    line += L' ';
+    if (!wide.empty() && wide.find_first_of(L" \t\"") == std::wstring::npos) {
+      line += wide;
+      continue;
+    }
+    line += L'"';
+    std::size_t slashes = 0;
+    for (const wchar_t c : wide) {
+      if (c == L'\\') {
+        ++slashes;
+        continue;
+      }
+      line.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
+      slashes = 0;
+      line += c;
+    }
+    line.append(slashes * 2, L'\\');
+    line += L'"';
+  }
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = out_file;
+  startup.hStdError = err_file;
+  PROCESS_INFORMATION info{};
+  int result = -1;
+  if (out_file != INVALID_HANDLE_VALUE && err_file != INVALID_HANDLE_VALUE &&
+      CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                     CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, block.data(), nullptr, &startup,
+                     &info)) {
+    WaitForSingleObject(info.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(info.hProcess, &status);
+    result = static_cast<int>(status);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+  }
+  for (const HANDLE h : {out_file, err_file, input}) {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+  return result;
+}
+
+std::optional<std::pair<unsigned, unsigned>> AccountIds(const std::string& /*name*/) {
+  return std::nullopt;
 }
 
 void PrepareConsole() {

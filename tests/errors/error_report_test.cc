@@ -56,6 +56,9 @@ class ErrorReportTest : public ::testing::Test {
   TempFolder state_;
   ScopedEnv state_home_{"XDG_STATE_HOME", state_.path().string()};
   ScopedEnv home_{"HOME", state_.path().string()};
+  // Windows's state folder: %LOCALAPPDATA%\Arrevance, the same folder as
+  // state_/arrevance there (names ignore letter case).
+  ScopedEnv local_app_data_{"LOCALAPPDATA", state_.path().string()};
   RecordingSink sink_;
 };
 
@@ -143,6 +146,7 @@ TEST_F(ErrorReportTest, UnwritableProgramFolderFallsBackToTheStateFolder) {
 }
 
 TEST_F(ErrorReportTest, FallbackWithoutXdgStateHomeUsesHome) {
+  if (platform::IsWindows()) GTEST_SKIP() << "Windows names the state folder by LOCALAPPDATA alone";
   ScopedEnv unset("XDG_STATE_HOME", std::nullopt);
   ListClock clock({LocalInstant(2008, 1, 12, 5, 5, 34)});
   ErrorReporter reporter(sink_, clock, program_.path() / "missing");
@@ -155,6 +159,7 @@ TEST_F(ErrorReportTest, NowhereToWriteLosesTheEntrySilently) {
   const std::filesystem::path blocker = state_.path() / "blocker";
   std::ofstream(blocker) << "x";
   ScopedEnv state_home("XDG_STATE_HOME", (blocker / "state").string());
+  ScopedEnv local_app_data("LOCALAPPDATA", (blocker / "state").string());
   ListClock clock({LocalInstant(2008, 1, 12, 5, 5, 34)});
   ErrorReporter reporter(sink_, clock, program_.path() / "missing");
 

@@ -11,6 +11,7 @@
 
 #include "data/engine_error.h"
 #include "data/jet/isolated_jet_file.h"
+#include "platform/system.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/fuzz/seed_databases.h"
 
@@ -53,8 +54,8 @@ class IsolationTest : public ::testing::Test {
     fuzz::WritePropertySeed(file_);
   }
   void TearDown() override {
-    ::unsetenv("FAKE_READER_MODE");
-    ::unsetenv("FAKE_READER_PHASE");
+    platform::SetEnvironment("FAKE_READER_MODE", std::nullopt);
+    platform::SetEnvironment("FAKE_READER_PHASE", std::nullopt);
   }
 
   // The index of the named table.
@@ -104,8 +105,8 @@ TEST_F(IsolationTest, EveryMisbehaviourEndsInADamagedFileError) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + " in " + c.phase);
-    ::setenv("FAKE_READER_MODE", c.mode, 1);
-    ::setenv("FAKE_READER_PHASE", c.phase, 1);
+    platform::SetEnvironment("FAKE_READER_MODE", c.mode);
+    platform::SetEnvironment("FAKE_READER_PHASE", c.phase);
     jet::IsolationOptions options = FastLimits();
     options.program = ARREVANCE_FAKE_READER;
     jet::IsolationRecord record;
