@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   // The report goes out byte for byte as on every system, UTF-8 in a console.
   platform::PrepareConsole();
   const std::string program =
-      argc > 0 && argv[0] != nullptr ? std::filesystem::path(argv[0]).filename().string() : "arrevance";
+      argc > 0 && argv[0] != nullptr ? platform::ProgramNameOf(argv[0]) : "arrevance";
   // The arguments as UTF-8 (on Windows from the wide command line).
   const std::vector<std::string> argument_texts = platform::CommandLineArguments(argc, argv);
   const std::vector<std::string_view> arguments(argument_texts.begin(), argument_texts.end());

@@ -29,6 +29,10 @@ std::filesystem::path ExecutableFolder();
 // Windows).
 std::filesystem::path ProgramFileName(std::string_view name);
 
+// The name a program goes by in its messages, from the path it was started
+// by: the file's name ("arrevance"), without ".exe" on Windows.
+std::string ProgramNameOf(const std::filesystem::path& started_as);
+
 // What a directory search for exactly utf8_path finds.
 enum class FileSearch {
   kFound,         // a normal file: not a folder, not hidden, not a system file

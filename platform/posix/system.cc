@@ -34,6 +34,10 @@ std::filesystem::path ExecutableFolder() {
 
 std::filesystem::path ProgramFileName(std::string_view name) { return std::filesystem::path(name); }
 
+std::string ProgramNameOf(const std::filesystem::path& started_as) {
+  return started_as.filename().string();
+}
+
 FileSearch SearchFile(std::string_view utf8_path) {
   std::error_code ec;
   const std::filesystem::file_status status =

@@ -33,6 +33,14 @@ std::filesystem::path ProgramFileName(std::string_view name) {
   return PathFromUtf8(std::string(name) + ".exe");
 }
 
+std::string ProgramNameOf(const std::filesystem::path& started_as) {
+  std::filesystem::path name = started_as.filename();
+  std::wstring extension = name.extension().native();
+  for (wchar_t& c : extension) c = static_cast<wchar_t>(towlower(c));
+  if (extension == L".exe") name.replace_extension();
+  return Utf8FromPath(name);
+}
+
 FileSearch SearchFile(std::string_view utf8_path) {
   const std::wstring path = win32::Widen(utf8_path);
   const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -125,7 +133,8 @@ int RunProgram(const std::filesystem::path& program, const std::vector<std::stri
   inherit.nLength = sizeof inherit;
   inherit.bInheritHandle = TRUE;
   auto create = [&](const std::filesystem::path& path) {
-    return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+    return CreateFileW(path.c_str(), GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   };
   const HANDLE out_file = create(out);

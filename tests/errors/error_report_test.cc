@@ -119,7 +119,8 @@ TEST_F(ErrorReportTest, LocaleNamesTheFileAndSeparatesTheStamp) {
   ListClock clock({LocalInstant(2008, 3, 12, 5, 5, 34)});
   ErrorReporter reporter(sink_, clock, program_.path());
   reporter.AppendErrorLog("m");
-  EXPECT_EQ(ReadFile(program_.path() / "errM\xC3\xA4r08.log"), "12.03.08 05:05:34 m\r\n");
+  EXPECT_EQ(ReadFile(program_.path() / platform::PathFromUtf8("errM\xC3\xA4r08.log")),
+            "12.03.08 05:05:34 m\r\n");
 }
 
 TEST_F(ErrorReportTest, UnwritableProgramFolderFallsBackToTheStateFolder) {

@@ -145,6 +145,9 @@ TEST_F(ConsistencyTest, AFileReplacedByAnotherAfterOpeningIsStillTheOneOpened) {
   auto engine = Engine();
   const fs::path other = folder_.path() / "other.mdb";
   fuzz::WriteKindsSeed(other);
+  // The open file moves aside and another takes its name (Windows replaces
+  // no open file in one step; POSIX sees the same two steps alike).
+  fs::rename(file_, folder_.path() / "moved-aside.mdb");
   fs::rename(other, file_);
   EXPECT_EQ(Csv(*engine, kPeriods), kT2Periods);
   EXPECT_EQ(record_.restarts, 0);

@@ -38,8 +38,12 @@ ProgramRun InstalledProgram::RunWithSettings(const std::vector<std::string>& arg
 ProgramRun InstalledProgram::Spawn(const std::vector<std::string>& arguments,
                                    const std::vector<std::string>& prefix,
                                    const std::filesystem::path& registry) const {
-  const std::filesystem::path out = folder_ / "run-out.txt";
-  const std::filesystem::path err = folder_ / "run-err.txt";
+  // A name of each run's own: Wine may let go of a finished program's
+  // handles a moment after it has ended.
+  static int runs = 0;
+  ++runs;
+  const std::filesystem::path out = folder_ / ("run-out-" + std::to_string(runs) + ".txt");
+  const std::filesystem::path err = folder_ / ("run-err-" + std::to_string(runs) + ".txt");
   std::vector<std::string> argv_text = prefix;
   argv_text.push_back(program_.string());
   argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
@@ -62,8 +66,9 @@ ProgramRun InstalledProgram::Spawn(const std::vector<std::string>& arguments,
   run.status = platform::RunProgram(program, argv_text, env_text, out, err);
   run.out = Slurp(out);
   run.err = Slurp(err);
-  std::filesystem::remove(out);
-  std::filesystem::remove(err);
+  std::error_code ignored;
+  std::filesystem::remove(out, ignored);
+  std::filesystem::remove(err, ignored);
   return run;
 }
 
