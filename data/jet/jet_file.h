@@ -1,9 +1,9 @@
 // JetFile is the Jet database file seen from the engine: its user tables,
 // their columns and, per table, the rows of a chosen set of columns with
 // every field decoded from its own bytes. It is the one place that knows
-// the file format; the file is reached with positioned reads of a
-// descriptor opened read-only, so it is never written or locked and no
-// lock file is made.
+// the file format; the file is reached with positioned reads of a handle
+// opened read-only (platform/read_only_file.h), so it is never written or
+// locked and no lock file is made.
 //
 // Jet 3 (Access 97), Jet 4 (Access 2000-2003) and ACE (.accdb, Access 2007
 // to 2019 and later) files are read. A database protected by a database
