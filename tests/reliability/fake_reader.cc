@@ -15,11 +15,15 @@
 //   huge      announces a message longer than any allowed
 //   endless   sends valid rows without end
 //   status    sends a whole, valid answer and exits 7
+//   probe     says on standard error whether the file it was handed and the
+//             handle FAKE_READER_PROBE names (a file of kProbeBytes bytes
+//             in its parent) are open in it, and exits 70
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -35,6 +39,8 @@ namespace {
 
 using namespace arrevance;
 using namespace arrevance::jet;
+
+constexpr std::uint64_t kProbeBytes = 7777;
 
 std::string_view Env(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
@@ -119,6 +125,17 @@ int main(int argc, char** argv) {
   if (a.size() < 5) return 64;
   platform::UseBinaryStandardStreams();
   const platform::ReadOnlyFile handed = platform::ReadOnlyFile::FromChildArgument(a[0]);
+  if (Env("FAKE_READER_MODE", "") == "probe") {
+    const platform::ReadOnlyFile probed =
+        platform::ReadOnlyFile::FromChildArgument(Env("FAKE_READER_PROBE", ""));
+    const std::optional<platform::FileState> state = probed.valid() ? probed.State() : std::nullopt;
+    // A number in use here for something else is not the parent's file.
+    const bool open = state && state->size == kProbeBytes;
+    std::fprintf(stderr, "database: %s\nprobe: %s\n", handed.valid() ? "open" : "closed",
+                 open ? "open" : "closed");
+    std::fflush(stderr);
+    std::_Exit(70);
+  }
   const std::string& path = a[3];
   const std::string_view verb = a[4];
   const std::string_view mode = Env("FAKE_READER_MODE", "");

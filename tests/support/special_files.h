@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/read_only_file.h"
+
 namespace arrevance::testing {
 
 // Makes a FIFO at path.
@@ -19,6 +21,11 @@ bool MakeFifo(const std::filesystem::path& path);
 // any file: there it runs as nobody, the effective ids given back after).
 bool WithoutReadPermission(const std::filesystem::path& file, const std::filesystem::path& folder,
                            const std::function<void()>& open_it);
+
+// Opens path for reading as a handle (descriptor) that programs started
+// from here would inherit unless told not to; kNoFile on failure. The
+// caller closes it (platform::ReadOnlyFile takes it).
+platform::NativeFile OpenInheritable(const std::filesystem::path& path);
 
 }  // namespace arrevance::testing
 

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,16 @@ bool WithoutReadPermission(const std::filesystem::path& file, const std::filesys
     (void)::setegid(0);
   }
   return true;
+}
+
+platform::NativeFile OpenInheritable(const std::filesystem::path& path) {
+  // Above the descriptors a child is handed (0 to 3), so that it is not
+  // one of them by chance.
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return platform::kNoFile;
+  const int high = ::fcntl(fd, F_DUPFD, 20);
+  ::close(fd);
+  return high < 0 ? platform::kNoFile : high;
 }
 
 }  // namespace arrevance::testing
