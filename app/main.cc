@@ -20,6 +20,7 @@
 #include "app/version.h"
 #include "errors/clock.h"
 #include "errors/error_report.h"
+#include "platform/system.h"
 #include "settings/settings_file.h"
 
 #ifdef ARREVANCE_WITH_WINDOW
@@ -98,9 +99,13 @@ int Run(std::string_view program, const CommandLine& line, int& argc, char** arg
 int main(int argc, char** argv) {
   // Amounts are written with the user's decimal separator.
   std::setlocale(LC_ALL, "");
+  // The report goes out byte for byte as on every system, UTF-8 in a console.
+  platform::PrepareConsole();
   const std::string program =
-      argc > 0 && argv[0] != nullptr ? std::filesystem::path(argv[0]).filename().string() : "arrevance";
-  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+      argc > 0 && argv[0] != nullptr ? platform::ProgramNameOf(argv[0]) : "arrevance";
+  // The arguments as UTF-8 (on Windows from the wide command line).
+  const std::vector<std::string> argument_texts = platform::CommandLineArguments(argc, argv);
+  const std::vector<std::string_view> arguments(argument_texts.begin(), argument_texts.end());
   try {
     return Run(program, ParseCommandLine(arguments), argc, argv);
   } catch (const std::exception& error) {
