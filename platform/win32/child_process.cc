@@ -112,9 +112,9 @@ class WindowsChild final : public ChildProcess {
   }
 
   void Kill() override {
-    if (end_) return;
-    killed_ = true;
-    TerminateProcess(process_, kKilledStatus);
+    // A child that has already ended by itself keeps its own end.
+    if (end_ || WaitForSingleObject(process_, 0) != WAIT_TIMEOUT) return;
+    if (TerminateProcess(process_, kKilledStatus)) killed_ = true;
   }
 
   std::optional<ChildEnd> Reap(bool block) override {
