@@ -3,8 +3,13 @@
 //   arrevance                              the window
 //   arrevance --check [--csv] [DATABASE]   the check without the window,
 //                                          as the report or as CSV
-//   arrevance --explain REFERENCE [DATABASE]
+//   arrevance --check [--summary] [--notes] [--pdf FILE] [DATABASE]
+//                                          the report, then the summary
+//                                          line, then the notes on the
+//                                          data; the report also as PDF
+//   arrevance --explain REFERENCE [--csv] [DATABASE]
 //                                          one tenancy's recalculation
+//                                          (its period table as CSV)
 //   arrevance --help                       the usage text
 //
 // Parsing never fails; a command line that asks for nothing known is a
@@ -31,8 +36,13 @@ struct CommandLine {
   Command command = Command::kWindow;
   // The database named on the command line; without one the settings choose.
   std::optional<std::string> database;
-  // For kCheck: the report as CSV.
+  // For kCheck: the report as CSV. For kExplain: the period table as CSV.
   bool csv = false;
+  // For kCheck: the summary line after the report, the notes on the data
+  // after that, and the report written as PDF to this file.
+  bool summary = false;
+  bool notes = false;
+  std::optional<std::string> pdf;
   // For kExplain: the tenancy's reference, as given.
   std::string reference;
   // For kUsageError: what was wrong, one line.

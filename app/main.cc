@@ -29,14 +29,16 @@ int RunCheck(const CommandLine& line) {
   const std::unique_ptr<SettingsStore> settings = LoadSettings();
   return RunHeadlessCheck(line.database, HeadlessStreams{std::cout, std::cerr},
                           HeadlessSetting{clock, ProgramFolder(), *settings},
-                          line.csv ? ReportFormat::kCsv : ReportFormat::kText);
+                          line.csv ? ReportFormat::kCsv : ReportFormat::kText,
+                          CheckExtras{line.summary, line.notes, line.pdf});
 }
 
 int RunExplain(const CommandLine& line) {
   const SystemClock clock;
   const std::unique_ptr<SettingsStore> settings = LoadSettings();
   return RunHeadlessExplain(line.reference, line.database, HeadlessStreams{std::cout, std::cerr},
-                            HeadlessSetting{clock, ProgramFolder(), *settings});
+                            HeadlessSetting{clock, ProgramFolder(), *settings},
+                            line.csv ? ReportFormat::kCsv : ReportFormat::kText);
 }
 
 // The window where there is a display to show it on; without one, the same
