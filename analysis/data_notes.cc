@@ -145,9 +145,8 @@ class NoteFinder {
       }
       std::string text = ValueText(reference);
       const std::string key = Key(text);
-      all_keys_.insert(key);
-      any_reference_.emplace(key, text);
-      loose_references_.emplace(LooseKey(text), text);
+      if (all_keys_.insert(key).second) all_references_.push_back(text);
+      loose_references_.emplace(text.ends_with(' ') ? LooseKey(text) : key, text);
       if (!open) return;
       auto& spellings = open_spellings_[key];
       spellings.push_back(text);
@@ -222,56 +221,53 @@ class NoteFinder {
     }
   }
 
-  // Receipts by tenant code: those of tenancies with no rent periods, and
-  // those of no tenancy at all.
+  // Receipts by tenant code: those of no tenancy at all (one pass, every
+  // reference in one list), and those of open tenancies without rent
+  // periods (a count each, through the tenant-code index).
   void ReceiptCodeNotes() {
-    const auto totals = Counts("select count(*) as receipts, count(tenant_code) as coded from revenues",
-                               {"receipts", "coded"});
+    const auto totals = Counts("select count(*) as receipts, count(tenant_code) as coded, count(amount) as amounts "
+                               "from revenues",
+                               {"receipts", "coded", "amounts"});
     if (!totals) return;
-    std::int64_t matched = 0;
-    std::vector<std::string> without_periods;  // open keys with receipts and no periods
-    for (const std::string& key : all_keys_) {
-      const std::string& reference = ReferenceOf(key);
-      const auto n = Counts("select count(*) as n from revenues where tenant_code = '" + QuoteText(reference) + "'",
-                            {"n"});
-      if (!n) return;
-      matched += (*n)[0];
-      const auto periods = period_counts_.find(key);
-      if ((*n)[0] > 0 && periods != period_counts_.end() && periods->second == 0 &&
-          open_references_.contains(key)) {
-        without_periods.push_back(key);
-        receipts_of_[key] = static_cast<std::size_t>((*n)[0]);
-      }
-    }
+    receipts_ = (*totals)[0];
+    null_amounts_ = (*totals)[0] - (*totals)[2];
     const std::int64_t uncoded = (*totals)[0] - (*totals)[1];
     if (uncoded > 0) {
       General(Plural(static_cast<std::size_t>(uncoded), "receipt has", "receipts have") +
               " no tenant code (Null): counted towards no tenancy.");
     }
-    if ((*totals)[1] > matched) OrphanReceiptNotes();
-    if (!without_periods.empty()) NoPeriodNotes(without_periods);
-  }
+    OrphanReceiptNotes();
 
-  const std::string& ReferenceOf(const std::string& key) {
-    const auto open = open_references_.find(key);
-    if (open != open_references_.end()) return open->second;
-    // A closed tenancy's reference: any spelling with the key finds its rows.
-    return any_reference_[key];
+    std::vector<std::string> without_periods;  // open keys with receipts and no periods
+    for (const auto& [key, reference] : open_order_) {
+      const auto periods = period_counts_.find(key);
+      if (periods == period_counts_.end() || periods->second != 0 || !InScope(key)) continue;
+      const auto n = Counts("select count(*) as n from revenues where tenant_code = '" + QuoteText(reference) + "'",
+                            {"n"});
+      if (!n || (*n)[0] == 0) continue;
+      without_periods.push_back(key);
+      receipts_of_[key] = static_cast<std::size_t>((*n)[0]);
+    }
+    if (!without_periods.empty()) NoPeriodNotes(without_periods);
   }
 
   // The receipts whose tenant code belongs to no tenancy, by code.
   void OrphanReceiptNotes() {
+    std::string references;
+    for (const std::string& reference : all_references_) {
+      references += (references.empty() ? "('" : ",'") + QuoteText(reference) + "'";
+    }
+    // Without tenancies every code is one of none.
+    const std::string condition =
+        references.empty() ? std::string("tenant_code is not null") : "tenant_code not in " + references + ")";
     std::map<std::string, ReceiptGroup> orphans;
-    if (!Walk("select tenant_code, amount from revenues", [&](const RecordSet& handle) {
-          const Value code = FieldValue(handle, "tenant_code");
-          if (code.IsNull()) return;
-          std::string text = ValueText(code);
-          if (all_keys_.contains(Key(text))) return;
-          ReceiptGroup& group = orphans[std::move(text)];
-          ++group.count;
-          const Value amount = FieldValue(handle, "amount");
-          if (!amount.IsNull()) group.total.Add(MoneyFromValue(amount));
-        })) {
+    if (!Walk("select tenant_code, amount from revenues where " + condition,
+              [&](const RecordSet& handle) {
+                ReceiptGroup& group = orphans[ValueText(FieldValue(handle, "tenant_code"))];
+                ++group.count;
+                const Value amount = FieldValue(handle, "amount");
+                if (!amount.IsNull()) group.total.Add(MoneyFromValue(amount));
+              })) {
       return;
     }
     for (const auto& [code, group] : orphans) {
@@ -280,14 +276,18 @@ class NoteFinder {
       const auto near = loose_references_.find(LooseKey(code));
       if (near != loose_references_.end() && open_references_.contains(Key(near->second))) {
         About(Key(near->second), what + ", which matches this tenancy only if trailing blanks are ignored: " +
-                                     "they count nowhere.");
+                                     Nowhere(group.count));
       } else if (near != loose_references_.end()) {
         General(what + ", which matches the closed tenancy " + near->second +
-                " only if trailing blanks are ignored: they count nowhere.");
+                " only if trailing blanks are ignored: " + Nowhere(group.count));
       } else {
-        General(what + ", which belongs to no tenancy: they count nowhere.");
+        General(what + ", which belongs to no tenancy: " + Nowhere(group.count));
       }
     }
+  }
+
+  static std::string Nowhere(std::size_t count) {
+    return count == 1 ? "it counts nowhere." : "they count nowhere.";
   }
 
   void NoPeriodNotes(const std::vector<std::string>& keys) {
@@ -335,6 +335,12 @@ class NoteFinder {
     }
     counting.insert_or_assign(LooseKey(context_.RentGroup), std::pair{context_.RentGroup, true});
 
+    // Counts first: the rows are walked only when some receipt has a group
+    // that is neither the rent group nor one of glcodes, or no amount.
+    if (!only_) {
+      const auto listed = Counts("select count(*) as n from revenues where [revenue group] in " + known, {"n"});
+      if (!listed || (receipts_ >= 0 && (*listed)[0] == receipts_ && null_amounts_ == 0)) return;
+    }
     std::string condition = "[revenue group] is null or [revenue group] not in " + known + " or amount is null";
     if (only_) condition = "tenant_code = '" + QuoteText(open_references_[*only_]) + "' and (" + condition + ")";
     // key -> group text (empty: Null group) -> receipts
@@ -366,14 +372,15 @@ class NoteFinder {
         const std::string what = Plural(receipts.count, "receipt", "receipts") + " (total " +
                                  receipts.total.Text(sep_) + ") " + (receipts.count == 1 ? "has" : "have");
         if (!group) {
-          About(key, what + " no revenue group (Null): they count nowhere.");
+          About(key, what + " no revenue group (Null): " + Nowhere(receipts.count));
           continue;
         }
         const auto near = counting.find(LooseKey(*group));
         if (near == counting.end()) continue;
         About(key, what + " revenue group " + Quoted(*group) + ", which matches " +
                        (near->second.second ? "the rent group " : "the extra-charge group ") +
-                       Quoted(near->second.first) + " only if trailing blanks are ignored: they count nowhere.");
+                       Quoted(near->second.first) + " only if trailing blanks are ignored: " +
+                       Nowhere(receipts.count));
       }
     }
     for (const auto& [key, n] : null_amounts) {
@@ -399,6 +406,15 @@ class NoteFinder {
                                            ", which makes the calculated owing " + twice.Text(sep_) +
                                            " more than crediting it would.");
          });
+    if (!only_) {
+      const auto counts = Counts("select count(*) as n, count(rent_due) as a, count(extra_charges) as b, "
+                                 "count(paid) as c, count(extra_charges_paid) as d from rent_periods",
+                                 {"n", "a", "b", "c", "d"});
+      if (!counts) return;
+      bool any_null = false;
+      for (std::size_t i = 1; i < counts->size(); ++i) any_null = any_null || (*counts)[i] != (*counts)[0];
+      if (!any_null) return;
+    }
     Walk("select tenant_code, period_from, rent_due, extra_charges, paid, extra_charges_paid from rent_periods "
          "where " + scope +
              "(rent_due is null or extra_charges is null or paid is null or extra_charges_paid is null)",
@@ -444,14 +460,16 @@ class NoteFinder {
   bool complete_ = true;
   std::optional<std::string> only_;
 
-  std::set<std::string> all_keys_;                                  // every tenancy's key
-  std::unordered_map<std::string, std::string> any_reference_;      // key -> first reference
-  std::multimap<std::string, std::string> loose_references_;        // loose key -> reference
+  std::unordered_set<std::string> all_keys_;                        // every tenancy's key
+  std::vector<std::string> all_references_;                         // one reference per key
+  std::unordered_multimap<std::string, std::string> loose_references_;  // loose key -> reference
   std::unordered_map<std::string, std::string> open_references_;    // key -> first reference
   std::vector<std::pair<std::string, std::string>> open_order_;     // key, reference, in row order
   std::unordered_map<std::string, std::vector<std::string>> open_spellings_;
   std::unordered_map<std::string, std::size_t> period_counts_;
   std::unordered_map<std::string, std::size_t> receipts_of_;
+  std::int64_t receipts_ = -1;  // all receipts; -1 when not counted
+  std::int64_t null_amounts_ = 0;
   std::vector<std::string> group_codes_;
   std::vector<bool> group_pays_extras_;
 

@@ -88,16 +88,16 @@ const NoteCase kNoteCases[] = {
      },
      // Each spelling as the rows hold it.
      {"T2: 1 receipt (total 40) has revenue group 'RENT ', which matches the rent group 'RENT' only if "
-      "trailing blanks are ignored: they count nowhere.",
+      "trailing blanks are ignored: it counts nowhere.",
       "T2: 1 receipt (total 60) has revenue group 'rent ', which matches the rent group 'RENT' only if "
-      "trailing blanks are ignored: they count nowhere."}},
+      "trailing blanks are ignored: it counts nowhere."}},
     {"ExtraChargeGroupSpelledWithTrailingBlank",
      [](PropertyDatabase& db) {
        db.Tenancy("T2").Period("T2", Day(0), "100", "10", "100", "10").Receipt("T2", "RENT", "100");
        db.Receipt("T2", "SVC  ", "10");
      },
      {"T2: 1 receipt (total 10) has revenue group 'SVC  ', which matches the extra-charge group 'SVC' only if "
-      "trailing blanks are ignored: they count nowhere."}},
+      "trailing blanks are ignored: it counts nowhere."}},
     {"ReceiptsWithoutRentPeriods",
      [](PropertyDatabase& db) { db.Tenancy("T2").Receipt("T2", "RENT", "70").Receipt("T2", "SVC", "5"); },
      {"T2: 2 receipts but no rent periods: its receipts count towards no period, and its calculated owing is 0."}},
@@ -118,7 +118,7 @@ const NoteCase kNoteCases[] = {
        db.Tenancy("T2").Period("T2", Day(0), "100", "0", "0", "0").Receipt("t2 ", "RENT", "100");
      },
      {"T2: 1 receipt (total 100) has tenant code 't2 ', which matches this tenancy only if trailing blanks are "
-      "ignored: they count nowhere."}},
+      "ignored: it counts nowhere."}},
     {"DuplicatedOpenReference",
      [](PropertyDatabase& db) { db.Tenancy("t1").Tenancy("T1", /*closed=*/true); },
      {"T1: the reference appears 2 times among the open tenancies (as T1, t1): each is checked, and listed, "
@@ -138,7 +138,7 @@ const NoteCase kNoteCases[] = {
                                           testing::Cur("0"), kNull});
        db.Receipt("T2", "RENT", kNull).Receipt("T2", kNull, "3");
      },
-     {"T2: 1 receipt (total 3) has no revenue group (Null): they count nowhere.",
+     {"T2: 1 receipt (total 3) has no revenue group (Null): it counts nowhere.",
       "T2: 1 receipt has no amount (Null), counted as 0.",
       "T2: the rent period from 2024-01-01 has no rent due and paid (Null); the calculation counts its rent due "
       "as 0; the recorded owing leaves the whole row out.",
@@ -198,7 +198,7 @@ TEST_F(DataNotesTest, GeneralNotesComeFirstThenEachTenancysInTheOrderOfTheRows) 
   db.Tenancy("A").Receipt("A", "RENT", "1");
   db.Receipt("ZZ", "RENT", "2");
   EXPECT_THAT(Notes(db),
-              ElementsAre("1 receipt (total 2) has tenant code 'ZZ', which belongs to no tenancy: they count nowhere.",
+              ElementsAre("1 receipt (total 2) has tenant code 'ZZ', which belongs to no tenancy: it counts nowhere.",
                           ::testing::StartsWith("B: the rent period from 2024-01-01 has a rent due of -10"),
                           ::testing::StartsWith("A: 1 receipt but no rent periods")));
 }
@@ -223,7 +223,7 @@ TEST_F(DataNotesTest, TenancyNotesAreThoseOfThatTenancyAndTheGeneralOnesAreLeftO
   EXPECT_EQ(notes.notes[0].reference, "T1");
   EXPECT_EQ(notes.notes[0].text,
             "T1: 1 receipt (total 4) has revenue group 'RENT ', which matches the rent group 'RENT' only if trailing "
-            "blanks are ignored: they count nowhere.");
+            "blanks are ignored: it counts nowhere.");
   EXPECT_EQ(notes.notes[1].text.rfind("T1: the rent period from 2024-01-01 has a rent due of -10", 0), 0u);
 }
 
