@@ -289,7 +289,8 @@ class ReportActionsTest : public QObject {
     });
     QTest::mouseClick(demo.button("cmdSaveCsv"), Qt::LeftButton);
     QVERIFY(suggested.endsWith("/variances.csv"));
-    QCOMPARE(testing::ReadFile(file).value_or("<none>"), DemoCsv());
+    // UTF-8 with a byte-order mark, for spreadsheets.
+    QCOMPARE(testing::ReadFile(file).value_or("<none>"), "\xEF\xBB\xBF" + DemoCsv());
     QVERIFY(demo.boxes.empty());
 
     // Cancelled: nothing written.
