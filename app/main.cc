@@ -25,6 +25,12 @@ namespace {
 using namespace arrevance;
 
 int RunCheck(const CommandLine& line) {
+  if (line.pdf.has_value()) {
+    // The PDF report is not written by this program yet: say so rather than
+    // leave the file unwritten without a word.
+    std::cerr << "--pdf: writing the report as PDF is not available in this program.\n\n";
+    return kExitUsageError;
+  }
   const SystemClock clock;
   const std::unique_ptr<SettingsStore> settings = LoadSettings();
   return RunHeadlessCheck(line.database, HeadlessStreams{std::cout, std::cerr},
