@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "errors/program_error.h"
+#include "platform/locale_info.h"
 
 namespace arrevance {
 
@@ -174,8 +175,8 @@ std::string Money::ToText(char decimal_separator) const {
 std::string Money::ToText() const { return ToText(LocaleDecimalSeparator()); }
 
 char LocaleDecimalSeparator() {
-  const char* point = std::localeconv()->decimal_point;
-  if (point == nullptr || std::strlen(point) != 1) return '.';
+  const std::string point = platform::LocaleDecimalSeparator();
+  if (point.size() != 1) return '.';
   return point[0];
 }
 

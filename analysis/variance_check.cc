@@ -9,6 +9,7 @@
 #include "analysis/context_loading.h"
 #include "analysis/schedule.h"
 #include "analysis/set_reading.h"
+#include "errors/program_error.h"
 
 namespace arrevance {
 
@@ -129,15 +130,22 @@ VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& 
     if (!reference.IsNull()) {
       TenancyCheck check;
       check.reference = ValueText(reference);
-      // A tenancy's statement that fails would fail for every tenancy after
-      // it (a table or column missing): the run stops at the first report.
-      const ScheduleReceipts receipts = BuildRentSchedule(database, context, check.reference, schedule);
-      if (!receipts.unread_table.empty()) return NotCompleted(receipts.unread_table);
-      check.calculated = SumBalances(schedule);
-      check.period_count = schedule.period_count();
-      const std::optional<Money> stored = StoredOwing(database, check.reference);
-      if (!stored) return NotCompleted(std::string(kStoredOwingTable));
-      check.stored = *stored;
+      try {
+        // A tenancy's statement that fails would fail for every tenancy
+        // after it (a table or column missing): the run stops at the first
+        // report.
+        const ScheduleReceipts receipts = BuildRentSchedule(database, context, check.reference, schedule);
+        if (!receipts.unread_table.empty()) return NotCompleted(receipts.unread_table);
+        check.calculated = SumBalances(schedule);
+        check.period_count = schedule.period_count();
+        const std::optional<Money> stored = StoredOwing(database, check.reference);
+        if (!stored) return NotCompleted(std::string(kStoredOwingTable));
+        check.stored = *stored;
+      } catch (ProgramError& error) {
+        // The run still ends, as it would; the user learns which tenancy.
+        if (error.tenancy().empty()) error.set_tenancy(check.reference);
+        throw;
+      }
       result.checks.push_back(std::move(check));
     }
     progress.TenancyChecked();

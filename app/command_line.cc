@@ -25,6 +25,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       CommandLine help;
       help.command = Command::kHelp;
       return help;
+    } else if (!options_ended && argument == "--version") {
+      CommandLine version;
+      version.command = Command::kVersion;
+      return version;
     } else if (!options_ended && (argument == "--check" || argument == "--explain")) {
       if (command_given) {
         return UsageError(line.command == Command::kCheck && argument == "--check"
@@ -67,22 +71,22 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   if ((line.summary || line.notes) && line.csv) {
     return UsageError("--summary and --notes go with the report, not with --csv");
   }
-  if (line.database.has_value() && line.command != Command::kCheck && line.command != Command::kExplain) {
-    return UsageError("a database can only be named with --check or --explain");
-  }
   return line;
 }
 
 std::string UsageText(std::string_view program) {
   const std::string name(program);
   return "Usage: " + name + " [--check [DATABASE]]\n" +
+         "       " + name + " DATABASE\n" +
          "       " + name + " --check [--summary] [--notes] [--pdf FILE] [DATABASE]\n" +
          "       " + name + " --check --csv [--pdf FILE] [DATABASE]\n" +
          "       " + name + " --explain REFERENCE [--csv] [DATABASE]\n" +
          "Audits the arrears of a property-management database: recalculates what every\n"
          "open tenancy owes and lists each tenancy whose recorded owing differs.\n"
          "\n"
-         "  (no options)        open the window\n"
+         "  (no options)        open the window on DATABASE, or without it on the\n"
+         "                      database the settings choose; without a display,\n"
+         "                      check it as --check does\n"
          "  --check [DATABASE]  check without the window: the report goes to standard\n"
          "                      output, messages to standard error. Without DATABASE\n"
          "                      the settings choose the database.\n"
@@ -102,6 +106,7 @@ std::string UsageText(std::string_view program) {
          "                      its row records, the periods that differ marked *, and\n"
          "                      the notes on its data; a closed tenancy is marked so\n"
          "  --help              show this text\n"
+         "  --version           show the program's version\n"
          "\n"
          "Exit status of --check and --explain:\n"
          "  0  no variances found (--explain: the tenancy's two figures agree)\n"

@@ -1,6 +1,7 @@
 // The program's command line: which run was asked for and its arguments.
 //
-//   arrevance                              the window
+//   arrevance [DATABASE]                   the window, on DATABASE or on
+//                                          the one the settings choose
 //   arrevance --check [--csv] [DATABASE]   the check without the window,
 //                                          as the report or as CSV
 //   arrevance --check [--summary] [--notes] [--pdf FILE] [DATABASE]
@@ -11,6 +12,7 @@
 //                                          one tenancy's recalculation
 //                                          (its period table as CSV)
 //   arrevance --help                       the usage text
+//   arrevance --version                    the program's name and version
 //
 // Parsing never fails; a command line that asks for nothing known is a
 // kUsageError with its reason.
@@ -29,12 +31,14 @@ enum class Command {
   kCheck,
   kExplain,
   kHelp,
+  kVersion,
   kUsageError,
 };
 
 struct CommandLine {
   Command command = Command::kWindow;
   // The database named on the command line; without one the settings choose.
+  // The window opens it as it is named, without consulting the settings.
   std::optional<std::string> database;
   // For kCheck: the report as CSV. For kExplain: the period table as CSV.
   bool csv = false;
@@ -60,7 +64,7 @@ inline constexpr int kExitNoVariances = 0;
 inline constexpr int kExitVariancesListed = 1;
 inline constexpr int kExitNotChecked = 2;       // database not started, or check not completed
 inline constexpr int kExitUnhandledError = 3;   // a failure the program does not handle
-inline constexpr int kExitNoSuchTenancy = 4;    // --explain: no open tenancy has the reference
+inline constexpr int kExitNoSuchTenancy = 4;    // --explain: no tenancy, open or closed, has the reference
 inline constexpr int kExitUsageError = 64;
 
 }  // namespace arrevance

@@ -28,6 +28,23 @@ std::string TrimTrailingLineEnds(std::string text) {
 
 }  // namespace
 
+const char* const kNameADatabaseAdvice =
+    "Name the database to check: \"arrevance --check PATH\", \"arrevance PATH\" (the window), or the "
+    "settings file that ARREVANCE_REGISTRY names (see arrevance(1)).";
+
+std::string StartFailureAdvice(bool searched, const SettingsStore& settings,
+                               const std::filesystem::path& program_folder) {
+  std::string advice;
+  if (searched) advice = DatabaseSearchText(settings, program_folder) + "\r\n";
+  return advice + kNameADatabaseAdvice;
+}
+
+std::string ProgramErrorText(const ProgramError& error) {
+  std::string text = std::to_string(error.number()) + " - " + error.description();
+  if (!error.tenancy().empty()) text += "\r\nWhile checking tenancy " + error.tenancy() + ".";
+  return text;
+}
+
 std::string WithPlatformLineEnds(std::string_view text) {
   std::string converted;
   converted.reserve(text.size());
@@ -41,6 +58,7 @@ std::string WithPlatformLineEnds(std::string_view text) {
 void StreamMessageSink::ShowMessage(const std::string& text) {
   // A message box's trailing line breaks only pad it; here one blank line
   // parts the messages.
+  if (before_each_) before_each_();
   stream_ << TrimTrailingLineEnds(WithPlatformLineEnds(text)) << "\n\n";
   stream_.flush();
 }
@@ -52,8 +70,10 @@ namespace {
 // error stream.
 template <typename Body>
 int OnStartedDatabase(const std::optional<std::string>& database, HeadlessStreams streams,
-                      const HeadlessSetting& setting, Body body) {
-  StreamMessageSink messages(streams.err);
+                      const HeadlessSetting& setting, Body body, TerminalProgress* progress = nullptr) {
+  StreamMessageSink messages(streams.err, [progress] {
+    if (progress != nullptr) progress->Erase();
+  });
   try {
     ErrorReporter reporter(messages, setting.clock, setting.program_folder);
     const std::string path = database.has_value()
@@ -63,11 +83,15 @@ int OnStartedDatabase(const std::optional<std::string>& database, HeadlessStream
     SharedDatabase shared(reporter);
     if (!StartDatabase(shared, path)) {
       messages.ShowMessage(kUnableToStartMessage);
+      streams.err << WithPlatformLineEnds(
+                         StartFailureAdvice(!database.has_value(), setting.settings, setting.program_folder))
+                  << "\n";
+      streams.err.flush();
       return kExitNotChecked;
     }
     return body(shared, messages);
   } catch (const ProgramError& error) {
-    messages.ShowMessage(std::to_string(error.number()) + " - " + error.description());
+    messages.ShowMessage(ProgramErrorText(error));
     return kExitUnhandledError;
   }
 }
@@ -75,10 +99,12 @@ int OnStartedDatabase(const std::optional<std::string>& database, HeadlessStream
 }  // namespace
 
 int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams streams,
-                     const HeadlessSetting& setting, ReportFormat format, const CheckExtras& extras) {
+                     const HeadlessSetting& setting, ReportFormat format, const CheckExtras& extras,
+                     TerminalProgress* progress) {
   return OnStartedDatabase(database, streams, setting, [&](SharedDatabase& shared, MessageSink& messages) {
     AnalysisContext context;
-    const VarianceCheckResult result = RunVarianceCheck(shared, context);
+    const VarianceCheckResult result = RunVarianceCheck(shared, context, progress);
+    if (progress != nullptr) progress->Erase();
     if (format == ReportFormat::kCsv) {
       if (!result.completed) {
         messages.ShowMessage(result.report);
@@ -101,7 +127,7 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
     streams.out.flush();
     if (!result.completed) return kExitNotChecked;
     return result.variance_count == 0 ? kExitNoVariances : kExitVariancesListed;
-  });
+  }, progress);
 }
 
 int RunHeadlessExplain(std::string_view reference, const std::optional<std::string>& database,
@@ -113,7 +139,13 @@ int RunHeadlessExplain(std::string_view reference, const std::optional<std::stri
       messages.ShowMessage(ExplainUnreadTableText(load.unread_table));
       return kExitNotChecked;
     }
-    const ExplainResult result = ExplainTenancy(shared, context, reference);
+    ExplainResult result;
+    try {
+      result = ExplainTenancy(shared, context, reference);
+    } catch (ProgramError& error) {
+      if (error.tenancy().empty()) error.set_tenancy(std::string(reference));
+      throw;
+    }
     if (result.outcome != ExplainOutcome::kExplained) {
       messages.ShowMessage(ExplainFailureText(result.outcome, reference));
       return result.outcome == ExplainOutcome::kNoSuchTenancy ? kExitNoSuchTenancy : kExitNotChecked;

@@ -9,13 +9,17 @@
 #define ARREVANCE_APP_HEADLESS_H_
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "app/terminal_progress.h"
 #include "errors/clock.h"
 #include "errors/message_sink.h"
+#include "errors/program_error.h"
 #include "settings/settings_store.h"
 
 namespace arrevance {
@@ -24,12 +28,31 @@ namespace arrevance {
 // platform's, followed by one blank line.
 class StreamMessageSink : public MessageSink {
  public:
-  explicit StreamMessageSink(std::ostream& stream) : stream_(stream) {}
+  // before_each, when set, runs before each message is written (to take a
+  // progress line off the terminal).
+  explicit StreamMessageSink(std::ostream& stream, std::function<void()> before_each = {})
+      : stream_(stream), before_each_(std::move(before_each)) {}
   void ShowMessage(const std::string& text) override;
 
  private:
   std::ostream& stream_;
+  std::function<void()> before_each_;
 };
+
+// The sentence that ends a run whose database could not be started: how to
+// name a database, on the command line or in the settings.
+extern const char* const kNameADatabaseAdvice;
+
+// What a run whose database could not be started says after the messages of
+// the failure: where the database was looked for, when the settings chose it
+// (searched), then kNameADatabaseAdvice; lines parted by CR LF.
+std::string StartFailureAdvice(bool searched, const SettingsStore& settings,
+                               const std::filesystem::path& program_folder);
+
+// What the user is shown of a failure the program does not handle: its
+// number and description ("13 - Type mismatch"), and under them, when known,
+// the tenancy being checked ("While checking tenancy T1."); CR LF between.
+std::string ProgramErrorText(const ProgramError& error);
 
 // text with every CR LF made "\n", the line end a text stream turns into the
 // platform's own.
@@ -71,9 +94,11 @@ struct CheckExtras {
 // a failure the program does not handle, shown as "number - description".
 // As CSV, a check that could not be completed writes nothing to the output
 // stream and says why on the error stream.
+// progress, when given, shows on the error stream how far the check has got
+// (terminal_progress.h); it is erased before any message and at the end.
 int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams streams,
                      const HeadlessSetting& setting, ReportFormat format = ReportFormat::kText,
-                     const CheckExtras& extras = {});
+                     const CheckExtras& extras = {}, TerminalProgress* progress = nullptr);
 
 // Loads the analysis context as the check does and writes the explanation
 // of the tenancy reference (explanation_table.h) to the output stream,

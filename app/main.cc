@@ -1,18 +1,26 @@
 // The program's entry point: reads the command line and hands over to the
 // run it asks for.
+#include <unistd.h>
+
+#include <chrono>
 #include <clocale>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/headless.h"
+#include "app/terminal_progress.h"
+#include "app/version.h"
 #include "errors/clock.h"
 #include "errors/error_report.h"
+#include "platform/system.h"
 #include "settings/settings_file.h"
 
 #ifdef ARREVANCE_WITH_WINDOW
@@ -33,10 +41,14 @@ int RunCheck(const CommandLine& line) {
   }
   const SystemClock clock;
   const std::unique_ptr<SettingsStore> settings = LoadSettings();
+  // Progress only where a person watches standard error.
+  std::optional<TerminalProgress> progress;
+  if (::isatty(STDERR_FILENO) == 1) progress.emplace(std::cerr, [] { return std::chrono::steady_clock::now(); });
   return RunHeadlessCheck(line.database, HeadlessStreams{std::cout, std::cerr},
                           HeadlessSetting{clock, ProgramFolder(), *settings},
                           line.csv ? ReportFormat::kCsv : ReportFormat::kText,
-                          CheckExtras{line.summary, line.notes, line.pdf});
+                          CheckExtras{line.summary, line.notes, line.pdf},
+                          progress.has_value() ? &*progress : nullptr);
 }
 
 int RunExplain(const CommandLine& line) {
@@ -51,9 +63,16 @@ int RunExplain(const CommandLine& line) {
 // run without the window.
 int RunWindow(std::string_view program, const CommandLine& line, int& argc, char** argv) {
 #ifdef ARREVANCE_WITH_WINDOW
-  if (HasDisplay()) return RunWindowProgram(argc, argv);
-  std::cerr << program
-            << ": no display (neither DISPLAY nor WAYLAND_DISPLAY is set); checking without the window.\n\n";
+  if (!HasDisplay()) {
+    std::cerr << program
+              << ": no display (neither DISPLAY nor WAYLAND_DISPLAY is set); checking without the window.\n\n";
+  } else if (!CanReachDisplay(argc, argv)) {
+    const std::string named = NamedDisplay([](const char* name) { return std::getenv(name); });
+    std::cerr << program << ": the display cannot be reached (" << named
+              << "); checking without the window.\n\n";
+  } else {
+    return RunWindowProgram(argc, argv, line.database);
+  }
 #else
   (void)argc;
   (void)argv;
@@ -66,6 +85,9 @@ int Run(std::string_view program, const CommandLine& line, int& argc, char** arg
   switch (line.command) {
     case Command::kHelp:
       std::cout << UsageText(program);
+      return 0;
+    case Command::kVersion:
+      std::cout << "arrevance " << kProgramVersion << "\n";
       return 0;
     case Command::kUsageError:
       std::cerr << program << ": " << line.error << "\n\n" << UsageText(program);
@@ -85,9 +107,13 @@ int Run(std::string_view program, const CommandLine& line, int& argc, char** arg
 int main(int argc, char** argv) {
   // Amounts are written with the user's decimal separator.
   std::setlocale(LC_ALL, "");
+  // The report goes out byte for byte as on every system, UTF-8 in a console.
+  platform::PrepareConsole();
   const std::string program =
-      argc > 0 && argv[0] != nullptr ? std::filesystem::path(argv[0]).filename().string() : "arrevance";
-  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+      argc > 0 && argv[0] != nullptr ? platform::ProgramNameOf(argv[0]) : "arrevance";
+  // The arguments as UTF-8 (on Windows from the wide command line).
+  const std::vector<std::string> argument_texts = platform::CommandLineArguments(argc, argv);
+  const std::vector<std::string_view> arguments(argument_texts.begin(), argument_texts.end());
   try {
     return Run(program, ParseCommandLine(arguments), argc, argv);
   } catch (const std::exception& error) {

@@ -120,6 +120,7 @@ Value Value::DateTime(double ole_date) {
 }
 
 Value Value::DateTimeExtended(std::string text) {
+  assert(IsExtendedDateText(text));
   Value v;
   v.type_ = ValueType::kDateTimeExtended;
   v.null_ = false;
@@ -310,7 +311,26 @@ int FixedNumber(std::string_view text, std::size_t at, std::size_t width) {
   return n;
 }
 
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
 }  // namespace
+
+bool IsExtendedDateText(std::string_view text) {
+  if (text.size() != 27 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
+      text[16] != ':' || text[19] != '.' || FixedNumber(text, 20, 7) < 0) {
+    return false;
+  }
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const int year = FixedNumber(text, 0, 4);
+  const int month = FixedNumber(text, 5, 2);
+  const int day = FixedNumber(text, 8, 2);
+  const int hour = FixedNumber(text, 11, 2);
+  const int minute = FixedNumber(text, 14, 2);
+  const int second = FixedNumber(text, 17, 2);
+  if (year < 1 || month < 1 || month > 12 || day < 1) return false;
+  const int days = month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+  return day <= days && hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
+}
 
 std::optional<double> OleDateOfExtendedDate(std::string_view text) {
   // YYYY-MM-DD HH:MM:SS[.f...]

@@ -9,9 +9,9 @@
 // fraction. DateTimeExtended is ACE's Date/Time Extended, held as its text
 // "YYYY-MM-DD HH:MM:SS.fffffff" (years 1 to 9999, 100 nanoseconds). Text
 // and Memo hold UTF-8. Binary holds bytes (a Binary or OLE Object field as
-// stored). Undecodable is the type of a column whose values the engine
-// cannot decode (attachments, multi-valued fields): only its Null is a
-// Value; reading one of its other values fails with error 3259 instead.
+// stored). Undecodable is the type of a column whose values the reader does
+// not decode (attachments, multi-valued fields): only its Null is a Value;
+// reading one of its other values fails with error 3259 instead.
 #ifndef ARREVANCE_DATA_VALUE_H_
 #define ARREVANCE_DATA_VALUE_H_
 
@@ -63,7 +63,7 @@ class Value {
   static Value Single(float value);
   static Value Double(double value);
   static Value DateTime(double ole_date);
-  // REQUIRES: text is "YYYY-MM-DD HH:MM:SS.fffffff" (as the reader gives it).
+  // REQUIRES: IsExtendedDateText(text).
   static Value DateTimeExtended(std::string text);
   static Value Text(std::string value);
   static Value Memo(std::string value);
@@ -123,6 +123,11 @@ Money MoneyFromValue(const Value& value);
 // OLE date of the same time, or OverflowError before the year 100. Null,
 // text and Binary throw ConversionError.
 double DateFromValue(const Value& value);
+
+// Whether text is a Date/Time Extended as the reader gives it:
+// "YYYY-MM-DD HH:MM:SS.fffffff", a date of the years 1 to 9999 that exists
+// and a time of day, every digit there.
+bool IsExtendedDateText(std::string_view text);
 
 // The OLE Automation date of a Date/Time Extended text ("YYYY-MM-DD
 // HH:MM:SS.fffffff", the fraction of a second optional and of one to seven

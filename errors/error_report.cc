@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "errors/error_log.h"
+#include "platform/system.h"
 
 namespace arrevance {
 
@@ -20,11 +21,7 @@ using LogFile = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens path for appending in binary mode, so that "\r\n" goes out as is.
 LogFile OpenForAppend(const std::filesystem::path& path) {
-#if defined(_WIN32)
-  return LogFile(_wfopen(path.c_str(), L"ab"));
-#else
-  return LogFile(std::fopen(path.c_str(), "ab"));
-#endif
+  return LogFile(platform::OpenForAppend(path));
 }
 
 // The month's log in the state folder, which is created (private to the
@@ -36,7 +33,7 @@ LogFile OpenInStateFolder(const std::string& file_name) {
   if (std::filesystem::create_directories(folder, error)) {
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
   }
-  return OpenForAppend(folder / file_name);
+  return OpenForAppend(folder / platform::PathFromUtf8(file_name));
 }
 
 }  // namespace
@@ -56,7 +53,9 @@ void ErrorReporter::AppendErrorLog(std::string_view message) {
     // stamped just after, as two separate readings of the clock.
     const std::string file_name = LogFileName(LocalTime(clock_.Now()));
     LogFile file;
-    if (!program_folder_.empty()) file = OpenForAppend(program_folder_ / file_name);
+    if (!program_folder_.empty()) {
+      file = OpenForAppend(program_folder_ / platform::PathFromUtf8(file_name));
+    }
     if (!file) file = OpenInStateFolder(file_name);
     if (!file) return;
     std::string entry = LogTimeStamp(LocalTime(clock_.Now()));

@@ -45,6 +45,9 @@ class SettingPaths {
   // The database file in the Ostrelle application's folder. A Windows folder
   // is joined the Windows way before it is translated, so that the file name
   // too is matched as Wine matches it.
+  // The APPPath folder as set, empty when it is not.
+  std::string AppFolder() const { return Read("APPPath", ""); }
+
   std::string FileInAppFolder() const {
     const std::string folder = Read("APPPath", "");
     if (wine_prefix_ && IsWindowsPath(folder)) {
@@ -110,6 +113,25 @@ std::string ResolveDatabaseLocation(MessageSink& messages, const SettingsStore& 
   if (FileExists(above)) path = above;
   if (!FileExists(path)) path = paths.FileInAppFolder();
   return path;
+}
+
+std::string DatabaseSearchText(const SettingsStore& settings, const std::filesystem::path& program_folder) {
+  const SettingPaths paths(settings);
+  const std::string folder = program_folder.string();
+  const std::string beside = JoinPath(folder, kDatabaseFileName);
+  const std::string app_folder = paths.AppFolder();
+  const std::string in_app_folder =
+      "the Ostrelle folder that the setting \"APPPath\" names (" +
+      (app_folder.empty() ? "not set, so " + paths.FileInAppFolder() : paths.FileInAppFolder()) + ")";
+  if (IsNetworkable(paths.Read("Networkable", "0"))) {
+    return "The database was looked for where the setting \"DatabaseLocation\" says (" +
+           paths.Local(paths.Read("DatabaseLocation", beside)) + "), beside the program (" + beside + ") and in " +
+           in_app_folder + ".";
+  }
+  const std::filesystem::path above = program_folder.parent_path();
+  return std::string(kDatabaseFileName) + " was looked for beside the program (" + folder +
+         "), in the folder above it (" + (above.empty() ? folder + "/.." : above.string()) + ") and in " +
+         in_app_folder + ".";
 }
 
 }  // namespace arrevance

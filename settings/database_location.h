@@ -40,6 +40,13 @@ std::string FallbackWarning(std::string_view unreachable, std::string_view path)
 std::string ResolveDatabaseLocation(MessageSink& messages, const SettingsStore& settings,
                                     const std::filesystem::path& program_folder);
 
+// Where ResolveDatabaseLocation looks for the database file with these
+// settings, in its order, as one sentence for a user whose database could
+// not be started: "property.mdb was looked for beside the program (/opt/a/bin),
+// in the folder above it (/opt/a) and in the Ostrelle folder that the setting
+// \"APPPath\" names (not set, so /property.mdb)." Shows nothing.
+std::string DatabaseSearchText(const SettingsStore& settings, const std::filesystem::path& program_folder);
+
 }  // namespace arrevance
 
 #endif  // ARREVANCE_SETTINGS_DATABASE_LOCATION_H_

@@ -10,6 +10,31 @@ constexpr std::string_view kRegedit4Header = "REGEDIT4";
 constexpr std::string_view kRegedit5Header = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kWineHeader = "WINE REGISTRY Version 2";
 
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// bytes as UTF-16 when they are UTF-8 throughout; nullopt, with the line of
+// the first byte that is not, otherwise.
+std::optional<std::u16string> Utf8ToUtf16(std::string_view bytes, std::size_t* bad_line) {
+  std::u16string text;
+  text.reserve(bytes.size());
+  std::size_t line = 1;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    if (bytes[pos] == '\n') ++line;
+    const std::optional<char32_t> cp = DecodeUtf8(bytes, &pos);
+    if (!cp) {
+      *bad_line = line;
+      return std::nullopt;
+    }
+    if (*cp < 0x10000) {
+      text.push_back(static_cast<char16_t>(*cp));
+    } else {
+      text.push_back(static_cast<char16_t>(0xD800 + ((*cp - 0x10000) >> 10)));
+      text.push_back(static_cast<char16_t>(0xDC00 + ((*cp - 0x10000) & 0x3FF)));
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string_view HeaderOf(Format format) {
@@ -41,24 +66,24 @@ std::optional<DecodedFile> Decode(std::string_view bytes, RegFileError* error) {
   } else if (bytes.starts_with(kWineHeader)) {
     // Wine writes plain ASCII with escapes; a file edited by hand is UTF-8.
     file.format = Format::kWine;
-    std::size_t line = 1;
-    for (std::size_t pos = 0; pos < bytes.size();) {
-      if (bytes[pos] == '\n') ++line;
-      std::optional<char32_t> cp = DecodeUtf8(bytes, &pos);
-      if (!cp) {
-        *error = {line, "Text that is not UTF-8"};
-        return std::nullopt;
-      }
-      if (*cp < 0x10000) {
-        file.text.push_back(static_cast<char16_t>(*cp));
-      } else {
-        file.text.push_back(static_cast<char16_t>(0xD800 + ((*cp - 0x10000) >> 10)));
-        file.text.push_back(static_cast<char16_t>(0xDC00 + ((*cp - 0x10000) & 0x3FF)));
-      }
+    std::size_t bad_line = 0;
+    std::optional<std::u16string> text = Utf8ToUtf16(bytes, &bad_line);
+    if (!text) {
+      *error = {bad_line, "Text that is not UTF-8"};
+      return std::nullopt;
     }
+    file.text = std::move(*text);
   } else {
+    // The 8-bit export: Windows-1252 as regedit writes it, unless it is
+    // UTF-8 throughout, as editors on Linux write it (a text in ASCII reads
+    // the same either way; Windows-1252 that also reads as UTF-8 takes
+    // sequences of accented capitals and symbols that names do not hold).
     file.format = Format::kRegedit4;
-    file.text = AnsiToUtf16(bytes);
+    const bool marked = bytes.starts_with(kUtf8ByteOrderMark);
+    const std::string_view body = marked ? bytes.substr(kUtf8ByteOrderMark.size()) : bytes;
+    std::size_t bad_line = 0;
+    std::optional<std::u16string> text = Utf8ToUtf16(body, &bad_line);
+    file.text = text ? std::move(*text) : AnsiToUtf16(bytes);
   }
   return file;
 }

@@ -31,8 +31,10 @@ struct DecodedFile {
 
 // The format is the 5.00 export's for bytes starting with the UTF-16LE
 // byte-order mark, Wine's for bytes starting with its header, otherwise the
-// 8-bit export's; the header itself is not yet checked. Fails (filling
-// *error) on UTF-16 of an odd length and on Wine text that is not UTF-8.
+// 8-bit export's; the header itself is not yet checked. The 8-bit export is
+// read as UTF-8 when it is valid UTF-8 throughout (after a UTF-8 byte-order
+// mark, which is dropped), otherwise as Windows-1252. Fails (filling *error)
+// on UTF-16 of an odd length and on Wine text that is not UTF-8.
 std::optional<DecodedFile> Decode(std::string_view bytes, RegFileError* error);
 
 // The lines of text, broken at CR LF, LF or CR.

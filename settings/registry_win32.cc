@@ -1,5 +1,3 @@
-#ifdef _WIN32
-
 #include "settings/registry_win32.h"
 
 #include <windows.h>
@@ -78,5 +76,3 @@ std::optional<AnsiValue> Win32RegistryStore::QueryValue(RegistryRoot root,
 }
 
 }  // namespace arrevance
-
-#endif  // _WIN32

@@ -62,6 +62,17 @@ frmExplanation::frmExplanation(const ExplanationTable& table, QWidget* parent)
   auto* grid = new QTableWidget(this);
   grid->setObjectName(QStringLiteral("grdPeriods"));
   FillGrid(table, *grid);
+  grid_ = grid;
+  for (std::size_t i = 0; i < table.periods.size(); ++i) {
+    if (table.periods[i].marked) {
+      first_differing_row_ = static_cast<int>(i);
+      break;
+    }
+  }
+  if (first_differing_row_ >= 0) {
+    grid->setCurrentCell(first_differing_row_, 0);
+    grid->selectRow(first_differing_row_);
+  }
 
   auto* notes = new QLabel(this);
   notes->setObjectName(QStringLiteral("lblNotes"));
@@ -108,6 +119,14 @@ frmExplanation::frmExplanation(const ExplanationTable& table, QWidget* parent)
   const QSize wanted(grid_width + margins.left() + margins.right(),
                      sizeHint().height() - std::max(grid->sizeHint().height(), grid->minimumHeight()) + grid_height);
   resize(wanted.boundedTo(available.size() * 9 / 10));
+}
+
+void frmExplanation::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Now that the grid has its size.
+  if (first_differing_row_ >= 0) {
+    grid_->scrollToItem(grid_->item(first_differing_row_, 0), QAbstractItemView::PositionAtCenter);
+  }
 }
 
 void frmExplanation::FillGrid(const ExplanationTable& table, QTableWidget& grid) {

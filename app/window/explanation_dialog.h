@@ -3,8 +3,10 @@
 // rent period and a row of totals, and the notes on its marks. A period
 // whose row records other figures than the calculation gives is marked "*"
 // in the grid's row header, and each such recorded figure is shaded, with a
-// tip saying what the calculation gives. Copy puts the explanation on the
-// clipboard as the plain-text table --explain prints; Close closes.
+// tip saying what the calculation gives. The first such period is selected
+// and scrolled into view when the dialog is shown. Copy puts the
+// explanation on the clipboard as the plain-text table --explain prints;
+// Close closes.
 //
 // Found by object name: the facts' values lbl<Name> (lblTenancy,
 // lblRecordedOwing, lblCalculatedOwing, lblDifference, lblRentGroup,
@@ -33,10 +35,15 @@ class frmExplanation : public QDialog {
   // The explanation as plain text, what Copy puts on the clipboard.
   const std::string& text() const { return text_; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void FillGrid(const ExplanationTable& table, QTableWidget& grid);
 
   std::string text_;
+  QTableWidget* grid_ = nullptr;
+  int first_differing_row_ = -1;  // none differs
 };
 
 }  // namespace arrevance

@@ -1,14 +1,23 @@
 #include "app/window/main_window.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QMetaObject>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRect>
 #include <QResizeEvent>
+#include <QShortcut>
+#include <QUrl>
 #include <algorithm>
 #include <cassert>
 #include <functional>
@@ -20,6 +29,9 @@
 #include "app/window/screen_text.h"
 #include "app/window/top_level_error.h"
 #include "app/window/twips.h"
+
+// The icons' resource is in a static library: it is registered by hand.
+static void RegisterIcons() { Q_INIT_RESOURCE(icons); }
 
 namespace arrevance {
 namespace {
@@ -42,6 +54,20 @@ constexpr int kBottomMargin = kClientHeight - kCmdExit.bottom();       // cmdExi
 
 constexpr const char* kUnableToStart = "Unable to start ostrelle database.";
 
+QString AskForDatabase(QWidget* parent, const QString& folder) {
+  return QFileDialog::getOpenFileName(parent, QStringLiteral("Open database"), folder,
+                                      QStringLiteral("Access databases (*.mdb *.accdb);;All files (*)"));
+}
+
+// The one local file that a drag carries, or the empty text.
+QString DraggedFile(const QMimeData* mime) {
+  if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1) return {};
+  const QUrl url = mime->urls().front();
+  if (!url.isLocalFile()) return {};
+  const QString path = url.toLocalFile();
+  return QFileInfo(path).isDir() ? QString() : path;
+}
+
 }  // namespace
 
 struct frmMain::Places {
@@ -49,6 +75,7 @@ struct frmMain::Places {
   QRect lbl_database;
   QRect cmd_exit;
   QRect text1;
+  QRect lbl_status;
 };
 
 frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
@@ -56,20 +83,33 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
       steps_(std::move(steps)),
       label1_(new QLabel(QStringLiteral("Database Location"), this)),
       lbl_database_(new PathLabel(this)),
-      cmd_exit_(new QPushButton(QStringLiteral("Exit"), this)),
+      cmd_exit_(new QPushButton(QStringLiteral("E&xit"), this)),
+      cmd_open_(new QPushButton(QString::fromUtf8("&Open\u2026"), this)),
       text1_(new QPlainTextEdit(this)),
+      lbl_status_(new QLabel(this)),
       prg_progress_(new QProgressBar(this)),
       report_actions_(nullptr),
-      progress_clock_([] { return std::chrono::steady_clock::now(); }) {
+      progress_clock_([] { return std::chrono::steady_clock::now(); }),
+      choose_database_(AskForDatabase) {
   assert(steps_ != nullptr);
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QString::fromUtf8(kApplicationTitle));
+  RegisterIcons();
+  setWindowIcon(QIcon(QStringLiteral(":/icons/arrevance.svg")));
 
   label1_->setObjectName(QStringLiteral("Label1"));
   label1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lbl_database_->setObjectName(QStringLiteral("lblDatabase"));
   cmd_exit_->setObjectName(QStringLiteral("cmdExit"));
+  cmd_open_->setObjectName(QStringLiteral("cmdOpen"));
+  cmd_open_->setToolTip(QStringLiteral("Open another database and check it"));
+  cmd_open_->setFocusPolicy(Qt::StrongFocus);
+  cmd_open_->setEnabled(false);  // once the first run is over
+  setAcceptDrops(true);
   text1_->setObjectName(QStringLiteral("Text1"));
+  lbl_status_->setObjectName(QStringLiteral("lblStatus"));
+  lbl_status_->setTextFormat(Qt::PlainText);
+  lbl_status_->setFocusPolicy(Qt::NoFocus);
   prg_progress_->setObjectName(QStringLiteral("prgProgress"));
   prg_progress_->setFocusPolicy(Qt::NoFocus);
   prg_progress_->setTextVisible(true);
@@ -81,7 +121,6 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
   lbl_database_->setFocusPolicy(Qt::NoFocus);
   cmd_exit_->setFocusPolicy(Qt::StrongFocus);
   text1_->setFocusPolicy(Qt::StrongFocus);
-  setTabOrder(cmd_exit_, text1_);
 
   text1_->setReadOnly(true);
   text1_->setTabChangesFocus(true);
@@ -90,9 +129,25 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
   text1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
   connect(cmd_exit_, &QPushButton::clicked, this, [this] { End(kExitNormal); });
+  connect(cmd_open_, &QPushButton::clicked, this, [this] { ChooseAndOpenDatabase(); });
 
-  report_actions_ = new ReportActions(*this, *text1_, *steps_, context_,
-                                      [this](const std::function<void()>& action) { Guarded(action); });
+  report_actions_ = new ReportActions(
+      *this, *text1_, *steps_, context_, [this](const std::function<void()>& action) { Guarded(action); },
+      [this](const QString& text) { SetStatus(text); });
+  auto* open_key = new QShortcut(QKeySequence::Open, this);
+  connect(open_key, &QShortcut::activated, this, [this] {
+    if (cmd_open_->isEnabled()) ChooseAndOpenDatabase();
+  });
+
+  // Exit, then the report, then the row of buttons from Exit's right round
+  // to its left.
+  QPushButton* copy = report_actions_->copyButton();
+  QPushButton* save = report_actions_->saveButton();
+  setTabOrder(cmd_exit_, text1_);
+  setTabOrder(text1_, save);
+  setTabOrder(save, cmd_open_);
+  setTabOrder(cmd_open_, copy);
+  setTabOrder(copy, cmd_exit_);
 
   cmd_exit_->setFocus();
   resize(sizeHint());
@@ -106,14 +161,21 @@ int frmMain::Py(int twips) const { return TwipsToPixels(twips, logicalDpiY()); }
 void frmMain::Load() {
   Guarded([this] {
     lbl_database_->setText(QString::fromStdString(steps_->ResolveDatabaseLocation()));
-    setMinimumSize(minimumSizeHint());
-    resize(sizeHint().expandedTo(size()));
-    ArrangeControls();
+    PathChanged();
   });
+}
+
+void frmMain::PathChanged() {
+  setMinimumSize(minimumSizeHint());
+  resize(sizeHint().expandedTo(size()));
+  ArrangeControls();
 }
 
 bool frmMain::event(QEvent* event) {
   const bool activation = event->type() == QEvent::Show || event->type() == QEvent::WindowActivate;
+  // The focus is shown from the start, not only once a key has moved it
+  // (activating the window would hide it again).
+  if (activation) setAttribute(Qt::WA_KeyboardFocusChange);
   if (activation && !run_queued_) {
     // Queued, so that the window is up before the run holds the thread.
     run_queued_ = true;
@@ -128,9 +190,17 @@ void frmMain::Run() {
   const std::string path = lbl_database_->text().toStdString();
   if (!steps_->StartDatabase(path)) {
     steps_->messages().ShowMessage(kUnableToStart);
+    steps_->messages().ShowMessage(steps_->StartFailureAdvice(false));
     End(kExitNotChecked);
     return;
   }
+  CheckAndShow();
+  if (ended_) return;
+  run_done_ = true;
+  cmd_open_->setEnabled(true);
+}
+
+void frmMain::CheckAndShow() {
   std::string report;
   {
     ProgressDisplay progress(*prg_progress_, progress_clock_);
@@ -142,9 +212,57 @@ void frmMain::Run() {
     report = steps_->CheckVariances(context_, progress);
   }
   text1_->setPlainText(ScreenText(report));
-  report_actions_->SetVariances(steps_->Variances(), lbl_database_->text());
+  report_actions_->SetVariances(steps_->Variances(), lbl_database_->text(), steps_->CheckCompleted());
   // The close box while the check ran: the program ends now that it is done.
   if (close_requested_) End(kExitNormal);
+}
+
+void frmMain::OpenDatabase(const QString& path) {
+  if (ended_ || checking_ || !run_done_ || path.isEmpty()) return;
+  Guarded([&] {
+    lbl_database_->setText(path);
+    PathChanged();
+    text1_->clear();
+    report_actions_->Clear();
+    SetStatus(QString());
+    if (!steps_->StartDatabase(path.toStdString())) {
+      steps_->messages().ShowMessage(kUnableToStart);
+      steps_->messages().ShowMessage(steps_->StartFailureAdvice(true));
+      SetStatus(QStringLiteral("Not checked: the database could not be started."));
+      return;
+    }
+    CheckAndShow();
+    SetStatus(QStringLiteral("Checked %1").arg(path));
+  });
+}
+
+void frmMain::SetStatus(const QString& text) {
+  status_text_ = text;
+  lbl_status_->setToolTip(text);
+  lbl_status_->setText(lbl_status_->fontMetrics().elidedText(text, Qt::ElideMiddle, lbl_status_->width()));
+}
+
+void frmMain::ChooseAndOpenDatabase() {
+  if (ended_ || checking_ || !run_done_) return;
+  const QFileInfo current(lbl_database_->text());
+  QString folder = current.absolutePath();
+  if (lbl_database_->text().isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+  OpenDatabase(choose_database_(this, folder));
+}
+
+void frmMain::dragEnterEvent(QDragEnterEvent* event) {
+  if (run_done_ && !checking_ && !ended_ && !DraggedFile(event->mimeData()).isEmpty()) {
+    event->acceptProposedAction();
+  }
+}
+
+void frmMain::dropEvent(QDropEvent* event) {
+  const QString path = DraggedFile(event->mimeData());
+  if (path.isEmpty()) return;
+  event->acceptProposedAction();
+  // After the drop is done: the check holds the thread.
+  QMetaObject::invokeMethod(
+      this, [this, path] { OpenDatabase(path); }, Qt::QueuedConnection);
 }
 
 template <typename Handler>
@@ -199,7 +317,11 @@ frmMain::Places frmMain::PlacesFor(QSize size) const {
   const int button_height = std::max(Py(kCmdExit.height), button_hint.height());
   // The button keeps its centre where the design has it, as a share of the width.
   const int button_centre = size.width() * (2 * kCmdExit.left + kCmdExit.width) / (2 * kClientWidth);
-  places.cmd_exit = QRect(button_centre - button_width / 2, size.height() - Py(kBottomMargin) - button_height,
+  // The status line under the buttons' row, kept by the design's bottom
+  // margin from the row and from the edge.
+  const int status_height = lbl_status_->fontMetrics().height();
+  const int status_top = size.height() - Py(kBottomMargin) - status_height;
+  places.cmd_exit = QRect(button_centre - button_width / 2, status_top - Py(kBottomMargin) - button_height,
                           button_width, button_height);
 
   const int text_top =
@@ -207,6 +329,7 @@ frmMain::Places frmMain::PlacesFor(QSize size) const {
   const int text_left = Px(kText1.left);
   places.text1 = QRect(text_left, text_top, std::max(1, size.width() - Px(kTextRightMargin) - text_left),
                        std::max(1, places.cmd_exit.y() - Py(kButtonGap) - text_top));
+  places.lbl_status = QRect(text_left, status_top, places.text1.width(), status_height);
   return places;
 }
 
@@ -218,9 +341,11 @@ QSize frmMain::minimumSizeHint() const {
   int width =
       std::max(design.width(), at_design.lbl_database.x() + Px(kLblDatabase.width) + Px(kPathRightMargin));
   Places places = PlacesFor(QSize(width, design.height()));
-  // Room on the bottom row for Copy and Save as CSV on either side of Exit.
-  const QSize button = report_actions_->ButtonSize(places.cmd_exit.size());
-  const int left_room = places.text1.x() + button.width() + Px(kText1.left) + places.cmd_exit.width() / 2;
+  // Room on the bottom row for Open and Copy left of Exit, Save as CSV right
+  // of it.
+  const QSize button = ButtonSize(places.cmd_exit.size());
+  const int left_room =
+      places.text1.x() + 2 * (button.width() + Px(kText1.left)) + places.cmd_exit.width() / 2;
   const int right_room =
       Px(kTextRightMargin) + button.width() + Px(kText1.left) + (places.cmd_exit.width() + 1) / 2;
   const int centre_twips = 2 * kCmdExit.left + kCmdExit.width;  // the centre's share: this / (2 * kClientWidth)
@@ -230,12 +355,17 @@ QSize frmMain::minimumSizeHint() const {
     width = wide_enough;
     places = PlacesFor(QSize(width, design.height()));
   }
-  const int height = std::max(design.height(), places.text1.y() + Py(kText1.height) + Py(kButtonGap) +
-                                                   places.cmd_exit.height() + Py(kBottomMargin));
+  const int height =
+      std::max(design.height(), places.text1.y() + Py(kText1.height) + Py(kButtonGap) + places.cmd_exit.height() +
+                                    Py(kBottomMargin) + places.lbl_status.height() + Py(kBottomMargin));
   return QSize(width, height);
 }
 
 QSize frmMain::sizeHint() const { return minimumSizeHint(); }
+
+QSize frmMain::ButtonSize(QSize exit_size) const {
+  return report_actions_->ButtonSize(exit_size).expandedTo(cmd_open_->sizeHint());
+}
 
 void frmMain::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
@@ -248,7 +378,12 @@ void frmMain::ArrangeControls() {
   lbl_database_->setGeometry(places.lbl_database);
   cmd_exit_->setGeometry(places.cmd_exit);
   text1_->setGeometry(places.text1);
-  report_actions_->Arrange(places.text1, places.cmd_exit);
+  lbl_status_->setGeometry(places.lbl_status);
+  SetStatus(status_text_);
+  const QSize button = ButtonSize(places.cmd_exit.size());
+  cmd_open_->setGeometry(QRect(QPoint(places.text1.left(), places.cmd_exit.top()), button));
+  report_actions_->Arrange(places.text1, places.cmd_exit, places.text1.left() + button.width() + Px(kText1.left),
+                           button);
   // The progress bar lies across the middle of Text1, which is empty while
   // the check runs.
   const int bar_height = prg_progress_->sizeHint().height();

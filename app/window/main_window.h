@@ -18,18 +18,29 @@
 // description, and ends the program too.
 //
 // Once the report is shown, its variances can be explained, copied and saved
-// as CSV (report_actions.h: the buttons cmdCopy and cmdSaveCsv, after the
-// others in the tab order).
+// as CSV (report_actions.h: the buttons cmdCopy and cmdSaveCsv), and another
+// database can be opened (cmdOpen, a file dialog; or a database file dropped
+// on the window): the window shows its path and checks it as the first run
+// does. One that cannot be started is said by the same messages, and the
+// window stays, without a report, for another to be opened.
+//
+// Keyboard: the focus is shown from the start; Tab goes from cmdExit to
+// Text1, then along the buttons' row from Save as CSV round to Copy and back
+// to Exit; each button has its mnemonic (E&xit, &Open..., &Copy, &Save as
+// CSV...), and Ctrl+O opens, Ctrl+S saves, Ctrl+C copies.
 //
 // The controls are found by object name: Label1, lblDatabase, cmdExit,
-// Text1, cmdCopy, cmdSaveCsv and, while a long check runs, prgProgress. Their places are drawn up in twips and widened where the font needs
-// more room than the design gives, so no text is cut off.
+// Text1, cmdOpen, cmdCopy, cmdSaveCsv, the status line lblStatus (what Copy,
+// Save as CSV or Open last did) and, while a long check runs, prgProgress. Their places are drawn up in twips and widened where the font
+// needs more room than the design gives, so no text is cut off; cmdOpen and
+// cmdCopy sit left of cmdExit on its row, cmdSaveCsv right of it.
 #ifndef ARREVANCE_APP_WINDOW_MAIN_WINDOW_H_
 #define ARREVANCE_APP_WINDOW_MAIN_WINDOW_H_
 
 #include <QSize>
 #include <QWidget>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -38,6 +49,8 @@
 #include "app/window/progress_display.h"
 #include "app/window/run_steps.h"
 
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QProgressBar;
 class QPlainTextEdit;
@@ -78,6 +91,16 @@ class frmMain : public QWidget {
   // The clock the progress display measures the run with.
   void SetProgressClockForTesting(ProgressDisplay::Clock clock) { progress_clock_ = std::move(clock); }
 
+  // Opens the database file at path in place of the one shown and checks
+  // it (see above). Does nothing before the first run is over or while a
+  // check runs.
+  void OpenDatabase(const QString& path);
+
+  // The database file to open, or the empty text when the user cancels (the
+  // default asks with the file dialog, starting in folder).
+  using OpenFileChooser = std::function<QString(QWidget* parent, const QString& folder)>;
+  void SetOpenFileChooserForTesting(OpenFileChooser chooser) { choose_database_ = std::move(chooser); }
+
   // The smallest client area that holds every control's text.
   QSize minimumSizeHint() const override;
   QSize sizeHint() const override;
@@ -90,10 +113,18 @@ class frmMain : public QWidget {
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   // The run, on first activation.
   void Run();
+  // The check on the started database, its report shown.
+  void CheckAndShow();
+  // Asks for a database file and opens it.
+  void ChooseAndOpenDatabase();
+  // The path label changed: the window grows where the path needs it.
+  void PathChanged();
   // Calls handler; a failure that escapes it is shown and ends the program.
   template <typename Handler>
   void Guarded(Handler handler);
@@ -103,6 +134,10 @@ class frmMain : public QWidget {
   struct Places;
   Places PlacesFor(QSize size) const;
   void ArrangeControls();
+  // Shows text on the status line.
+  void SetStatus(const QString& text);
+  // The size of the buttons beside cmdExit.
+  QSize ButtonSize(QSize exit_size) const;
   int Px(int twips) const;
   int Py(int twips) const;
 
@@ -112,12 +147,17 @@ class frmMain : public QWidget {
   QLabel* label1_;
   PathLabel* lbl_database_;
   QPushButton* cmd_exit_;
+  QPushButton* cmd_open_;
   QPlainTextEdit* text1_;
+  QLabel* lbl_status_;
+  QString status_text_;
   QProgressBar* prg_progress_;
   ReportActions* report_actions_;
   ProgressDisplay::Clock progress_clock_;
+  OpenFileChooser choose_database_;
 
   bool run_queued_ = false;
+  bool run_done_ = false;         // the first run is over, the window stays
   bool checking_ = false;         // the variance check is running
   bool close_requested_ = false;  // the close box, while it ran
   bool ended_ = false;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "analysis/variance_check.h"
+#include "app/headless.h"
 #include "settings/database_location.h"
 
 namespace arrevance {
@@ -12,21 +13,32 @@ ProgramSteps::ProgramSteps(ProgramSetting setting)
     : messages_(std::move(setting.answerer)),
       program_folder_(std::move(setting.program_folder)),
       settings_(std::move(setting.settings)),
+      database_named_(std::move(setting.database)),
       reporter_(messages_, setting.clock, program_folder_),
       database_(reporter_) {
   assert(settings_ != nullptr);
 }
 
 std::string ProgramSteps::ResolveDatabaseLocation() {
+  if (database_named_) return *database_named_;
   return arrevance::ResolveDatabaseLocation(messages_, *settings_, program_folder_);
 }
 
-bool ProgramSteps::StartDatabase(const std::string& path) { return arrevance::StartDatabase(database_, path); }
+std::string ProgramSteps::StartFailureAdvice(bool opened_by_user) {
+  return arrevance::StartFailureAdvice(!opened_by_user && !database_named_, *settings_, program_folder_);
+}
+
+bool ProgramSteps::StartDatabase(const std::string& path) {
+  variances_.clear();
+  completed_ = false;
+  return arrevance::StartDatabase(database_, path);
+}
 
 std::string ProgramSteps::CheckVariances(AnalysisContext& context, ProgressObserver& progress) {
   assert(database_.IsOpen());
   VarianceCheckResult result = RunVarianceCheck(database_, context, &progress);
   variances_.clear();
+  completed_ = result.completed;
   for (TenancyCheck& check : result.checks) {
     if (check.Differs()) variances_.push_back(std::move(check));
   }

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/window/message_box_sink.h"
@@ -29,6 +30,9 @@ struct ProgramSetting {
   std::unique_ptr<SettingsStore> settings;
   // Answers the message boxes instead of the user (tests); none shows them.
   MessageBoxSink::Answerer answerer;
+  // The database named on the command line: opened as it is, without
+  // consulting the settings. None: the settings choose.
+  std::optional<std::string> database = std::nullopt;
 };
 
 class ProgramSteps : public RunSteps {
@@ -41,7 +45,9 @@ class ProgramSteps : public RunSteps {
 
   std::string ResolveDatabaseLocation() override;
   bool StartDatabase(const std::string& path) override;
+  std::string StartFailureAdvice(bool opened_by_user) override;
   std::string CheckVariances(AnalysisContext& context, ProgressObserver& progress) override;
+  bool CheckCompleted() const override { return completed_; }
   std::vector<TenancyCheck> Variances() const override { return variances_; }
   ExplainResult ExplainTenancy(const AnalysisContext& context, std::string_view reference) override;
 
@@ -49,9 +55,11 @@ class ProgramSteps : public RunSteps {
   MessageBoxSink messages_;
   std::filesystem::path program_folder_;
   std::unique_ptr<SettingsStore> settings_;
+  std::optional<std::string> database_named_;
   ErrorReporter reporter_;
   SharedDatabase database_;
   std::vector<TenancyCheck> variances_;
+  bool completed_ = false;
 };
 
 }  // namespace arrevance

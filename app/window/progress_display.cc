@@ -8,6 +8,8 @@
 #include <limits>
 #include <utility>
 
+#include "app/progress_text.h"
+
 namespace arrevance {
 namespace {
 
@@ -32,22 +34,9 @@ ProgressDisplay::ProgressDisplay(QProgressBar& bar, Clock clock)
 ProgressDisplay::~ProgressDisplay() { bar_.hide(); }
 
 QString ProgressDisplay::Text(const CheckProgress& progress) {
-  switch (progress.phase) {
-    case CheckPhase::kReadingRentGroup: return QStringLiteral("Reading the rent group");
-    case CheckPhase::kReadingExtraChargeGroups: return QStringLiteral("Reading the extra-charge groups");
-    case CheckPhase::kReadingTenancies: return QStringLiteral("Reading tenancies: %p%");
-    case CheckPhase::kReadingRentPeriods: return QStringLiteral("Reading rent periods: %p%");
-    case CheckPhase::kReadingReceipts: return QStringLiteral("Reading receipts: %p%");
-    case CheckPhase::kCheckingTenancies:
-    case CheckPhase::kFinished:
-      if (!progress.tenancies_total) {
-        return QStringLiteral("Checked %1 tenancies").arg(Number(progress.tenancies_checked));
-      }
-      return QStringLiteral("Checked %1 of %2 tenancies")
-          .arg(Number(progress.tenancies_checked), Number(*progress.tenancies_total));
-    case CheckPhase::kWritingReport: return QStringLiteral("Writing the report");
-  }
-  return {};
+  // The bar puts its percentage for "%p%".
+  return QString::fromStdString(ProgressText(
+      progress, [](std::uint64_t n) { return Number(n).toStdString(); }, "%p%"));
 }
 
 void ProgressDisplay::OnProgress(const CheckProgress& progress) {

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextBlock>
@@ -24,6 +25,7 @@
 #include "app/explanation_table.h"
 #include "app/report_csv.h"
 #include "app/window/explanation_dialog.h"
+#include "errors/program_error.h"
 
 namespace arrevance {
 namespace {
@@ -31,8 +33,20 @@ namespace {
 void RunModal(QDialog& dialog) { dialog.exec(); }
 
 QString AskForFile(QWidget* parent, const QString& suggested) {
-  return QFileDialog::getSaveFileName(parent, QStringLiteral("Save as CSV"), suggested,
-                                      QStringLiteral("CSV files (*.csv);;All files (*)"));
+  QFileDialog dialog(parent, QStringLiteral("Save as CSV"), suggested,
+                     QStringLiteral("CSV files (*.csv);;All files (*)"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  // The dialog adds it before it asks whether to replace a file.
+  dialog.setDefaultSuffix(QStringLiteral("csv"));
+  dialog.selectFile(suggested);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front();
+}
+
+// "6 variances", "1 variance", "no variances".
+QString Variances(std::size_t count) {
+  if (count == 0) return QStringLiteral("no variances");
+  return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? "variance" : "variances");
 }
 
 // Whether path names the same file as the database (through links too).
@@ -47,17 +61,19 @@ bool IsTheDatabase(const QString& path, const QString& database_path) {
 }  // namespace
 
 ReportActions::ReportActions(QWidget& window, QPlainTextEdit& text1, RunSteps& steps,
-                             const AnalysisContext& context, Guard guard)
+                             const AnalysisContext& context, Guard guard, StatusLine status)
     : QObject(&window),
       window_(window),
       text1_(text1),
       steps_(steps),
       context_(context),
       guard_(std::move(guard)),
-      cmd_copy_(new QPushButton(QStringLiteral("Copy"), &window)),
-      cmd_save_csv_(new QPushButton(QString::fromUtf8("Save as CSV\u2026"), &window)),
+      status_(std::move(status)),
+      cmd_copy_(new QPushButton(QStringLiteral("&Copy"), &window)),
+      cmd_save_csv_(new QPushButton(QString::fromUtf8("&Save as CSV\u2026"), &window)),
       run_dialog_(RunModal),
-      choose_file_(AskForFile) {
+      choose_file_(AskForFile),
+      today_([] { return QDate::currentDate(); }) {
   setObjectName(QStringLiteral("reportActions"));
   cmd_copy_->setObjectName(QStringLiteral("cmdCopy"));
   cmd_save_csv_->setObjectName(QStringLiteral("cmdSaveCsv"));
@@ -67,10 +83,18 @@ ReportActions::ReportActions(QWidget& window, QPlainTextEdit& text1, RunSteps& s
     button->setFocusPolicy(Qt::StrongFocus);
     button->setEnabled(false);
   }
-  QWidget::setTabOrder(&text1_, cmd_copy_);
-  QWidget::setTabOrder(cmd_copy_, cmd_save_csv_);
   connect(cmd_copy_, &QPushButton::clicked, this, [this] { guard_([this] { CopyReport(); }); });
   connect(cmd_save_csv_, &QPushButton::clicked, this, [this] { guard_([this] { SaveReportAsCsv(); }); });
+  // Ctrl+C and Ctrl+S anywhere in the window; a selection in Text1 takes
+  // Ctrl+C first (eventFilter).
+  auto* copy_key = new QShortcut(QKeySequence::Copy, &window);
+  connect(copy_key, &QShortcut::activated, this, [this] {
+    if (cmd_copy_->isEnabled()) guard_([this] { CopyReport(); });
+  });
+  auto* save_key = new QShortcut(QKeySequence::Save, &window);
+  connect(save_key, &QShortcut::activated, this, [this] {
+    if (cmd_save_csv_->isEnabled()) guard_([this] { SaveReportAsCsv(); });
+  });
 
   // The keyboard moves a cursor through the report, so that Enter knows
   // which line it is on; the report stays read-only.
@@ -80,26 +104,42 @@ ReportActions::ReportActions(QWidget& window, QPlainTextEdit& text1, RunSteps& s
   viewport_->installEventFilter(this);
 }
 
-void ReportActions::SetVariances(std::vector<TenancyCheck> variances, QString database_path) {
+void ReportActions::SetVariances(std::vector<TenancyCheck> variances, QString database_path, bool completed) {
   variances_ = std::move(variances);
   database_path_ = std::move(database_path);
-  cmd_copy_->setEnabled(!variances_.empty());
-  cmd_save_csv_->setEnabled(!variances_.empty());
+  completed_ = completed;
+  cmd_copy_->setEnabled(true);
+  cmd_save_csv_->setEnabled(completed_);
+}
+
+void ReportActions::Clear() {
+  variances_.clear();
+  completed_ = false;
+  cmd_copy_->setEnabled(false);
+  cmd_save_csv_->setEnabled(false);
 }
 
 QSize ReportActions::ButtonSize(QSize exit_size) const {
   return exit_size.expandedTo(cmd_copy_->sizeHint()).expandedTo(cmd_save_csv_->sizeHint());
 }
 
-void ReportActions::Arrange(const QRect& text1, const QRect& exit) {
-  const QSize size = ButtonSize(exit.size());
-  cmd_copy_->setGeometry(QRect(QPoint(text1.left(), exit.top()), size));
+void ReportActions::Arrange(const QRect& text1, const QRect& exit, int copy_left, QSize size) {
+  cmd_copy_->setGeometry(QRect(QPoint(copy_left, exit.top()), size));
   cmd_save_csv_->setGeometry(QRect(QPoint(text1.right() + 1 - size.width(), exit.top()), size));
 }
 
 bool ReportActions::eventFilter(QObject* watched, QEvent* event) {
   // The event's type first: while Text1 is being destroyed it still sends
-  // events here, and only these two need it whole.
+  // events here, and only these need it whole.
+  if (event->type() == QEvent::ShortcutOverride && watched == &text1_) {
+    // Ctrl+C copies a selection in Text1 as text; without one it is the
+    // window's: copy the report.
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->matches(QKeySequence::Copy)) {
+      key->setAccepted(text1_.textCursor().hasSelection());
+      return true;
+    }
+  }
   if (event->type() == QEvent::KeyPress && watched == &text1_) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
@@ -134,7 +174,13 @@ void ReportActions::ExplainLine(int line) {
   if (!shown.startsWith(QString::fromStdString(reference + " will change from "))) return;
 
   guard_([&] {
-    const ExplainResult result = steps_.ExplainTenancy(context_, reference);
+    ExplainResult result;
+    try {
+      result = steps_.ExplainTenancy(context_, reference);
+    } catch (ProgramError& error) {
+      if (error.tenancy().empty()) error.set_tenancy(reference);
+      throw;
+    }
     if (result.outcome != ExplainOutcome::kExplained) {
       steps_.messages().ShowMessage(ExplainFailureText(result.outcome, reference));
       return;
@@ -145,20 +191,43 @@ void ReportActions::ExplainLine(int line) {
 }
 
 void ReportActions::CopyReport() {
-  if (variances_.empty()) return;
+  if (!cmd_copy_->isEnabled()) return;
   auto mime = std::make_unique<QMimeData>();
   mime->setText(text1_.toPlainText());
-  mime->setData(QStringLiteral("text/csv"), QByteArray::fromStdString(VarianceCsv(variances_)));
+  if (completed_) mime->setData(QStringLiteral("text/csv"), QByteArray::fromStdString(VarianceCsv(variances_)));
   QApplication::clipboard()->setMimeData(mime.release());
+  status_(completed_ ? QStringLiteral("Copied the report (%1) to the clipboard.").arg(Variances(variances_.size()))
+                     : QStringLiteral("Copied the report to the clipboard."));
+}
+
+QString ReportActions::SuggestedCsvPath(const QString& database_path, QDate today) {
+  const QFileInfo database(database_path);
+  const QString base = database_path.isEmpty() || database.completeBaseName().isEmpty()
+                           ? QStringLiteral("property")
+                           : database.completeBaseName();
+  const QString name = base + QStringLiteral("-variances-") + today.toString(Qt::ISODate) + QStringLiteral(".csv");
+  QString folder = database_path.isEmpty() ? QString() : database.absolutePath();
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    folder = documents.isEmpty() ? QDir::homePath() : documents;
+  }
+  return QDir(folder).filePath(name);
 }
 
 void ReportActions::SaveReportAsCsv() {
-  if (variances_.empty()) return;
-  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  const QString suggested = QDir(documents.isEmpty() ? QDir::homePath() : documents)
-                                .filePath(QStringLiteral("variances.csv"));
-  const QString path = choose_file_(&window_, suggested);
-  if (path.isEmpty()) return;
+  if (!completed_) return;
+  const QString chosen = choose_file_(&window_, SuggestedCsvPath(database_path_, today_()));
+  if (chosen.isEmpty()) return;
+  QString path = chosen;
+  if (QFileInfo(chosen).suffix().isEmpty() && !QFileInfo(chosen).isDir()) {
+    path = chosen.endsWith(QLatin1Char('.')) ? chosen + QStringLiteral("csv") : chosen + QStringLiteral(".csv");
+    // The user agreed to the name typed, not to replacing another file.
+    if (QFileInfo::exists(path)) {
+      steps_.messages().ShowMessage("The report was not saved: " + path.toStdString() +
+                                    " already exists.\r\nChoose it by its full name to replace it.");
+      return;
+    }
+  }
   if (IsTheDatabase(path, database_path_)) {
     steps_.messages().ShowMessage("The report cannot be saved over the database it came from:\r\n" +
                                   path.toStdString() + "\r\nChoose another file.");
@@ -170,7 +239,9 @@ void ReportActions::SaveReportAsCsv() {
   if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
     steps_.messages().ShowMessage("The report could not be saved to\r\n" + path.toStdString() + "\r\n" +
                                   file.errorString().toStdString());
+    return;
   }
+  status_(QStringLiteral("Saved %1 to %2").arg(Variances(variances_.size()), QDir::toNativeSeparators(path)));
 }
 
 }  // namespace arrevance

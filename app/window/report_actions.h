@@ -4,19 +4,25 @@
 //   explain a variance  double-click its line in Text1, or put the cursor on
 //                       it and press Enter: frmExplanation shows how the
 //                       tenancy was recalculated (explanation_dialog.h);
-//   Copy (cmdCopy)      puts the report on the clipboard as Text1 shows it
-//                       (plain text), and the variances as CSV beside it
+//   Copy (cmdCopy,      puts the report on the clipboard as Text1 shows it
+//   Ctrl+C)             (plain text), and the variances as CSV beside it
 //                       under the text/csv type, for programs that take it;
-//   Save as CSV...      (cmdSaveCsv) writes the variances as CSV
-//                       (report_csv.h) to a file the user chooses.
+//                       a selection in Text1 is copied by Ctrl+C as text is;
+//   Save as CSV...      (cmdSaveCsv, Ctrl+S) writes the variances as CSV
+//                       (report_csv.h) to a file the user chooses, suggested
+//                       as <database name>-variances-<YYYY-MM-DD>.csv in the
+//                       database's folder; a name without an extension
+//                       gets ".csv".
 //
-// The two buttons sit on the row of cmdExit, Copy under Text1's left edge and
-// Save as CSV under its right edge, and come after Text1 in the tab order.
-// They are enabled only while the report lists variances, so a report
-// without any leaves the window's controls and tab order as they were.
+// Both work on the record of a clean check as well (the CSV then holds its
+// header only); Copy once a report is shown, Save as CSV once a check has
+// been completed. After either, the window's status line says what was done
+// ("Saved 6 variances to ...").
 //
-// The CSV is never written over the database file. A file that cannot be
-// written is said in a message box, and nothing else changes.
+// The two buttons sit on the row of cmdExit, Copy left of it and Save as CSV
+// under Text1's right edge. The CSV is never written over the database file,
+// nor over a file the user did not choose. A file that cannot be written is
+// said in a message box, and nothing else changes.
 //
 // Tests replace the modal parts: the explanation dialog is handed to a
 // DialogRunner instead of being run, and the file to save to comes from a
@@ -24,6 +30,7 @@
 #ifndef ARREVANCE_APP_WINDOW_REPORT_ACTIONS_H_
 #define ARREVANCE_APP_WINDOW_REPORT_ACTIONS_H_
 
+#include <QDate>
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -53,18 +60,25 @@ class ReportActions : public QObject {
   // Runs an action the way the window runs its handlers, so that a failure
   // nothing handles is shown and ends the program.
   using Guard = std::function<void(const std::function<void()>& action)>;
+  // Shows what was done on the window's status line.
+  using StatusLine = std::function<void(const QString& text)>;
+  // Today's date, for the name suggested to save as.
+  using Today = std::function<QDate()>;
 
   // The buttons are made as children of window. steps, context and text1
   // must outlive this.
   ReportActions(QWidget& window, QPlainTextEdit& text1, RunSteps& steps, const AnalysisContext& context,
-                Guard guard);
+                Guard guard, StatusLine status);
 
-  // After a run: the variances the report in Text1 lists, line by line, and
-  // the database file they came from.
-  void SetVariances(std::vector<TenancyCheck> variances, QString database_path);
+  // After a check: the variances the report in Text1 lists, line by line,
+  // the database file they came from and whether the check was completed.
+  void SetVariances(std::vector<TenancyCheck> variances, QString database_path, bool completed);
+  // No report is shown (another database is being opened).
+  void Clear();
 
-  // The buttons' places on the row of exit, under text1's two edges.
-  void Arrange(const QRect& text1, const QRect& exit);
+  // The buttons' places on the row of exit, each of size: Copy's left edge
+  // at copy_left, Save as CSV's right edge under text1's.
+  void Arrange(const QRect& text1, const QRect& exit, int copy_left, QSize size);
   // The buttons' size: as exit_size, or larger where their text needs it.
   QSize ButtonSize(QSize exit_size) const;
 
@@ -73,6 +87,10 @@ class ReportActions : public QObject {
 
   void SetDialogRunnerForTesting(DialogRunner runner) { run_dialog_ = std::move(runner); }
   void SetSaveFileChooserForTesting(SaveFileChooser chooser) { choose_file_ = std::move(chooser); }
+  void SetTodayForTesting(Today today) { today_ = std::move(today); }
+
+  // The name suggested to save the variances of database_path as on today.
+  static QString SuggestedCsvPath(const QString& database_path, QDate today);
 
   // The actions, as the mouse, the keys and the buttons run them. A line
   // that lists no variance explains nothing.
@@ -93,12 +111,15 @@ class ReportActions : public QObject {
   RunSteps& steps_;
   const AnalysisContext& context_;
   Guard guard_;
+  StatusLine status_;
   QPushButton* cmd_copy_;
   QPushButton* cmd_save_csv_;
   std::vector<TenancyCheck> variances_;
   QString database_path_;
+  bool completed_ = false;
   DialogRunner run_dialog_;
   SaveFileChooser choose_file_;
+  Today today_;
 };
 
 }  // namespace arrevance

@@ -29,14 +29,24 @@ class RunSteps {
   // The path of the database file to open; may show a warning first.
   virtual std::string ResolveDatabaseLocation() = 0;
 
-  // Opens the database at path for the rest of the program; false when it
-  // could not be opened (the failure has been reported by then).
+  // Opens the database at path for the rest of the program, or until
+  // another is opened; false when it could not be opened (the failure has
+  // been reported by then).
   virtual bool StartDatabase(const std::string& path) = 0;
+
+  // What the window says, in its last box, after a database could not be
+  // started: how to name one (and, when the settings chose it, where it was
+  // looked for). opened_by_user: the user opened that file in the window.
+  virtual std::string StartFailureAdvice(bool opened_by_user) = 0;
 
   // The report of the variance check on the open database; sets context.
   // progress hears how far the check has got.
   // REQUIRES: StartDatabase has returned true.
   virtual std::string CheckVariances(AnalysisContext& context, ProgressObserver& progress) = 0;
+
+  // Whether the last CheckVariances checked every open tenancy (its report
+  // lists the variances, or says there are none); false before it.
+  virtual bool CheckCompleted() const = 0;
 
   // The tenancies the last CheckVariances listed, in the report's order;
   // none before it, or when it could not be completed.

@@ -4,6 +4,8 @@
 #include <exception>
 #include <new>
 
+#include "app/headless.h"
+
 namespace arrevance {
 
 ProgramError CurrentFailure() {
@@ -22,8 +24,6 @@ ProgramError CurrentFailure() {
   }
 }
 
-std::string ProgramErrorMessage(const ProgramError& error) {
-  return std::to_string(error.number()) + " - " + error.description();
-}
+std::string ProgramErrorMessage(const ProgramError& error) { return ProgramErrorText(error); }
 
 }  // namespace arrevance

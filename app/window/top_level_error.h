@@ -16,7 +16,8 @@ namespace arrevance {
 // REQUIRES: called inside a catch block.
 ProgramError CurrentFailure();
 
-// number, " - ", description.
+// number, " - ", description, and the tenancy being checked when known
+// (ProgramErrorText, headless.h).
 std::string ProgramErrorMessage(const ProgramError& error);
 
 }  // namespace arrevance

@@ -27,11 +27,13 @@ int RunWindow(ProgramSetting setting) {
   return loop.exec();
 }
 
-int RunWindowProgram(int& argc, char** argv) {
+int RunWindowProgram(int& argc, char** argv, std::optional<std::string> database) {
   QApplication application(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  // The installed desktop entry, whose icon the window system shows.
+  QGuiApplication::setDesktopFileName(QStringLiteral("arrevance"));
   const SystemClock clock;
-  return RunWindow(ProgramSetting{clock, ProgramFolder(), LoadSettings(), {}});
+  return RunWindow(ProgramSetting{clock, ProgramFolder(), LoadSettings(), {}, std::move(database)});
 }
 
 }  // namespace arrevance

@@ -6,6 +6,9 @@
 #ifndef ARREVANCE_APP_WINDOW_WINDOW_PROGRAM_H_
 #define ARREVANCE_APP_WINDOW_WINDOW_PROGRAM_H_
 
+#include <optional>
+#include <string>
+
 #include "app/window/program_steps.h"
 
 namespace arrevance {
@@ -17,9 +20,10 @@ namespace arrevance {
 // REQUIRES: a QApplication exists.
 int RunWindow(ProgramSetting setting);
 
-// Runs the program's window and returns the exit status as RunWindow.
+// Runs the program's window and returns the exit status as RunWindow; on
+// database when one is named (the settings are then not consulted).
 // REQUIRES: HasDisplay() (display.h); argc and argv as given to main.
-int RunWindowProgram(int& argc, char** argv);
+int RunWindowProgram(int& argc, char** argv, std::optional<std::string> database = std::nullopt);
 
 }  // namespace arrevance
 

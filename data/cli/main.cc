@@ -1,8 +1,12 @@
 // arrevance-sql DATABASE STATEMENT: runs one statement on a Jet database
 // through the engine, with the statement rules of CreateSet, and prints the
-// result as CSV. An error goes to standard error as "number - description"
-// and the exit status is 1.
+// result as CSV. arrevance-sql --tables DATABASE lists the database's tables
+// as the engine sees them, each with its columns and their stored types. An
+// error goes to standard error as "number - description" and the exit
+// status is 1.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <new>
 #include <sstream>
@@ -12,18 +16,42 @@
 #include "data/engine_error.h"
 #include "data/open_database.h"
 
+namespace {
+
+using namespace arrevance;
+
+// Each table's name on a line of its own, then one indented line per
+// column: its name and, aligned, the type Access calls it.
+void WriteTables(const jet::JetFile& file, std::ostream& out) {
+  for (const jet::TableInfo& table : file.tables()) {
+    out << table.name << "\n";
+    std::size_t width = 0;
+    for (const jet::ColumnInfo& column : table.columns) width = std::max(width, column.name.size());
+    for (const jet::ColumnInfo& column : table.columns) {
+      out << "  " << column.name << std::string(width - column.name.size() + 2, ' ') << column.type_name << "\n";
+    }
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  using namespace arrevance;
+  const bool tables = argc == 3 && std::strcmp(argv[1], "--tables") == 0;
   if (argc != 3) {
-    std::cerr << "usage: arrevance-sql DATABASE STATEMENT\n";
+    std::cerr << "usage: arrevance-sql DATABASE STATEMENT\n"
+                 "       arrevance-sql --tables DATABASE\n";
     return 2;
   }
   DataError error;
   try {
-    const std::shared_ptr<OpenDatabase> database = OpenDatabaseFile(argv[1]);
-    const sql::ResultSet results = RunStatement(database, argv[2]);
+    const std::shared_ptr<OpenDatabase> database = OpenDatabaseFile(tables ? argv[2] : argv[1]);
     std::ostringstream out;
-    WriteCsv(results, out);
+    if (tables) {
+      WriteTables(database->engine().file(), out);
+    } else {
+      const sql::ResultSet results = RunStatement(database, argv[2]);
+      WriteCsv(results, out);
+    }
     std::cout << out.str();
     std::cout.flush();
     return std::cout ? 0 : 1;

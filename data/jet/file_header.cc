@@ -1,9 +1,5 @@
 #include "data/jet/file_header.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -31,17 +27,6 @@ constexpr std::size_t kHeaderBytes = kMaskedStart + kMaskedBytesJet4;
   throw EngineFailure(code, {path});
 }
 
-bool ReadWhole(int fd, unsigned char* out, std::size_t size) {
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::pread(fd, out + got, size - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    got += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Whether the unmasked header holds a database password. Jet 3 keeps it
 // as it is; Jet 4 and ACE XOR it with the creation date's whole days.
 bool HasPassword(const unsigned char* header, bool jet3) {
@@ -66,11 +51,12 @@ bool HasPassword(const unsigned char* header, bool jet3) {
 
 }  // namespace
 
-FileHeader ReadFileHeader(int fd, const std::string& path) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) Fail(EngineErrorCode::kInvalidPath, path);
+FileHeader ReadFileHeader(const platform::ReadOnlyFile& file, const std::string& path) {
+  const std::optional<platform::FileState> state = file.State();
+  if (!state || !state->regular) Fail(EngineErrorCode::kInvalidPath, path);
+  const std::uint64_t file_size = state->size;
   unsigned char header[kHeaderBytes] = {};
-  const bool whole = ReadWhole(fd, header, sizeof header);
+  const bool whole = file.ReadAt(0, header, sizeof header);
   const bool jet = std::memcmp(header + 4, "Standard Jet DB", 16) == 0;
   const bool ace = std::memcmp(header + 4, "Standard ACE DB", 16) == 0;
   const unsigned version = header[kVersion];
@@ -84,12 +70,12 @@ FileHeader ReadFileHeader(int fd, const std::string& path) {
   result.version = static_cast<JetVersion>(version);
   const bool jet3 = result.version == JetVersion::kJet3;
   result.format = jet3 ? &Jet3Format() : &Jet4Format();
-  const auto page_size = static_cast<off_t>(result.format->page_size);
+  const std::uint64_t page_size = result.format->page_size;
   // The header, the global usage map and the catalog's definition at least.
-  if (st.st_size < 3 * page_size) Fail(EngineErrorCode::kUnrecognizedFormat, path);
+  if (file_size < 3 * page_size) Fail(EngineErrorCode::kUnrecognizedFormat, path);
   // The engine only ever writes whole pages: anything else was cut short.
-  if (st.st_size % page_size != 0) Fail(EngineErrorCode::kDamagedFile, path);
-  result.page_count = static_cast<std::uint64_t>(st.st_size / page_size);
+  if (file_size % page_size != 0) Fail(EngineErrorCode::kDamagedFile, path);
+  result.page_count = file_size / page_size;
 
   ApplyRc4(kHeaderKey, std::span<unsigned char>(header + kMaskedStart,
                                                 jet3 ? kMaskedBytesJet3 : kMaskedBytesJet4));

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "data/jet/jet_format.h"
+#include "platform/read_only_file.h"
 
 namespace arrevance::jet {
 
@@ -34,11 +35,11 @@ struct FileHeader {
   std::uint32_t page_key = 0;  // non-zero: the pages after the first are encoded
 };
 
-// Reads and checks the header of the plain file open on fd. Throws
+// Reads and checks the header of the plain file open as file. Throws
 // EngineFailure naming path: 3044 not a plain file, 3343 not a Jet or ACE
 // database (or a version this reader does not know), 3049 cut short (not
 // whole pages), 3031 protected by a database password or encrypted.
-FileHeader ReadFileHeader(int fd, const std::string& path);
+FileHeader ReadFileHeader(const platform::ReadOnlyFile& file, const std::string& path);
 
 }  // namespace arrevance::jet
 

@@ -1,10 +1,5 @@
 #include "data/jet/isolated_jet_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -16,16 +11,9 @@
 namespace arrevance::jet {
 namespace {
 
-// What tells one state of the file from another.
-struct Stamp {
-  off_t size = 0;
-  timespec modified{};
-
-  bool operator==(const Stamp& other) const {
-    return size == other.size && modified.tv_sec == other.modified.tv_sec &&
-           modified.tv_nsec == other.modified.tv_nsec;
-  }
-};
+// What tells one state of the file from another: its size and
+// modification time.
+using Stamp = platform::FileState;
 
 // The errors a reader may end with; any other number is a broken stream.
 bool IsReaderError(int number) {
@@ -42,14 +30,14 @@ bool IsReaderError(int number) {
 // One read: a reader run through to its end message.
 class Reading {
  public:
-  Reading(const std::string& path, int fd, const IsolationOptions& options,
-          IsolationRecord& record)
-      : path_(path), fd_(fd), options_(options), record_(record) {}
+  Reading(const std::string& path, const platform::ReadOnlyFile& file,
+          const IsolationOptions& options, IsolationRecord& record)
+      : path_(path), file_(file), options_(options), record_(record) {}
 
   Stamp TakeStamp() const {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) Damaged(ReaderFault::kNone);
-    return Stamp{st.st_size, st.st_mtim};
+    const std::optional<platform::FileState> state = file_.State();
+    if (!state) Damaged(ReaderFault::kNone);
+    return *state;
   }
 
   [[noreturn]] void Damaged(ReaderFault fault, const std::string& diagnostics = {}) const {
@@ -103,8 +91,7 @@ class Reading {
     for (int n = 1; n <= attempts; ++n) {
       const Stamp before = TakeStamp();
       {
-        ReaderProcess reader(Program(), arguments, fd_,
-                             static_cast<std::uint64_t>(before.size), options_.limits);
+        ReaderProcess reader(Program(), arguments, file_, before.size, options_.limits);
         if (options_.on_read_started) options_.on_read_started(n);
         if (attempt(reader, before)) return;
       }
@@ -119,29 +106,28 @@ class Reading {
 
  private:
   const std::string& path_;
-  int fd_;
+  const platform::ReadOnlyFile& file_;
   const IsolationOptions& options_;
   IsolationRecord& record_;
 };
 
 class IsolatedJetFile final : public JetFile {
  public:
-  IsolatedJetFile(std::string path, std::vector<TableInfo> tables, int fd,
+  IsolatedJetFile(std::string path, std::vector<TableInfo> tables, platform::ReadOnlyFile file,
                   IsolationOptions options, IsolationRecord* record)
       : JetFile(std::move(path), std::move(tables)),
-        fd_(fd),
+        file_(std::move(file)),
         options_(std::move(options)),
         record_(record != nullptr ? record : &own_record_),
         table_stamps_(this->tables().size()) {}
 
-  ~IsolatedJetFile() override { ::close(fd_); }
   IsolatedJetFile(const IsolatedJetFile&) = delete;
   IsolatedJetFile& operator=(const IsolatedJetFile&) = delete;
 
   void ReadRows(std::size_t table, std::span<const std::size_t> columns, RowSink& sink) override;
 
  private:
-  int fd_;
+  platform::ReadOnlyFile file_;
   IsolationOptions options_;
   IsolationRecord own_record_;
   IsolationRecord* record_;
@@ -152,7 +138,7 @@ class IsolatedJetFile final : public JetFile {
 void IsolatedJetFile::ReadRows(std::size_t table, std::span<const std::size_t> columns,
                                RowSink& sink) {
   const TableInfo& info = tables()[table];
-  Reading reading(path(), fd_, options_, *record_);
+  Reading reading(path(), file_, options_, *record_);
   if (table_stamps_[table] && !(*table_stamps_[table] == reading.TakeStamp())) {
     reading.Changing();
   }
@@ -169,7 +155,7 @@ void IsolatedJetFile::ReadRows(std::size_t table, std::span<const std::size_t> c
       [&](ReaderProcess& reader, const Stamp& before) {
         // A row takes at least its 2-byte offset and 2 bytes of the page:
         // no file holds more rows than this.
-        const std::uint64_t max_rows = static_cast<std::uint64_t>(before.size) / 4;
+        const std::uint64_t max_rows = before.size / 4;
         stream::RowDecoder decoder(kinds);
         bool have_table = false;
         bool ended = false;
@@ -234,9 +220,9 @@ std::unique_ptr<JetFile> OpenIsolated(const std::string& path, const IsolationOp
                                       IsolationRecord* record) {
   IsolationRecord own_record;
   IsolationRecord& used_record = record != nullptr ? *record : own_record;
-  const int fd = OpenReadOnly(path);
-  try {
-    Reading reading(path, fd, options, used_record);
+  platform::ReadOnlyFile file = OpenReadOnly(path);
+  {
+    Reading reading(path, file, options, used_record);
     std::vector<TableInfo> tables;
     reading.Run(
         {path, "catalog"},
@@ -268,10 +254,8 @@ std::unique_ptr<JetFile> OpenIsolated(const std::string& path, const IsolationOp
           return true;
         },
         [] { return true; });
-    return std::make_unique<IsolatedJetFile>(path, std::move(tables), fd, options, record);
-  } catch (...) {
-    ::close(fd);
-    throw;
+    return std::make_unique<IsolatedJetFile>(path, std::move(tables), std::move(file), options,
+                                             record);
   }
 }
 

@@ -4,10 +4,6 @@
 // and the fields' bytes, decoded here.
 #include "data/jet/jet_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -373,41 +369,34 @@ TableInfo InfoOf(const std::string& name, const TableDefinition* def, bool jet3,
 
 }  // namespace
 
-int OpenReadOnly(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    const int e = errno;
-    if (e == ENOENT) throw EngineFailure(EngineErrorCode::kFileNotFound, {path});
-    if (e == EACCES || e == EPERM) throw EngineFailure(EngineErrorCode::kCannotOpenFile, {path});
-    throw EngineFailure(EngineErrorCode::kInvalidPath, {path});
+platform::ReadOnlyFile OpenReadOnly(const std::string& path) {
+  platform::OpenError error = platform::OpenError::kNone;
+  platform::ReadOnlyFile file = platform::ReadOnlyFile::Open(path, error);
+  switch (error) {
+    case platform::OpenError::kNone:
+      return file;
+    case platform::OpenError::kNotFound:
+      throw EngineFailure(EngineErrorCode::kFileNotFound, {path});
+    case platform::OpenError::kDenied:
+      throw EngineFailure(EngineErrorCode::kCannotOpenFile, {path});
+    case platform::OpenError::kInvalid:
+      break;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw EngineFailure(EngineErrorCode::kInvalidPath, {path});
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
+  throw EngineFailure(EngineErrorCode::kInvalidPath, {path});
 }
 
 std::unique_ptr<JetFile> JetFile::Open(const std::string& path) {
-  const int fd = OpenReadOnly(path);
-  try {
-    std::unique_ptr<JetFile> file = OpenDescriptor(fd, path);
-    ::close(fd);
-    return file;
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
+  const platform::ReadOnlyFile file = OpenReadOnly(path);
+  return OpenDescriptor(file, path);
 }
 
-std::unique_ptr<JetFile> JetFile::OpenDescriptor(int fd, const std::string& path) {
-  const FileHeader header = ReadFileHeader(fd, path);
-  // The file keeps a descriptor of its own for its reads.
-  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (own < 0) throw EngineFailure(EngineErrorCode::kOutOfMemory);
-  auto pages = std::make_unique<PageFile>(own, path, *header.format, header.page_count,
+std::unique_ptr<JetFile> JetFile::OpenDescriptor(const platform::ReadOnlyFile& file,
+                                                 const std::string& path) {
+  const FileHeader header = ReadFileHeader(file, path);
+  // The JetFile keeps a handle of its own for its reads.
+  platform::ReadOnlyFile own = file.Duplicate();
+  if (!own.valid()) throw EngineFailure(EngineErrorCode::kOutOfMemory);
+  auto pages = std::make_unique<PageFile>(std::move(own), path, *header.format, header.page_count,
                                           header.page_key);
   const bool jet3 = header.format->jet3;
   const std::uint64_t file_size = header.page_count * header.format->page_size;

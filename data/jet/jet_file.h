@@ -1,9 +1,9 @@
 // JetFile is the Jet database file seen from the engine: its user tables,
 // their columns and, per table, the rows of a chosen set of columns with
 // every field decoded from its own bytes. It is the one place that knows
-// the file format; the file is reached with positioned reads of a
-// descriptor opened read-only, so it is never written or locked and no
-// lock file is made.
+// the file format; the file is reached with positioned reads of a handle
+// opened read-only (platform/read_only_file.h), so it is never written or
+// locked and no lock file is made.
 //
 // Jet 3 (Access 97), Jet 4 (Access 2000-2003) and ACE (.accdb, Access 2007
 // to 2019 and later) files are read. A database protected by a database
@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/read_only_file.h"
 
 namespace arrevance::jet {
 
@@ -80,10 +82,10 @@ class RowSink {
   virtual bool Restart() { return false; }
 };
 
-// Opens path for reading only and returns its descriptor. A FIFO does not
-// stall the open, and anything but a plain file is refused. Throws
-// EngineFailure: 3024 missing, 3051 not permitted, 3044 anything else.
-int OpenReadOnly(const std::string& path);
+// Opens path (UTF-8) for reading only. A FIFO does not stall the open, and
+// anything but a plain file is refused. Throws EngineFailure: 3024
+// missing, 3051 not permitted, 3044 anything else.
+platform::ReadOnlyFile OpenReadOnly(const std::string& path);
 
 class JetFile {
  public:
@@ -94,9 +96,10 @@ class JetFile {
   // A user table whose definition is damaged is listed without columns
   // and fails with 3049 when read.
   static std::unique_ptr<JetFile> Open(const std::string& path);
-  // The same for the file open on fd (read-only), named path in messages.
-  // fd stays the caller's; the file reads through a duplicate of its own.
-  static std::unique_ptr<JetFile> OpenDescriptor(int fd, const std::string& path);
+  // The same for the file open as file (read-only), named path in messages.
+  // file stays the caller's; the JetFile reads through a duplicate of its own.
+  static std::unique_ptr<JetFile> OpenDescriptor(const platform::ReadOnlyFile& file,
+                                                 const std::string& path);
 
   virtual ~JetFile() = default;
 

@@ -1,20 +1,14 @@
 #include "data/jet/page_file.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "data/engine_error.h"
 #include "data/jet/rc4.h"
 
 namespace arrevance::jet {
 
-PageFile::PageFile(int fd, std::string path, const JetFormat& format, std::uint64_t page_count,
-                   std::uint32_t page_key)
-    : fd_(fd), path_(std::move(path)), format_(format), page_count_(page_count),
+PageFile::PageFile(platform::ReadOnlyFile file, std::string path, const JetFormat& format,
+                   std::uint64_t page_count, std::uint32_t page_key)
+    : file_(std::move(file)), path_(std::move(path)), format_(format), page_count_(page_count),
       page_key_(page_key) {}
-
-PageFile::~PageFile() { ::close(fd_); }
 
 void PageFile::Damaged() const { throw EngineFailure(EngineErrorCode::kDamagedFile, {path_}); }
 
@@ -22,14 +16,7 @@ void PageFile::Read(std::uint64_t page, std::vector<unsigned char>& out) const {
   if (!Contains(page)) Damaged();
   const std::size_t size = page_size();
   out.resize(size);
-  const auto offset = static_cast<off_t>(page * size);
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::pread(fd_, out.data() + got, size - got, offset + static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) Damaged();
-    got += static_cast<std::size_t>(n);
-  }
+  if (!file_.ReadAt(page * size, out.data(), size)) Damaged();
   // The first page is never encoded; the others under the database key
   // combined with the page's number.
   if (page_key_ != 0 && page != 0) {

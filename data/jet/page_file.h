@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "data/jet/jet_format.h"
+#include "platform/read_only_file.h"
 
 namespace arrevance::jet {
 
 class PageFile {
  public:
-  // Takes fd (open for reading) as its own; page_key 0 means pages are
-  // stored as they are.
-  PageFile(int fd, std::string path, const JetFormat& format, std::uint64_t page_count,
-           std::uint32_t page_key);
-  ~PageFile();
+  // Reads through file (open for reading), its own; page_key 0 means pages
+  // are stored as they are.
+  PageFile(platform::ReadOnlyFile file, std::string path, const JetFormat& format,
+           std::uint64_t page_count, std::uint32_t page_key);
   PageFile(const PageFile&) = delete;
   PageFile& operator=(const PageFile&) = delete;
 
@@ -43,7 +43,7 @@ class PageFile {
   [[noreturn]] void Damaged() const;
 
  private:
-  int fd_;
+  platform::ReadOnlyFile file_;
   std::string path_;
   const JetFormat& format_;
   std::uint64_t page_count_;

@@ -1,16 +1,14 @@
 // arrevance-jet-reader: reads a Jet file for the program that
 // started it (reader_process.h) and sends the result on standard output
-// (reader_stream.h). The file comes open on descriptor 3.
+// (reader_stream.h). The file comes already open, named by FILE (a
+// descriptor on POSIX, a handle on Windows: platform/child_process.h).
 //
-//   arrevance-jet-reader ADDRESS_SPACE CPU_SECONDS PATH catalog
-//   arrevance-jet-reader ADDRESS_SPACE CPU_SECONDS PATH rows TABLE COLUMN...
+//   arrevance-jet-reader FILE ADDRESS_SPACE CPU_SECONDS PATH catalog
+//   arrevance-jet-reader FILE ADDRESS_SPACE CPU_SECONDS PATH rows TABLE COLUMN...
 //
 // ADDRESS_SPACE (bytes, 0 for none) and CPU_SECONDS cap this process; PATH
 // names the file in messages. It exits 0 after the end message, 1 after an
 // error message and 64 for a bad command line.
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +21,8 @@
 #include "data/engine_error.h"
 #include "data/jet/jet_file.h"
 #include "data/jet/reader_stream.h"
+#include "platform/read_only_file.h"
+#include "platform/system.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -38,7 +38,6 @@ namespace {
 using namespace arrevance;
 using namespace arrevance::jet;
 
-constexpr int kFileDescriptor = 3;
 constexpr int kUsage = 64;
 
 bool ParseNumber(std::string_view text, std::uint64_t* out) {
@@ -47,25 +46,13 @@ bool ParseNumber(std::string_view text, std::uint64_t* out) {
   return ec == std::errc() && p == end && !text.empty();
 }
 
-void Limit(int resource, std::uint64_t value) {
-  rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
-  (void)::setrlimit(resource, &limit);
-}
-
-// The reader never writes a file, never leaves a core dump, and stays
-// within the memory and processor time it was given.
-void ApplyLimits(std::uint64_t address_space, std::uint64_t cpu_seconds) {
-  Limit(RLIMIT_CORE, 0);
-  Limit(RLIMIT_FSIZE, 0);
-  if (cpu_seconds > 0) Limit(RLIMIT_CPU, cpu_seconds);
-#if !defined(ARREVANCE_READER_ASAN)
-  // AddressSanitizer reserves its shadow memory up front; a cap on the
-  // address space would break it, so there the caller's watch must do.
-  if (address_space > 0) Limit(RLIMIT_AS, address_space);
+// AddressSanitizer reserves its shadow memory up front; a cap on the
+// address space would break it, so there the caller's watch must do.
+#if defined(ARREVANCE_READER_ASAN)
+constexpr bool kCapAddressSpace = false;
 #else
-  (void)address_space;
+constexpr bool kCapAddressSpace = true;
 #endif
-}
 
 // Sends each row on as it is decoded.
 class StreamSink final : public RowSink {
@@ -77,9 +64,9 @@ class StreamSink final : public RowSink {
   stream::Writer& out_;
 };
 
-int Read(const std::string& path, std::string_view verb, const std::vector<std::uint64_t>& args,
-         stream::Writer& out) {
-  std::unique_ptr<JetFile> file = JetFile::OpenDescriptor(kFileDescriptor, path);
+int Read(const platform::ReadOnlyFile& handed, const std::string& path, std::string_view verb,
+         const std::vector<std::uint64_t>& args, stream::Writer& out) {
+  std::unique_ptr<JetFile> file = JetFile::OpenDescriptor(handed, path);
   if (verb == "catalog") {
     if (!args.empty()) return kUsage;
     out.WriteCatalog(file->tables());
@@ -106,24 +93,32 @@ int Read(const std::string& path, std::string_view verb, const std::vector<std::
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The arguments after the program's name, as UTF-8 on every system.
+  const std::vector<std::string> a = platform::CommandLineArguments(argc, argv);
   std::uint64_t address_space = 0;
   std::uint64_t cpu_seconds = 0;
-  if (argc < 5 || !ParseNumber(argv[1], &address_space) || !ParseNumber(argv[2], &cpu_seconds)) {
+  if (a.size() < 5 || !ParseNumber(a[1], &address_space) || !ParseNumber(a[2], &cpu_seconds)) {
     return kUsage;
   }
-  ApplyLimits(address_space, cpu_seconds);
-  const std::string path = argv[3];
-  const std::string_view verb = argv[4];
+  // The reader never writes a file, never leaves a core dump or shows a
+  // crash dialog, and stays within the memory and processor time it was
+  // given.
+  platform::LimitThisProcess(address_space, cpu_seconds, kCapAddressSpace);
+  platform::UseBinaryStandardStreams();
+  const platform::ReadOnlyFile handed = platform::ReadOnlyFile::FromChildArgument(a[0]);
+  if (!handed.valid()) return kUsage;
+  const std::string& path = a[3];
+  const std::string_view verb = a[4];
   std::vector<std::uint64_t> args;
-  for (int i = 5; i < argc; ++i) {
+  for (std::size_t i = 5; i < a.size(); ++i) {
     std::uint64_t n = 0;
-    if (!ParseNumber(argv[i], &n)) return kUsage;
+    if (!ParseNumber(a[i], &n)) return kUsage;
     args.push_back(n);
   }
-  stream::Writer out(STDOUT_FILENO);
+  stream::Writer out(platform::kStandardOutput);
   DataError error;
   try {
-    const int status = Read(path, verb, args, out);
+    const int status = Read(handed, path, verb, args, out);
     out.Flush();
     return status;
   } catch (const EngineFailure& failure) {

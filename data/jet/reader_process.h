@@ -12,21 +12,22 @@
 //   - output: the bytes it may send.
 //
 // A reader that breaks a limit is killed. The reader gets the file as an
-// already open, read-only descriptor, no standard input, may not create or
-// grow any file, and leaves no core dump.
+// already open, read-only handle, no standard input, may not create or
+// grow any file, and leaves no core dump (platform/child_process.h).
 #ifndef ARREVANCE_DATA_JET_READER_PROCESS_H_
 #define ARREVANCE_DATA_JET_READER_PROCESS_H_
-
-#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "data/jet/reader_stream.h"
+#include "platform/child_process.h"
+#include "platform/read_only_file.h"
 
 namespace arrevance::jet {
 
@@ -58,11 +59,14 @@ const char* ReaderFaultName(ReaderFault fault);
 
 class ReaderProcess {
  public:
-  // Starts program with the arguments, the file on descriptor 3.
+  // Starts program with the file, its limits and the arguments:
+  //   program FILE ADDRESS_SPACE CPU_SECONDS ARGUMENTS...
+  // (FILE names the handed-over file, ReadOnlyFile::FromChildArgument).
   // file_bytes sizes the time and output limits. Never throws; a run that
   // could not start reports its fault from Next.
   ReaderProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                int file_fd, std::uint64_t file_bytes, const ReaderLimits& limits);
+                const platform::ReadOnlyFile& file, std::uint64_t file_bytes,
+                const ReaderLimits& limits);
   ~ReaderProcess();
   ReaderProcess(const ReaderProcess&) = delete;
   ReaderProcess& operator=(const ReaderProcess&) = delete;
@@ -79,7 +83,8 @@ class ReaderProcess {
   int exit_status() const { return exit_status_; }
   // The end of what the reader wrote to its standard error, for diagnostics.
   const std::string& diagnostics() const { return stderr_tail_; }
-  pid_t pid() const { return pid_; }
+  // The reader's process id, -1 when none runs.
+  long pid() const { return child_ ? child_->id() : -1; }
 
  private:
   void Fail(ReaderFault fault);
@@ -87,9 +92,8 @@ class ReaderProcess {
   void DrainStderr();
   bool ResidentTooLarge() const;
 
-  pid_t pid_ = -1;
-  int out_fd_ = -1;
-  int err_fd_ = -1;
+  std::unique_ptr<platform::ChildProcess> child_;
+  bool reaped_ = false;
   ReaderLimits limits_;
   std::chrono::steady_clock::time_point deadline_;
   std::chrono::steady_clock::time_point last_heard_;

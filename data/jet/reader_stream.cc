@@ -1,7 +1,5 @@
 #include "data/jet/reader_stream.h"
 
-#include <unistd.h>
-
 #include <cassert>
 #include <cerrno>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include <limits>
 
 #include "data/jet/decimal_text.h"
+#include "platform/system.h"
 
 namespace arrevance::jet::stream {
 namespace {
@@ -158,14 +157,8 @@ std::optional<TableInfo> GetTable(Cursor& in) {
 }  // namespace
 
 void Writer::WriteAll(const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd_, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    // The reading side is gone or broken: nothing is left to do.
-    if (n <= 0) std::_Exit(2);
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
+  // The reading side is gone or broken: nothing is left to do.
+  if (!platform::WriteToDescriptor(fd_, data, size)) std::_Exit(2);
 }
 
 void Writer::Message(Kind kind, const std::string& body) {

@@ -1,8 +1,5 @@
 #include "data/jet/text_decoding.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <string_view>
 
 namespace arrevance::jet {
@@ -144,21 +141,15 @@ void AppendJet4Text(const unsigned char* data, std::size_t size, std::string& ou
 
 CodePageDecoder::CodePageDecoder(int code_page) : code_page_(code_page) {
   if (code_page_ == 1252 || code_page_ == 0) return;
-  const std::string name = "CP" + std::to_string(code_page_);
-  iconv_t handle = iconv_open("UTF-8", name.c_str());
-  if (handle == reinterpret_cast<iconv_t>(-1)) {
-    code_page_ = 1252;  // an unknown code page reads as the Western one
-    return;
-  }
-  iconv_ = handle;
+  converter_ = platform::CodePageConverter::Open(code_page_);
+  // An unknown code page reads as the Western one.
+  if (!converter_) code_page_ = 1252;
 }
 
-CodePageDecoder::~CodePageDecoder() {
-  if (iconv_ != nullptr) iconv_close(static_cast<iconv_t>(iconv_));
-}
+CodePageDecoder::~CodePageDecoder() = default;
 
 void CodePageDecoder::Append(const unsigned char* data, std::size_t size, std::string& out) {
-  if (iconv_ == nullptr) {
+  if (!converter_) {
     for (std::size_t i = 0; i < size; ++i) {
       const unsigned char byte = data[i];
       if (byte < 0x80) {
@@ -171,27 +162,7 @@ void CodePageDecoder::Append(const unsigned char* data, std::size_t size, std::s
     }
     return;
   }
-  auto handle = static_cast<iconv_t>(iconv_);
-  iconv(handle, nullptr, nullptr, nullptr, nullptr);
-  char* in = const_cast<char*>(reinterpret_cast<const char*>(data));
-  std::size_t in_left = size;
-  char buffer[1024];
-  while (in_left > 0) {
-    char* out_ptr = buffer;
-    std::size_t out_left = sizeof buffer;
-    const std::size_t rc = iconv(handle, &in, &in_left, &out_ptr, &out_left);
-    out.append(buffer, static_cast<std::size_t>(out_ptr - buffer));
-    if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      // A byte the code page does not define (or an incomplete sequence).
-      out.push_back('?');
-      ++in;
-      --in_left;
-    }
-  }
-  char* out_ptr = buffer;
-  std::size_t out_left = sizeof buffer;
-  iconv(handle, nullptr, nullptr, &out_ptr, &out_left);
-  out.append(buffer, static_cast<std::size_t>(out_ptr - buffer));
+  converter_->Append(data, size, out);
 }
 
 }  // namespace arrevance::jet

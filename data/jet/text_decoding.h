@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/code_page.h"
+
 namespace arrevance::jet {
 
 // Appends the UTF-8 of UTF-16LE bytes; an unpaired surrogate becomes
@@ -19,7 +21,9 @@ void AppendUtf16Le(const unsigned char* data, std::size_t size, std::string& out
 void AppendJet4Text(const unsigned char* data, std::size_t size, std::string& out);
 
 // A Jet 3 code page. 1252 (and 0, unset) is decoded by table; any other
-// goes through iconv, with '?' for a byte it cannot convert.
+// goes through the system's converter (platform/code_page.h), with '?' for
+// a byte it cannot convert; a code page the system does not know reads as
+// 1252.
 class CodePageDecoder {
  public:
   explicit CodePageDecoder(int code_page);
@@ -31,7 +35,7 @@ class CodePageDecoder {
 
  private:
   int code_page_;
-  void* iconv_ = nullptr;  // iconv_t when not decoded by table
+  std::unique_ptr<platform::CodePageConverter> converter_;  // null: decoded by table
 };
 
 // Appends the UTF-8 of one code point (U+FFFD for a surrogate or beyond U+10FFFF).

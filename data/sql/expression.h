@@ -4,20 +4,23 @@
 // which is a Value without ownership (text points into the pool, a literal
 // or the node's own buffer) so that evaluating a row allocates nothing.
 //
-// Semantics are Jet's, whose expression service computes as OLE
-// Automation's VarAdd, VarSub, VarMul and VarDiv do: Null propagates
-// through arithmetic and comparisons; "and"/"or" use three-valued logic;
-// text compares without regard to case; text against a number is a type
-// mismatch (found when binding), and so is any use of a Binary value but
-// "is null" and count.
+// Semantics are Jet's: Null propagates through arithmetic and comparisons;
+// "and"/"or" use three-valued logic; text compares without regard to case;
+// text against a number is a type mismatch (found when binding), and so is
+// any use of a Binary value but "is null" and count.
 //
 // Numbers: integer arithmetic widens on overflow (Byte, Integer, Long, then
-// Double; Large Number, the widest whole number, to Double too). Currency
-// arithmetic is exact and its overflow is an error (3349). A Decimal with
-// any other number or a date gives a Decimal, for "/" too, computed exactly
-// and rounded only past 28 decimals or 96 bits (data/decimal.h); a Double
-// or Single meets it as its shortest decimal form; a result out of range is
-// 3349. Comparisons of a Decimal with any number are exact.
+// Double; a Large Number, the widest whole number, to Double too, never
+// wrapping). Currency arithmetic is exact and its overflow is an error
+// (3349). "/" gives a Double. A Decimal with any other number or a date
+// gives a Decimal, for "/" too: Jet's expression service computes with OLE
+// Automation's VarAdd, VarSub, VarMul and VarDiv, which rank the Decimal
+// above every other number, and the Large Number below Currency, Single
+// and Double. Decimal arithmetic is exact, rounded only past 28 decimals or
+// 96 bits (data/decimal.h); a Double or Single meets a Decimal as its
+// shortest decimal form; a Decimal result out of range is 3349, as
+// Currency's. Comparisons of a Decimal or a Large Number with any number
+// are exact.
 //
 // A Date/Time Extended compares with another and with a Date/Time (to 100
 // nanoseconds); anything else done with one is a type mismatch. A column

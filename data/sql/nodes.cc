@@ -157,10 +157,14 @@ bool ArithmeticType(BinaryOp op, ValueType a, ValueType b, ValueType* result) {
     *result = ValueType::kUndecodable;
     return true;
   }
-  // A Decimal outranks every other number and the date in VarAdd, VarSub,
-  // VarMul and VarDiv alike.
+  // A Decimal outranks the whole numbers, Currency and the date. With a
+  // Single or Double, + - and * give a Double, as Jet's queries do; a
+  // division with a Decimal in it is a Decimal whatever the other side, as
+  // VarDiv ranks it.
   if (a == ValueType::kDecimal || b == ValueType::kDecimal) {
-    *result = ValueType::kDecimal;
+    const bool floating = a == ValueType::kSingle || a == ValueType::kDouble ||
+                          b == ValueType::kSingle || b == ValueType::kDouble;
+    *result = floating && op != BinaryOp::kDivide ? ValueType::kDouble : ValueType::kDecimal;
     return true;
   }
   if (op == BinaryOp::kDivide) {

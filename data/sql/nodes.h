@@ -173,7 +173,7 @@ class AggregateRefNode final : public Node {
 };
 
 // out = a op b for + - * / following the rules in expression.h. Throws
-// EngineFailure on Currency overflow and division by zero.
+// EngineFailure on Currency or Decimal overflow and division by zero.
 void Arithmetic(BinaryOp op, const Scalar& a, const Scalar& b, Scalar& out, std::string& buffer);
 
 // The static type of a op b, or nothing (a type mismatch).

@@ -109,6 +109,10 @@ class ColumnLoader final : public jet::RowSink {
         column.texts.push_back(kNullText);
         return;
       }
+      // A Date/Time Extended of another form would not order as its time.
+      if (column.type == ValueType::kDateTimeExtended && !IsExtendedDateText(field.text)) {
+        throw EngineFailure(EngineErrorCode::kDamagedFile, {path_});
+      }
       // Neighbouring rows often repeat a value: skip the pool then.
       if (last_id_[i] == kNullText || field.text != last_text_[i]) {
         last_id_[i] = pool_.Intern(field.text);

@@ -88,9 +88,9 @@ ValueType ValueTypeOfKind(jet::ColumnKind kind);
 // Loads columns that are not loaded yet by reading the table from file,
 // telling observer (when not null) how far the read has got.
 // Throws EngineFailure (the reader's errors; 3049 when a second read of the
-// table finds another number of rows than the first, or a Decimal field
-// that is not a Decimal's text; 3035 when the table outgrows memory or
-// 2^32 - 1 rows).
+// table finds another number of rows than the first, or a Decimal or
+// Date/Time Extended field that is not of the reader's form; 3035 when the
+// table outgrows memory or 2^32 - 1 rows).
 void LoadColumns(jet::JetFile& file, TextPool& pool, TableData& table,
                  std::span<const std::size_t> columns, ReadObserver* observer = nullptr);
 

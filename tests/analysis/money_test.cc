@@ -181,6 +181,30 @@ TEST(MoneyTest, FromTextParsesExactly) {
   }
 }
 
+// A Decimal becomes Money through its exact text (data/decimal.h): up to
+// 39 digits, 38 of them decimals, whose last digits decide a near-tie.
+TEST(MoneyTest, FromTextOfDecimalLengthTexts) {
+  struct Case {
+    const char* text;
+    std::int64_t scaled;
+  } cases[] = {
+      {"0.0000500000000000000000000001", 1},
+      {"0.00004999999999999999999999999999999999", 0},
+      {"-0.00015000000000000000000000000000000001", -2},
+      {"0.00014999999999999999999999999999999999", 1},
+      {"3.40282366920938463463374607431768211455", 34028},
+      {"922337203685477.5807499999999999999999", INT64_MAX},
+      {"-922337203685477.58085", INT64_MIN},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Money::FromText(c.text, '.').scaled(), c.scaled) << c.text;
+  }
+  for (const char* text : {"340282366920938463463374607431768211455", "79228162514264337593543950335",
+                           "922337203685477.58075000000000000000001", "-922337203685477.58085000000000000001"}) {
+    EXPECT_EQ(ErrorOf([&] { Money::FromText(text, '.'); }), kOverflow) << text;
+  }
+}
+
 TEST(MoneyTest, FromTextRejectsWhatIsNotANumber) {
   const char* texts[] = {"",    "-",    ".",    "-.",  "abc", "1.2.3", " 1",  "1 ", "+1",  "--1", "1-",
                          "1,5", "1e",   "1e+",  "e5",  ".e1", "1.5x",  "0x10", "١",  "1e5.5", "NaN", "inf"};

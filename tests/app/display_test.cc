@@ -1,5 +1,5 @@
-// The window is tried only where a display or a Qt platform is named; an
-// empty variable names nothing.
+// The window is tried only where a display or a Qt platform is named (an
+// empty variable names nothing) and can be reached.
 #include <QTest>
 #include <map>
 #include <string>
@@ -39,6 +39,26 @@ class DisplayTest : public QObject {
       return found == environment.end() ? nullptr : found->second.c_str();
     };
     QCOMPARE(HasDisplay(getenv), has_display);
+    // What a message names is what is set, and nothing when nothing is.
+    QCOMPARE(NamedDisplay(getenv).empty(), !has_display);
+  }
+
+  void NamedDisplayListsWhatIsSet() {
+    const std::map<std::string, std::string> environment = {
+        {"DISPLAY", ":7"}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}};
+    const auto getenv = [&](const char* name) -> const char* {
+      const auto found = environment.find(name);
+      return found == environment.end() ? nullptr : found->second.c_str();
+    };
+    QCOMPARE(QString::fromStdString(NamedDisplay(getenv)), QString("DISPLAY=:7, QT_QPA_PLATFORM=xcb"));
+  }
+
+  // The offscreen platform always starts; in the child, so nothing of it
+  // stays in this process.
+  void OffscreenPlatformIsReached() {
+    char name[] = "display_test";
+    char* argv[] = {name, nullptr};
+    QVERIFY(CanReachDisplay(1, argv));
   }
 };
 

@@ -18,8 +18,17 @@ std::string FakeRunSteps::ResolveDatabaseLocation() {
 
 bool FakeRunSteps::StartDatabase(const std::string& path) {
   journal_->append("start " + QString::fromStdString(path));
+  checked_ = false;
   if (script_.during_start) script_.during_start(messages_);
+  const bool first = !started_once_;
+  started_once_ = true;
+  if (!first && script_.opens_path) return script_.opens_path(path);
   return script_.opens;
+}
+
+std::string FakeRunSteps::StartFailureAdvice(bool opened_by_user) {
+  journal_->append(opened_by_user ? "advice opened" : "advice");
+  return opened_by_user ? "Name another database." : "Name a database.";
 }
 
 std::string FakeRunSteps::CheckVariances(AnalysisContext& context, ProgressObserver& progress) {

@@ -30,19 +30,24 @@ struct Script {
   std::function<void(MessageSink&, ProgressObserver&)> during_check_progress;
   // What the check listed, and the explanation of one of them.
   std::vector<TenancyCheck> variances;
+  bool completed = true;
+  // Opened from the window (Open..., a dropped file): path -> whether it opens.
+  std::function<bool(const std::string& path)> opens_path;
   std::function<ExplainResult(std::string_view reference)> explain;
 };
 
 class FakeRunSteps : public RunSteps {
  public:
-  // journal receives "resolve", "start <path>", "check", "explain <reference>"
-// and "box <text>".
+    // journal receives "resolve", "start <path>", "check", "explain <reference>",
+  // "advice" and "box <text>".
   FakeRunSteps(Script script, std::shared_ptr<QStringList> journal);
 
   MessageSink& messages() override { return messages_; }
   std::string ResolveDatabaseLocation() override;
   bool StartDatabase(const std::string& path) override;
   std::string CheckVariances(AnalysisContext& context, ProgressObserver& progress) override;
+  std::string StartFailureAdvice(bool opened_by_user) override;
+  bool CheckCompleted() const override { return checked_ && script_.completed; }
   std::vector<TenancyCheck> Variances() const override;
   ExplainResult ExplainTenancy(const AnalysisContext& context, std::string_view reference) override;
 
@@ -51,6 +56,7 @@ class FakeRunSteps : public RunSteps {
   std::shared_ptr<QStringList> journal_;
   MessageBoxSink messages_;
   bool checked_ = false;
+  bool started_once_ = false;
 };
 
 }  // namespace arrevance

@@ -4,10 +4,14 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <memory>
 
@@ -63,8 +67,24 @@ void VerifyNothingClipped(const frmMain& window) {
   QVERIFY(path->geometry().bottom() < text1->geometry().top());
   QVERIFY(label1->geometry().bottom() < text1->geometry().top());
   QVERIFY(text1->geometry().bottom() < exit->geometry().top());
-  for (const QWidget* control : {static_cast<const QWidget*>(label1), static_cast<const QWidget*>(path),
-                                 static_cast<const QWidget*>(exit), static_cast<const QWidget*>(text1)}) {
+  // The row: Open, Copy, Exit, Save as CSV, none overlapping, each as wide
+  // as its text; the status line under it.
+  const auto* open = Control<QPushButton>(window, "cmdOpen");
+  const auto* copy = Control<QPushButton>(window, "cmdCopy");
+  const auto* save = Control<QPushButton>(window, "cmdSaveCsv");
+  const auto* status = Control<QLabel>(window, "lblStatus");
+  for (const QPushButton* button : {open, copy, save}) {
+    QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->objectName()));
+    QCOMPARE(button->geometry().top(), exit->geometry().top());
+  }
+  QVERIFY(open->geometry().right() < copy->geometry().left());
+  QVERIFY(copy->geometry().right() < exit->geometry().left());
+  QVERIFY(exit->geometry().right() < save->geometry().left());
+  QVERIFY(exit->geometry().bottom() < status->geometry().top());
+  for (const QWidget* control :
+       {static_cast<const QWidget*>(label1), static_cast<const QWidget*>(path), static_cast<const QWidget*>(exit),
+        static_cast<const QWidget*>(text1), static_cast<const QWidget*>(open), static_cast<const QWidget*>(copy),
+        static_cast<const QWidget*>(save), static_cast<const QWidget*>(status)}) {
     QVERIFY2(window.rect().contains(control->geometry()), qPrintable(control->objectName()));
   }
 }
@@ -82,7 +102,16 @@ class LayoutTest : public QObject {
     QCOMPARE(window.windowTitle(), QString("Arrevance"));
     QCOMPARE(Control<QLabel>(window, "Label1")->text(), QString("Database Location"));
     QCOMPARE(Control<QLabel>(window, "lblDatabase")->text(), QString());
-    QCOMPARE(Control<QPushButton>(window, "cmdExit")->text(), QString("Exit"));
+    // The caption "Exit", its x the mnemonic (Alt+X).
+    QCOMPARE(Control<QPushButton>(window, "cmdExit")->text(), QString("E&xit"));
+    QCOMPARE(Control<QPushButton>(window, "cmdOpen")->text(), QString::fromUtf8("&Open\u2026"));
+    QCOMPARE(Control<QLabel>(window, "lblStatus")->text(), QString());
+    // The icon of the desktop entry, drawn from its SVG.
+    QVERIFY(!window.windowIcon().isNull());
+    const QImage icon = window.windowIcon().pixmap(QSize(48, 48)).toImage();
+    QVERIFY2(!icon.isNull() && icon.width() == 48, "the SVG icon is drawn (libqt6svg6)");
+    QVERIFY(icon.pixelColor(24, 4).alpha() > 0);      // the page
+    QCOMPARE(icon.pixelColor(1, 1).alpha(), 0);       // a transparent corner
     const auto* text1 = Control<QPlainTextEdit>(window, "Text1");
     QCOMPARE(text1->toPlainText(), QString());
     QVERIFY(text1->isReadOnly());
@@ -90,6 +119,8 @@ class LayoutTest : public QObject {
     QCOMPARE(text1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
   }
 
+  // Exit first, the report next, then the buttons' row in its visual order
+  // from Exit's right round to its left; the focus is shown from the start.
   void FocusStartsOnExitAndTabsToText1() {
     auto window = LoadedWindow("/srv/ostrelle/property.mdb");
     window->show();
@@ -97,10 +128,25 @@ class LayoutTest : public QObject {
     auto* exit = Control<QPushButton>(*window, "cmdExit");
     auto* text1 = Control<QPlainTextEdit>(*window, "Text1");
     QCOMPARE(QApplication::focusWidget(), exit);
+    QStyleOptionButton shown;
+    shown.initFrom(exit);
+    QVERIFY(shown.state & QStyle::State_HasFocus);
+    QVERIFY2(shown.state & QStyle::State_KeyboardFocusChange, "the focus frame is drawn before any key is pressed");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), text1);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), exit);
+    // Once the (clean) report is shown every button takes the focus.
+    QTRY_VERIFY(Control<QPushButton>(*window, "cmdSaveCsv")->isEnabled());
+    QStringList order;
+    for (int i = 0; i < 5; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      order << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(order, (QStringList{"cmdSaveCsv", "cmdOpen", "cmdCopy", "cmdExit", "Text1"}));
+    // Left to right on the row: Open, Copy, Exit, Save as CSV.
+    const int open_x = Control<QPushButton>(*window, "cmdOpen")->x();
+    const int copy_x = Control<QPushButton>(*window, "cmdCopy")->x();
+    const int save_x = Control<QPushButton>(*window, "cmdSaveCsv")->x();
+    QVERIFY(open_x < copy_x && copy_x < exit->x() && exit->x() < save_x);
     QCOMPARE(Control<QLabel>(*window, "Label1")->focusPolicy(), Qt::NoFocus);
     QCOMPARE(Control<QLabel>(*window, "lblDatabase")->focusPolicy(), Qt::NoFocus);
   }
@@ -165,7 +211,14 @@ class LayoutTest : public QObject {
     QCOMPARE(text1->height(), py(3015));
     QCOMPARE(window->width() - (text1->x() + text1->width()), px(180));
     QCOMPARE(exit->y() - (text1->y() + text1->height()), py(225));
-    QCOMPARE(window->height() - (exit->y() + exit->height()), py(150));
+    // Under the buttons' row the status line, kept from the row and from the
+    // window's edge by the design's bottom margin.
+    const auto* status = Control<QLabel>(*window, "lblStatus");
+    QCOMPARE(status->y() - (exit->y() + exit->height()), py(150));
+    QCOMPARE(window->height() - (status->y() + status->height()), py(150));
+    QVERIFY(status->height() >= status->fontMetrics().height());
+    QCOMPARE(status->x(), text1->x());
+    QCOMPARE(status->width(), text1->width());
     QVERIFY(exit->width() >= px(1455));
     QVERIFY(exit->height() >= py(375));
     QVERIFY(window->width() >= px(7515));

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/headless.h"
 #include "app/window/main_window.h"
 #include "app/window/screen_text.h"
 #include "app/window/window_program.h"
@@ -199,11 +200,17 @@ class ProgramTest : public QObject {
     QCOMPARE(install.Run(user, install.Settings("\"APPPath\"=\"" + app_folder.string() + "\"\r\n")),
              kExitNotChecked);
     QVERIFY(!user.gave_up);
-    QCOMPARE(user.boxes.size(), std::size_t{3});
+    QCOMPARE(user.boxes.size(), std::size_t{4});
     QCOMPARE(user.boxes[0].text, kFileNotFound);
     QVERIFY2(user.boxes[1].text.startsWith("General Errors...\n\n3024 - "), qPrintable(user.boxes[1].text));
     QVERIFY(user.boxes[1].text.contains(Q(app_folder / "property.mdb")));
     QCOMPARE(user.boxes[2].text, kUnableToStart);
+    // The last box: where the database was looked for, and how to name one.
+    QCOMPARE(user.boxes[3].text,
+             "property.mdb was looked for beside the program (" + Q(install.program_folder()) +
+                 "), in the folder above it (" + Q(install.program_folder().parent_path()) +
+                 ") and in the Ostrelle folder that the setting \"APPPath\" names (" + Q(app_folder / "property.mdb") +
+                 ").\n" + QString::fromUtf8(kNameADatabaseAdvice));
     for (const Box& box : user.boxes) {
       QVERIFY(box.window_shown);
       QCOMPARE(box.text1, QString());
@@ -213,6 +220,43 @@ class ProgramTest : public QObject {
     const std::vector<std::string> files = testing::FileNames(install.program_folder());
     QCOMPARE(files.size(), std::size_t{1});
     QVERIFY(QString::fromStdString(files[0]).startsWith("err"));
+  }
+
+  // arrevance DATABASE: the window opens that file as it is named; the
+  // settings, which would choose another and warn, are not read.
+  void NamedDatabaseIsOpenedWithoutTheSettings() {
+    Installation install;
+    const fs::path named = install.Elsewhere("named.mdb");
+    PropertyDatabase db = Agreeing();
+    db.Tenancy("T3").Period("T3", Day(0), "120", "0", "0", "0").Receipt("T3", "RENT", "24.5");
+    db.Write(named);
+    Agreeing().Write(install.Beside());
+    User user;
+    auto settings = install.Settings("\"Networkable\"=dword:00000001\r\n\"DatabaseLocation\"=\"/nowhere/property.mdb\"\r\n");
+    const testing::ListClock clock{{testing::LocalInstant(2024, 6, 3, 9, 30, 0)}};
+    QCOMPARE(RunWindow(ProgramSetting{clock, install.program_folder(), std::move(settings), user.Answerer(),
+                                      named.string()}),
+             kExitNormal);
+    QCOMPARE(user.path, Q(named));
+    QCOMPARE(user.report.value_or("<none>"), QString("T3 will change from 120 owing to 95.5 owing.\n"));
+    QVERIFY(user.boxes.empty());
+  }
+
+  // A named database that cannot be started: the messages, then how to name
+  // one, without a word of where the settings would have looked.
+  void NamedDatabaseThatIsMissingSaysHowToNameOne() {
+    Installation install;
+    const fs::path named = install.Elsewhere("missing.mdb");
+    User user;
+    const testing::ListClock clock{{testing::LocalInstant(2024, 6, 3, 9, 30, 0)}};
+    QCOMPARE(RunWindow(ProgramSetting{clock, install.program_folder(), std::make_unique<FileSettingsStore>(),
+                                      user.Answerer(), named.string()}),
+             kExitNotChecked);
+    QCOMPARE(user.boxes.size(), std::size_t{4});
+    QCOMPARE(user.boxes[0].text, kFileNotFound);
+    QVERIFY(user.boxes[1].text.contains(Q(named)));
+    QCOMPARE(user.boxes[2].text, kUnableToStart);
+    QCOMPARE(user.boxes[3].text, QString::fromUtf8(kNameADatabaseAdvice));
   }
 
   void UnreachableNetworkDatabaseIsWarnedOfBeforeTheWindowShows() {
@@ -238,7 +282,7 @@ class ProgramTest : public QObject {
     db.Write(install.Beside());
     User user;
     QCOMPARE(install.Run(user), kExitUnhandledError);
-    QCOMPARE(user.BoxTexts(), std::vector<QString>{"13 - Type mismatch"});
+    QCOMPARE(user.BoxTexts(), std::vector<QString>{"13 - Type mismatch\nWhile checking tenancy T1."});
     QVERIFY(!user.report.has_value());
   }
 };

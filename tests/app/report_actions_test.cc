@@ -6,6 +6,7 @@
 // order and the failures.
 #include <QApplication>
 #include <QClipboard>
+#include <QDate>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,10 +14,12 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -126,6 +129,10 @@ std::string DemoCsv() {
   return csv;
 }
 
+// The file Save as CSV writes: the same CSV after a UTF-8 byte-order mark,
+// for spreadsheets (the clipboard's text/csv has none).
+std::string SavedDemoCsv() { return "\xEF\xBB\xBF" + DemoCsv(); }
+
 // The window on a copy of the demo database beside a program folder of its
 // own, shown and run; its dialogs and message boxes are noted instead of
 // being shown.
@@ -151,6 +158,8 @@ class DemoWindow {
   QPlainTextEdit* text1() { return window_->findChild<QPlainTextEdit*>("Text1"); }
   ReportActions* actions() { return window_->findChild<ReportActions*>("reportActions"); }
   QPushButton* button(const char* name) { return window_->findChild<QPushButton*>(name); }
+  // The status line's whole text (its tip; the line may be shortened).
+  QString status() { return window_->findChild<QLabel*>("lblStatus")->toolTip(); }
 
   std::vector<Seen> seen;
   std::vector<QString> boxes;
@@ -264,6 +273,40 @@ class ReportActionsTest : public QObject {
     VerifyAgainstTheDatabase(demo.seen[1], lines.back(), demo.database());
   }
 
+  // Shown, the explanation has its first differing period selected and in
+  // view, however small the dialog.
+  void ExplanationOpensOnTheFirstDifferingPeriod() {
+    DemoWindow demo;
+    QVERIFY(demo.WaitForReport());
+    int first_row_seen = -1;
+    int scrolled = 0;
+    demo.actions()->SetDialogRunnerForTesting([&](QDialog& dialog) {
+      auto* grid = dialog.findChild<QTableWidget*>("grdPeriods");
+      int first = -1;
+      for (int r = 0; r + 1 < grid->rowCount() && first < 0; ++r) {
+        if (grid->verticalHeaderItem(r)->text().startsWith("* ")) first = r;
+      }
+      first_row_seen = first;
+      dialog.resize(dialog.width(), 260);
+      dialog.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+      QCOMPARE(grid->currentRow(), first);
+      QCOMPARE(grid->selectionModel()->selectedRows().size(), 1);
+      QCOMPARE(grid->selectionModel()->selectedRows().front().row(), first);
+      const QRect row = grid->visualItemRect(grid->item(first, 0));
+      QVERIFY2(grid->viewport()->rect().contains(row), "the row is in view");
+      if (grid->verticalScrollBar()->value() > 0) ++scrolled;
+      dialog.hide();
+    });
+    for (int line = 0; line < 6; ++line) {
+      first_row_seen = -1;
+      demo.actions()->ExplainLine(line);
+      if (QTest::currentTestFailed()) return;
+      QVERIFY2(first_row_seen >= 0, "every variance has a differing period");
+    }
+    QVERIFY2(scrolled > 0, "some first differing period lay below the first rows");
+  }
+
   void CopyPutsTheReportAndItsCsvOnTheClipboard() {
     DemoWindow demo;
     QVERIFY(demo.WaitForReport());
@@ -275,6 +318,74 @@ class ReportActionsTest : public QObject {
     QVERIFY(mime != nullptr);
     QCOMPARE(mime->text(), demo.text1()->toPlainText());
     QCOMPARE(mime->data("text/csv").toStdString(), DemoCsv());
+    QCOMPARE(demo.status(), QString("Copied the report (6 variances) to the clipboard."));
+  }
+
+  // Ctrl+C copies the report wherever the focus is, except that a selection
+  // in the report is copied as the selected text; Ctrl+S saves.
+  void KeysCopyAndSave() {
+    DemoWindow demo;
+    QVERIFY(demo.WaitForReport());
+    QApplication::clipboard()->clear();
+    QTest::keyClick(demo.button("cmdExit"), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), demo.text1()->toPlainText());
+
+    QApplication::clipboard()->clear();
+    QPlainTextEdit* text1 = demo.text1();
+    text1->setFocus();
+    QTest::keyClick(text1, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), demo.text1()->toPlainText());
+
+    QTextCursor cursor(text1->document());
+    cursor.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+    text1->setTextCursor(cursor);
+    QTest::keyClick(text1, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), cursor.selectedText());
+    QVERIFY(cursor.selectedText().size() < demo.text1()->toPlainText().size());
+
+    TempFolder out;
+    const fs::path file = out.path() / "keyed.csv";
+    demo.actions()->SetSaveFileChooserForTesting(
+        [&](QWidget*, const QString&) { return QString::fromStdString(file.string()); });
+    QTest::keyClick(text1, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(testing::ReadFile(file).value_or("<none>"), SavedDemoCsv());
+  }
+
+  // A name typed without an extension is saved with ".csv" added; a file of
+  // that name that is there already is not replaced unasked.
+  void SaveAddsTheExtension() {
+    DemoWindow demo;
+    QVERIFY(demo.WaitForReport());
+    TempFolder out;
+    demo.actions()->SetSaveFileChooserForTesting(
+        [&](QWidget*, const QString&) { return QString::fromStdString((out.path() / "march").string()); });
+    QTest::mouseClick(demo.button("cmdSaveCsv"), Qt::LeftButton);
+    QCOMPARE(testing::ReadFile(out.path() / "march.csv").value_or("<none>"), SavedDemoCsv());
+    QVERIFY(!fs::exists(out.path() / "march"));
+
+    // Again: march.csv is there now, and was not the name chosen.
+    { std::ofstream(out.path() / "march.csv", std::ios::trunc) << "keep"; }
+    QTest::mouseClick(demo.button("cmdSaveCsv"), Qt::LeftButton);
+    QCOMPARE(testing::ReadFile(out.path() / "march.csv").value_or("<none>"), std::string("keep"));
+    QCOMPARE(demo.boxes.size(), std::size_t{1});
+    QVERIFY(demo.boxes[0].contains("already exists"));
+
+    // A name with an extension is taken as it is.
+    demo.actions()->SetSaveFileChooserForTesting(
+        [&](QWidget*, const QString&) { return QString::fromStdString((out.path() / "march.txt").string()); });
+    QTest::mouseClick(demo.button("cmdSaveCsv"), Qt::LeftButton);
+    QCOMPARE(testing::ReadFile(out.path() / "march.txt").value_or("<none>"), SavedDemoCsv());
+  }
+
+  void SuggestedNameFollowsTheDatabase() {
+    TempFolder folder;
+    const QString database = QString::fromStdString((folder.path() / "Head Office.accdb").string());
+    QCOMPARE(ReportActions::SuggestedCsvPath(database, QDate(2027, 1, 5)),
+             QString::fromStdString((folder.path() / "Head Office-variances-2027-01-05.csv").string()));
+    // A folder that is not there: the documents folder or home instead.
+    const QString elsewhere = ReportActions::SuggestedCsvPath("/no/such/folder/property.mdb", QDate(2027, 1, 5));
+    QVERIFY(elsewhere.endsWith("/property-variances-2027-01-05.csv"));
+    QVERIFY(!elsewhere.startsWith("/no/such/folder"));
   }
 
   void SaveAsCsvWritesTheChosenFile() {
@@ -287,11 +398,13 @@ class ReportActionsTest : public QObject {
       suggested = offered;
       return QString::fromStdString(file.string());
     });
+    demo.actions()->SetTodayForTesting([] { return QDate(2026, 12, 18); });
     QTest::mouseClick(demo.button("cmdSaveCsv"), Qt::LeftButton);
-    QVERIFY(suggested.endsWith("/variances.csv"));
-    // UTF-8 with a byte-order mark, for spreadsheets.
-    QCOMPARE(testing::ReadFile(file).value_or("<none>"), "\xEF\xBB\xBF" + DemoCsv());
+    // Suggested beside the database, named after it and the day.
+    QCOMPARE(suggested, QString::fromStdString((demo.database().parent_path() / "property-variances-2026-12-18.csv").string()));
+    QCOMPARE(testing::ReadFile(file).value_or("<none>"), SavedDemoCsv());
     QVERIFY(demo.boxes.empty());
+    QCOMPARE(demo.status(), "Saved 6 variances to " + QString::fromStdString(file.string()));
 
     // Cancelled: nothing written.
     fs::remove(file);
@@ -352,8 +465,8 @@ class ReportActionsTest : public QObject {
     auto* save = window.findChild<QPushButton*>("cmdSaveCsv");
     auto* exit = window.findChild<QPushButton*>("cmdExit");
     auto* text1 = window.findChild<QPlainTextEdit*>("Text1");
-    QCOMPARE(copy->text(), QString("Copy"));
-    QCOMPARE(save->text(), QString::fromUtf8("Save as CSV\u2026"));
+    QCOMPARE(copy->text(), QString("&Copy"));
+    QCOMPARE(save->text(), QString::fromUtf8("&Save as CSV\u2026"));
     QVERIFY(!copy->isEnabled() && !save->isEnabled());
 
     window.Load();
@@ -364,34 +477,74 @@ class ReportActionsTest : public QObject {
     QVERIFY(copy->width() >= copy->sizeHint().width() && save->width() >= save->sizeHint().width());
     QCOMPARE(copy->geometry().top(), exit->geometry().top());
     QCOMPARE(save->geometry().top(), exit->geometry().top());
-    QCOMPARE(copy->geometry().left(), text1->geometry().left());
+    auto* open = window.findChild<QPushButton*>("cmdOpen");
+    QCOMPARE(open->geometry().left(), text1->geometry().left());
+    QVERIFY(open->geometry().right() < copy->geometry().left());
     QCOMPARE(save->geometry().right(), text1->geometry().right());
     QVERIFY(copy->geometry().right() < exit->geometry().left());
     QVERIFY(exit->geometry().right() < save->geometry().left());
     QVERIFY(window.rect().contains(save->geometry()));
 
     QCOMPARE(QApplication::focusWidget(), exit);
-    const char* order[] = {"Text1", "cmdCopy", "cmdSaveCsv", "cmdExit"};
+    const char* order[] = {"Text1", "cmdSaveCsv", "cmdOpen", "cmdCopy", "cmdExit"};
     for (const char* next : order) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QCOMPARE(QApplication::focusWidget()->objectName(), QString(next));
     }
   }
 
-  void ButtonsStayOffWithoutVariances() {
+  // A clean check is a record too: Copy copies its sentence, Save as CSV
+  // writes the CSV's header alone; Enter on the sentence explains nothing.
+  void CleanCheckCanBeCopiedAndSaved() {
     auto journal = std::make_shared<QStringList>();
     frmMain window(std::make_unique<FakeRunSteps>(Script{}, journal));
+    auto* actions = window.findChild<ReportActions*>("reportActions");
+    TempFolder out;
+    const fs::path file = out.path() / "clean.csv";
+    actions->SetSaveFileChooserForTesting([&](QWidget*, const QString&) { return QString::fromStdString(file.string()); });
     window.Load();
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTRY_VERIFY(journal->contains("check"));
-    QVERIFY(!window.findChild<QPushButton*>("cmdCopy")->isEnabled());
-    QVERIFY(!window.findChild<QPushButton*>("cmdSaveCsv")->isEnabled());
-    // Enter on the sentence explains nothing.
+    auto* copy = window.findChild<QPushButton*>("cmdCopy");
+    auto* save = window.findChild<QPushButton*>("cmdSaveCsv");
+    QVERIFY(copy->isEnabled() && save->isEnabled());
+    QApplication::clipboard()->clear();
+    QTest::mouseClick(copy, Qt::LeftButton);
+    QCOMPARE(QApplication::clipboard()->text(), QString("No variances found in your database"));
+    QCOMPARE(QApplication::clipboard()->mimeData()->data("text/csv").toStdString(),
+             std::string("reference,recorded,calculated,difference\r\n"));
+    auto* status = window.findChild<QLabel*>("lblStatus");
+    QCOMPARE(status->toolTip(), QString("Copied the report (no variances) to the clipboard."));
+    QTest::mouseClick(save, Qt::LeftButton);
+    // The header alone, after the byte-order mark every saved CSV begins with.
+    QCOMPARE(testing::ReadFile(file).value_or("<none>"), std::string("\xEF\xBB\xBFreference,recorded,calculated,difference\r\n"));
+    QCOMPARE(status->toolTip(), "Saved no variances to " + QString::fromStdString(file.string()));
+
     auto* text1 = window.findChild<QPlainTextEdit*>("Text1");
     QTest::keyClick(text1, Qt::Key_Return);
     QTest::qWait(20);
     QVERIFY(!journal->join("|").contains("explain"));
+  }
+
+  // A check that could not be completed: its sentence can be copied, but
+  // there are no variances to save.
+  void UncompletedCheckIsNotSaved() {
+    auto journal = std::make_shared<QStringList>();
+    Script script;
+    script.report = "The check could not be completed: the table 'tenancy' could not be read.";
+    script.completed = false;
+    frmMain window(std::make_unique<FakeRunSteps>(script, journal));
+    window.Load();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY(journal->contains("check"));
+    QVERIFY(window.findChild<QPushButton*>("cmdCopy")->isEnabled());
+    QVERIFY(!window.findChild<QPushButton*>("cmdSaveCsv")->isEnabled());
+    QApplication::clipboard()->clear();
+    QTest::mouseClick(window.findChild<QPushButton*>("cmdCopy"), Qt::LeftButton);
+    QCOMPARE(QApplication::clipboard()->text(), QString::fromStdString(script.report));
+    QVERIFY(!QApplication::clipboard()->mimeData()->hasFormat("text/csv"));
   }
 
   void ExplanationThatFailsIsSaid() {

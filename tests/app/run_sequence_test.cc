@@ -103,7 +103,8 @@ class RunSequenceTest : public QObject {
     QCOMPARE(*run.journal, (QStringList{"resolve", "start " + kPath,
                                         "box Unable to open Ostrelle database - file not found",
                                         "box General Errors...\n\n3044 - Not a valid path.\n\n",
-                                        "box Unable to start ostrelle database."}));
+                                        "box Unable to start ostrelle database.", "advice",
+                                        "box Name a database."}));
     QCOMPARE(run.ended.first().first().toInt(), kExitNotChecked);
     QCOMPARE(run.text1(), QString());
     QVERIFY(!run.window.isVisible());

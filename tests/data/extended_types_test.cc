@@ -289,9 +289,11 @@ TEST_F(ExtendedTypesTest, ArithmeticResultTypes) {
       {"dec - lng", 1, ValueType::kDecimal, "47.325"},
       {"dec * byt", 1, ValueType::kDecimal, "10065"},
       {"dec + big", 1, ValueType::kDecimal, "9007199254741043.325"},
-      {"dec + dbl", 1, ValueType::kDecimal, "50.425"},
-      {"dec + dbl", 2, ValueType::kDecimal, "2.6"},
-      {"dec * sgl", 2, ValueType::kDecimal, "0.15"},
+      // With a Single or Double, + - * give a Double; a division stays Decimal.
+      {"dec + dbl", 1, ValueType::kDouble, nullptr},
+      {"dbl - dec", 2, ValueType::kDouble, nullptr},
+      {"dec * sgl", 2, ValueType::kDouble, nullptr},
+      {"dec / dbl", 2, ValueType::kDecimal, "0.04"},
       {"dec2 * 10000", 1, ValueType::kDecimal, "-0.5"},
       {"dec + day", 1, ValueType::kDecimal, "45342.325"},
       {"day - dec", 1, ValueType::kDecimal, "45241.675"},
@@ -357,24 +359,31 @@ TEST_F(ExtendedTypesTest, WideningAndOverflow) {
       {"select dec * 10 from t where id = 4", kOverflow},
       {"select -dec - 1 from t where id = 4", kOverflow},
       {"select dec / 0.5 from t where id = 4", kOverflow},
-      {"select dec * dbl from t where id = 4", kOverflow},
+      {"select dec * cur from t where id = 4", kOverflow},
       {"select big * cur from t where id = 1", kOverflow},
       {"select dec / 0 from t where id = 1", "ERROR 11 - Division by zero"},
       {"select dec / (dec2 - dec2) from t where id = 1", "ERROR 11 - Division by zero"},
-      {"select dec + 0.4 as x from t where id = 4", "\"x\"\n79228162514264337593543950335\n"},
+      {"select dec + (dec2 / 5) * 2 as x from t where id = 4", "\"x\"\n79228162514264337593543950335\n"},
   });
 }
 
-// A Decimal field whose text is not a Decimal's is damage, as any field.
-TEST(ExtendedTypesLoadTest, ADecimalFieldThatIsNoNumberIsDamage) {
+// A Decimal or Date/Time Extended field not of the reader's form is
+// damage, as any field; the other columns of the table still read.
+TEST(ExtendedTypesLoadTest, FieldsNotOfTheReadersFormAreDamage) {
   testing::MemoryTable t;
   t.name = "t";
-  t.columns = {{"dec", ColumnKind::kDecimal, "Decimal"}};
-  t.rows = {{TextField("1.5")}, {TextField("1.5e3")}};
+  t.columns = {{"dec", ColumnKind::kDecimal, "Decimal"},
+               {"ext", ColumnKind::kDateTimeExtended, "Date/Time Extended"},
+               {"n", ColumnKind::kLong, "Long Integer"}};
+  t.rows = {{TextField("1.5"), TextField("2024-01-01 00:00:00.0000000"), WholeField(1)},
+            {TextField("1.5e3"), TextField("2024-01-01 00:00:00"), WholeField(2)}};
   sql::Engine engine(std::make_unique<testing::MemoryJetFile>(std::vector<testing::MemoryTable>{t}, "odd.mdb"));
-  const std::string csv = RunCsv(engine, "select dec from t");
-  EXPECT_EQ(csv.substr(0, 10), "ERROR 3049") << csv;
-  EXPECT_NE(csv.find("odd.mdb"), std::string::npos) << csv;
+  for (const char* statement : {"select dec from t", "select ext from t"}) {
+    const std::string csv = RunCsv(engine, statement);
+    EXPECT_EQ(csv.substr(0, 10), "ERROR 3049") << statement << ": " << csv;
+    EXPECT_NE(csv.find("odd.mdb"), std::string::npos) << csv;
+  }
+  EXPECT_EQ(RunCsv(engine, "select sum(n) from t"), "\"SumOfn\"\n3\n");
 }
 
 }  // namespace

@@ -187,6 +187,21 @@ TEST(ValueTest, DateFromValue) {
   EXPECT_THROW(DateFromValue(Value::Null(ValueType::kDateTimeExtended)), ConversionError);
 }
 
+TEST(ExtendedDateTest, TheReadersForm) {
+  for (const char* good : {"0001-01-01 00:00:00.0000000", "9999-12-31 23:59:59.9999999", "2024-02-29 13:45:30.1234567",
+                           "2000-02-29 00:00:00.0000000"}) {
+    EXPECT_TRUE(IsExtendedDateText(good)) << good;
+  }
+  for (const char* bad : {"", "0000-01-01 00:00:00.0000000", "2023-02-29 00:00:00.0000000", "1900-02-29 00:00:00.0000000",
+                          "2024-04-31 00:00:00.0000000", "2024-00-01 00:00:00.0000000", "2024-01-00 00:00:00.0000000",
+                          "2024-01-01 24:00:00.0000000", "2024-01-01 00:60:00.0000000", "2024-01-01 00:00:60.0000000",
+                          "2024-01-01 00:00:00", "2024-01-01 00:00:00.000000", "2024-01-01 00:00:00.00000000",
+                          "2024-01-01T00:00:00.0000000", "2024/01/01 00:00:00.0000000", "2024-01-01 00:00:00,0000000",
+                          "2024-01-01 00:00:00.000000x", "-024-01-01 00:00:00.0000000"}) {
+    EXPECT_FALSE(IsExtendedDateText(bad)) << bad;
+  }
+}
+
 TEST(ExtendedDateTest, OleDatesAndExtendedTexts) {
   const struct {
     const char* text;

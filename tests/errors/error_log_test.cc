@@ -72,6 +72,7 @@ TEST(ErrorLogTest, SeparatorsComeFromTheLocale) {
 }
 
 TEST(ErrorLogTest, StateFolder) {
+  if (platform::IsWindows()) GTEST_SKIP() << "POSIX's folders; Windows's in StateFolderOnWindows";
   struct Case {
     std::optional<std::string> xdg_state_home;
     std::optional<std::string> home;
@@ -90,6 +91,24 @@ TEST(ErrorLogTest, StateFolder) {
     ScopedEnv home("HOME", c.home);
     EXPECT_EQ(StateLogFolder(), std::filesystem::path(c.folder))
         << c.xdg_state_home.value_or("(unset)") << " " << c.home.value_or("(unset)");
+  }
+}
+
+TEST(ErrorLogTest, StateFolderOnWindows) {
+  if (!platform::IsWindows()) GTEST_SKIP() << "Windows's folder; POSIX's in StateFolder";
+  struct Case {
+    std::optional<std::string> local_app_data;
+    std::string folder;
+  } cases[] = {
+      {"C:\\Users\\u\\AppData\\Local", "C:\\Users\\u\\AppData\\Local\\Arrevance"},
+      {"relative\\folder", ""},
+      {"", ""},
+      {std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv local("LOCALAPPDATA", c.local_app_data);
+    ScopedEnv state("XDG_STATE_HOME", "C:\\state");
+    EXPECT_EQ(StateLogFolder(), std::filesystem::path(c.folder)) << c.local_app_data.value_or("(unset)");
   }
 }
 

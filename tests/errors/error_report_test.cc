@@ -56,6 +56,9 @@ class ErrorReportTest : public ::testing::Test {
   TempFolder state_;
   ScopedEnv state_home_{"XDG_STATE_HOME", state_.path().string()};
   ScopedEnv home_{"HOME", state_.path().string()};
+  // Windows's state folder: %LOCALAPPDATA%\Arrevance, the same folder as
+  // state_/arrevance there (names ignore letter case).
+  ScopedEnv local_app_data_{"LOCALAPPDATA", state_.path().string()};
   RecordingSink sink_;
 };
 
@@ -116,7 +119,8 @@ TEST_F(ErrorReportTest, LocaleNamesTheFileAndSeparatesTheStamp) {
   ListClock clock({LocalInstant(2008, 3, 12, 5, 5, 34)});
   ErrorReporter reporter(sink_, clock, program_.path());
   reporter.AppendErrorLog("m");
-  EXPECT_EQ(ReadFile(program_.path() / "errM\xC3\xA4r08.log"), "12.03.08 05:05:34 m\r\n");
+  EXPECT_EQ(ReadFile(program_.path() / platform::PathFromUtf8("errM\xC3\xA4r08.log")),
+            "12.03.08 05:05:34 m\r\n");
 }
 
 TEST_F(ErrorReportTest, UnwritableProgramFolderFallsBackToTheStateFolder) {
@@ -143,6 +147,7 @@ TEST_F(ErrorReportTest, UnwritableProgramFolderFallsBackToTheStateFolder) {
 }
 
 TEST_F(ErrorReportTest, FallbackWithoutXdgStateHomeUsesHome) {
+  if (platform::IsWindows()) GTEST_SKIP() << "Windows names the state folder by LOCALAPPDATA alone";
   ScopedEnv unset("XDG_STATE_HOME", std::nullopt);
   ListClock clock({LocalInstant(2008, 1, 12, 5, 5, 34)});
   ErrorReporter reporter(sink_, clock, program_.path() / "missing");
@@ -155,6 +160,7 @@ TEST_F(ErrorReportTest, NowhereToWriteLosesTheEntrySilently) {
   const std::filesystem::path blocker = state_.path() / "blocker";
   std::ofstream(blocker) << "x";
   ScopedEnv state_home("XDG_STATE_HOME", (blocker / "state").string());
+  ScopedEnv local_app_data("LOCALAPPDATA", (blocker / "state").string());
   ListClock clock({LocalInstant(2008, 1, 12, 5, 5, 34)});
   ErrorReporter reporter(sink_, clock, program_.path() / "missing");
 

@@ -4,8 +4,6 @@
 #ifndef ARREVANCE_TESTS_ERRORS_LOG_TEST_SUPPORT_H_
 #define ARREVANCE_TESTS_ERRORS_LOG_TEST_SUPPORT_H_
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <ctime>
@@ -14,12 +12,14 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "errors/clock.h"
 #include "errors/message_sink.h"
+#include "platform/system.h"
 
 namespace arrevance::testing {
 
@@ -66,9 +66,20 @@ class RecordingSink : public MessageSink {
 // A fresh folder, removed with everything in it at the end.
 class TempFolder {
  public:
+  // Private to the user (owner only), under a name no other folder has.
   TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "arrevance-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    for (int attempt = 0; attempt < 100 && !error; ++attempt) {
+      const std::filesystem::path candidate = base / ("arrevance-test-" + std::to_string(random()));
+      if (std::filesystem::create_directory(candidate, error)) {
+        std::filesystem::permissions(candidate, std::filesystem::perms::owner_all, error);
+        path_ = candidate;
+        return;
+      }
+    }
   }
   ~TempFolder() {
     std::error_code error;
@@ -87,7 +98,7 @@ class TempFolder {
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = getenv(name)) previous_ = old;
+    previous_ = platform::GetEnvironment(name);
     Apply(value);
   }
   ~ScopedEnv() { Apply(previous_); }
@@ -96,11 +107,7 @@ class ScopedEnv {
 
  private:
   void Apply(const std::optional<std::string>& value) {
-    if (value) {
-      setenv(name_.c_str(), value->c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
+    (void)platform::SetEnvironment(name_, value);
   }
   std::string name_;
   std::optional<std::string> previous_;

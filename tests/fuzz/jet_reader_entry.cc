@@ -10,6 +10,7 @@
 
 #include "data/engine_error.h"
 #include "data/jet/jet_file.h"
+#include "platform/read_only_file.h"
 #include "tests/fuzz/fuzz_entry.h"
 
 namespace arrevance::fuzz {
@@ -47,9 +48,10 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
 int FuzzJetReader(const std::uint8_t* data, std::size_t size) {
   const int fd = ::memfd_create("jet-fuzz", MFD_CLOEXEC);
   if (fd < 0) return 0;
+  const platform::ReadOnlyFile memory(fd);
   if (WriteAll(fd, data, size)) {
     try {
-      const std::unique_ptr<jet::JetFile> file = jet::JetFile::OpenDescriptor(fd, "fuzz.mdb");
+      const std::unique_ptr<jet::JetFile> file = jet::JetFile::OpenDescriptor(memory, "fuzz.mdb");
       for (std::size_t t = 0; t < file->tables().size(); ++t) {
         std::vector<std::size_t> columns;
         const auto& info = file->tables()[t];
@@ -68,7 +70,6 @@ int FuzzJetReader(const std::uint8_t* data, std::size_t size) {
       // Not a database, or a damaged one: the reader said so.
     }
   }
-  ::close(fd);
   return 0;
 }
 

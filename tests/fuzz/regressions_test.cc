@@ -1,9 +1,9 @@
 // Replays every input kept under regressions/<target>/ through the target's
 // entry function (fuzz_entry.h), under the test build's sanitizers. The
-// inputs in regressions/jet_reader/isolated/ make libmdb itself crash or
-// loop; they are answered by reading in a process of its own, so they are
-// replayed through the isolated reader, which must refuse each with a
-// damaged-file error.
+// inputs in regressions/jet_reader/isolated/ once made libmdb crash or loop,
+// when the reader was built on it; they are replayed through the reader in
+// this process and through the isolated reader, which must refuse each with
+// a damaged-file error.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +71,8 @@ INSTANTIATE_TEST_SUITE_P(Targets, RegressionTest,
 TEST(IsolatedRegressionTest, LibmdbFailuresEndInADamagedFileError) {
   for (const std::filesystem::path& file : Inputs(kRegressions / "jet_reader" / "isolated")) {
     SCOPED_TRACE(file.string());
+    const std::vector<std::uint8_t> bytes = Bytes(file);
+    EXPECT_EQ(FuzzJetReader(bytes.data(), bytes.size()), 0);
     try {
       const auto opened = jet::OpenIsolated(file.string());
       // The catalog may read; then some table's rows must not.

@@ -36,6 +36,8 @@ using testing::TempFolder;
 
 const char kFileNotFound[] = "Unable to open Ostrelle database - file not found\n\n";
 const char kUnableToStart[] = "Unable to start ostrelle database.\n\n";
+// The line that ends a run whose database could not be started.
+const std::string kAdvice = std::string(kNameADatabaseAdvice) + "\n";
 
 PropertyDatabase Agreeing() {
   PropertyDatabase db;
@@ -72,7 +74,10 @@ TEST(CommandLineTest, Commands) {
       {{"--chek"}, Command::kUsageError, std::nullopt},
       {{"--check", "a.mdb", "b.mdb"}, Command::kUsageError, "a.mdb"},
       {{"--check", "--check"}, Command::kUsageError, std::nullopt},
-      {{"a.mdb"}, Command::kUsageError, "a.mdb"},
+      {{"a.mdb"}, Command::kWindow, "a.mdb"},
+      {{"--", "--check"}, Command::kWindow, "--check"},
+      {{"--version"}, Command::kVersion, std::nullopt},
+      {{"a.mdb", "b.mdb"}, Command::kUsageError, std::nullopt},
   };
   for (const Case& c : cases) {
     const CommandLine line = ParseCommandLine(c.arguments);
@@ -120,9 +125,12 @@ TEST_F(HeadlessRunTest, MissingDatabaseShowsTheWindowsMessagesInOrder) {
   EXPECT_EQ(out_.str(), "");
   const std::string err = err_.str();
   EXPECT_THAT(err, StartsWith(kFileNotFound));
-  EXPECT_THAT(err, EndsWith(kUnableToStart));
-  const std::string report = err.substr(sizeof kFileNotFound - 1, err.size() - (sizeof kFileNotFound - 1) -
-                                                                      (sizeof kUnableToStart - 1));
+  // The messages, in their order, then the one line on naming a database
+  // (the database was named: no word of where it was looked for).
+  EXPECT_THAT(err, EndsWith(kUnableToStart + kAdvice));
+  const std::string report =
+      err.substr(sizeof kFileNotFound - 1,
+                 err.size() - (sizeof kFileNotFound - 1) - (sizeof kUnableToStart - 1) - kAdvice.size());
   EXPECT_THAT(report, StartsWith("General Errors..."));
   EXPECT_THAT(report, HasSubstr("3024 - "));
   EXPECT_THAT(report, EndsWith("\n\n"));
@@ -167,7 +175,31 @@ TEST_F(HeadlessRunTest, UnconvertibleAmountEndsTheRunWithItsNumberAndDescription
   EXPECT_EQ(Run(Write(db)), kExitUnhandledError);
 
   EXPECT_EQ(out_.str(), "");
-  EXPECT_EQ(err_.str(), "13 - Type mismatch\n\n");
+  // Under the number and description, the tenancy being checked.
+  EXPECT_EQ(err_.str(), "13 - Type mismatch\nWhile checking tenancy T1.\n\n");
+}
+
+// Amounts whose sum passes Money's range, on the second tenancy of three.
+TEST_F(HeadlessRunTest, OverflowEndsTheRunNamingTheTenancy) {
+  PropertyDatabase db = Agreeing();
+  db.Tenancy("T2")
+      .Period("T2", Day(0), "900000000000000", "0", "0", "0")
+      .Period("T2", Day(31), "900000000000000", "0", "0", "0");
+  db.Tenancy("T3").Period("T3", Day(0), "10", "0", "10", "0");
+
+  EXPECT_EQ(Run(Write(db)), kExitUnhandledError);
+
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), "6 - Overflow\nWhile checking tenancy T2.\n\n");
+}
+
+TEST_F(HeadlessRunTest, UnconvertibleAmountInAnExplanationNamesTheTenancy) {
+  PropertyDatabase db = Agreeing();
+  db.PeriodWithTextRentDue("T1", "ten");
+
+  EXPECT_EQ(RunHeadlessExplain("T1", Write(db).string(), Streams(), Setting()), kExitUnhandledError);
+
+  EXPECT_EQ(err_.str(), "13 - Type mismatch\nWhile checking tenancy T1.\n\n");
 }
 
 // The built program, copied into a folder of its own as a stand-alone
@@ -194,6 +226,23 @@ TEST_F(ProgramTest, CheckListsVariancesAndExitsOne) {
   EXPECT_EQ(run.status, kExitVariancesListed);
   EXPECT_EQ(run.out, kTwoVariancesReport);
   EXPECT_EQ(run.err, "");
+}
+
+// arrevance DATABASE without a display checks that file as --check does,
+// the database beside the program left alone.
+TEST_F(ProgramTest, NamedDatabaseWithoutADisplayIsChecked) {
+  const std::filesystem::path file = install_.path() / "elsewhere.mdb";
+  TwoVariances().Write(file);
+  Agreeing().Write(install_.path() / "property.mdb");
+
+  const ProgramRun run = Run({file.string()});
+
+  EXPECT_EQ(run.status, kExitVariancesListed);
+  EXPECT_EQ(run.out, kTwoVariancesReport);
+  // (A build without the window says so instead.)
+  EXPECT_THAT(run.err, StartsWith("arrevance: "));
+  EXPECT_THAT(run.err, HasSubstr("; checking without"));
+  EXPECT_THAT(run.err, EndsWith(".\n\n"));
 }
 
 TEST_F(ProgramTest, CheckWithoutDatabaseUsesTheOneBesideTheProgram) {
@@ -241,7 +290,55 @@ TEST_F(ProgramTest, MissingDatabaseExitsTwo) {
   EXPECT_EQ(run.status, kExitNotChecked);
   EXPECT_EQ(run.out, "");
   EXPECT_THAT(run.err, StartsWith(kFileNotFound));
-  EXPECT_THAT(run.err, EndsWith(kUnableToStart));
+  EXPECT_THAT(run.err, EndsWith(kUnableToStart + kAdvice));
+}
+
+// A stand-alone installation without settings and without a database: the
+// messages of the failed start, then where the database was looked for and
+// how to name one.
+TEST_F(ProgramTest, NoDatabaseAnywhereSaysWhereItLookedAndHowToNameOne) {
+  const ProgramRun run = Run({"--check"});
+
+  EXPECT_EQ(run.status, kExitNotChecked);
+  EXPECT_EQ(run.out, "");
+  EXPECT_THAT(run.err, StartsWith(kFileNotFound));
+  EXPECT_THAT(run.err, HasSubstr("3024 - Could not find file '/property.mdb'."));
+  const std::string folder = install_.path().string();
+  EXPECT_THAT(run.err, EndsWith(kUnableToStart + ("property.mdb was looked for beside the program (" + folder +
+                                                  "), in the folder above it (" + install_.path().parent_path().string() +
+                                                  ") and in the Ostrelle folder that the setting \"APPPath\" names "
+                                                  "(not set, so /property.mdb).\n") +
+                                    kAdvice));
+}
+
+// With the settings of a networkable installation, the places are the
+// setting's, the program's folder and APPPath's.
+TEST_F(ProgramTest, NetworkableSearchNamesItsThreePlaces) {
+  const std::filesystem::path registry = install_.path() / "settings.reg";
+  std::ofstream(registry) << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrelle\\Settings]\n"
+                          << "\"Networkable\"=dword:00000001\n\"DatabaseLocation\"=\"/nowhere/property.mdb\"\n"
+                          << "\"APPPath\"=\"/opt/ostrelle\"\n";
+
+  const ProgramRun run = Run({"--check"}, registry);
+
+  EXPECT_EQ(run.status, kExitNotChecked);
+  EXPECT_THAT(run.err, StartsWith("Unable to access \n/nowhere/property.mdb\nReverting back to \n"
+                                  "/opt/ostrelle/property.mdb\n\n"));
+  EXPECT_THAT(run.err,
+              EndsWith(kUnableToStart +
+                       ("The database was looked for where the setting \"DatabaseLocation\" says "
+                        "(/nowhere/property.mdb), beside the program (" +
+                        (install_.path() / "property.mdb").string() +
+                        ") and in the Ostrelle folder that the setting \"APPPath\" names "
+                        "(/opt/ostrelle/property.mdb).\n") +
+                       kAdvice));
+}
+
+TEST_F(ProgramTest, VersionIsTheProjects) {
+  const ProgramRun run = Run({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "arrevance " ARREVANCE_VERSION "\n");
+  EXPECT_EQ(run.err, "");
 }
 
 // The demo database, beside the program as the build writes it, gives the

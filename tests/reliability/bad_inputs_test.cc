@@ -3,10 +3,6 @@
 // variance check reads them, by the program itself (arrevance --check FILE).
 // Each gives its own clear message; none crashes, hangs or gives a partial
 // answer as if it were whole.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +22,7 @@
 #include "tests/fuzz/seed_databases.h"
 #include "tests/reliability/damage.h"
 #include "tests/support/program_run.h"
+#include "tests/support/special_files.h"
 
 namespace arrevance::testing {
 namespace {
@@ -159,7 +156,7 @@ TEST_F(BadInputTest, ADirectoryOrAPipeInPlaceOfTheFile) {
   fs::remove(bad_);
 
   // Opening a pipe nobody writes to would wait for ever; it is refused.
-  ASSERT_EQ(::mkfifo(bad_.c_str(), 0644), 0);
+  if (!MakeFifo(bad_)) GTEST_SKIP() << "this system's file system has no FIFOs";
   outcome = Open(bad_);
   EXPECT_FALSE(outcome.started);
   EXPECT_EQ(outcome.messages,
@@ -308,20 +305,9 @@ TEST_F(BadInputTest, AHugeRowCountIsOnlyAClaim) {
 // the user nobody's identity (the effective user id, given back after).
 TEST_F(BadInputTest, AFileWithoutReadPermission) {
   fs::copy_file(good_, bad_);
-  ASSERT_EQ(::chmod(bad_.c_str(), 0), 0);
-  ASSERT_EQ(::chmod(folder_.path().c_str(), 0755), 0);
-  unsigned uid = 0;
-  unsigned gid = 0;
-  const bool as_nobody = ::geteuid() == 0;
-  if (as_nobody) {
-    ASSERT_TRUE(NobodyIds(&uid, &gid));
-    ASSERT_EQ(::setegid(gid), 0);
-    ASSERT_EQ(::seteuid(uid), 0);
-  }
-  const Outcome outcome = Open(bad_);
-  if (as_nobody) {
-    ASSERT_EQ(::seteuid(0), 0);
-    ASSERT_EQ(::setegid(0), 0);
+  Outcome outcome;
+  if (!WithoutReadPermission(bad_, folder_.path(), [&] { outcome = Open(bad_); })) {
+    GTEST_SKIP() << "reading cannot be denied here (Wine does not enforce access control lists)";
   }
   EXPECT_FALSE(outcome.started);
   EXPECT_EQ(outcome.messages,
@@ -342,7 +328,11 @@ TEST_F(ProgramOnBadInputTest, TheCheckFailsWithTheMessageOrAnswersAsForTheSoundF
   ASSERT_EQ(sound.status, 1) << sound.err;
   ASSERT_FALSE(sound.out.empty());
 
-  const std::string unable = "Unable to start ostrelle database.\n\n";
+  // After the messages, the line that says how to name a database.
+  const std::string unable =
+      "Unable to start ostrelle database.\n\n"
+      "Name the database to check: \"arrevance --check PATH\", \"arrevance PATH\" (the window), or the settings "
+      "file that ARREVANCE_REGISTRY names (see arrevance(1)).\n";
   auto report_of = [&](int number, const std::string& description) {
     return "General Errors...\n\n" + std::to_string(number) + " - " + description + "\n\n";
   };

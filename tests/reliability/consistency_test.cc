@@ -2,10 +2,7 @@
 // at one moment, starting again when the file changed under it, and gives
 // up with 3197 when it keeps changing. The change is made from the reads'
 // own start hook, so it always falls inside a read.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,12 +24,12 @@ namespace fs = std::filesystem;
 
 // Moves the file's modification time on, as a write would.
 void Touch(const fs::path& path) {
-  static long step = 0;
-  timespec times[2];
-  times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = 1700000000 + ++step;
-  times[1].tv_nsec = 0;
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  static int step = 0;
+  std::error_code error;
+  fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(24 * 365) +
+                                std::chrono::seconds(++step),
+                      error);
+  ASSERT_FALSE(error) << error.message();
 }
 
 std::string Csv(sql::Engine& engine, const std::string& statement) {
@@ -148,6 +145,9 @@ TEST_F(ConsistencyTest, AFileReplacedByAnotherAfterOpeningIsStillTheOneOpened) {
   auto engine = Engine();
   const fs::path other = folder_.path() / "other.mdb";
   fuzz::WriteKindsSeed(other);
+  // The open file moves aside and another takes its name (Windows replaces
+  // no open file in one step; POSIX sees the same two steps alike).
+  fs::rename(file_, folder_.path() / "moved-aside.mdb");
   fs::rename(other, file_);
   EXPECT_EQ(Csv(*engine, kPeriods), kT2Periods);
   EXPECT_EQ(record_.restarts, 0);

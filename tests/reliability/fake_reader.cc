@@ -1,10 +1,10 @@
 // A reader program that misbehaves on purpose, for the tests of the
 // isolation around the real one. It takes the real reader's command line,
-// answers the catalog truthfully (from the file on descriptor 3), and in
+// answers the catalog truthfully (from the file it was handed), and in
 // the phase named by FAKE_READER_PHASE ("catalog" or "rows", the default)
 // does what FAKE_READER_MODE says:
 //
-//   crash     dies of a segmentation fault
+//   crash     dies of an invalid memory access
 //   hang      says nothing and never ends
 //   chatter   writes to standard error without end, nothing else
 //   hog       takes memory without end
@@ -15,37 +15,56 @@
 //   huge      announces a message longer than any allowed
 //   endless   sends valid rows without end
 //   status    sends a whole, valid answer and exits 7
-#include <unistd.h>
-
-#include <csignal>
+//   probe     says on standard error whether the file it was handed and the
+//             handle FAKE_READER_PROBE names (a file of kProbeBytes bytes
+//             in its parent) are open in it, and exits 70
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "data/jet/jet_file.h"
 #include "data/jet/reader_stream.h"
+#include "platform/read_only_file.h"
+#include "platform/system.h"
 
 namespace {
 
 using namespace arrevance;
 using namespace arrevance::jet;
 
+constexpr std::uint64_t kProbeBytes = 7777;
+
 std::string_view Env(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : fallback;
 }
 
+[[noreturn]] void Sleep() {
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+void Write(const char* data, std::size_t size) {
+  (void)platform::WriteToDescriptor(platform::kStandardOutput, data, size);
+}
+
 [[noreturn]] void Misbehave(std::string_view mode, stream::Writer& out) {
   if (mode == "crash") {
-    std::raise(SIGSEGV);
+    // A store the compiler cannot see through: a real fault (SIGSEGV, or
+    // an access violation on Windows).
+    int* volatile nowhere = nullptr;
+    *nowhere = 1;
   } else if (mode == "hang") {
-    for (;;) ::pause();
+    Sleep();
   } else if (mode == "chatter") {
-    for (;;) (void)!::write(2, "warning: page does not match\n", 29);
+    for (;;) std::fputs("warning: page does not match\n", stderr);
   } else if (mode == "hog") {
     std::vector<std::unique_ptr<char[]>> blocks;
     for (;;) {
@@ -56,11 +75,11 @@ std::string_view Env(const char* name, const char* fallback) {
     std::mt19937 random(1);
     std::vector<char> bytes(100000);
     for (char& b : bytes) b = static_cast<char>(random());
-    (void)!::write(1, bytes.data(), bytes.size());
+    Write(bytes.data(), bytes.size());
     std::_Exit(0);
   } else if (mode == "cut") {
     const char half[] = {'Z', 8, 0, 0, 0, 1, 2};
-    (void)!::write(1, half, sizeof half);
+    Write(half, sizeof half);
     std::_Exit(0);
   } else if (mode == "no-end") {
     out.Flush();
@@ -74,8 +93,8 @@ std::string_view Env(const char* name, const char* fallback) {
     std::_Exit(1);
   } else if (mode == "huge") {
     const char header[] = {'R', '\xff', '\xff', '\xff', '\x7f'};
-    (void)!::write(1, header, sizeof header);
-    for (;;) ::pause();
+    Write(header, sizeof header);
+    Sleep();
   }
   std::_Exit(70);
 }
@@ -102,13 +121,27 @@ class Sink final : public RowSink {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 5) return 64;
-  const std::string path = argv[3];
-  const std::string_view verb = argv[4];
+  const std::vector<std::string> a = platform::CommandLineArguments(argc, argv);
+  if (a.size() < 5) return 64;
+  platform::UseBinaryStandardStreams();
+  const platform::ReadOnlyFile handed = platform::ReadOnlyFile::FromChildArgument(a[0]);
+  if (Env("FAKE_READER_MODE", "") == "probe") {
+    const platform::ReadOnlyFile probed =
+        platform::ReadOnlyFile::FromChildArgument(Env("FAKE_READER_PROBE", ""));
+    const std::optional<platform::FileState> state = probed.valid() ? probed.State() : std::nullopt;
+    // A number in use here for something else is not the parent's file.
+    const bool open = state && state->size == kProbeBytes;
+    std::fprintf(stderr, "database: %s\nprobe: %s\n", handed.valid() ? "open" : "closed",
+                 open ? "open" : "closed");
+    std::fflush(stderr);
+    std::_Exit(70);
+  }
+  const std::string& path = a[3];
+  const std::string_view verb = a[4];
   const std::string_view mode = Env("FAKE_READER_MODE", "");
   const std::string_view phase = Env("FAKE_READER_PHASE", "rows");
-  stream::Writer out(STDOUT_FILENO);
-  const std::unique_ptr<JetFile> file = JetFile::OpenDescriptor(3, path);
+  stream::Writer out(platform::kStandardOutput);
+  const std::unique_ptr<JetFile> file = JetFile::OpenDescriptor(handed, path);
   if (verb == "catalog") {
     if (phase == "catalog") Misbehave(mode, out);
     out.WriteCatalog(file->tables());
@@ -116,11 +149,12 @@ int main(int argc, char** argv) {
     out.Flush();
     return 0;
   }
-  const std::size_t table = std::strtoul(argv[5], nullptr, 10);
+  if (a.size() < 6) return 64;
+  const std::size_t table = std::strtoul(a[5].c_str(), nullptr, 10);
   std::vector<std::size_t> columns;
   std::vector<ColumnKind> kinds;
-  for (int i = 6; i < argc; ++i) {
-    columns.push_back(std::strtoul(argv[i], nullptr, 10));
+  for (std::size_t i = 6; i < a.size(); ++i) {
+    columns.push_back(std::strtoul(a[i].c_str(), nullptr, 10));
     kinds.push_back(file->tables()[table].columns[columns.back()].kind);
   }
   out.WriteTable(file->tables()[table]);

@@ -4,6 +4,7 @@
 // the real one reads a sound file correctly through the same path.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@
 
 #include "data/engine_error.h"
 #include "data/jet/isolated_jet_file.h"
+#include "platform/read_only_file.h"
+#include "platform/system.h"
+#include "tests/support/special_files.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/fuzz/seed_databases.h"
 
@@ -53,8 +57,8 @@ class IsolationTest : public ::testing::Test {
     fuzz::WritePropertySeed(file_);
   }
   void TearDown() override {
-    ::unsetenv("FAKE_READER_MODE");
-    ::unsetenv("FAKE_READER_PHASE");
+    platform::SetEnvironment("FAKE_READER_MODE", std::nullopt);
+    platform::SetEnvironment("FAKE_READER_PHASE", std::nullopt);
   }
 
   // The index of the named table.
@@ -104,8 +108,8 @@ TEST_F(IsolationTest, EveryMisbehaviourEndsInADamagedFileError) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + " in " + c.phase);
-    ::setenv("FAKE_READER_MODE", c.mode, 1);
-    ::setenv("FAKE_READER_PHASE", c.phase, 1);
+    platform::SetEnvironment("FAKE_READER_MODE", c.mode);
+    platform::SetEnvironment("FAKE_READER_PHASE", c.phase);
     jet::IsolationOptions options = FastLimits();
     options.program = ARREVANCE_FAKE_READER;
     jet::IsolationRecord record;
@@ -153,6 +157,26 @@ TEST_F(IsolationTest, TheReaderGetsNoFileToWriteAndNoStandardInput) {
   for (const auto& entry : fs::directory_iterator(folder_.path())) {
     EXPECT_EQ(entry.path(), file_) << "a file appeared beside the database";
   }
+}
+
+// The reader gets the database and its pipes, nothing else this program
+// has open, even what is open to be inherited.
+TEST_F(IsolationTest, TheReaderInheritsOnlyTheDatabase) {
+  const fs::path probe = folder_.path() / "probe.bin";
+  std::ofstream(probe, std::ios::binary) << std::string(7777, 'p');
+  const platform::ReadOnlyFile inheritable(OpenInheritable(probe));
+  ASSERT_TRUE(inheritable.valid());
+  platform::SetEnvironment("FAKE_READER_MODE", "probe");
+  platform::SetEnvironment("FAKE_READER_PROBE", std::to_string(inheritable.native()));
+  jet::IsolationOptions options = FastLimits();
+  options.program = ARREVANCE_FAKE_READER;
+  jet::IsolationRecord record;
+  EXPECT_THROW(jet::OpenIsolated(file_.string(), options, &record), EngineFailure);
+  EXPECT_EQ(record.last_fault, ReaderFault::kCrashed);
+  EXPECT_NE(record.last_diagnostics.find("database: open\n"), std::string::npos)
+      << record.last_diagnostics;
+  EXPECT_NE(record.last_diagnostics.find("probe: closed\n"), std::string::npos)
+      << record.last_diagnostics;
 }
 
 }  // namespace

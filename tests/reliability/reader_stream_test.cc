@@ -1,10 +1,8 @@
 // The reader stream carries every kind of field through unchanged: Nulls,
 // extreme numbers, empty and repeated texts (across Nulls and batches), and
 // refuses a body that breaks its rules.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -42,9 +40,10 @@ const std::vector<ColumnKind> kKinds = {ColumnKind::kCurrency, ColumnKind::kDoub
                                         ColumnKind::kText, ColumnKind::kMemo};
 
 std::vector<std::uint8_t> Encode(const std::vector<Row>& rows) {
-  const int fd = ::memfd_create("stream", MFD_CLOEXEC);
+  std::FILE* file = std::tmpfile();
+  if (file == nullptr) return {};
   {
-    Writer out(fd);
+    Writer out(fileno(file));
     out.BeginRows(kKinds);
     for (const Row& row : rows) {
       Field fields[4];
@@ -58,9 +57,11 @@ std::vector<std::uint8_t> Encode(const std::vector<Row>& rows) {
     out.WriteEnd(out.rows_written());
     out.Flush();
   }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(::lseek(fd, 0, SEEK_END)));
-  (void)!::pread(fd, bytes.data(), bytes.size(), 0);
-  ::close(fd);
+  std::fseek(file, 0, SEEK_END);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::ftell(file)));
+  std::rewind(file);
+  (void)!std::fread(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
   return bytes;
 }
 

@@ -162,5 +162,32 @@ TEST(ExampleSettingsFileTest, ReadsAsDocumented) {
   EXPECT_EQ(ReadSetting(settings, "Settings", "APPPath", "-"), "/opt/ostrelle");
 }
 
+// An 8-bit export is UTF-8 when it is valid UTF-8 throughout (as editors on
+// Linux write it), Windows-1252 otherwise (as regedit writes it); either way
+// the settings read as the same text. A character Windows-1252 lacks comes
+// through the ANSI interface as '?', as it does from the registry.
+TEST(EightBitExportTest, IsReadAsUtf8WhenItIsUtf8) {
+  testing::TempFolder folder;
+  auto load = [&](const std::string& name, const std::string& bytes) {
+    FileSettingsStore settings = LoadSettingsFile({folder.Write(name, bytes), std::nullopt});
+    EXPECT_FALSE(settings.damage()) << name;
+    return ReadSetting(settings, "Settings", "APPPath", "<none>");
+  };
+  const std::string head = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrelle\\Settings]\r\n";
+  // "Zoë's Café" in UTF-8, and in Windows-1252.
+  EXPECT_EQ(load("utf8.reg", head + "\"APPPath\"=\"/home/Zo\xC3\xAB/Caf\xC3\xA9 \xE2\x82\xAC\"\r\n"),
+            "/home/Zo\xC3\xAB/Caf\xC3\xA9 \xE2\x82\xAC");
+  EXPECT_EQ(load("ansi.reg", head + "\"APPPath\"=\"/home/Zo\xEB/Caf\xE9 \x80\"\r\n"),
+            "/home/Zo\xC3\xAB/Caf\xC3\xA9 \xE2\x82\xAC");
+  // One byte that is not UTF-8 makes the whole file Windows-1252, the UTF-8
+  // elsewhere in it included (read as the two characters it is there).
+  EXPECT_EQ(load("mixed.reg", head + "\"Other\"=\"\xE9\"\r\n\"APPPath\"=\"/Zo\xC3\xAB\"\r\n"),
+            "/Zo\xC3\x83\xC2\xAB");
+  // A byte-order mark before the header, as some editors write.
+  EXPECT_EQ(load("bom.reg", "\xEF\xBB\xBF" + head + "\"APPPath\"=\"/home/Zo\xC3\xAB\"\r\n"), "/home/Zo\xC3\xAB");
+  // Outside Windows-1252: Polish n with acute.
+  EXPECT_EQ(load("outside.reg", head + "\"APPPath\"=\"/home/Zieli\xC5\x84ski\"\r\n"), "/home/Zieli?ski");
+}
+
 }  // namespace
 }  // namespace arrevance

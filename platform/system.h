@@ -1,0 +1,113 @@
+// What this program asks of the system beyond files and child processes:
+// where it runs from, whether a file exists, the environment, the per-user
+// state folder, the limits a helper program puts on itself and how the
+// standard streams carry bytes.
+#ifndef ARREVANCE_PLATFORM_SYSTEM_H_
+#define ARREVANCE_PLATFORM_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace arrevance::platform {
+
+// Whether this is the Windows side of the layer (for tests whose cases
+// differ between the systems).
+bool IsWindows();
+
+// The folder holding the running program; empty when it cannot be found.
+std::filesystem::path ExecutableFolder();
+
+// The file name of the program called name ("name", or "name.exe" on
+// Windows).
+std::filesystem::path ProgramFileName(std::string_view name);
+
+// The name a program goes by in its messages, from the path it was started
+// by: the file's name ("arrevance"), without ".exe" on Windows.
+std::string ProgramNameOf(const std::filesystem::path& started_as);
+
+// What a directory search for exactly utf8_path finds.
+enum class FileSearch {
+  kFound,         // a normal file: not a folder, not hidden, not a system file
+  kNotFound,      // nothing, or something else (a folder, a hidden or system file)
+  kSearchFailed,  // the search itself failed (no permission on the way, ...)
+};
+// REQUIRES: utf8_path holds no zero byte.
+FileSearch SearchFile(std::string_view utf8_path);
+
+// A path from UTF-8 text, and a path's UTF-8 text (on Windows a
+// std::filesystem::path made from a std::string reads it in the ANSI code
+// page; these never do).
+std::filesystem::path PathFromUtf8(std::string_view utf8);
+std::string Utf8FromPath(const std::filesystem::path& path);
+
+// The local date and time of t.
+std::tm LocalTime(std::time_t t);
+
+// Opens path for appending bytes as they are (binary), creating it when
+// missing; nullptr on failure.
+std::FILE* OpenForAppend(const std::filesystem::path& path);
+
+// The environment variable's value as UTF-8; nullopt when it is not set.
+std::optional<std::string> GetEnvironment(const std::string& name);
+// Sets (or, with nullopt, removes) the variable for this process and the
+// children it starts afterwards. False when the system refused.
+bool SetEnvironment(const std::string& name, const std::optional<std::string>& value);
+
+// The folder where per-user state of an application lives: on POSIX
+// $XDG_STATE_HOME/posix_name, or ~/.local/state/posix_name when that is
+// unset, empty or relative; on Windows %LOCALAPPDATA%\windows_name. Empty
+// when none can be named.
+std::filesystem::path UserStateFolder(std::string_view posix_name, std::string_view windows_name);
+
+// A helper program caps itself: no core dump or crash dialog, no file
+// written or grown, at most cpu_seconds of processor time and
+// address_space_bytes of address space (0: no cap). Where the system lets
+// the parent set a cap instead (a Windows job), that is left to the parent.
+// cap_address_space false leaves the address space alone (AddressSanitizer
+// reserves terabytes up front).
+void LimitThisProcess(std::uint64_t address_space_bytes, std::uint64_t cpu_seconds,
+                      bool cap_address_space);
+
+// Standard output and error carry bytes as they are (no "\n" to "\r\n").
+void UseBinaryStandardStreams();
+
+// The C library's descriptor of standard output.
+inline constexpr int kStandardOutput = 1;
+
+// Writes all of data to the C library's descriptor fd; false when the other
+// side is gone or the write failed.
+bool WriteToDescriptor(int fd, const char* data, std::size_t size);
+
+// The program's command-line arguments after its name, as UTF-8.
+// argc and argv are main's; on Windows the wide command line is used instead.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// Runs program with arguments, standard input empty and standard output
+// and error written to the files out and err, and waits for it. Its
+// environment is environment ("NAME=value" entries); on Windows the
+// variables of this process that Windows programs need (SystemRoot, ...)
+// are kept too, the given ones taking their place where named alike.
+// Returns the exit status (128 + the signal that ended it on POSIX, the
+// exception's status on Windows), or -1 when it could not be started.
+int RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+               const std::vector<std::string>& environment, const std::filesystem::path& out,
+               const std::filesystem::path& err);
+
+// The numeric user and group of the named account, where the system has
+// such (POSIX); nullopt otherwise.
+std::optional<std::pair<unsigned, unsigned>> AccountIds(const std::string& name);
+
+// Prepares the console, where there is one, to show UTF-8 text.
+void PrepareConsole();
+
+}  // namespace arrevance::platform
+
+#endif  // ARREVANCE_PLATFORM_SYSTEM_H_

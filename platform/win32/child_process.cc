@@ -1,0 +1,341 @@
+#include "platform/child_process.h"
+
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/win32/text.h"
+
+namespace arrevance::platform {
+namespace {
+
+constexpr DWORD kPipeBytes = 1u << 20;
+// A pipe's bytes read ahead of the caller stop at this much.
+constexpr std::size_t kReadAheadBytes = 1u << 20;
+// The status a killed child ends with.
+constexpr UINT kKilledStatus = 0xC000013A;
+
+void CloseIf(HANDLE& handle) {
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  handle = nullptr;
+}
+
+// One argument as CommandLineToArgvW reads it back.
+void AppendQuoted(const std::wstring& argument, std::wstring& line) {
+  if (!line.empty()) line += L' ';
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += argument;
+    return;
+  }
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') {
+      line.append(backslashes * 2 + 1, L'\\');
+    } else {
+      line.append(backslashes, L'\\');
+    }
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
+}
+
+// Bytes of one pipe, read ahead by a thread of their own (anonymous pipes
+// cannot be waited on).
+struct PipeBuffer {
+  std::string bytes;
+  bool ended = false;   // the writing side has closed (or the read failed)
+  bool failed = false;  // the read failed
+  bool closed = false;  // the caller has seen the end
+};
+
+class WindowsChild final : public ChildProcess {
+ public:
+  WindowsChild(HANDLE process, HANDLE job, DWORD id, HANDLE out, HANDLE err)
+      : process_(process), job_(job), id_(id) {
+    out_thread_ = std::thread([this, out] { Pump(out, out_); });
+    err_thread_ = std::thread([this, err] { Pump(err, err_); });
+  }
+
+  ~WindowsChild() override {
+    Kill();
+    Reap(true);
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    // The child has ended, so both pipes end and the threads with them.
+    out_thread_.join();
+    err_thread_.join();
+    CloseIf(job_);
+    CloseIf(process_);
+  }
+
+  Readiness Wait(std::chrono::milliseconds timeout) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    Readiness ready;
+    changed_.wait_for(lock, timeout, [&] {
+      ready.output = Ready(out_);
+      ready.errors = Ready(err_);
+      return ready.output || ready.errors;
+    });
+    ready.output = Ready(out_);
+    ready.errors = Ready(err_);
+    return ready;
+  }
+
+  long ReadOutput(unsigned char* out, std::size_t size) override { return Take(out_, out, size); }
+  long ReadErrors(unsigned char* out, std::size_t size) override { return Take(err_, out, size); }
+
+  bool errors_open() const override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return !err_.closed;
+  }
+
+  std::optional<std::uint64_t> ResidentBytes() const override {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(process_, &counters, sizeof counters)) return std::nullopt;
+    return static_cast<std::uint64_t>(counters.WorkingSetSize);
+  }
+
+  void Kill() override {
+    if (end_) return;
+    killed_ = true;
+    TerminateProcess(process_, kKilledStatus);
+  }
+
+  std::optional<ChildEnd> Reap(bool block) override {
+    if (end_) return end_;
+    const DWORD waited = WaitForSingleObject(process_, block ? INFINITE : 0);
+    if (waited == WAIT_TIMEOUT) return std::nullopt;
+    DWORD status = 0;
+    ChildEnd end;
+    if (waited == WAIT_OBJECT_0 && GetExitCodeProcess(process_, &status)) {
+      // An exception (access violation, ...) ends a process with its
+      // NTSTATUS, 0xC0000000 and above.
+      end.exited = !killed_ && status < 0xC0000000u;
+      end.status = status;
+    }
+    end_ = end;
+    return end_;
+  }
+
+  long id() const override { return static_cast<long>(id_); }
+
+ private:
+  static bool Ready(const PipeBuffer& pipe) { return !pipe.closed && (!pipe.bytes.empty() || pipe.ended); }
+
+  void Pump(HANDLE handle, PipeBuffer& pipe) {
+    char buffer[64 * 1024];
+    for (;;) {
+      DWORD n = 0;
+      const BOOL ok = ReadFile(handle, buffer, sizeof buffer, &n, nullptr);
+      const DWORD read_error = ok ? ERROR_SUCCESS : GetLastError();
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!ok || n == 0) {
+        pipe.ended = true;
+        pipe.failed = !ok && read_error != ERROR_BROKEN_PIPE;
+        break;
+      }
+      pipe.bytes.append(buffer, n);
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return stopping_ || pipe.bytes.size() < kReadAheadBytes; });
+      if (stopping_) break;
+    }
+    changed_.notify_all();
+    CloseHandle(handle);
+  }
+
+  long Take(PipeBuffer& pipe, unsigned char* out, std::size_t size) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (pipe.closed) return 0;
+    if (!pipe.bytes.empty()) {
+      const std::size_t n = std::min(size, pipe.bytes.size());
+      pipe.bytes.copy(reinterpret_cast<char*>(out), n);
+      pipe.bytes.erase(0, n);
+      lock.unlock();
+      changed_.notify_all();
+      return static_cast<long>(n);
+    }
+    if (!pipe.ended) return -1;
+    pipe.closed = true;
+    return pipe.failed ? -2 : 0;
+  }
+
+  HANDLE process_;
+  HANDLE job_;
+  DWORD id_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  PipeBuffer out_;
+  PipeBuffer err_;
+  bool stopping_ = false;
+  bool killed_ = false;
+  std::optional<ChildEnd> end_;
+  std::thread out_thread_;
+  std::thread err_thread_;
+};
+
+// The handles that go to the child, each inheritable; closed here once it
+// has them.
+struct ChildHandles {
+  HANDLE out_read = nullptr, out_write = nullptr;
+  HANDLE err_read = nullptr, err_write = nullptr;
+  HANDLE file = nullptr;
+  HANDLE input = nullptr;
+
+  ~ChildHandles() {
+    CloseIf(out_read);
+    CloseIf(out_write);
+    CloseIf(err_read);
+    CloseIf(err_write);
+    CloseIf(file);
+    CloseIf(input);
+  }
+};
+
+StartError ErrorOf(DWORD error) {
+  switch (error) {
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+    case ERROR_NO_SYSTEM_RESOURCES:
+    case ERROR_TOO_MANY_OPEN_FILES:
+    case ERROR_COMMITMENT_LIMIT:
+      return StartError::kNoResources;
+    default:
+      return StartError::kCannotStart;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<ChildProcess> ChildProcess::Start(const std::filesystem::path& program,
+                                                  const ReadOnlyFile& file,
+                                                  const std::vector<std::string>& arguments,
+                                                  const ChildLimits& limits, StartError& error) {
+  error = StartError::kNoResources;
+  SECURITY_ATTRIBUTES inherit{};
+  inherit.nLength = sizeof inherit;
+  inherit.bInheritHandle = TRUE;
+  ChildHandles h;
+  // The child's ends are inheritable, ours are not.
+  if (!CreatePipe(&h.out_read, &h.out_write, &inherit, kPipeBytes) ||
+      !CreatePipe(&h.err_read, &h.err_write, &inherit, 0) ||
+      !SetHandleInformation(h.out_read, HANDLE_FLAG_INHERIT, 0) ||
+      !SetHandleInformation(h.err_read, HANDLE_FLAG_INHERIT, 0)) {
+    return nullptr;
+  }
+  if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(file.native()),
+                       GetCurrentProcess(), &h.file, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+    return nullptr;
+  }
+  h.input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                        OPEN_EXISTING, 0, nullptr);
+  if (h.input == INVALID_HANDLE_VALUE) {
+    h.input = nullptr;
+    return nullptr;
+  }
+
+  // Only these four handles are inherited, whatever else this process has
+  // open and inheritable.
+  HANDLE inherited[4] = {h.out_write, h.err_write, h.file, h.input};
+  SIZE_T list_bytes = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &list_bytes);
+  std::string list_storage(list_bytes, '\0');
+  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_storage.data());
+  if (!InitializeProcThreadAttributeList(list, 1, 0, &list_bytes)) return nullptr;
+  struct ListDeleter {
+    LPPROC_THREAD_ATTRIBUTE_LIST list;
+    ~ListDeleter() { DeleteProcThreadAttributeList(list); }
+  } list_deleter{list};
+  if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                 sizeof inherited, nullptr, nullptr)) {
+    return nullptr;
+  }
+
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = h.input;
+  startup.StartupInfo.hStdOutput = h.out_write;
+  startup.StartupInfo.hStdError = h.err_write;
+  startup.lpAttributeList = list;
+
+  std::wstring line;
+  AppendQuoted(program.native(), line);
+  AppendQuoted(std::to_wstring(reinterpret_cast<std::uintptr_t>(h.file)), line);
+  for (const std::string& argument : arguments) AppendQuoted(win32::Widen(argument), line);
+
+  // A job that ends the child with this process, kills it on an unhandled
+  // exception (no dialog) and caps its memory and processor time.
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job == nullptr) return nullptr;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION job_limits{};
+  job_limits.BasicLimitInformation.LimitFlags =
+      JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
+  if (limits.address_space_bytes > 0) {
+    job_limits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+    job_limits.ProcessMemoryLimit = static_cast<SIZE_T>(limits.address_space_bytes);
+  }
+  if (limits.cpu_seconds > 0) {
+    job_limits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_TIME;
+    job_limits.BasicLimitInformation.PerProcessUserTimeLimit.QuadPart =
+        static_cast<LONGLONG>(limits.cpu_seconds) * 10'000'000;
+  }
+  if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &job_limits, sizeof job_limits)) {
+    CloseHandle(job);
+    return nullptr;
+  }
+
+  // Without a dialog should the child fault before it sets this itself.
+  const UINT previous_mode =
+      SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  PROCESS_INFORMATION info{};
+  const BOOL started = CreateProcessW(
+      program.c_str(), line.data(), nullptr, nullptr, TRUE,
+      CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+      &startup.StartupInfo, &info);
+  const DWORD start_error = GetLastError();
+  SetErrorMode(previous_mode);
+  if (!started) {
+    CloseHandle(job);
+    error = ErrorOf(start_error);
+    return nullptr;
+  }
+  if (!AssignProcessToJobObject(job, info.hProcess)) {
+    TerminateProcess(info.hProcess, kKilledStatus);
+    WaitForSingleObject(info.hProcess, INFINITE);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    CloseHandle(job);
+    return nullptr;
+  }
+  ResumeThread(info.hThread);
+  CloseHandle(info.hThread);
+  // The child has its ends now; this process keeps only its own.
+  CloseIf(h.out_write);
+  CloseIf(h.err_write);
+  CloseIf(h.file);
+  CloseIf(h.input);
+  HANDLE out = h.out_read;
+  HANDLE err = h.err_read;
+  h.out_read = nullptr;
+  h.err_read = nullptr;
+  error = StartError::kNone;
+  return std::make_unique<WindowsChild>(info.hProcess, job, info.dwProcessId, out, err);
+}
+
+}  // namespace arrevance::platform

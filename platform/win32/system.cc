@@ -1,0 +1,231 @@
+#include "platform/system.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <cstdlib>
+#include <cwchar>
+#include <cwctype>
+
+#include "platform/win32/text.h"
+
+namespace arrevance::platform {
+
+bool IsWindows() { return true; }
+
+std::filesystem::path ExecutableFolder() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return {};
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return std::filesystem::path(buffer).parent_path();
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::filesystem::path ProgramFileName(std::string_view name) {
+  return PathFromUtf8(std::string(name) + ".exe");
+}
+
+std::string ProgramNameOf(const std::filesystem::path& started_as) {
+  std::filesystem::path name = started_as.filename();
+  std::wstring extension = name.extension().native();
+  for (wchar_t& c : extension) c = static_cast<wchar_t>(towlower(c));
+  if (extension == L".exe") name.replace_extension();
+  return Utf8FromPath(name);
+}
+
+FileSearch SearchFile(std::string_view utf8_path) {
+  const std::wstring path = win32::Widen(utf8_path);
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileSearch::kNotFound
+                                                                           : FileSearch::kSearchFailed;
+  }
+  // Folders, hidden and system files and devices are not found.
+  constexpr DWORD kNotNormal =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE;
+  return (attributes & kNotNormal) == 0 ? FileSearch::kFound : FileSearch::kNotFound;
+}
+
+std::filesystem::path PathFromUtf8(std::string_view utf8) {
+  return std::filesystem::path(win32::Widen(utf8));
+}
+
+std::string Utf8FromPath(const std::filesystem::path& path) { return win32::Narrow(path.native()); }
+
+std::tm LocalTime(std::time_t t) {
+  std::tm result{};
+  localtime_s(&result, &t);
+  return result;
+}
+
+std::FILE* OpenForAppend(const std::filesystem::path& path) { return _wfopen(path.c_str(), L"ab"); }
+
+std::optional<std::string> GetEnvironment(const std::string& name) {
+  // The C library's copy, which _wputenv_s keeps in step with the system's.
+  const wchar_t* value = _wgetenv(win32::Widen(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return win32::Narrow(value);
+}
+
+bool SetEnvironment(const std::string& name, const std::optional<std::string>& value) {
+  // An empty value removes the variable; Windows keeps no empty ones.
+  const std::wstring wide_name = win32::Widen(name);
+  const std::wstring wide_value = value ? win32::Widen(*value) : std::wstring();
+  return _wputenv_s(wide_name.c_str(), wide_value.c_str()) == 0;
+}
+
+std::filesystem::path UserStateFolder(std::string_view /*posix_name*/, std::string_view windows_name) {
+  const std::optional<std::string> local = GetEnvironment("LOCALAPPDATA");
+  if (!local || local->empty()) return {};
+  const std::filesystem::path folder = PathFromUtf8(*local);
+  if (!folder.is_absolute()) return {};
+  return folder / PathFromUtf8(windows_name);
+}
+
+void LimitThisProcess(std::uint64_t /*address_space_bytes*/, std::uint64_t /*cpu_seconds*/,
+                      bool /*cap_address_space*/) {
+  // No dialog for a crash or a missing disk: the process just ends, and
+  // its parent hears of it. The memory and processor caps are the job's
+  // that the parent put this process in (child_process.cc), and files are
+  // never opened for writing here.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+}
+
+void UseBinaryStandardStreams() {
+  (void)_setmode(_fileno(stdout), _O_BINARY);
+  (void)_setmode(_fileno(stderr), _O_BINARY);
+}
+
+bool WriteToDescriptor(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const unsigned int chunk = size > (1u << 20) ? (1u << 20) : static_cast<unsigned int>(size);
+    const int n = _write(fd, data, chunk);
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::vector<std::string> CommandLineArguments(int /*argc*/, char** /*argv*/) {
+  std::vector<std::string> arguments;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(win32::Narrow(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+
+int RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+               const std::vector<std::string>& environment, const std::filesystem::path& out,
+               const std::filesystem::path& err) {
+  SECURITY_ATTRIBUTES inherit{};
+  inherit.nLength = sizeof inherit;
+  inherit.bInheritHandle = TRUE;
+  auto create = [&](const std::filesystem::path& path) {
+    return CreateFileW(path.c_str(), GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  const HANDLE out_file = create(out);
+  const HANDLE err_file = create(err);
+  const HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                   OPEN_EXISTING, 0, nullptr);
+  // This process's variables, then the given ones in their place.
+  std::vector<std::wstring> variables;
+  if (wchar_t* block = GetEnvironmentStringsW()) {
+    for (const wchar_t* e = block; *e != L'\0'; e += wcslen(e) + 1) variables.emplace_back(e);
+    FreeEnvironmentStringsW(block);
+  }
+  auto name_of = [](const std::wstring& entry) {
+    std::wstring name = entry.substr(0, entry.find(L'=', 1));
+    for (wchar_t& c : name) c = static_cast<wchar_t>(towupper(c));
+    return name;
+  };
+  for (const std::string& entry : environment) {
+    const std::wstring wide = win32::Widen(entry);
+    const std::wstring name = name_of(wide);
+    std::erase_if(variables, [&](const std::wstring& v) { return name_of(v) == name; });
+    variables.push_back(wide);
+  }
+  std::wstring block;
+  for (const std::wstring& v : variables) {
+    block += v;
+    block += L'\0';
+  }
+  block += L'\0';
+
+  std::wstring line = L"\"" + program.native() + L"\"";
+  for (const std::string& a : arguments) {
+    // Arguments with blanks or quotes are quoted as CommandLineToArgvW reads them.
+    const std::wstring wide = win32::Widen(a);
+    line += L' ';
+    if (!wide.empty() && wide.find_first_of(L" \t\"") == std::wstring::npos) {
+      line += wide;
+      continue;
+    }
+    line += L'"';
+    std::size_t slashes = 0;
+    for (const wchar_t c : wide) {
+      if (c == L'\\') {
+        ++slashes;
+        continue;
+      }
+      line.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
+      slashes = 0;
+      line += c;
+    }
+    line.append(slashes * 2, L'\\');
+    line += L'"';
+  }
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = out_file;
+  startup.hStdError = err_file;
+  PROCESS_INFORMATION info{};
+  int result = -1;
+  if (out_file != INVALID_HANDLE_VALUE && err_file != INVALID_HANDLE_VALUE &&
+      CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                     CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, block.data(), nullptr, &startup,
+                     &info)) {
+    WaitForSingleObject(info.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(info.hProcess, &status);
+    result = static_cast<int>(status);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+  }
+  for (const HANDLE h : {out_file, err_file, input}) {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+  return result;
+}
+
+std::optional<std::pair<unsigned, unsigned>> AccountIds(const std::string& /*name*/) {
+  return std::nullopt;
+}
+
+void PrepareConsole() {
+  // The text goes out as the program made it (UTF-8, "\r\n" where it says
+  // so), and a console shows it as UTF-8.
+  UseBinaryStandardStreams();
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out != nullptr && out != INVALID_HANDLE_VALUE && GetFileType(out) == FILE_TYPE_CHAR) {
+    SetConsoleOutputCP(CP_UTF8);
+  }
+}
+
+}  // namespace arrevance::platform

@@ -1,0 +1,113 @@
+// arrevance-sql --tables, the built program run on a written database: every
+// table in the file's order with its columns and their stored types; a file
+// that is no database fails as a statement would; a wrong command line shows
+// the usage.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/errors/log_test_support.h"
+#include "tests/support/property_database.h"
+
+extern char** environ;
+
+namespace arrevance {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using testing::PropertyDatabase;
+using testing::TempFolder;
+
+struct SqlRun {
+  int status = -1;
+  std::string out, err;
+};
+
+SqlRun Sql(const TempFolder& folder, std::vector<std::string> arguments) {
+  const std::filesystem::path out = folder.path() / "out.txt";
+  const std::filesystem::path err = folder.path() / "err.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  arguments.insert(arguments.begin(), ARREVANCE_SQL);
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  SqlRun run;
+  pid_t pid = -1;
+  if (posix_spawn(&pid, ARREVANCE_SQL, &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  run.out = testing::ReadFile(out).value_or("");
+  run.err = testing::ReadFile(err).value_or("");
+  return run;
+}
+
+TEST(SqlTablesTest, ListsEveryTableWithItsColumnsAndTypes) {
+  TempFolder folder;
+  const std::filesystem::path file = folder.path() / "property.mdb";
+  PropertyDatabase().Write(file);
+
+  const SqlRun run = Sql(folder, {"--tables", file.string()});
+
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "options\n"
+            "  rent_group    Text\n"
+            "  company_name  Text\n"
+            "glcodes\n"
+            "  gl_code            Text\n"
+            "  description        Text\n"
+            "  pay_extra_charges  Yes/No\n"
+            "tenancy\n"
+            "  reference  Text\n"
+            "  name       Text\n"
+            "  closed_yn  Yes/No\n"
+            "rent_periods\n"
+            "  tenant_code         Text\n"
+            "  period_from         Date/Time\n"
+            "  period_to           Date/Time\n"
+            "  rent_due            Currency\n"
+            "  extra_charges       Currency\n"
+            "  paid                Currency\n"
+            "  extra_charges_paid  Currency\n"
+            "revenues\n"
+            "  tenant_code    Text\n"
+            "  revenue group  Text\n"
+            "  amount         Currency\n"
+            "  date           Date/Time\n");
+}
+
+TEST(SqlTablesTest, FailsAsAStatementDoesAndShowsTheUsage) {
+  TempFolder folder;
+  const std::filesystem::path file = folder.path() / "not.mdb";
+  std::ofstream(file) << "not a database";
+
+  const SqlRun bad = Sql(folder, {"--tables", file.string()});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_THAT(bad.err, StartsWith("3343 - Unrecognized database format"));
+
+  const SqlRun usage = Sql(folder, {"--tables"});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_THAT(usage.err, HasSubstr("arrevance-sql --tables DATABASE"));
+}
+
+}  // namespace
+}  // namespace arrevance
