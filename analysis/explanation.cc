@@ -9,6 +9,9 @@ namespace arrevance {
 
 namespace {
 
+// The closed tenancies, for an explanation of one that is not checked.
+constexpr std::string_view kClosedTenanciesStatement = "select reference from tenancy where closed_yn <> 0";
+
 struct TenancyLookup {
   bool read = false;
   std::optional<std::string> reference;  // as the row holds it
@@ -17,10 +20,10 @@ struct TenancyLookup {
 // The open tenancy rows, walked as the check walks them: the first whose
 // reference is exactly reference, else the first that matches it without
 // regard to letter case.
-TenancyLookup FindOpenTenancy(SharedDatabase& database, std::string_view reference) {
+TenancyLookup FindTenancy(SharedDatabase& database, std::string_view statement, std::string_view reference) {
   TenancyLookup lookup;
   RecordSet handle;
-  if (!OpenForReading(database, handle, kOpenTenanciesStatement)) return lookup;
+  if (!OpenForReading(database, handle, statement)) return lookup;
   const std::string folded = sql::FoldCase(reference);
   std::optional<std::string> folded_match;
   while (!IsSetAtEnd(handle)) {
@@ -102,7 +105,12 @@ bool AddRecordedFigures(SharedDatabase& database, std::string_view tenant_code, 
 
 ExplainResult ExplainTenancy(SharedDatabase& database, const AnalysisContext& context, std::string_view reference) {
   ExplainResult result;
-  const TenancyLookup lookup = FindOpenTenancy(database, reference);
+  TenancyLookup lookup = FindTenancy(database, kOpenTenanciesStatement, reference);
+  bool closed = false;
+  if (lookup.read && !lookup.reference.has_value()) {
+    lookup = FindTenancy(database, kClosedTenanciesStatement, reference);
+    closed = true;
+  }
   if (!lookup.read) {
     result.outcome = ExplainOutcome::kTenanciesNotRead;
     return result;
@@ -114,6 +122,7 @@ ExplainResult ExplainTenancy(SharedDatabase& database, const AnalysisContext& co
 
   TenancyExplanation& explanation = result.explanation;
   explanation.reference = *lookup.reference;
+  explanation.closed = closed;
   explanation.rent_group = context.RentGroup;
 
   // The check's own steps for one tenancy.

@@ -52,6 +52,9 @@ struct PeriodExplanation {
 struct TenancyExplanation {
   // The tenancy's reference as the tenancy row holds it.
   std::string reference;
+  // A closed tenancy: explained as the check would recalculate it, but not
+  // part of the check.
+  bool closed = false;
   // The context the schedule was built on.
   std::string rent_group;
   // The receipt totals, whether the rent group pays extra charges, and what
@@ -69,7 +72,7 @@ struct TenancyExplanation {
 
 enum class ExplainOutcome {
   kExplained,
-  kNoSuchTenancy,       // no open tenancy has the reference
+  kNoSuchTenancy,       // no tenancy, open or closed, has the reference
   kTenanciesNotRead,    // the tenancy table could not be read (reported)
   kRentPeriodsNotRead,  // the tenancy's rent periods or recorded owing could not be read (reported)
   kReceiptsNotRead,     // the tenancy's receipts could not be read (reported)
@@ -83,7 +86,9 @@ struct ExplainResult {
 
 // Explains the open tenancy whose reference is reference: the tenancy rows
 // the check walks are searched for that exact text, and failing that for
-// the first whose reference matches it without regard to letter case.
+// the first whose reference matches it without regard to letter case. When
+// no open tenancy has it, the closed tenancies are searched the same way,
+// and one found there is explained and marked closed.
 // context must be the one the check ran on, or one loaded by
 // LoadAnalysisContext (context_loading.h).
 // REQUIRES: database has been started.

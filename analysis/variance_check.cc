@@ -137,6 +137,7 @@ VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& 
         const ScheduleReceipts receipts = BuildRentSchedule(database, context, check.reference, schedule);
         if (!receipts.unread_table.empty()) return NotCompleted(receipts.unread_table);
         check.calculated = SumBalances(schedule);
+        check.period_count = schedule.period_count();
         const std::optional<Money> stored = StoredOwing(database, check.reference);
         if (!stored) return NotCompleted(std::string(kStoredOwingTable));
         check.stored = *stored;

@@ -40,6 +40,7 @@ struct TenancyCheck {
   std::string reference;  // the tenancy's code
   Money stored;           // owing as recorded on its rent-period rows
   Money calculated;       // owing as recalculated from its periods and receipts
+  std::size_t period_count = 0;  // rent-period rows its schedule was built from
 
   bool Differs() const { return stored != calculated; }
 };

@@ -22,9 +22,13 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
     if (!options_ended && argument == "--") {
       options_ended = true;
     } else if (!options_ended && (argument == "--help" || argument == "-h")) {
-      return CommandLine{Command::kHelp, std::nullopt, false, {}, {}};
+      CommandLine help;
+      help.command = Command::kHelp;
+      return help;
     } else if (!options_ended && argument == "--version") {
-      return CommandLine{Command::kVersion, std::nullopt, false, {}, {}};
+      CommandLine version;
+      version.command = Command::kVersion;
+      return version;
     } else if (!options_ended && (argument == "--check" || argument == "--explain")) {
       if (command_given) {
         return UsageError(line.command == Command::kCheck && argument == "--check"
@@ -42,6 +46,14 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       line.reference = std::string(arguments[++i]);
     } else if (!options_ended && argument == "--csv") {
       line.csv = true;
+    } else if (!options_ended && argument == "--summary") {
+      line.summary = true;
+    } else if (!options_ended && argument == "--notes") {
+      line.notes = true;
+    } else if (!options_ended && argument == "--pdf") {
+      if (i + 1 == arguments.size()) return UsageError("--pdf needs the file to write");
+      if (line.pdf.has_value()) return UsageError("--pdf is given twice");
+      line.pdf = std::string(arguments[++i]);
     } else if (!options_ended && argument.size() > 1 && argument.front() == '-') {
       return UsageError("unknown option " + std::string(argument));
     } else if (line.database.has_value()) {
@@ -50,7 +62,15 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       line.database = std::string(argument);
     }
   }
-  if (line.csv && line.command != Command::kCheck) return UsageError("--csv goes with --check");
+  if (line.csv && line.command != Command::kCheck && line.command != Command::kExplain) {
+    return UsageError("--csv goes with --check or --explain");
+  }
+  if ((line.summary || line.notes || line.pdf.has_value()) && line.command != Command::kCheck) {
+    return UsageError("--summary, --notes and --pdf go with --check");
+  }
+  if ((line.summary || line.notes) && line.csv) {
+    return UsageError("--summary and --notes go with the report, not with --csv");
+  }
   return line;
 }
 
@@ -58,8 +78,9 @@ std::string UsageText(std::string_view program) {
   const std::string name(program);
   return "Usage: " + name + " [--check [DATABASE]]\n" +
          "       " + name + " DATABASE\n" +
-         "       " + name + " --check --csv [DATABASE]\n" +
-         "       " + name + " --explain REFERENCE [DATABASE]\n" +
+         "       " + name + " --check [--summary] [--notes] [--pdf FILE] [DATABASE]\n" +
+         "       " + name + " --check --csv [--pdf FILE] [DATABASE]\n" +
+         "       " + name + " --explain REFERENCE [--csv] [DATABASE]\n" +
          "Audits the arrears of a property-management database: recalculates what every\n"
          "open tenancy owes and lists each tenancy whose recorded owing differs.\n"
          "\n"
@@ -71,11 +92,19 @@ std::string UsageText(std::string_view program) {
          "                      the settings choose the database.\n"
          "  --csv               with --check: write the variances as CSV instead\n"
          "                      (reference,recorded,calculated,difference; '.' as the\n"
-         "                      decimal separator; CR LF line ends)\n"
+         "                      decimal separator; CR LF line ends). With --explain:\n"
+         "                      write the tenancy's period table as CSV instead\n"
+         "  --summary           with --check: after the report, one line with the\n"
+         "                      tenancies checked, how many differ and the totals\n"
+         "  --notes             with --check: after the report (and the summary), the\n"
+         "                      notes on the data, facts that make a figure worth a\n"
+         "                      second look\n"
+         "  --pdf FILE          with --check: also write the report as PDF to FILE\n"
          "  --explain REFERENCE [DATABASE]\n"
-         "                      show how the open tenancy REFERENCE was recalculated:\n"
-         "                      its receipts, and each rent period's figures beside\n"
-         "                      what its row records, the periods that differ marked *\n"
+         "                      show how the tenancy REFERENCE was recalculated: its\n"
+         "                      receipts, and each rent period's figures beside what\n"
+         "                      its row records, the periods that differ marked *, and\n"
+         "                      the notes on its data; a closed tenancy is marked so\n"
          "  --help              show this text\n"
          "  --version           show the program's version\n"
          "\n"
@@ -84,7 +113,7 @@ std::string UsageText(std::string_view program) {
          "  1  variances listed (--explain: the tenancy's two figures differ)\n"
          "  2  the database could not be started, or the check could not be completed\n"
          "  3  an error the program does not handle (its number and description are shown)\n"
-         "  4  --explain: no open tenancy has that reference\n"
+         "  4  --explain: no tenancy, open or closed, has that reference\n"
          "  64 the command line was not understood\n";
 }
 

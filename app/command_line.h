@@ -4,8 +4,13 @@
 //                                          the one the settings choose
 //   arrevance --check [--csv] [DATABASE]   the check without the window,
 //                                          as the report or as CSV
-//   arrevance --explain REFERENCE [DATABASE]
+//   arrevance --check [--summary] [--notes] [--pdf FILE] [DATABASE]
+//                                          the report, then the summary
+//                                          line, then the notes on the
+//                                          data; the report also as PDF
+//   arrevance --explain REFERENCE [--csv] [DATABASE]
 //                                          one tenancy's recalculation
+//                                          (its period table as CSV)
 //   arrevance --help                       the usage text
 //   arrevance --version                    the program's name and version
 //
@@ -35,8 +40,13 @@ struct CommandLine {
   // The database named on the command line; without one the settings choose.
   // The window opens it as it is named, without consulting the settings.
   std::optional<std::string> database;
-  // For kCheck: the report as CSV.
+  // For kCheck: the report as CSV. For kExplain: the period table as CSV.
   bool csv = false;
+  // For kCheck: the summary line after the report, the notes on the data
+  // after that, and the report written as PDF to this file.
+  bool summary = false;
+  bool notes = false;
+  std::optional<std::string> pdf;
   // For kExplain: the tenancy's reference, as given.
   std::string reference;
   // For kUsageError: what was wrong, one line.
@@ -54,7 +64,7 @@ inline constexpr int kExitNoVariances = 0;
 inline constexpr int kExitVariancesListed = 1;
 inline constexpr int kExitNotChecked = 2;       // database not started, or check not completed
 inline constexpr int kExitUnhandledError = 3;   // a failure the program does not handle
-inline constexpr int kExitNoSuchTenancy = 4;    // --explain: no open tenancy has the reference
+inline constexpr int kExitNoSuchTenancy = 4;    // --explain: no tenancy, open or closed, has the reference
 inline constexpr int kExitUsageError = 64;
 
 }  // namespace arrevance

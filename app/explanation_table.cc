@@ -90,7 +90,9 @@ std::string LeftOver(const TenancyExplanation& explanation, const AmountText& am
 std::vector<ExplanationFact> Facts(const TenancyExplanation& explanation, const AmountText& amount) {
   const ScheduleReceipts& receipts = explanation.receipts;
   std::vector<ExplanationFact> facts;
-  facts.push_back({"Tenancy", "Tenancy", explanation.reference});
+  facts.push_back({"Tenancy", "Tenancy",
+                   explanation.closed ? explanation.reference + " (closed: not part of the check)"
+                                      : explanation.reference});
   facts.push_back({"RecordedOwing", "Recorded owing", amount(explanation.recorded_owing)});
   facts.push_back({"CalculatedOwing", "Calculated owing", amount(explanation.calculated_owing)});
   facts.push_back({"Difference", "Difference", amount(explanation.calculated_owing - explanation.recorded_owing)});

@@ -1,10 +1,14 @@
 #include "app/headless.h"
 
+#include "analysis/check_summary.h"
 #include "analysis/context_loading.h"
+#include "analysis/data_notes.h"
 #include "analysis/explanation.h"
 #include "analysis/variance_check.h"
 #include "app/command_line.h"
+#include "app/explanation_csv.h"
 #include "app/explanation_table.h"
+#include "app/notes_text.h"
 #include "app/report_csv.h"
 #include "data/database.h"
 #include "errors/error_report.h"
@@ -95,7 +99,8 @@ int OnStartedDatabase(const std::optional<std::string>& database, HeadlessStream
 }  // namespace
 
 int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams streams,
-                     const HeadlessSetting& setting, ReportFormat format, TerminalProgress* progress) {
+                     const HeadlessSetting& setting, ReportFormat format, const CheckExtras& extras,
+                     TerminalProgress* progress) {
   return OnStartedDatabase(database, streams, setting, [&](SharedDatabase& shared, MessageSink& messages) {
     AnalysisContext context;
     const VarianceCheckResult result = RunVarianceCheck(shared, context, progress);
@@ -110,6 +115,14 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
       std::string report = WithPlatformLineEnds(result.report);
       if (!report.empty() && report.back() != '\n') report += '\n';
       streams.out << report;
+      if (result.completed && extras.summary) {
+        streams.out << '\n' << SummaryLine(SummariseChecks(result.checks)) << '\n';
+      }
+      if (result.completed && extras.notes) {
+        streams.out.flush();
+        const DataNotes notes = FindDataNotes(shared, context, result.checks, LocaleDecimalSeparator());
+        streams.out << '\n' << NotesText(notes);
+      }
     }
     streams.out.flush();
     if (!result.completed) return kExitNotChecked;
@@ -118,7 +131,7 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
 }
 
 int RunHeadlessExplain(std::string_view reference, const std::optional<std::string>& database,
-                       HeadlessStreams streams, const HeadlessSetting& setting) {
+                       HeadlessStreams streams, const HeadlessSetting& setting, ReportFormat format) {
   return OnStartedDatabase(database, streams, setting, [&](SharedDatabase& shared, MessageSink& messages) {
     AnalysisContext context;
     const ContextLoad load = LoadAnalysisContext(shared, context);
@@ -137,7 +150,14 @@ int RunHeadlessExplain(std::string_view reference, const std::optional<std::stri
       messages.ShowMessage(ExplainFailureText(result.outcome, reference));
       return result.outcome == ExplainOutcome::kNoSuchTenancy ? kExitNoSuchTenancy : kExitNotChecked;
     }
-    streams.out << ExplanationText(MakeExplanationTable(result.explanation, LocaleDecimalSeparator()));
+    if (format == ReportFormat::kCsv) {
+      streams.out << ExplanationCsv(result.explanation);
+    } else {
+      streams.out << ExplanationText(MakeExplanationTable(result.explanation, LocaleDecimalSeparator()));
+      const DataNotes notes = FindTenancyNotes(shared, context, result.explanation.reference,
+                                               result.explanation.periods.size(), LocaleDecimalSeparator());
+      streams.out << '\n' << NotesText(notes);
+    }
     streams.out.flush();
     return result.explanation.Differs() ? kExitVariancesListed : kExitNoVariances;
   });

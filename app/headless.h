@@ -77,6 +77,16 @@ struct HeadlessSetting {
 // variances as CSV (report_csv.h; CR LF line ends whatever the platform).
 enum class ReportFormat { kText, kCsv };
 
+// What a text report is followed by: the summary line, then the notes on
+// the data (check_summary.h, data_notes.h), each after a blank line; and a
+// file the report is also written to as PDF, by pdf_writer (the headless
+// run has no PDF writer of its own: a build without one says so).
+struct CheckExtras {
+  bool summary = false;
+  bool notes = false;
+  std::optional<std::string> pdf;
+};
+
 // Runs the check on database, or when none is given on the database the
 // settings choose, and returns the exit status (command_line.h):
 // kExitNoVariances, kExitVariancesListed, kExitNotChecked when the database
@@ -88,16 +98,19 @@ enum class ReportFormat { kText, kCsv };
 // (terminal_progress.h); it is erased before any message and at the end.
 int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams streams,
                      const HeadlessSetting& setting, ReportFormat format = ReportFormat::kText,
-                     TerminalProgress* progress = nullptr);
+                     const CheckExtras& extras = {}, TerminalProgress* progress = nullptr);
 
 // Loads the analysis context as the check does and writes the explanation
-// of the open tenancy reference (explanation_table.h) to the output stream.
+// of the tenancy reference (explanation_table.h) to the output stream,
+// then the notes on its data; or, as CSV, its period table alone
+// (explanation_csv.h). A closed tenancy is explained too, marked closed.
 // Returns kExitNoVariances when its two figures agree, kExitVariancesListed
 // when they differ, kExitNoSuchTenancy when no open tenancy has the
 // reference, kExitNotChecked when the database could not be started or a
 // table not read, kExitUnhandledError as the check does.
 int RunHeadlessExplain(std::string_view reference, const std::optional<std::string>& database,
-                       HeadlessStreams streams, const HeadlessSetting& setting);
+                       HeadlessStreams streams, const HeadlessSetting& setting,
+                       ReportFormat format = ReportFormat::kText);
 
 }  // namespace arrevance
 

@@ -33,6 +33,12 @@ namespace {
 using namespace arrevance;
 
 int RunCheck(const CommandLine& line) {
+  if (line.pdf.has_value()) {
+    // The PDF report is not written by this program yet: say so rather than
+    // leave the file unwritten without a word.
+    std::cerr << "--pdf: writing the report as PDF is not available in this program.\n\n";
+    return kExitUsageError;
+  }
   const SystemClock clock;
   const std::unique_ptr<SettingsStore> settings = LoadSettings();
   // Progress only where a person watches standard error.
@@ -41,6 +47,7 @@ int RunCheck(const CommandLine& line) {
   return RunHeadlessCheck(line.database, HeadlessStreams{std::cout, std::cerr},
                           HeadlessSetting{clock, ProgramFolder(), *settings},
                           line.csv ? ReportFormat::kCsv : ReportFormat::kText,
+                          CheckExtras{line.summary, line.notes, line.pdf},
                           progress.has_value() ? &*progress : nullptr);
 }
 
@@ -48,7 +55,8 @@ int RunExplain(const CommandLine& line) {
   const SystemClock clock;
   const std::unique_ptr<SettingsStore> settings = LoadSettings();
   return RunHeadlessExplain(line.reference, line.database, HeadlessStreams{std::cout, std::cerr},
-                            HeadlessSetting{clock, ProgramFolder(), *settings});
+                            HeadlessSetting{clock, ProgramFolder(), *settings},
+                            line.csv ? ReportFormat::kCsv : ReportFormat::kText);
 }
 
 // The window where there is a display to show it on; without one, the same

@@ -4,12 +4,20 @@
 
 namespace arrevance {
 
+std::string SpreadsheetTextField(std::string_view text) {
+  constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+  if (!text.empty() && kFormulaStarts.find(text.front()) != std::string_view::npos) {
+    return CsvQuoted("'" + std::string(text));
+  }
+  return CsvQuoted(text);
+}
+
 std::string VarianceCsv(std::span<const TenancyCheck> checks) {
   std::string csv(kVarianceCsvHeader);
   csv += "\r\n";
   for (const TenancyCheck& check : checks) {
     if (!check.Differs()) continue;
-    csv += CsvQuoted(check.reference);
+    csv += SpreadsheetTextField(check.reference);
     csv += ',';
     csv += check.stored.ToText('.');
     csv += ',';

@@ -234,7 +234,8 @@ void ReportActions::SaveReportAsCsv() {
     return;
   }
   QSaveFile file(path);
-  const QByteArray csv = QByteArray::fromStdString(VarianceCsv(variances_));
+  // With a byte-order mark, so that a spreadsheet reads the file as UTF-8.
+  const QByteArray csv = QByteArray::fromStdString(std::string(kUtf8ByteOrderMark) + VarianceCsv(variances_));
   if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
     steps_.messages().ShowMessage("The report could not be saved to\r\n" + path.toStdString() + "\r\n" +
                                   file.errorString().toStdString());

@@ -190,7 +190,7 @@ NodePtr Binder::BindNode(const Expr& e, std::vector<AggregateSlot>* aggregates, 
       }
       const auto* column = dynamic_cast<const ColumnNode*>(subject.get());
       if (column != nullptr && column->IsText() && keys.size() == items.size()) {
-        return std::make_unique<TextKeyInNode>(column->column(), std::move(keys), e.negated);
+        return std::make_unique<TextKeyInNode>(column->column(), keys, e.negated);
       }
       return std::make_unique<InNode>(std::move(subject), std::move(items), e.negated);
     }

@@ -516,12 +516,19 @@ Truth TextKeyCompareNode::Test(const EvalContext& context) const {
   return (context.pool->key(id) == key_) == equal_ ? Truth::kTrue : Truth::kFalse;
 }
 
+TextKeyInNode::TextKeyInNode(std::size_t column, const std::vector<KeyId>& keys, bool negated)
+    : Node(ValueType::kBoolean), column_(column), negated_(negated) {
+  for (const KeyId key : keys) {
+    if (key == kNoKey || key == kAbsentKey) continue;  // equal to no text of the file
+    if (key >= member_.size()) member_.resize(static_cast<std::size_t>(key) + 1, false);
+    member_[key] = true;
+  }
+}
+
 Truth TextKeyInNode::Test(const EvalContext& context) const {
   const TextId id = context.table->columns[column_].texts[context.row];
   if (id == kNullText) return Truth::kNull;
-  const KeyId key = context.pool->key(id);
-  const bool found = std::find(keys_.begin(), keys_.end(), key) != keys_.end();
-  return found != negated_ ? Truth::kTrue : Truth::kFalse;
+  return Contains(context.pool->key(id)) != negated_ ? Truth::kTrue : Truth::kFalse;
 }
 
 void TextKeyCompareNode::Eval(const EvalContext& context, Scalar& out) const {
@@ -538,16 +545,8 @@ void TextKeyInNode::Eval(const EvalContext& context, Scalar& out) const {
   out = Scalar{};
   out.type = ValueType::kBoolean;
   if (id == kNullText) return;
-  const KeyId key = context.pool->key(id);
-  bool found = false;
-  for (const KeyId k : keys_) {
-    if (k == key) {
-      found = true;
-      break;
-    }
-  }
   out.null = false;
-  out.integer = found != negated_ ? -1 : 0;
+  out.integer = Contains(context.pool->key(id)) != negated_ ? -1 : 0;
 }
 
 void AggregateRefNode::Eval(const EvalContext& context, Scalar& out) const {

@@ -145,17 +145,20 @@ class TextKeyCompareNode final : public Node {
   bool equal_;
 };
 
-// column [not] in ('literal', ...) on a text column.
+// column [not] in ('literal', ...) on a text column. The keys are held as a
+// table of membership by key, so a long list (every reference of a table)
+// costs no more per row than a short one.
 class TextKeyInNode final : public Node {
  public:
-  TextKeyInNode(std::size_t column, std::vector<KeyId> keys, bool negated)
-      : Node(ValueType::kBoolean), column_(column), keys_(std::move(keys)), negated_(negated) {}
+  TextKeyInNode(std::size_t column, const std::vector<KeyId>& keys, bool negated);
   void Eval(const EvalContext& context, Scalar& out) const override;
   Truth Test(const EvalContext& context) const override;
 
  private:
+  bool Contains(KeyId key) const { return key < member_.size() && member_[key]; }
+
   std::size_t column_;
-  std::vector<KeyId> keys_;
+  std::vector<bool> member_;  // by key; a literal no pooled text has is in no row
   bool negated_;
 };
 

@@ -219,17 +219,27 @@ TEST_F(ExplanationTest, PeriodsStartingTheSameDayKeepTheDatabasesOrder) {
   EXPECT_EQ(explained.periods[2].calculated.rent_due, M(30));
 }
 
-TEST_F(ExplanationTest, ReferenceIsLookedUpAmongTheOpenTenancies) {
+TEST_F(ExplanationTest, ReferenceIsLookedUpAmongTheOpenTenanciesThenTheClosedOnes) {
   PropertyDatabase db = Lettings();
   db.Tenancy("T1").Tenancy("O'Brien").Tenancy("T5", /*closed=*/true).Tenancy("ab").Tenancy("AB");
+  // T6 is closed and open again: the open row is the one checked.
+  db.Tenancy("T6", /*closed=*/true).Tenancy("T6");
   db.Period("T1", Day(0), "100", "0", "0", "0");
+  db.Period("T5", Day(0), "100", "0", "0", "0").Receipt("T5", "RENT", "40");
   Start(db);
 
   EXPECT_EQ(Explained("t1").reference, "T1");
+  EXPECT_FALSE(Explained("t1").closed);
   EXPECT_EQ(Explained("o'brien").reference, "O'Brien");
   // An exact match wins over an earlier one that differs in letter case.
   EXPECT_EQ(Explained("AB").reference, "AB");
-  EXPECT_EQ(Explain("T5").outcome, ExplainOutcome::kNoSuchTenancy);
+  // A closed tenancy is explained as the check would recalculate it, marked closed.
+  const TenancyExplanation closed = Explained("t5");
+  EXPECT_EQ(closed.reference, "T5");
+  EXPECT_TRUE(closed.closed);
+  EXPECT_EQ(closed.calculated_owing, M(60));
+  EXPECT_EQ(closed.recorded_owing, M(100));
+  EXPECT_FALSE(Explained("T6").closed);
   EXPECT_EQ(Explain("T9").outcome, ExplainOutcome::kNoSuchTenancy);
   EXPECT_EQ(Explain("").outcome, ExplainOutcome::kNoSuchTenancy);
   EXPECT_THAT(messages(), IsEmpty());

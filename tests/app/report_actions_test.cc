@@ -129,6 +129,10 @@ std::string DemoCsv() {
   return csv;
 }
 
+// The file Save as CSV writes: the same CSV after a UTF-8 byte-order mark,
+// for spreadsheets (the clipboard's text/csv has none).
+std::string SavedDemoCsv() { return "\xEF\xBB\xBF" + DemoCsv(); }
+
 // The window on a copy of the demo database beside a program folder of its
 // own, shown and run; its dialogs and message boxes are noted instead of
 // being shown.
@@ -344,7 +348,7 @@ class ReportActionsTest : public QObject {
     demo.actions()->SetSaveFileChooserForTesting(
         [&](QWidget*, const QString&) { return QString::fromStdString(file.string()); });
     QTest::keyClick(text1, Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(testing::ReadFile(file).value_or("<none>"), DemoCsv());
+    QCOMPARE(testing::ReadFile(file).value_or("<none>"), SavedDemoCsv());
   }
 
   // A name typed without an extension is saved with ".csv" added; a file of
@@ -356,7 +360,7 @@ class ReportActionsTest : public QObject {
     demo.actions()->SetSaveFileChooserForTesting(
         [&](QWidget*, const QString&) { return QString::fromStdString((out.path() / "march").string()); });
     QTest::mouseClick(demo.button("cmdSaveCsv"), Qt::LeftButton);
-    QCOMPARE(testing::ReadFile(out.path() / "march.csv").value_or("<none>"), DemoCsv());
+    QCOMPARE(testing::ReadFile(out.path() / "march.csv").value_or("<none>"), SavedDemoCsv());
     QVERIFY(!fs::exists(out.path() / "march"));
 
     // Again: march.csv is there now, and was not the name chosen.
@@ -370,7 +374,7 @@ class ReportActionsTest : public QObject {
     demo.actions()->SetSaveFileChooserForTesting(
         [&](QWidget*, const QString&) { return QString::fromStdString((out.path() / "march.txt").string()); });
     QTest::mouseClick(demo.button("cmdSaveCsv"), Qt::LeftButton);
-    QCOMPARE(testing::ReadFile(out.path() / "march.txt").value_or("<none>"), DemoCsv());
+    QCOMPARE(testing::ReadFile(out.path() / "march.txt").value_or("<none>"), SavedDemoCsv());
   }
 
   void SuggestedNameFollowsTheDatabase() {
@@ -398,7 +402,7 @@ class ReportActionsTest : public QObject {
     QTest::mouseClick(demo.button("cmdSaveCsv"), Qt::LeftButton);
     // Suggested beside the database, named after it and the day.
     QCOMPARE(suggested, QString::fromStdString((demo.database().parent_path() / "property-variances-2026-12-18.csv").string()));
-    QCOMPARE(testing::ReadFile(file).value_or("<none>"), DemoCsv());
+    QCOMPARE(testing::ReadFile(file).value_or("<none>"), SavedDemoCsv());
     QVERIFY(demo.boxes.empty());
     QCOMPARE(demo.status(), "Saved 6 variances to " + QString::fromStdString(file.string()));
 
@@ -513,7 +517,8 @@ class ReportActionsTest : public QObject {
     auto* status = window.findChild<QLabel*>("lblStatus");
     QCOMPARE(status->toolTip(), QString("Copied the report (no variances) to the clipboard."));
     QTest::mouseClick(save, Qt::LeftButton);
-    QCOMPARE(testing::ReadFile(file).value_or("<none>"), std::string("reference,recorded,calculated,difference\r\n"));
+    // The header alone, after the byte-order mark every saved CSV begins with.
+    QCOMPARE(testing::ReadFile(file).value_or("<none>"), std::string("\xEF\xBB\xBFreference,recorded,calculated,difference\r\n"));
     QCOMPARE(status->toolTip(), "Saved no variances to " + QString::fromStdString(file.string()));
 
     auto* text1 = window.findChild<QPlainTextEdit*>("Text1");

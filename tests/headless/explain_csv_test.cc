@@ -168,7 +168,7 @@ TEST(ExplainCommandLineTest, ExplainAndCsv) {
       {{"--explain"}, Command::kUsageError, "", false, std::nullopt},
       {{"--explain", "T1", "--check"}, Command::kUsageError, "", false, std::nullopt},
       {{"--check", "--explain", "T1"}, Command::kUsageError, "", false, std::nullopt},
-      {{"--explain", "T1", "--csv"}, Command::kUsageError, "", false, std::nullopt},
+      {{"--explain", "T1", "--csv"}, Command::kExplain, "T1", true, std::nullopt},
       {{"--csv"}, Command::kUsageError, "", false, std::nullopt},
   };
   for (const Case& c : cases) {

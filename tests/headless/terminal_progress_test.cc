@@ -120,7 +120,7 @@ class HeadlessProgressTest : public testing::HeadlessFixture {
 TEST_F(HeadlessProgressTest, SlowCheckShowsItsProgressAndErasesIt) {
   SteppingClock clock(milliseconds(1000));
   TerminalProgress progress(err_, clock.clock());
-  EXPECT_EQ(RunHeadlessCheck(Write(Database()).string(), Streams(), Setting(), ReportFormat::kText, &progress),
+  EXPECT_EQ(RunHeadlessCheck(Write(Database()).string(), Streams(), Setting(), ReportFormat::kText, CheckExtras{}, &progress),
             kExitVariancesListed);
   EXPECT_EQ(out_.str(), "T2 will change from 120 owing to 95.5 owing.\n");
   const std::string err = err_.str();
@@ -133,7 +133,7 @@ TEST_F(HeadlessProgressTest, SlowCheckShowsItsProgressAndErasesIt) {
 TEST_F(HeadlessProgressTest, QuickCheckShowsNothing) {
   SteppingClock clock(milliseconds(0));
   TerminalProgress progress(err_, clock.clock());
-  EXPECT_EQ(RunHeadlessCheck(Write(Database()).string(), Streams(), Setting(), ReportFormat::kText, &progress),
+  EXPECT_EQ(RunHeadlessCheck(Write(Database()).string(), Streams(), Setting(), ReportFormat::kText, CheckExtras{}, &progress),
             kExitVariancesListed);
   EXPECT_EQ(err_.str(), "");
 }
@@ -145,7 +145,7 @@ TEST_F(HeadlessProgressTest, MessagesAreWrittenOnAClearedLine) {
   db.Without("tenancy");
   SteppingClock clock(milliseconds(1000));
   TerminalProgress progress(err_, clock.clock());
-  EXPECT_EQ(RunHeadlessCheck(Write(db).string(), Streams(), Setting(), ReportFormat::kText, &progress),
+  EXPECT_EQ(RunHeadlessCheck(Write(db).string(), Streams(), Setting(), ReportFormat::kText, CheckExtras{}, &progress),
             kExitNotChecked);
   const std::string err = err_.str();
   const std::size_t report = err.find("General Errors...");

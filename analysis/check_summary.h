@@ -1,0 +1,44 @@
+// The summary of a completed check in one line: how many open tenancies
+// were checked, how many of them differ, and the recorded and calculated
+// owing totalled over every open tenancy checked (not only those that
+// differ):
+//
+//   Checked 3 open tenancies: 1 differ. Recorded owing 220, calculated owing 195.5.
+//
+// Amounts are written by the Money text rule. A total that would leave the
+// range of Money is said as such instead of stopping the run whose report
+// has already been made.
+#ifndef ARREVANCE_ANALYSIS_CHECK_SUMMARY_H_
+#define ARREVANCE_ANALYSIS_CHECK_SUMMARY_H_
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "analysis/money.h"
+#include "analysis/variance_check.h"
+
+namespace arrevance {
+
+struct CheckSummary {
+  std::size_t checked = 0;
+  std::size_t differ = 0;
+  // Nothing when the total leaves the range of Money.
+  std::optional<Money> recorded;
+  std::optional<Money> calculated;
+};
+
+CheckSummary SummariseChecks(std::span<const TenancyCheck> checks);
+
+// The summary of a run; nothing when the run was not completed.
+std::optional<CheckSummary> SummariseCheck(const VarianceCheckResult& result);
+
+// The line, without a line end. REQUIRES: decimal_separator is not a digit.
+std::string SummaryLine(const CheckSummary& summary, char decimal_separator);
+// With the user's locale decimal separator.
+std::string SummaryLine(const CheckSummary& summary);
+
+}  // namespace arrevance
+
+#endif  // ARREVANCE_ANALYSIS_CHECK_SUMMARY_H_
