@@ -67,16 +67,6 @@ void ApplyLimits(std::uint64_t address_space, std::uint64_t cpu_seconds) {
 #endif
 }
 
-// Sends each row on as it is decoded.
-class StreamSink final : public RowSink {
- public:
-  explicit StreamSink(stream::Writer& out) : out_(out) {}
-  void AddRow(std::span<const Field> fields) override { out_.AddRow(fields); }
-
- private:
-  stream::Writer& out_;
-};
-
 int Read(const std::string& path, std::string_view verb, const std::vector<std::uint64_t>& args,
          stream::Writer& out) {
   std::unique_ptr<JetFile> file = JetFile::OpenDescriptor(kFileDescriptor, path);
@@ -97,8 +87,7 @@ int Read(const std::string& path, std::string_view verb, const std::vector<std::
   }
   out.WriteTable(table);
   out.BeginRows(std::move(kinds));
-  StreamSink sink(out);
-  file->ReadRows(static_cast<std::size_t>(args[0]), columns, sink);
+  file->ReadRows(static_cast<std::size_t>(args[0]), columns, out);  // rows sent as decoded
   out.WriteEnd(out.rows_written());
   return 0;
 }
