@@ -22,6 +22,10 @@ namespace arrevance::platform {
 // differ between the systems).
 bool IsWindows();
 
+// The processors this process may run on (its affinity, which taskset or a
+// job narrows), at least 1.
+unsigned UsableProcessors();
+
 // The folder holding the running program; empty when it cannot be found.
 std::filesystem::path ExecutableFolder();
 

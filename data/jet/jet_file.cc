@@ -8,7 +8,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "data/engine_error.h"
 #include "data/jet/data_page.h"
@@ -21,6 +25,7 @@
 #include "data/jet/table_definition.h"
 #include "data/jet/text_decoding.h"
 #include "data/jet/usage_map.h"
+#include "platform/system.h"
 
 namespace arrevance::jet {
 namespace {
@@ -71,11 +76,12 @@ struct TableEntry {
 };
 
 // Reads the rows of tables given by their definitions (the catalog's too),
-// decoding the fields asked for.
+// decoding the fields asked for. A large table's pages are decoded on
+// several threads when the sink can take rows that way.
 class TableReader {
  public:
   TableReader(std::unique_ptr<PageFile> file, int code_page)
-      : file_(std::move(file)), code_page_(code_page), long_values_(*file_) {}
+      : file_(std::move(file)), code_page_(code_page) {}
   TableReader(const TableReader&) = delete;
   TableReader& operator=(const TableReader&) = delete;
 
@@ -98,25 +104,55 @@ class TableReader {
     bool last_valid = false;
   };
 
+  // What one thread's decoding of rows keeps: its buffers and decoders.
+  struct Decoding {
+    Decoding(const PageFile& file, int code_page, const TableDefinition& def,
+             std::span<const std::size_t> columns);
+    CodePageDecoder code_page;
+    LongValueReader long_values;
+    std::vector<Wanted> wanted;
+    std::vector<Field> fields;
+    std::vector<std::string> texts;
+    std::vector<FieldSpan> spans;
+    std::vector<unsigned char> page;
+    std::vector<unsigned char> moved_page;  // the page a moved row was followed to
+    std::string long_raw;
+  };
+
   [[noreturn]] void Damaged() const { file_->Damaged(); }
 
-  void DecodeField(const unsigned char* page, const FieldSpan& span, Wanted& wanted, Field& field,
-                   std::string& text);
-  void AppendText(const unsigned char* data, std::size_t size, std::string& out) {
+  void DecodeField(Decoding& d, const unsigned char* page, const FieldSpan& span, Wanted& wanted,
+                   Field& field, std::string& text);
+  void AppendText(Decoding& d, const unsigned char* data, std::size_t size, std::string& out) {
     if (file_->format().jet3) {
-      code_page_.Append(data, size, out);
+      d.code_page.Append(data, size, out);
     } else {
       AppendJet4Text(data, size, out);
     }
   }
+  // The rows of one listed page, each given to add (nothing for a page that
+  // is not the table's data).
+  template <typename Add>
+  void ReadPage(const TableDefinition& def, const std::string& name,
+                std::span<const std::size_t> columns, std::uint32_t page, Decoding& d, Add&& add);
+  void ReadInParallel(const TableDefinition& def, const std::string& name,
+                      std::span<const std::size_t> columns, std::span<const std::uint32_t> pages,
+                      RowSink& sink);
 
   std::unique_ptr<PageFile> file_;
-  CodePageDecoder code_page_;
-  LongValueReader long_values_;
-  std::vector<unsigned char> page_;
-  std::vector<unsigned char> moved_page_;  // the page a moved row was followed to
-  std::string long_raw_;
+  int code_page_;
 };
+
+TableReader::Decoding::Decoding(const PageFile& file, int code_page_number,
+                                const TableDefinition& def, std::span<const std::size_t> columns)
+    : code_page(code_page_number), long_values(file), fields(columns.size()),
+      texts(columns.size()), spans(columns.size()) {
+  wanted.reserve(columns.size());
+  for (const std::size_t c : columns) {
+    const ColumnDefinition& column = def.columns[c];
+    wanted.push_back({KindOf(column, file.format().jet3).kind, column.type, column.scale, {}, false});
+  }
+}
 
 class OwnJetFile final : public JetFile {
  public:
@@ -137,8 +173,8 @@ class OwnJetFile final : public JetFile {
   std::vector<TableEntry> entries_;
 };
 
-void TableReader::DecodeField(const unsigned char* page, const FieldSpan& span, Wanted& wanted,
-                             Field& field, std::string& text) {
+void TableReader::DecodeField(Decoding& d, const unsigned char* page, const FieldSpan& span,
+                              Wanted& wanted, Field& field, std::string& text) {
   field = Field{};
   if (wanted.kind == ColumnKind::kBoolean) {
     // A yes/no value is its null-mask bit.
@@ -198,16 +234,16 @@ void TableReader::DecodeField(const unsigned char* page, const FieldSpan& span, 
       if (!wanted.last_valid || wanted.last_raw.size() != len ||
           std::memcmp(wanted.last_raw.data(), p, len) != 0) {
         text.clear();
-        AppendText(p, len, text);
+        AppendText(d, p, len, text);
         wanted.last_raw.assign(reinterpret_cast<const char*>(p), len);
         wanted.last_valid = true;
       }
       field.text = text;
       break;
     case ColumnKind::kMemo:
-      long_values_.Read(p, len, long_raw_);
+      d.long_values.Read(p, len, d.long_raw);
       text.clear();
-      AppendText(reinterpret_cast<const unsigned char*>(long_raw_.data()), long_raw_.size(), text);
+      AppendText(d, reinterpret_cast<const unsigned char*>(d.long_raw.data()), d.long_raw.size(), text);
       field.text = text;
       break;
     case ColumnKind::kGuid: {
@@ -223,7 +259,7 @@ void TableReader::DecodeField(const unsigned char* page, const FieldSpan& span, 
     case ColumnKind::kBinary:
       // An OLE Object is a long value, stored as a memo's bytes are.
       if (wanted.type == kJetOle) {
-        long_values_.Read(p, len, text);
+        d.long_values.Read(p, len, text);
         field.text = text;
       } else {
         field.text = std::string_view(reinterpret_cast<const char*>(p), len);
@@ -250,52 +286,183 @@ void TableReader::DecodeField(const unsigned char* page, const FieldSpan& span, 
   }
 }
 
+template <typename Add>
+void TableReader::ReadPage(const TableDefinition& def, const std::string& name,
+                           std::span<const std::size_t> columns, std::uint32_t page, Decoding& d,
+                           Add&& add) {
+  const JetFormat& format = file_->format();
+  file_->Read(page, d.page);
+  // A listed page that is not this table's data is passed over.
+  if (d.page[0] != kDataPage || Get32(d.page.data() + kOwner) != def.page) return;
+  const unsigned rows = RowCount(d.page.data(), format);
+  for (unsigned r = 0; r < rows; ++r) {
+    std::optional<RowPlace> place = FindRowPlace(d.page.data(), format, r);
+    if (!place) DamagedTable(name);
+    if (place->deleted) continue;
+    const unsigned char* row_page = d.page.data();
+    if (place->moved) {
+      d.moved_page = d.page;
+      FollowMovedRow(*file_, def.page, d.moved_page, *place);
+      row_page = d.moved_page.data();
+    }
+    if (!CrackRow(row_page, format.page_size, place->start, place->size, def.layout, columns,
+                  d.spans)) {
+      DamagedTable(name);
+    }
+    for (std::size_t i = 0; i < d.wanted.size(); ++i) {
+      DecodeField(d, row_page, d.spans[i], d.wanted[i], d.fields[i], d.texts[i]);
+    }
+    add(std::span<const Field>(d.fields));
+  }
+}
+
+namespace {
+
+// Pages are decoded in runs of this many, each run on one thread.
+constexpr std::size_t kPagesPerRun = 32;
+// A table of fewer runs is read on the calling thread alone.
+constexpr std::size_t kParallelRuns = 8;
+constexpr unsigned kMaxThreads = 6;
+
+// One processor is left to the thread that hands rows on and to the
+// program that reads them; on a machine (or an affinity) of one or two
+// processors the threads would only take turns with them.
+unsigned DecodingThreads() {
+  const unsigned cores = platform::UsableProcessors();
+  return std::clamp(cores - 1, 1u, kMaxThreads);
+}
+
+}  // namespace
+
+// Runs of pages go to the threads in turn; the calling thread hands each
+// run's rows to the sink in the order of the runs, so that the rows come as
+// the serial read gives them. A run that fails gives its rows up to the
+// fault, then the read ends with the fault, as the serial read would.
+void TableReader::ReadInParallel(const TableDefinition& def, const std::string& name,
+                                 std::span<const std::size_t> columns,
+                                 std::span<const std::uint32_t> pages, RowSink& sink) {
+  const std::size_t runs = (pages.size() + kPagesPerRun - 1) / kPagesPerRun;
+  const unsigned threads = DecodingThreads();
+  // Runs decoded ahead of the one handed on: a bound on the memory held.
+  const std::size_t window = std::size_t{3} * threads;
+  struct Run {
+    std::unique_ptr<RowLane> lane;
+    std::exception_ptr fault;
+    bool done = false;
+  };
+  std::vector<Run> slots(window);
+  for (Run& slot : slots) {
+    slot.lane = sink.NewLane();
+    if (!slot.lane) {
+      // The sink has changed its mind: one thread, then.
+      Decoding d(*file_, code_page_, def, columns);
+      for (const std::uint32_t page : pages) {
+        ReadPage(def, name, columns, page, d, [&](std::span<const Field> f) { sink.AddRow(f); });
+      }
+      return;
+    }
+  }
+  std::mutex mutex;
+  std::condition_variable run_done;
+  std::condition_variable slot_free;
+  std::size_t next_run = 0;  // the next run a thread takes
+  std::size_t handed = 0;    // runs handed to the sink
+  bool stop = false;
+
+  auto work = [&] {
+    std::optional<Decoding> d;
+    std::exception_ptr setup_fault;
+    try {
+      d.emplace(*file_, code_page_, def, columns);
+    } catch (...) {
+      setup_fault = std::current_exception();
+    }
+    for (;;) {
+      std::size_t run = 0;
+      {
+        std::unique_lock lock(mutex);
+        slot_free.wait(lock, [&] { return stop || next_run >= runs || next_run < handed + window; });
+        if (stop || next_run >= runs) return;
+        run = next_run++;
+      }
+      Run& slot = slots[run % window];
+      std::exception_ptr fault = setup_fault;
+      if (!fault) {
+        try {
+          const std::size_t first = run * kPagesPerRun;
+          const std::size_t last = std::min(pages.size(), first + kPagesPerRun);
+          RowLane& lane = *slot.lane;
+          for (std::size_t p = first; p < last; ++p) {
+            ReadPage(def, name, columns, pages[p], *d, [&](std::span<const Field> f) { lane.AddRow(f); });
+          }
+        } catch (...) {
+          fault = std::current_exception();
+        }
+      }
+      {
+        std::lock_guard lock(mutex);
+        slot.fault = fault;
+        slot.done = true;
+      }
+      run_done.notify_all();
+    }
+  };
+
+  std::vector<std::thread> pool;
+  auto finish = [&] {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    slot_free.notify_all();
+    for (std::thread& thread : pool) thread.join();
+  };
+  try {
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+    while (handed < runs) {
+      Run& slot = slots[handed % window];
+      std::exception_ptr fault;
+      {
+        std::unique_lock lock(mutex);
+        run_done.wait(lock, [&] { return slot.done; });
+        fault = slot.fault;
+      }
+      sink.TakeLane(*slot.lane);
+      if (fault) std::rethrow_exception(fault);
+      {
+        std::lock_guard lock(mutex);
+        slot.done = false;
+        slot.fault = nullptr;
+        ++handed;
+      }
+      slot_free.notify_all();
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
 // The table's data pages, those its usage map lists, each read once. Rows
 // come in the order of their places in the table: a moved row at its own
 // place, read from where it now is; deleted rows, and the new places of
 // moved rows, are passed over.
 void TableReader::ReadRows(const TableDefinition& def, const std::string& name,
-                                 std::span<const std::size_t> columns, RowSink& sink) {
+                           std::span<const std::size_t> columns, RowSink& sink) {
   std::vector<std::uint32_t> pages;
   try {
     pages = UsageMapPages(*file_, def.usage_map);
   } catch (const EngineFailure&) {
     DamagedTable(name);
   }
-  std::vector<Wanted> wanted;
-  wanted.reserve(columns.size());
-  for (const std::size_t c : columns) {
-    const ColumnDefinition& column = def.columns[c];
-    wanted.push_back({KindOf(column, file_->format().jet3).kind, column.type, column.scale, {}, false});
+  if (pages.size() >= kParallelRuns * kPagesPerRun && DecodingThreads() > 1) {
+    ReadInParallel(def, name, columns, pages, sink);
+    return;
   }
-  std::vector<Field> fields(columns.size());
-  std::vector<std::string> texts(columns.size());
-  std::vector<FieldSpan> spans(columns.size());
-  const JetFormat& format = file_->format();
+  Decoding d(*file_, code_page_, def, columns);
   for (const std::uint32_t page : pages) {
-    file_->Read(page, page_);
-    // A listed page that is not this table's data is passed over.
-    if (page_[0] != kDataPage || Get32(page_.data() + kOwner) != def.page) continue;
-    const unsigned rows = RowCount(page_.data(), format);
-    for (unsigned r = 0; r < rows; ++r) {
-      std::optional<RowPlace> place = FindRowPlace(page_.data(), format, r);
-      if (!place) DamagedTable(name);
-      if (place->deleted) continue;
-      const unsigned char* row_page = page_.data();
-      if (place->moved) {
-        moved_page_ = page_;
-        FollowMovedRow(*file_, def.page, moved_page_, *place);
-        row_page = moved_page_.data();
-      }
-      if (!CrackRow(row_page, format.page_size, place->start, place->size, def.layout, columns,
-                    spans)) {
-        DamagedTable(name);
-      }
-      for (std::size_t i = 0; i < wanted.size(); ++i) {
-        DecodeField(row_page, spans[i], wanted[i], fields[i], texts[i]);
-      }
-      sink.AddRow(fields);
-    }
+    ReadPage(def, name, columns, page, d, [&](std::span<const Field> f) { sink.AddRow(f); });
   }
 }
 

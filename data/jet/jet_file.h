@@ -70,12 +70,48 @@ struct Field {
   std::string_view text;
 };
 
+// A run of rows given column by column: for each column asked for, which
+// rows are Null and the values of the others. Texts (and every kind whose
+// field is a text) are given once per batch: texts holds the batch's
+// distinct values and text_of_row each row's index among them.
+struct BatchColumn {
+  ColumnKind kind = ColumnKind::kUnsupported;
+  const std::uint8_t* nulls = nullptr;  // per row, 1 for Null; null: no row is Null
+  const std::int64_t* integers = nullptr;  // per row: Yes/No (-1, 0) to Large Number
+  const double* numbers = nullptr;         // per row: Single, Double, Date/Time
+  std::span<const std::string_view> texts;
+  const std::uint32_t* text_of_row = nullptr;  // per row, below texts.size()
+
+  bool IsNull(std::size_t row) const { return nulls != nullptr && nulls[row] != 0; }
+};
+
+struct RowBatch {
+  std::size_t rows = 0;
+  std::span<const BatchColumn> columns;  // the columns asked for, in order
+};
+
+// Rows collected on a thread of a read's own, for its sink (RowSink::NewLane).
+class RowLane {
+ public:
+  virtual ~RowLane() = default;
+  virtual void AddRow(std::span<const Field> fields) = 0;
+};
+
 // Receives the rows of a read, in the file's order.
 class RowSink {
  public:
   virtual ~RowSink() = default;
   // fields[i] is the field of the i-th column asked for.
   virtual void AddRow(std::span<const Field> fields) = 0;
+  // The rows of batch, in order; by default row by row through AddRow.
+  virtual void AddBatch(const RowBatch& batch);
+  // A sink whose rows may be gathered on several threads gives a lane for
+  // each run of pages (null: the read stays on its own thread). Each lane
+  // is handed back to TakeLane on the thread that called ReadRows, in the
+  // order of the rows; TakeLane takes its rows and leaves it empty, to be
+  // used again.
+  virtual std::unique_ptr<RowLane> NewLane() { return nullptr; }
+  virtual void TakeLane(RowLane& /*lane*/) {}
   // Forgets every row given so far: the read starts again from the first
   // row (the file changed while it was read). Returns false when this sink
   // cannot start again; the read then fails instead.

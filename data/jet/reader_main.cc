@@ -54,16 +54,6 @@ constexpr bool kCapAddressSpace = false;
 constexpr bool kCapAddressSpace = true;
 #endif
 
-// Sends each row on as it is decoded.
-class StreamSink final : public RowSink {
- public:
-  explicit StreamSink(stream::Writer& out) : out_(out) {}
-  void AddRow(std::span<const Field> fields) override { out_.AddRow(fields); }
-
- private:
-  stream::Writer& out_;
-};
-
 int Read(const platform::ReadOnlyFile& handed, const std::string& path, std::string_view verb,
          const std::vector<std::uint64_t>& args, stream::Writer& out) {
   std::unique_ptr<JetFile> file = JetFile::OpenDescriptor(handed, path);
@@ -84,8 +74,7 @@ int Read(const platform::ReadOnlyFile& handed, const std::string& path, std::str
   }
   out.WriteTable(table);
   out.BeginRows(std::move(kinds));
-  StreamSink sink(out);
-  file->ReadRows(static_cast<std::size_t>(args[0]), columns, sink);
+  file->ReadRows(static_cast<std::size_t>(args[0]), columns, out);  // rows sent as decoded
   out.WriteEnd(out.rows_written());
   return 0;
 }

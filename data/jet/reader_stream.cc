@@ -134,6 +134,56 @@ bool ValidKind(std::uint8_t kind) {
   return kind <= static_cast<std::uint8_t>(ColumnKind::kUnsupported);
 }
 
+bool IsTextKind(ColumnKind kind) {
+  switch (kind) {
+    case ColumnKind::kText:
+    case ColumnKind::kMemo:
+    case ColumnKind::kGuid:
+    case ColumnKind::kBinary:
+    case ColumnKind::kDecimal:
+    case ColumnKind::kDateTimeExtended:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The bytes of a fixed-width value in a column batch; 0 for the others.
+std::size_t FixedWidth(ColumnKind kind) {
+  switch (kind) {
+    case ColumnKind::kByte: return 1;
+    case ColumnKind::kInteger: return 2;
+    case ColumnKind::kLong:
+    case ColumnKind::kSingle: return 4;
+    case ColumnKind::kCurrency:
+    case ColumnKind::kBigInt:
+    case ColumnKind::kDouble:
+    case ColumnKind::kDateTime: return 8;
+    default: return 0;
+  }
+}
+
+// Appends flags (one per row, 0 or 1) as a bitmap.
+void PutBits(std::string& out, const std::vector<std::uint8_t>& flags) {
+  const std::size_t at = out.size();
+  out.append((flags.size() + 7) / 8, '\0');
+  for (std::size_t r = 0; r < flags.size(); ++r) {
+    if (flags[r] != 0) out[at + r / 8] = static_cast<char>(out[at + r / 8] | (1 << (r % 8)));
+  }
+}
+
+// Reads a bitmap of rows bits into flags; false when it is cut short or an
+// unused bit is set.
+bool GetBits(Cursor& in, std::size_t rows, std::vector<std::uint8_t>& flags) {
+  const std::size_t bytes = (rows + 7) / 8;
+  const std::uint8_t* p = in.Take(bytes);
+  if (p == nullptr) return false;
+  if (rows % 8 != 0 && (p[bytes - 1] >> (rows % 8)) != 0) return false;
+  flags.resize(rows);
+  for (std::size_t r = 0; r < rows; ++r) flags[r] = (p[r / 8] >> (r % 8)) & 1;
+  return true;
+}
+
 std::optional<TableInfo> GetTable(Cursor& in) {
   TableInfo table;
   table.name = in.GetText(kMaxNameBytes);
@@ -199,15 +249,168 @@ void Writer::WriteEnd(std::uint64_t rows) {
   Message(Kind::kEnd, body);
 }
 
+BatchEncoder::BatchEncoder(std::vector<ColumnKind> kinds)
+    : kinds_(std::move(kinds)), columns_(kinds_.size()),
+      max_rows_(static_cast<std::uint32_t>(kMaxBatchCells / (kinds_.empty() ? 1 : kinds_.size()))) {
+  assert(!kinds_.empty());
+}
+
+void BatchEncoder::Add(std::span<const Field> fields) {
+  assert(fields.size() == kinds_.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const Field& field = fields[i];
+    Column& column = columns_[i];
+    const ColumnKind kind = kinds_[i];
+    if (kind == ColumnKind::kBoolean) {
+      column.bits.push_back(field.integer != 0 ? 1 : 0);
+      continue;
+    }
+    column.nulls.push_back(field.null ? 1 : 0);
+    if (field.null) {
+      column.any_null = true;
+      continue;
+    }
+    switch (FixedWidth(kind)) {
+      case 1:
+        Put8(column.values, static_cast<std::uint8_t>(field.integer));
+        continue;
+      case 2:
+        Put16(column.values, static_cast<std::uint16_t>(field.integer));
+        continue;
+      case 4:
+        if (kind == ColumnKind::kSingle) {
+          const auto value = static_cast<float>(field.number);
+          std::uint32_t bits = 0;
+          std::memcpy(&bits, &value, sizeof bits);
+          Put32(column.values, bits);
+        } else {
+          Put32(column.values, static_cast<std::uint32_t>(field.integer));
+        }
+        continue;
+      case 8:
+        if (kind == ColumnKind::kDouble || kind == ColumnKind::kDateTime) {
+          std::uint64_t bits = 0;
+          std::memcpy(&bits, &field.number, sizeof bits);
+          Put64(column.values, bits);
+        } else {
+          Put64(column.values, static_cast<std::uint64_t>(field.integer));
+        }
+        continue;
+      default:
+        break;
+    }
+    if (!IsTextKind(kind)) continue;  // present, with no value
+    // Neighbouring rows often repeat a value: try the last one first.
+    std::uint32_t id = column.last;
+    if (id == UINT32_MAX || column.texts[id] != field.text) {
+      const auto found = column.index.find(field.text);
+      if (found != column.index.end()) {
+        id = found->second;
+      } else {
+        id = static_cast<std::uint32_t>(column.texts.size());
+        column.texts.emplace_back(field.text);
+        column.index.emplace(column.texts.back(), id);
+        bytes_ += field.text.size();
+      }
+      column.last = id;
+    }
+    PutVarint(column.values, id);
+  }
+  ++rows_;
+  bytes_ += 4 * fields.size();
+}
+
+std::string BatchEncoder::Finish() {
+  std::string body;
+  Put32(body, kColumnBatchMarker);
+  Put32(body, rows_);
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    Column& column = columns_[i];
+    if (kinds_[i] == ColumnKind::kBoolean) {
+      Put8(body, 0);
+      PutBits(body, column.bits);
+    } else {
+      Put8(body, column.any_null ? 1 : 0);
+      if (column.any_null) PutBits(body, column.nulls);
+      if (IsTextKind(kinds_[i])) {
+        PutVarint(body, column.texts.size());
+        for (const std::string& text : column.texts) PutText(body, text);
+      }
+      body.append(column.values);
+    }
+    column.nulls.clear();
+    column.any_null = false;
+    column.bits.clear();
+    column.values.clear();
+    column.index.clear();
+    column.texts.clear();
+    column.last = UINT32_MAX;
+  }
+  rows_ = 0;
+  bytes_ = 0;
+  return body;
+}
+
+namespace {
+
+// A lane of the writer: column batches encoded on a reading thread.
+class EncodingLane final : public RowLane {
+ public:
+  explicit EncodingLane(const std::vector<ColumnKind>& kinds) : encoder_(kinds) {}
+
+  void AddRow(std::span<const Field> fields) override {
+    encoder_.Add(fields);
+    ++rows_;
+    if (encoder_.Full()) bodies_.push_back(encoder_.Finish());
+  }
+
+  // The bodies of its rows; the lane is then empty.
+  std::vector<std::string> Take(std::uint64_t* rows) {
+    if (encoder_.rows() > 0) bodies_.push_back(encoder_.Finish());
+    *rows = rows_;
+    rows_ = 0;
+    return std::move(bodies_);
+  }
+
+ private:
+  BatchEncoder encoder_;
+  std::vector<std::string> bodies_;
+  std::uint64_t rows_ = 0;
+};
+
+}  // namespace
+
 void Writer::BeginRows(std::vector<ColumnKind> kinds) {
   FlushRows();
   kinds_ = std::move(kinds);
   last_text_.assign(kinds_.size(), std::string());
   have_last_.assign(kinds_.size(), false);
+  encoder_.reset();
+  if (!kinds_.empty()) encoder_ = std::make_unique<BatchEncoder>(kinds_);
+}
+
+std::unique_ptr<RowLane> Writer::NewLane() {
+  if (kinds_.empty()) return nullptr;
+  return std::make_unique<EncodingLane>(kinds_);
+}
+
+void Writer::TakeLane(RowLane& lane) {
+  FlushRows();
+  std::uint64_t rows = 0;
+  for (const std::string& body : static_cast<EncodingLane&>(lane).Take(&rows)) {
+    Message(Kind::kRows, body);
+  }
+  rows_ += rows;
 }
 
 void Writer::AddRow(std::span<const Field> fields) {
   assert(fields.size() == kinds_.size());
+  if (encoder_) {
+    encoder_->Add(fields);
+    ++rows_;
+    if (encoder_->Full()) FlushRows();
+    return;
+  }
   const std::size_t mask_at = batch_.size();
   batch_.append(MaskBytes(fields.size()), '\0');
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -272,6 +475,7 @@ void Writer::AddRow(std::span<const Field> fields) {
 }
 
 void Writer::FlushRows() {
+  if (encoder_ && encoder_->rows() > 0) Message(Kind::kRows, encoder_->Finish());
   if (batch_rows_ == 0) return;
   std::string body;
   body.reserve(batch_.size() + 4);
@@ -370,10 +574,147 @@ RowDecoder::RowDecoder(std::vector<ColumnKind> kinds)
       have_last_(kinds_.size(), false),
       last_text_(kinds_.size()) {}
 
+bool RowDecoder::DecodeColumns(std::span<const std::uint8_t> body, RowSink& sink,
+                               std::uint64_t* rows) {
+  Cursor in(body);
+  (void)in.Get32();  // the marker
+  const std::uint32_t count = in.Get32();
+  if (!in.ok() || kinds_.empty() || count > kMaxBatchCells / kinds_.size()) return false;
+  decoded_.resize(kinds_.size());
+  batch_columns_.resize(kinds_.size());
+  for (std::size_t i = 0; i < kinds_.size(); ++i) {
+    const ColumnKind kind = kinds_[i];
+    Decoded& d = decoded_[i];
+    BatchColumn& column = batch_columns_[i];
+    column = BatchColumn{};
+    column.kind = kind;
+    const std::uint8_t flag = in.Get8();
+    if (!in.ok() || flag > 1) return false;
+    if (kind == ColumnKind::kBoolean) {
+      // Never Null: the bits are the values.
+      if (flag != 0 || !GetBits(in, count, d.nulls)) return false;
+      d.integers.resize(count);
+      for (std::size_t r = 0; r < count; ++r) d.integers[r] = d.nulls[r] != 0 ? -1 : 0;
+      column.integers = d.integers.data();
+      continue;
+    }
+    std::size_t present = count;
+    if (flag == 1) {
+      if (!GetBits(in, count, d.nulls)) return false;
+      column.nulls = d.nulls.data();
+      for (std::size_t r = 0; r < count; ++r) present -= d.nulls[r];
+    }
+    auto is_null = [&](std::size_t r) { return flag == 1 && d.nulls[r] != 0; };
+    if (const std::size_t width = FixedWidth(kind); width != 0) {
+      const std::uint8_t* p = in.Take(present * width);
+      if (p == nullptr) return false;
+      const bool real = kind == ColumnKind::kSingle || kind == ColumnKind::kDouble ||
+                        kind == ColumnKind::kDateTime;
+      if (real) {
+        d.numbers.resize(count);
+        column.numbers = d.numbers.data();
+      } else {
+        d.integers.resize(count);
+        column.integers = d.integers.data();
+      }
+      // One loop per kind: most batches hold hundreds of rows of a column.
+      auto fill = [&](auto* out, auto value_at) {
+        if (flag == 0) {
+          for (std::size_t r = 0; r < count; ++r) out[r] = value_at(p + r * width);
+          return;
+        }
+        const std::uint8_t* at = p;
+        for (std::size_t r = 0; r < count; ++r) {
+          if (d.nulls[r] != 0) {
+            out[r] = 0;
+          } else {
+            out[r] = value_at(at);
+            at += width;
+          }
+        }
+      };
+      auto le = [](const std::uint8_t* q, std::size_t n) {
+        std::uint64_t v = 0;
+        for (std::size_t b = 0; b < n; ++b) v |= static_cast<std::uint64_t>(q[b]) << (8 * b);
+        return v;
+      };
+      std::int64_t* integers = d.integers.data();
+      double* numbers = d.numbers.data();
+      switch (kind) {
+        case ColumnKind::kByte:
+          fill(integers, [](const std::uint8_t* q) { return static_cast<std::int64_t>(q[0]); });
+          break;
+        case ColumnKind::kInteger:
+          fill(integers, [&](const std::uint8_t* q) {
+            return static_cast<std::int64_t>(static_cast<std::int16_t>(le(q, 2)));
+          });
+          break;
+        case ColumnKind::kLong:
+          fill(integers, [&](const std::uint8_t* q) {
+            return static_cast<std::int64_t>(static_cast<std::int32_t>(le(q, 4)));
+          });
+          break;
+        case ColumnKind::kSingle:
+          fill(numbers, [&](const std::uint8_t* q) {
+            const auto bits = static_cast<std::uint32_t>(le(q, 4));
+            float value = 0;
+            std::memcpy(&value, &bits, sizeof value);
+            return static_cast<double>(value);
+          });
+          break;
+        case ColumnKind::kDouble:
+        case ColumnKind::kDateTime:
+          fill(numbers, [&](const std::uint8_t* q) {
+            const std::uint64_t bits = le(q, 8);
+            double value = 0;
+            std::memcpy(&value, &bits, sizeof value);
+            return value;
+          });
+          break;
+        default:  // Currency, Large Number
+          fill(integers, [&](const std::uint8_t* q) { return static_cast<std::int64_t>(le(q, 8)); });
+          break;
+      }
+      continue;
+    }
+    if (!IsTextKind(kind)) continue;  // present, with no value
+    const std::uint64_t distinct = in.GetVarint();
+    if (!in.ok() || distinct > present) return false;
+    d.texts.clear();
+    for (std::uint64_t t = 0; t < distinct; ++t) {
+      const std::string_view text = in.GetText(kMaxMessageBytes);
+      if (!in.ok()) return false;
+      // The engine takes a Decimal's text as an exact number.
+      if (kind == ColumnKind::kDecimal && !IsDecimalText(text)) return false;
+      d.texts.push_back(text);
+    }
+    d.text_of_row.resize(count);
+    for (std::size_t r = 0; r < count; ++r) {
+      if (is_null(r)) {
+        d.text_of_row[r] = 0;
+        continue;
+      }
+      const std::uint64_t id = in.GetVarint();
+      if (!in.ok() || id >= distinct) return false;
+      d.text_of_row[r] = static_cast<std::uint32_t>(id);
+    }
+    column.texts = d.texts;
+    column.text_of_row = d.text_of_row.data();
+  }
+  if (!in.AtEnd()) return false;
+  RowBatch batch;
+  batch.rows = count;
+  batch.columns = batch_columns_;
+  sink.AddBatch(batch);
+  *rows += count;
+  return true;
+}
+
 bool RowDecoder::Decode(std::span<const std::uint8_t> body, RowSink& sink, std::uint64_t* rows) {
   Cursor in(body);
   const std::uint32_t count = in.Get32();
   if (!in.ok()) return false;
+  if (count == kColumnBatchMarker) return DecodeColumns(body, sink, rows);
   const std::size_t mask_bytes = MaskBytes(kinds_.size());
   if (count > body.size() / mask_bytes) return false;
   // A repeated text refers to its row before in this batch, whose field

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <exception>
 #include <numeric>
 #include <span>
 #include <string>
@@ -39,6 +40,9 @@ void Conjuncts(const Node& node, std::vector<const Node*>& out) {
 struct Narrowed {
   std::span<const RowId> rows;
   std::vector<const Node*> rest;
+  std::size_t by = 0;  // the conjunct whose index gives the rows
+  const TextKeyCompareNode* compare = nullptr;
+  bool rows_made = false;  // rows are filled (not when totals per key answer)
 };
 
 // The condition narrowed by the index of its most selective text equality,
@@ -49,7 +53,10 @@ struct Narrowed {
 // true, and testing the others in their order, stopping at the first false
 // one, evaluates what the whole condition's evaluation would (a false side
 // of "and" stops it, a Null one does not), so errors are raised alike.
-std::optional<Narrowed> NarrowByIndex(const Node& condition, const TextPool& pool, TableData& table) {
+// With rows false the index's rows are left unmade, for an answer from
+// totals per key (Narrowed::rows_made false).
+std::optional<Narrowed> NarrowByIndex(const Node& condition, const TextPool& pool, TableData& table,
+                                      bool rows = true) {
   std::vector<const Node*> conjuncts;
   Conjuncts(condition, conjuncts);
   std::optional<std::size_t> best;
@@ -67,11 +74,13 @@ std::optional<Narrowed> NarrowByIndex(const Node& condition, const TextPool& poo
   }
   if (!best) return std::nullopt;
   Narrowed narrowed;
-  if (best_count > 0) {
-    const auto* compare = static_cast<const TextKeyCompareNode*>(conjuncts[*best]);
-    ColumnData& data = table.columns[compare->column()];
+  narrowed.by = *best;
+  narrowed.compare = static_cast<const TextKeyCompareNode*>(conjuncts[*best]);
+  narrowed.rows_made = rows;
+  if (best_count > 0 && rows) {
+    ColumnData& data = table.columns[narrowed.compare->column()];
     BuildIndex(pool, data, table.row_count);
-    narrowed.rows = data.index.Rows(compare->key());
+    narrowed.rows = data.index.Rows(narrowed.compare->key());
   }
   for (std::size_t i = 0; i < conjuncts.size(); ++i) {
     if (i != *best) narrowed.rest.push_back(conjuncts[i]);
@@ -294,11 +303,119 @@ class SortKeys {
   std::deque<std::string> folded_;
 };
 
+// The conditions joined by "and" at the top of a condition as written.
+void ExprConjuncts(const Expr& e, std::vector<const Expr*>& out) {
+  if (e.kind == Expr::Kind::kBinary && e.op == BinaryOp::kAnd) {
+    ExprConjuncts(*e.operands[0], out);
+    ExprConjuncts(*e.operands[1], out);
+    return;
+  }
+  out.push_back(&e);
+}
+
+// The text literal of the conjunct at index as written (column = 'text' or
+// 'text' = column), or null; null too unless the condition as written has
+// as many conjuncts as bound (count).
+const Expr* KeyLiteral(const Expr& where, std::size_t index, std::size_t count) {
+  std::vector<const Expr*> conjuncts;
+  ExprConjuncts(where, conjuncts);
+  if (conjuncts.size() != count || index >= count) return nullptr;
+  const Expr& e = *conjuncts[index];
+  if (e.kind != Expr::Kind::kBinary || e.op != BinaryOp::kEqual) return nullptr;
+  const Expr& a = *e.operands[0];
+  const Expr& b = *e.operands[1];
+  if (a.kind == Expr::Kind::kColumn && b.kind == Expr::Kind::kText) return &b;
+  if (a.kind == Expr::Kind::kText && b.kind == Expr::Kind::kColumn) return &a;
+  return nullptr;
+}
+
+// The statement's form: its text with the key's literal left out, and where
+// that was. Two statements of one form are the same statement but for that
+// one literal (a quoted literal ends where its closing quote is, so the
+// rest of the text reads the same in both).
+std::string FormOf(std::string_view statement, const Expr& literal) {
+  std::string form = std::to_string(literal.position);
+  form += ':';
+  form.append(statement.substr(0, literal.position));
+  form += '\0';
+  form.append(statement.substr(literal.end));
+  return form;
+}
+
 }  // namespace
+
+// The totals of one form of statement for every key of its column: for each
+// key, the accumulators its rows fed in row order, or the failure the first
+// of them raised, as the statement with that key would have.
+struct KeyedTotals {
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
+  NodePtr where;                       // the condition as bound for the pass
+  std::vector<AggregateSlot> aggregates;
+  std::uint32_t key_count = 0;         // of the pool when made
+  std::vector<std::uint32_t> slot_of_key;
+  std::vector<std::vector<Accumulator>> totals;  // per slot
+  std::vector<std::exception_ptr> faults;        // per slot
+
+  std::vector<Accumulator> Fresh() const {
+    std::vector<Accumulator> out;
+    out.reserve(aggregates.size());
+    for (const AggregateSlot& slot : aggregates) out.emplace_back(slot);
+    return out;
+  }
+
+  void Make(const TableData& table, const TextPool& pool, const TextKeyCompareNode& by) {
+    std::vector<const Node*> conjuncts;
+    Conjuncts(*where, conjuncts);
+    std::vector<const Node*> rest;
+    for (const Node* node : conjuncts) {
+      if (node != &by) rest.push_back(node);
+    }
+    key_count = pool.key_count();
+    slot_of_key.assign(key_count, kNone);
+    const ColumnData& data = table.columns[by.column()];
+    EvalContext context;
+    context.table = &table;
+    context.pool = &pool;
+    for (RowId row = 0; row < table.row_count; ++row) {
+      const TextId id = data.texts[row];
+      if (id == kNullText) continue;
+      std::uint32_t& slot = slot_of_key[pool.key(id)];
+      if (slot == kNone) {
+        slot = static_cast<std::uint32_t>(totals.size());
+        totals.push_back(Fresh());
+        faults.emplace_back();
+      }
+      if (faults[slot]) continue;
+      context.row = row;
+      try {
+        if (!AllTrue(rest, context)) continue;
+        for (Accumulator& total : totals[slot]) total.Add(context);
+      } catch (const EngineFailure&) {
+        faults[slot] = std::current_exception();
+      }
+    }
+  }
+
+  // The results of key's statement; throws its failure.
+  std::vector<Scalar> Results(KeyId key) const {
+    std::vector<Scalar> results;
+    const std::uint32_t slot = key < slot_of_key.size() ? slot_of_key[key] : kNone;
+    if (slot == kNone) {
+      for (const Accumulator& total : Fresh()) results.push_back(total.Result());
+      return results;
+    }
+    if (faults[slot]) std::rethrow_exception(faults[slot]);
+    for (const Accumulator& total : totals[slot]) results.push_back(total.Result());
+    return results;
+  }
+};
 
 Engine::Engine(std::unique_ptr<jet::JetFile> file) : file_(std::move(file)) {
   tables_.resize(file_->tables().size());
 }
+
+Engine::~Engine() = default;
 
 TableData& Engine::FindTable(std::string_view name, std::string_view as_written) {
   const auto& infos = file_->tables();
@@ -406,9 +523,43 @@ ResultSet Engine::Execute(std::string_view statement_text, const Options& option
     order.push_back(std::move(key));
   }
 
-  // The rows to look at: an index's rows, or all of them.
+  // The rows to look at: an index's rows, or all of them; or, for totals,
+  // the totals per key of the statement's form.
   std::optional<Narrowed> narrowed;
-  if (where && options.use_indexes) narrowed = NarrowByIndex(*where, pool_, table);
+  const KeyedTotals* keyed = nullptr;
+  if (where && options.use_indexes && grouped) {
+    narrowed = NarrowByIndex(*where, pool_, table, false);
+    const Expr* literal =
+        narrowed ? KeyLiteral(*statement.where, narrowed->by, narrowed->rest.size() + 1) : nullptr;
+    if (literal != nullptr) {
+      std::string form = FormOf(statement_text, *literal);
+      auto found = keyed_.find(form);
+      if (found != keyed_.end() && found->second->key_count != pool_.key_count()) {
+        keyed_.erase(found);  // texts pooled since: the literals may bind otherwise now
+        found = keyed_.end();
+      }
+      if (found != keyed_.end()) {
+        keyed = found->second.get();
+      } else {
+        // Made when the form comes again, or at once in place of an index
+        // not made yet; a few forms at most.
+        if (forms_seen_.size() >= 4096) forms_seen_.clear();
+        const bool again = !forms_seen_.insert(form).second;
+        const bool indexed = table.columns[narrowed->compare->column()].indexed;
+        if ((again || !indexed) && keyed_.size() < 16) {
+          auto totals = std::make_unique<KeyedTotals>();
+          totals->where = std::move(where);
+          totals->aggregates = std::move(aggregates);
+          totals->Make(table, pool_, *narrowed->compare);
+          keyed = totals.get();
+          keyed_.emplace(std::move(form), std::move(totals));
+        }
+      }
+    }
+    if (keyed == nullptr) narrowed = NarrowByIndex(*where, pool_, table);
+  } else if (where && options.use_indexes) {
+    narrowed = NarrowByIndex(*where, pool_, table);
+  }
   EvalContext context;
   context.table = &table;
   context.pool = &pool_;
@@ -432,15 +583,20 @@ ResultSet Engine::Execute(std::string_view statement_text, const Options& option
 
   if (grouped) {
     // An aggregate statement yields exactly one row.
-    std::vector<Accumulator> totals;
-    totals.reserve(aggregates.size());
-    for (const AggregateSlot& slot : aggregates) totals.emplace_back(slot);
-    for_each_row([&](RowId row) {
-      context.row = row;
-      for (Accumulator& total : totals) total.Add(context);
-    });
+    // The results' texts live in the accumulators.
     std::vector<Scalar> results;
-    for (const Accumulator& total : totals) results.push_back(total.Result());
+    std::vector<Accumulator> totals;
+    if (keyed != nullptr) {
+      results = keyed->Results(narrowed->compare->key());
+    } else {
+      totals.reserve(aggregates.size());
+      for (const AggregateSlot& slot : aggregates) totals.emplace_back(slot);
+      for_each_row([&](RowId row) {
+        context.row = row;
+        for (Accumulator& total : totals) total.Add(context);
+      });
+      for (const Accumulator& total : totals) results.push_back(total.Result());
+    }
     EvalContext final_context;
     final_context.table = &table;
     final_context.pool = &pool_;

@@ -11,12 +11,21 @@
 // Results are those of evaluating the statement row by row: the index only
 // narrows which rows are looked at, and the whole condition is still
 // applied to each of them.
+//
+// Totals over such a condition (sum, count, min, max) that are asked again
+// and again with another text in the same place, as one total per tenant,
+// are made for every key of the column in one pass over the table, each key
+// of it totalled over its rows in their order as its own statement would
+// total them, and each statement is then answered with its key's totals.
 #ifndef ARREVANCE_DATA_SQL_ENGINE_H_
 #define ARREVANCE_DATA_SQL_ENGINE_H_
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "data/jet/jet_file.h"
@@ -27,9 +36,12 @@
 
 namespace arrevance::sql {
 
+struct KeyedTotals;  // engine.cc
+
 class Engine {
  public:
   explicit Engine(std::unique_ptr<jet::JetFile> file);
+  ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
@@ -51,6 +63,10 @@ class Engine {
   std::unique_ptr<jet::JetFile> file_;
   TextPool pool_;
   std::vector<std::optional<TableData>> tables_;  // by file table, made on first use
+  // Totals per key of statements that differ only in the text compared
+  // with an indexed column (see engine.cc), by that form of the statement.
+  std::unordered_map<std::string, std::unique_ptr<KeyedTotals>> keyed_;
+  std::unordered_set<std::string> forms_seen_;
 };
 
 }  // namespace arrevance::sql

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <limits>
 #include <new>
+#include <optional>
 
 #include "data/engine_error.h"
 #include "errors/program_error.h"
@@ -62,6 +63,26 @@ class ColumnLoader final : public jet::RowSink {
     }
   }
 
+  // The batch in runs that end where the observer is to hear of them.
+  void AddBatch(const jet::RowBatch& batch) override {
+    assert(batch.columns.size() == columns_.size());
+    std::size_t done = 0;
+    while (done < batch.rows) {
+      std::size_t run = batch.rows - done;
+      if (next_notice_ != 0) run = std::min<std::size_t>(run, next_notice_ - rows_);
+      if (run > std::numeric_limits<RowId>::max() - 1 - rows_) {
+        throw EngineFailure(EngineErrorCode::kOutOfMemory);
+      }
+      for (std::size_t i = 0; i < columns_.size(); ++i) AppendRun(i, batch.columns[i], done, run);
+      rows_ += static_cast<RowId>(run);
+      done += run;
+      if (rows_ == next_notice_) {
+        next_notice_ += observer_->rows_per_notice();
+        observer_->OnRowsRead(table_->name, rows_, table_->declared_rows);
+      }
+    }
+  }
+
   RowId rows() const { return rows_; }
 
   bool Restart() override {
@@ -94,10 +115,12 @@ class ColumnLoader final : public jet::RowSink {
   }
 
   // The null flags start at the first Null, with the rows before it.
-  void MarkNull(ColumnData& column, bool null) {
+  void MarkNull(ColumnData& column, bool null) { MarkNull(column, null, rows_); }
+  // The same for the field of row, the next of the column.
+  static void MarkNull(ColumnData& column, bool null, RowId row) {
     if (column.nulls.empty()) {
       if (!null) return;
-      column.nulls.assign(rows_, 0);
+      column.nulls.assign(row, 0);
     }
     column.nulls.push_back(null ? 1 : 0);
   }
@@ -148,6 +171,84 @@ class ColumnLoader final : public jet::RowSink {
     }
   }
 
+  // Rows [from, from + count) of a batch's column, appended as Append would
+  // append them one by one.
+  void AppendRun(std::size_t i, const jet::BatchColumn& in, std::size_t from, std::size_t count) {
+    ColumnData& column = columns_[i];
+    const std::size_t end = from + count;
+    if (column.HoldsText()) {
+      // Each distinct text of the batch is checked and pooled once.
+      run_ids_.assign(in.texts.size(), kNullText);
+      for (std::size_t r = from; r < end; ++r) {
+        if (in.IsNull(r)) {
+          column.texts.push_back(kNullText);
+          continue;
+        }
+        const std::uint32_t t = in.text_of_row[r];
+        TextId& id = run_ids_[t];
+        if (id == kNullText) {
+          const std::string_view text = in.texts[t];
+          if (column.type == ValueType::kDateTimeExtended && !IsExtendedDateText(text)) {
+            throw EngineFailure(EngineErrorCode::kDamagedFile, {path_});
+          }
+          id = pool_.Intern(text);
+        }
+        column.texts.push_back(id);
+      }
+      // The row by row path compares with the text before: keep it current.
+      for (std::size_t r = end; r-- > from;) {
+        if (in.IsNull(r)) continue;
+        last_id_[i] = run_ids_[in.text_of_row[r]];
+        last_text_[i].assign(in.texts[in.text_of_row[r]]);
+        break;
+      }
+      return;
+    }
+    if (in.nulls != nullptr || !column.nulls.empty()) {
+      for (std::size_t r = from; r < end; ++r) {
+        MarkNull(column, in.IsNull(r), static_cast<RowId>(rows_ + (r - from)));
+      }
+    }
+    switch (column.type) {
+      case ValueType::kCurrency:
+        column.currency.insert(column.currency.end(), in.integers + from, in.integers + end);
+        break;
+      case ValueType::kLargeNumber:
+        column.large_numbers.insert(column.large_numbers.end(), in.integers + from, in.integers + end);
+        break;
+      case ValueType::kDecimal: {
+        run_decimals_.assign(in.texts.size(), std::nullopt);
+        for (std::size_t r = from; r < end; ++r) {
+          if (in.IsNull(r)) {
+            column.decimals.push_back(Decimal());
+            continue;
+          }
+          std::optional<Decimal>& value = run_decimals_[in.text_of_row[r]];
+          if (!value) value = DecimalOfField(in.texts[in.text_of_row[r]]);
+          column.decimals.push_back(*value);
+        }
+        break;
+      }
+      case ValueType::kSingle:
+      case ValueType::kDouble:
+      case ValueType::kDateTime:
+        column.reals.insert(column.reals.end(), in.numbers + from, in.numbers + end);
+        break;
+      case ValueType::kBinary:
+        for (std::size_t r = from; r < end; ++r) {
+          column.bytes.emplace_back(in.IsNull(r) ? std::string_view() : in.texts[in.text_of_row[r]]);
+        }
+        break;
+      case ValueType::kUndecodable:
+        break;  // the null flags are all there is
+      default:
+        for (std::size_t r = from; r < end; ++r) {
+          column.integers.push_back(static_cast<std::int32_t>(in.integers[r]));
+        }
+        break;
+    }
+  }
+
   // The reader gives a Decimal as its exact text; anything else is damage.
   Decimal DecimalOfField(std::string_view text) const {
     try {
@@ -163,6 +264,8 @@ class ColumnLoader final : public jet::RowSink {
   std::vector<std::string> last_text_;
   std::vector<TextId> last_id_;
   RowId rows_ = 0;
+  std::vector<TextId> run_ids_;  // per distinct text of a batch: its pooled id
+  std::vector<std::optional<Decimal>> run_decimals_;
   ReadObserver* observer_ = nullptr;
   const TableData* table_ = nullptr;
   std::uint64_t next_notice_ = 0;  // 0: nobody listens

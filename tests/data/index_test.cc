@@ -2,6 +2,9 @@
 // statement gives the same result with and without the equality index.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -78,6 +81,76 @@ TEST(IndexTest, SameResultsAsAScan) {
   // The index narrows: T1 and t1 are one key.
   EXPECT_EQ(testing::RunCsv(*engine, "select count(*) from revenues where tenant_code = 'T1'"),
             testing::RunCsv(*engine, "select count(*) from revenues where tenant_code = 't1'"));
+}
+
+// Totals asked again and again with another code are made for every code in
+// one pass: each must be what its own statement gives by a scan, on codes
+// that differ only in letter case or trailing blanks, with apostrophes, Null
+// codes and amounts, one code whose sum overflows, text minimums and
+// Double sums whose rounding depends on the order of the rows.
+TEST(IndexTest, TotalsPerKeyAsEachStatementByAScan) {
+  testing::TempDir dir;
+  const std::string path = (dir.path() / "totals.mdb").string();
+  using jetwriter::Currency;
+  using Value = jetwriter::Value;
+  std::vector<std::string> codes = {"T1", "t1", "T1 ", " T1", "O'Neil", "O''Neil", "o'NEIL", "", "BIG",
+                                    "\xC3\x84" "x", "\xC3\xA4" "x"};
+  for (int i = 0; i < 40; ++i) codes.push_back("C" + std::to_string(i));
+  const std::vector<std::string> groups = {"RENT", "rent", "SERV", "Serv ", "INS"};
+  std::mt19937 random(11);
+  testing::FixtureTable revenues{"revenues",
+                                 {jetwriter::TextColumn("tenant_code", 20),
+                                  jetwriter::TextColumn("revenue group", 20), jetwriter::CurrencyColumn("amount"),
+                                  jetwriter::DoubleColumn("real"), jetwriter::TextColumn("note", 20)},
+                                 {}};
+  for (int i = 0; i < 4000; ++i) {
+    const std::string& code = codes[random() % codes.size()];
+    std::vector<Value> row;
+    row.emplace_back(random() % 29 == 0 ? Value() : Value(code));
+    row.emplace_back(random() % 13 == 0 ? Value() : Value(groups[random() % groups.size()]));
+    if (random() % 9 == 0) {
+      row.emplace_back(Value());
+    } else if (code == "BIG") {
+      row.emplace_back(Currency{INT64_MAX / 3});  // three of them overflow
+    } else {
+      row.emplace_back(Currency{static_cast<std::int64_t>(random() % 4000000) - 1000000});
+    }
+    row.emplace_back(static_cast<double>(random() % 1000) * 1e-7 + (random() % 2 == 0 ? 1e12 : -1e12));
+    row.emplace_back(random() % 5 == 0 ? Value() : Value("n" + std::to_string(random() % 300)));
+    revenues.rows.push_back(std::move(row));
+  }
+  testing::WriteDatabase(path, {revenues});
+  const std::vector<std::string> forms = {
+      "select sum(amount)+0 as paid from revenues where [revenue group] = 'RENT' and tenant_code = '{}'",
+      "select sum(amount)+0 as paid from revenues where [revenue group] in ('xcvdfgsdfs','SERV','INS')  and "
+      "[revenue group]  <> 'RENT' and tenant_code = '{}'",
+      "select sum(rEaL), count(amount), count(*), min(note), max(note) as m from revenues where tenant_code = '{}'",
+      "select sum(amount) from revenues where tenant_code = '{}' and amount > 0",
+      "select max(amount) - min(amount) as spread from revenues where '{}' = tenant_code",
+  };
+  std::vector<std::string> literals = {"T1", "t1", "T1 ", " T1", "O''Neil", "O''''Neil", "o''neil", "",
+                                       "BIG", "big", "\xC3\xA4" "X", "nobody", "C7", "c39"};
+  // Each statement once in an engine that answers from totals per key and
+  // once in one that scans, in both orders of the codes.
+  for (int pass = 0; pass < 2; ++pass) {
+    auto keyed = testing::OpenEngine(path);
+    auto scanning = testing::OpenEngine(path);
+    int errors = 0;
+    for (const std::string& form : forms) {
+      for (const std::string& literal : literals) {
+        std::string statement = form;
+        statement.replace(statement.find("{}"), 2, literal);
+        const std::string got = testing::RunCsv(*keyed, statement, true);
+        const std::string want = testing::RunCsv(*scanning, statement, false);
+        EXPECT_EQ(got, want) << statement;
+        if (want.rfind("ERROR", 0) == 0) ++errors;
+      }
+    }
+    // The overflowing code (in either letter case) fails in the sums of
+    // amounts, and only there.
+    EXPECT_GE(errors, 2) << "pass " << pass;
+    std::reverse(literals.begin(), literals.end());
+  }
 }
 
 }  // namespace

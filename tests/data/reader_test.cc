@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <condition_variable>
 #include <mutex>
 #include <numeric>
@@ -127,6 +128,60 @@ TEST(ReaderTest, OwnRowsMatchLibmdbOnAWrittenFile) {
   ASSERT_EQ(rows.rows.size(), 500u);
   EXPECT_EQ(rows.rows[0], "<null>|");
   EXPECT_EQ(rows.rows[1], "0/0.000000/|");
+}
+
+// A sink whose rows are gathered in lanes on the reader's threads.
+struct LaneCollect : RowSink {
+  struct Lane : RowLane {
+    Collect rows;
+    void AddRow(std::span<const Field> fields) override { rows.AddRow(fields); }
+  };
+  Collect all;
+  int lanes_taken = 0;
+  void AddRow(std::span<const Field> fields) override { all.AddRow(fields); }
+  std::unique_ptr<RowLane> NewLane() override { return std::make_unique<Lane>(); }
+  void TakeLane(RowLane& lane) override {
+    auto& rows = static_cast<Lane&>(lane).rows.rows;
+    for (std::string& row : rows) all.rows.push_back(std::move(row));
+    rows.clear();
+    ++lanes_taken;
+  }
+};
+
+// A table of many pages read on several threads gives the rows the reading
+// on one thread gives, in the same order: texts repeated across pages,
+// Nulls, long values.
+TEST(ReaderTest, ManyPagesReadInLanesAsOnOneThread) {
+  testing::TempDir dir;
+  const std::string path = (dir.path() / "many.mdb").string();
+  using namespace jetwriter;
+  testing::FixtureTable t{"many",
+                          {TextColumn("code", 20), CurrencyColumn("c"), DoubleColumn("d"), MemoColumn("m"),
+                           BooleanColumn("b")},
+                          {}};
+  for (int i = 0; i < 60000; ++i) {
+    std::vector<jetwriter::Value> row;
+    row.emplace_back(i % 17 == 0 ? jetwriter::Value() : jetwriter::Value("O'T" + std::to_string(i / 300)));
+    row.emplace_back(i % 5 == 0 ? jetwriter::Value() : jetwriter::Value(Currency{i * 7919ll - 100000}));
+    row.emplace_back(i / 7.0);
+    row.emplace_back(i % 1000 == 0 ? jetwriter::Value(std::string(2500, 'q') + std::to_string(i))
+                                   : jetwriter::Value("m" + std::to_string(i % 3)));
+    row.emplace_back(i % 3 == 0);
+    t.rows.push_back(std::move(row));
+  }
+  testing::WriteDatabase(path, {t});
+  auto file = JetFile::Open(path);
+  const std::size_t columns[] = {3, 0, 4, 1, 2};
+  Collect serial;
+  file->ReadRows(0, columns, serial);
+  LaneCollect parallel;
+  file->ReadRows(0, columns, parallel);
+  ASSERT_EQ(serial.rows.size(), 60000u);
+  EXPECT_GT(parallel.lanes_taken, 8);
+  ASSERT_EQ(parallel.all.rows.size(), serial.rows.size());
+  for (std::size_t r = 0; r < serial.rows.size(); ++r) {
+    ASSERT_EQ(parallel.all.rows[r], serial.rows[r]) << r;
+  }
 }
 
 // A FIFO nobody writes to is refused at once, not waited on for ever. (Should

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,143 @@ TEST(ReaderStreamTest, BrokenBodiesAreRefused) {
   EXPECT_TRUE(splitter.broken());
   EXPECT_FALSE(DecodeEnd(std::vector<std::uint8_t>{1, 2, 3}).has_value());
   EXPECT_FALSE(DecodeError(std::vector<std::uint8_t>{1, 0, 0, 0, 5, 'a'}).has_value());
+}
+
+// Rows gathered in lanes, as the reader's threads gather them, come out in
+// the order the lanes are handed back, each row as it went in.
+TEST(ReaderStreamTest, LanesComeThroughInTheOrderHandedBack) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  std::vector<Row> rows;
+  {
+    Writer out(fileno(file));
+    out.BeginRows(kKinds);
+    std::vector<std::unique_ptr<RowLane>> lanes;
+    for (int l = 0; l < 3; ++l) lanes.push_back(out.NewLane());
+    ASSERT_NE(lanes[0], nullptr);
+    int n = 0;
+    // Each round fills the lanes, then hands them back from the last to
+    // the first: the rows are expected in that order.
+    for (int round = 0; round < 4; ++round) {
+      std::vector<std::vector<Row>> in_lane(3);
+      for (int l = 0; l < 3; ++l) {
+        for (int i = 0; i < 9000 * l + 3; ++i, ++n) {
+          Row row{{n % 5 == 0, n % 7 == 0, n % 11 == 0, n % 3 == 0}, n * 1000003LL, n / 7.0,
+                  n % 13 == 0 ? "O'Neil" : "T" + std::to_string(n / 40), std::string(static_cast<std::size_t>(n % 9), 'm')};
+          Field fields[4];
+          for (int c = 0; c < 4; ++c) fields[c].null = row.null[c];
+          fields[0].integer = row.integer;
+          fields[1].number = row.number;
+          fields[2].text = row.text;
+          fields[3].text = row.memo;
+          lanes[static_cast<std::size_t>(l)]->AddRow(fields);
+          in_lane[static_cast<std::size_t>(l)].push_back(row);
+        }
+      }
+      for (int l = 2; l >= 0; --l) {
+        out.TakeLane(*lanes[static_cast<std::size_t>(l)]);
+        for (const Row& row : in_lane[static_cast<std::size_t>(l)]) rows.push_back(row);
+      }
+    }
+    EXPECT_EQ(out.rows_written(), rows.size());
+    out.WriteEnd(out.rows_written());
+    out.Flush();
+  }
+  std::fseek(file, 0, SEEK_END);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::ftell(file)));
+  std::rewind(file);
+  (void)!std::fread(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+  MessageSplitter splitter;
+  splitter.Feed(bytes.data(), bytes.size());
+  RowDecoder decoder(kKinds);
+  Collect sink;
+  std::uint64_t count = 0;
+  while (auto message = splitter.Next()) {
+    if (message->kind == Kind::kRows) {
+      ASSERT_TRUE(decoder.Decode(message->body, sink, &count));
+    }
+  }
+  ASSERT_EQ(sink.rows.size(), rows.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    SCOPED_TRACE(r);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(sink.rows[r].null[i], rows[r].null[i]);
+    if (!rows[r].null[0]) {
+      ASSERT_EQ(sink.rows[r].integer, rows[r].integer);
+    }
+    if (!rows[r].null[1]) {
+      ASSERT_EQ(sink.rows[r].number, rows[r].number);
+    }
+    if (!rows[r].null[2]) {
+      ASSERT_EQ(sink.rows[r].text, rows[r].text);
+    }
+    if (!rows[r].null[3]) {
+      ASSERT_EQ(sink.rows[r].memo, rows[r].memo);
+    }
+  }
+}
+
+// A column batch that breaks any rule is refused whole: nothing of it
+// reaches the sink.
+TEST(ReaderStreamTest, BrokenColumnBatchesAreRefusedWhole) {
+  // One Long column and one Text column, two rows: 5 and Null; "ab" twice.
+  const std::vector<ColumnKind> kinds = {ColumnKind::kLong, ColumnKind::kText};
+  const std::vector<std::uint8_t> good = {0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0,
+                                          1, 0x02, 5, 0, 0, 0,
+                                          0, 1, 2, 'a', 'b', 0, 0};
+  Collect unused;
+  struct Counting : RowSink {
+    void AddRow(std::span<const Field> fields) override {
+      rows.push_back({fields[0].null, fields[0].integer, std::string(fields[1].text)});
+    }
+    struct Got {
+      bool null;
+      std::int64_t integer;
+      std::string text;
+    };
+    std::vector<Got> rows;
+  } sink;
+  std::uint64_t count = 0;
+  RowDecoder decoder(kinds);
+  ASSERT_TRUE(decoder.Decode(good, sink, &count));
+  ASSERT_EQ(sink.rows.size(), 2u);
+  EXPECT_FALSE(sink.rows[0].null);
+  EXPECT_EQ(sink.rows[0].integer, 5);
+  EXPECT_TRUE(sink.rows[1].null);
+  EXPECT_EQ(sink.rows[0].text, "ab");
+  EXPECT_EQ(sink.rows[1].text, "ab");
+  struct Case {
+    const char* name;
+    std::size_t at;      // the byte changed
+    std::uint8_t value;  // to this
+  };
+  const Case cases[] = {
+      {"more rows than the bitmaps hold", 4, 9},
+      {"a flag that is neither 0 nor 1", 8, 2},
+      {"an unused bit of a bitmap set", 9, 0x06},
+      {"a text index past the texts", 19, 1},
+      {"more distinct texts than rows", 15, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> body = good;
+    body[c.at] = c.value;
+    sink.rows.clear();
+    EXPECT_FALSE(decoder.Decode(body, sink, &count));
+    EXPECT_TRUE(sink.rows.empty());
+  }
+  std::vector<std::uint8_t> longer = good;
+  longer.push_back(0);
+  EXPECT_FALSE(decoder.Decode(longer, sink, &count));
+  for (std::size_t cut = 4; cut < good.size(); ++cut) {
+    sink.rows.clear();
+    EXPECT_FALSE(decoder.Decode(std::span<const std::uint8_t>(good.data(), cut), sink, &count)) << cut;
+    EXPECT_TRUE(sink.rows.empty());
+  }
+  // A column batch has columns.
+  RowDecoder no_columns({});
+  EXPECT_FALSE(no_columns.Decode(std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}, sink, &count));
+  (void)unused;
 }
 
 }  // namespace
