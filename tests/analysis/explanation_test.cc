@@ -38,7 +38,9 @@ class ExplanationTest : public testing::StartedDatabaseTest {
   ExplainResult Explain(std::string_view reference) { return ExplainTenancy(database(), context_, reference); }
   TenancyExplanation Explained(std::string_view reference) {
     ExplainResult result = Explain(reference);
-    EXPECT_EQ(result.outcome, ExplainOutcome::kExplained) << reference;
+    std::string shown;
+    for (const std::string& message : messages()) shown += "\n" + message;
+    EXPECT_EQ(result.outcome, ExplainOutcome::kExplained) << reference << shown;
     return result.explanation;
   }
 };

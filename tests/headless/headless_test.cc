@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "platform/system.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/support/headless_fixture.h"
 #include "tests/support/program_run.h"
@@ -296,18 +297,22 @@ TEST_F(ProgramTest, MissingDatabaseExitsTwo) {
 // A stand-alone installation without settings and without a database: the
 // messages of the failed start, then where the database was looked for and
 // how to name one.
+// Where the program joins a folder and a file name it uses the system's
+// separator.
+std::string Separator() { return platform::IsWindows() ? "\\" : "/"; }
+
 TEST_F(ProgramTest, NoDatabaseAnywhereSaysWhereItLookedAndHowToNameOne) {
   const ProgramRun run = Run({"--check"});
 
   EXPECT_EQ(run.status, kExitNotChecked);
   EXPECT_EQ(run.out, "");
   EXPECT_THAT(run.err, StartsWith(kFileNotFound));
-  EXPECT_THAT(run.err, HasSubstr("3024 - Could not find file '/property.mdb'."));
+  EXPECT_THAT(run.err, HasSubstr("3024 - Could not find file '" + Separator() + "property.mdb'."));
   const std::string folder = install_.path().string();
   EXPECT_THAT(run.err, EndsWith(kUnableToStart + ("property.mdb was looked for beside the program (" + folder +
                                                   "), in the folder above it (" + install_.path().parent_path().string() +
                                                   ") and in the Ostrelle folder that the setting \"APPPath\" names "
-                                                  "(not set, so /property.mdb).\n") +
+                                                  "(not set, so " + Separator() + "property.mdb).\n") +
                                     kAdvice));
 }
 
@@ -323,14 +328,14 @@ TEST_F(ProgramTest, NetworkableSearchNamesItsThreePlaces) {
 
   EXPECT_EQ(run.status, kExitNotChecked);
   EXPECT_THAT(run.err, StartsWith("Unable to access \n/nowhere/property.mdb\nReverting back to \n"
-                                  "/opt/ostrelle/property.mdb\n\n"));
+                                  "/opt/ostrelle" + Separator() + "property.mdb\n\n"));
   EXPECT_THAT(run.err,
               EndsWith(kUnableToStart +
                        ("The database was looked for where the setting \"DatabaseLocation\" says "
                         "(/nowhere/property.mdb), beside the program (" +
                         (install_.path() / "property.mdb").string() +
                         ") and in the Ostrelle folder that the setting \"APPPath\" names "
-                        "(/opt/ostrelle/property.mdb).\n") +
+                        "(/opt/ostrelle" + Separator() + "property.mdb).\n") +
                        kAdvice));
 }
 
