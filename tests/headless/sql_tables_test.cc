@@ -5,20 +5,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/system.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/support/property_database.h"
-
-extern char** environ;
 
 namespace arrevance {
 namespace {
@@ -33,26 +29,17 @@ struct SqlRun {
   std::string out, err;
 };
 
-SqlRun Sql(const TempFolder& folder, std::vector<std::string> arguments) {
+SqlRun Sql(const TempFolder& folder, const std::vector<std::string>& arguments) {
   const std::filesystem::path out = folder.path() / "out.txt";
   const std::filesystem::path err = folder.path() / "err.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  arguments.insert(arguments.begin(), ARREVANCE_SQL);
-  std::vector<char*> argv;
-  for (std::string& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  SqlRun run;
-  pid_t pid = -1;
-  if (posix_spawn(&pid, ARREVANCE_SQL, &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
+  std::vector<std::string> environment;
+  for (const char* name : {"PATH", "LANG", "LC_ALL", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const std::optional<std::string> value = platform::GetEnvironment(name)) {
+      environment.push_back(std::string(name) + "=" + *value);
     }
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
-  posix_spawn_file_actions_destroy(&actions);
+  SqlRun run;
+  run.status = platform::RunProgram(ARREVANCE_SQL, arguments, environment, out, err);
   run.out = testing::ReadFile(out).value_or("");
   run.err = testing::ReadFile(err).value_or("");
   return run;
