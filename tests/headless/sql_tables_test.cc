@@ -42,6 +42,14 @@ SqlRun Sql(const TempFolder& folder, const std::vector<std::string>& arguments) 
   run.status = platform::RunProgram(ARREVANCE_SQL, arguments, environment, out, err);
   run.out = testing::ReadFile(out).value_or("");
   run.err = testing::ReadFile(err).value_or("");
+#ifdef _WIN32
+  // The program writes text with the platform's line ends.
+  for (std::string* text : {&run.out, &run.err}) {
+    for (std::size_t at = text->find("\r\n"); at != std::string::npos; at = text->find("\r\n", at)) {
+      text->erase(at, 1);
+    }
+  }
+#endif
   return run;
 }
 
