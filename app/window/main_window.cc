@@ -19,11 +19,13 @@
 #include <QShortcut>
 #include <QUrl>
 #include <algorithm>
+#include <optional>
 #include <cassert>
 #include <functional>
 #include <string>
 #include <utility>
 
+#include "analysis/check_summary.h"
 #include "app/window/path_label.h"
 #include "app/window/report_actions.h"
 #include "app/window/screen_text.h"
@@ -75,6 +77,7 @@ struct frmMain::Places {
   QRect lbl_database;
   QRect cmd_exit;
   QRect text1;
+  QRect lbl_summary;
   QRect lbl_status;
 };
 
@@ -86,6 +89,7 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
       cmd_exit_(new QPushButton(QStringLiteral("E&xit"), this)),
       cmd_open_(new QPushButton(QString::fromUtf8("&Open\u2026"), this)),
       text1_(new QPlainTextEdit(this)),
+      lbl_summary_(new QLabel(this)),
       lbl_status_(new QLabel(this)),
       prg_progress_(new QProgressBar(this)),
       report_actions_(nullptr),
@@ -107,6 +111,12 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
   cmd_open_->setEnabled(false);  // once the first run is over
   setAcceptDrops(true);
   text1_->setObjectName(QStringLiteral("Text1"));
+  lbl_summary_->setObjectName(QStringLiteral("lblSummary"));
+  lbl_summary_->setTextFormat(Qt::PlainText);
+  lbl_summary_->setWordWrap(true);
+  lbl_summary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lbl_summary_->setFocusPolicy(Qt::NoFocus);
+  lbl_summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   lbl_status_->setObjectName(QStringLiteral("lblStatus"));
   lbl_status_->setTextFormat(Qt::PlainText);
   lbl_status_->setFocusPolicy(Qt::NoFocus);
@@ -143,8 +153,10 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
   // to its left.
   QPushButton* copy = report_actions_->copyButton();
   QPushButton* save = report_actions_->saveButton();
+  QPushButton* notes = report_actions_->notesButton();
   setTabOrder(cmd_exit_, text1_);
-  setTabOrder(text1_, save);
+  setTabOrder(text1_, notes);
+  setTabOrder(notes, save);
   setTabOrder(save, cmd_open_);
   setTabOrder(cmd_open_, copy);
   setTabOrder(copy, cmd_exit_);
@@ -213,6 +225,8 @@ void frmMain::CheckAndShow() {
   }
   text1_->setPlainText(ScreenText(report));
   report_actions_->SetVariances(steps_->Variances(), lbl_database_->text(), steps_->CheckCompleted());
+  ShowSummary(steps_->Summary());
+  if (steps_->CheckCompleted()) report_actions_->SetNotes(steps_->FindNotes(context_));
   // The close box while the check ran: the program ends now that it is done.
   if (close_requested_) End(kExitNormal);
 }
@@ -224,6 +238,7 @@ void frmMain::OpenDatabase(const QString& path) {
     PathChanged();
     text1_->clear();
     report_actions_->Clear();
+    ShowSummary(std::nullopt);
     SetStatus(QString());
     if (!steps_->StartDatabase(path.toStdString())) {
       steps_->messages().ShowMessage(kUnableToStart);
@@ -234,6 +249,13 @@ void frmMain::OpenDatabase(const QString& path) {
     CheckAndShow();
     SetStatus(QStringLiteral("Checked %1").arg(path));
   });
+}
+
+void frmMain::ShowSummary(const std::optional<CheckSummary>& summary) {
+  const QString text = summary ? QString::fromStdString(SummaryLine(*summary)) : QString();
+  if (text == lbl_summary_->text()) return;
+  lbl_summary_->setText(text);
+  PathChanged();
 }
 
 void frmMain::SetStatus(const QString& text) {
@@ -327,9 +349,16 @@ frmMain::Places frmMain::PlacesFor(QSize size) const {
   const int text_top =
       std::max(Py(kText1.top), places.lbl_database.y() + places.lbl_database.height() + Py(kTextGap));
   const int text_left = Px(kText1.left);
-  places.text1 = QRect(text_left, text_top, std::max(1, size.width() - Px(kTextRightMargin) - text_left),
-                       std::max(1, places.cmd_exit.y() - Py(kButtonGap) - text_top));
-  places.lbl_status = QRect(text_left, status_top, places.text1.width(), status_height);
+  const int text_width = std::max(1, size.width() - Px(kTextRightMargin) - text_left);
+  // The summary line above the buttons' row, as far from it as Text1 is in
+  // the design, and as far from Text1 as the status line is from the row;
+  // as many lines high as its text needs at Text1's width.
+  const int summary_height =
+      std::max(lbl_summary_->fontMetrics().height(), lbl_summary_->heightForWidth(text_width));
+  const int summary_top = places.cmd_exit.y() - Py(kButtonGap) - summary_height;
+  places.lbl_summary = QRect(text_left, summary_top, text_width, summary_height);
+  places.text1 = QRect(text_left, text_top, text_width, std::max(1, summary_top - Py(kBottomMargin) - text_top));
+  places.lbl_status = QRect(text_left, status_top, text_width, status_height);
   return places;
 }
 
@@ -341,13 +370,13 @@ QSize frmMain::minimumSizeHint() const {
   int width =
       std::max(design.width(), at_design.lbl_database.x() + Px(kLblDatabase.width) + Px(kPathRightMargin));
   Places places = PlacesFor(QSize(width, design.height()));
-  // Room on the bottom row for Open and Copy left of Exit, Save as CSV right
-  // of it.
+  // Room on the bottom row for Open and Copy left of Exit, Notes and Save as
+  // CSV right of it.
   const QSize button = ButtonSize(places.cmd_exit.size());
   const int left_room =
       places.text1.x() + 2 * (button.width() + Px(kText1.left)) + places.cmd_exit.width() / 2;
   const int right_room =
-      Px(kTextRightMargin) + button.width() + Px(kText1.left) + (places.cmd_exit.width() + 1) / 2;
+      Px(kTextRightMargin) + 2 * (button.width() + Px(kText1.left)) + (places.cmd_exit.width() + 1) / 2;
   const int centre_twips = 2 * kCmdExit.left + kCmdExit.width;  // the centre's share: this / (2 * kClientWidth)
   const int wide_enough = std::max(left_room * 2 * kClientWidth / centre_twips + 1,
                                    right_room * 2 * kClientWidth / (2 * kClientWidth - centre_twips) + 1);
@@ -355,9 +384,10 @@ QSize frmMain::minimumSizeHint() const {
     width = wide_enough;
     places = PlacesFor(QSize(width, design.height()));
   }
-  const int height =
-      std::max(design.height(), places.text1.y() + Py(kText1.height) + Py(kButtonGap) + places.cmd_exit.height() +
-                                    Py(kBottomMargin) + places.lbl_status.height() + Py(kBottomMargin));
+  const int height = std::max(
+      design.height(), places.text1.y() + Py(kText1.height) + Py(kBottomMargin) + places.lbl_summary.height() +
+                           Py(kButtonGap) + places.cmd_exit.height() + Py(kBottomMargin) +
+                           places.lbl_status.height() + Py(kBottomMargin));
   return QSize(width, height);
 }
 
@@ -378,12 +408,13 @@ void frmMain::ArrangeControls() {
   lbl_database_->setGeometry(places.lbl_database);
   cmd_exit_->setGeometry(places.cmd_exit);
   text1_->setGeometry(places.text1);
+  lbl_summary_->setGeometry(places.lbl_summary);
   lbl_status_->setGeometry(places.lbl_status);
   SetStatus(status_text_);
   const QSize button = ButtonSize(places.cmd_exit.size());
   cmd_open_->setGeometry(QRect(QPoint(places.text1.left(), places.cmd_exit.top()), button));
   report_actions_->Arrange(places.text1, places.cmd_exit, places.text1.left() + button.width() + Px(kText1.left),
-                           button);
+                           Px(kText1.left), button);
   // The progress bar lies across the middle of Text1, which is empty while
   // the check runs.
   const int bar_height = prg_progress_->sizeHint().height();

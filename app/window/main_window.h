@@ -17,23 +17,30 @@
 // that nothing below handles (ProgramError) is shown by its number and
 // description, and ends the program too.
 //
-// Once the report is shown, its variances can be explained, copied and saved
-// as CSV (report_actions.h: the buttons cmdCopy and cmdSaveCsv), and another
+// Once the report of a completed check is shown, the summary line lblSummary
+// under it says how many open tenancies were checked, how many differ and
+// the recorded and calculated owing over all of them (check_summary.h), and
+// the notes on the data are found (data_notes.h). The variances can be
+// explained, copied and saved as CSV, and the notes listed
+// (report_actions.h: the buttons cmdCopy, cmdSaveCsv and cmdNotes), and another
 // database can be opened (cmdOpen, a file dialog; or a database file dropped
 // on the window): the window shows its path and checks it as the first run
 // does. One that cannot be started is said by the same messages, and the
 // window stays, without a report, for another to be opened.
 //
 // Keyboard: the focus is shown from the start; Tab goes from cmdExit to
-// Text1, then along the buttons' row from Save as CSV round to Copy and back
-// to Exit; each button has its mnemonic (E&xit, &Open..., &Copy, &Save as
-// CSV...), and Ctrl+O opens, Ctrl+S saves, Ctrl+C copies.
+// Text1, then along the buttons' row from Notes round to Copy and back to
+// Exit; each button has its mnemonic (E&xit, &Open..., &Copy, &Save as
+// CSV..., &Notes (N)), and Ctrl+O opens, Ctrl+S saves, Ctrl+C copies.
 //
 // The controls are found by object name: Label1, lblDatabase, cmdExit,
-// Text1, cmdOpen, cmdCopy, cmdSaveCsv, the status line lblStatus (what Copy,
-// Save as CSV or Open last did) and, while a long check runs, prgProgress. Their places are drawn up in twips and widened where the font
-// needs more room than the design gives, so no text is cut off; cmdOpen and
-// cmdCopy sit left of cmdExit on its row, cmdSaveCsv right of it.
+// Text1, lblSummary, cmdOpen, cmdCopy, cmdNotes, cmdSaveCsv, the status line
+// lblStatus (what Copy, Save as CSV or Open last did) and, while a long check
+// runs, prgProgress. Their places are drawn up in twips and widened where
+// the font needs more room than the design gives, so no text is cut off;
+// the summary line lies between Text1 and the buttons' row and wraps where
+// it is longer than Text1 is wide; cmdOpen and cmdCopy sit left of cmdExit
+// on its row, cmdNotes and cmdSaveCsv right of it.
 #ifndef ARREVANCE_APP_WINDOW_MAIN_WINDOW_H_
 #define ARREVANCE_APP_WINDOW_MAIN_WINDOW_H_
 
@@ -42,9 +49,11 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "analysis/analysis_context.h"
+#include "analysis/check_summary.h"
 #include "app/command_line.h"
 #include "app/window/progress_display.h"
 #include "app/window/run_steps.h"
@@ -123,8 +132,11 @@ class frmMain : public QWidget {
   void CheckAndShow();
   // Asks for a database file and opens it.
   void ChooseAndOpenDatabase();
-  // The path label changed: the window grows where the path needs it.
+  // The path label or the summary changed: the window grows where the text
+  // needs it.
   void PathChanged();
+  // Shows the summary of a check on lblSummary, or none.
+  void ShowSummary(const std::optional<CheckSummary>& summary);
   // Calls handler; a failure that escapes it is shown and ends the program.
   template <typename Handler>
   void Guarded(Handler handler);
@@ -149,6 +161,7 @@ class frmMain : public QWidget {
   QPushButton* cmd_exit_;
   QPushButton* cmd_open_;
   QPlainTextEdit* text1_;
+  QLabel* lbl_summary_;
   QLabel* lbl_status_;
   QString status_text_;
   QProgressBar* prg_progress_;

@@ -5,6 +5,7 @@
 
 #include "analysis/variance_check.h"
 #include "app/headless.h"
+#include "analysis/money.h"
 #include "settings/database_location.h"
 
 namespace arrevance {
@@ -29,7 +30,8 @@ std::string ProgramSteps::StartFailureAdvice(bool opened_by_user) {
 }
 
 bool ProgramSteps::StartDatabase(const std::string& path) {
-  variances_.clear();
+  checks_.clear();
+  summary_.reset();
   completed_ = false;
   return arrevance::StartDatabase(database_, path);
 }
@@ -37,12 +39,23 @@ bool ProgramSteps::StartDatabase(const std::string& path) {
 std::string ProgramSteps::CheckVariances(AnalysisContext& context, ProgressObserver& progress) {
   assert(database_.IsOpen());
   VarianceCheckResult result = RunVarianceCheck(database_, context, &progress);
-  variances_.clear();
   completed_ = result.completed;
-  for (TenancyCheck& check : result.checks) {
-    if (check.Differs()) variances_.push_back(std::move(check));
-  }
+  summary_ = SummariseCheck(result);
+  checks_ = std::move(result.checks);
   return result.report;
+}
+
+std::vector<TenancyCheck> ProgramSteps::Variances() const {
+  std::vector<TenancyCheck> variances;
+  for (const TenancyCheck& check : checks_) {
+    if (check.Differs()) variances.push_back(check);
+  }
+  return variances;
+}
+
+DataNotes ProgramSteps::FindNotes(const AnalysisContext& context) {
+  assert(completed_ && database_.IsOpen());
+  return FindDataNotes(database_, context, checks_, LocaleDecimalSeparator());
 }
 
 ExplainResult ProgramSteps::ExplainTenancy(const AnalysisContext& context, std::string_view reference) {

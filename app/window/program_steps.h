@@ -48,7 +48,9 @@ class ProgramSteps : public RunSteps {
   std::string StartFailureAdvice(bool opened_by_user) override;
   std::string CheckVariances(AnalysisContext& context, ProgressObserver& progress) override;
   bool CheckCompleted() const override { return completed_; }
-  std::vector<TenancyCheck> Variances() const override { return variances_; }
+  std::vector<TenancyCheck> Variances() const override;
+  std::optional<CheckSummary> Summary() const override { return summary_; }
+  DataNotes FindNotes(const AnalysisContext& context) override;
   ExplainResult ExplainTenancy(const AnalysisContext& context, std::string_view reference) override;
 
  private:
@@ -58,7 +60,9 @@ class ProgramSteps : public RunSteps {
   std::optional<std::string> database_named_;
   ErrorReporter reporter_;
   SharedDatabase database_;
-  std::vector<TenancyCheck> variances_;
+  // Every open tenancy the last check checked, in the report's order.
+  std::vector<TenancyCheck> checks_;
+  std::optional<CheckSummary> summary_;
   bool completed_ = false;
 };
 

@@ -25,6 +25,7 @@
 #include "app/explanation_table.h"
 #include "app/report_csv.h"
 #include "app/window/explanation_dialog.h"
+#include "app/window/notes_dialog.h"
 #include "errors/program_error.h"
 
 namespace arrevance {
@@ -49,6 +50,9 @@ QString Variances(std::size_t count) {
   return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? "variance" : "variances");
 }
 
+// "&Notes (3)": the button's text for count notes.
+QString NotesCaption(std::size_t count) { return QStringLiteral("&Notes (%1)").arg(count); }
+
 // Whether path names the same file as the database (through links too).
 bool IsTheDatabase(const QString& path, const QString& database_path) {
   if (database_path.isEmpty()) return false;
@@ -71,6 +75,7 @@ ReportActions::ReportActions(QWidget& window, QPlainTextEdit& text1, RunSteps& s
       status_(std::move(status)),
       cmd_copy_(new QPushButton(QStringLiteral("&Copy"), &window)),
       cmd_save_csv_(new QPushButton(QString::fromUtf8("&Save as CSV\u2026"), &window)),
+      cmd_notes_(new QPushButton(NotesCaption(0), &window)),
       run_dialog_(RunModal),
       choose_file_(AskForFile),
       today_([] { return QDate::currentDate(); }) {
@@ -79,12 +84,15 @@ ReportActions::ReportActions(QWidget& window, QPlainTextEdit& text1, RunSteps& s
   cmd_save_csv_->setObjectName(QStringLiteral("cmdSaveCsv"));
   cmd_copy_->setToolTip(QStringLiteral("Copy the report"));
   cmd_save_csv_->setToolTip(QStringLiteral("Save the variances as a CSV file"));
-  for (QPushButton* button : {cmd_copy_, cmd_save_csv_}) {
+  cmd_notes_->setObjectName(QStringLiteral("cmdNotes"));
+  cmd_notes_->setToolTip(QStringLiteral("List the notes on the data"));
+  for (QPushButton* button : {cmd_copy_, cmd_save_csv_, cmd_notes_}) {
     button->setFocusPolicy(Qt::StrongFocus);
     button->setEnabled(false);
   }
   connect(cmd_copy_, &QPushButton::clicked, this, [this] { guard_([this] { CopyReport(); }); });
   connect(cmd_save_csv_, &QPushButton::clicked, this, [this] { guard_([this] { SaveReportAsCsv(); }); });
+  connect(cmd_notes_, &QPushButton::clicked, this, [this] { guard_([this] { ShowNotes(); }); });
   // Ctrl+C and Ctrl+S anywhere in the window; a selection in Text1 takes
   // Ctrl+C first (eventFilter).
   auto* copy_key = new QShortcut(QKeySequence::Copy, &window);
@@ -110,22 +118,45 @@ void ReportActions::SetVariances(std::vector<TenancyCheck> variances, QString da
   completed_ = completed;
   cmd_copy_->setEnabled(true);
   cmd_save_csv_->setEnabled(completed_);
+  // The notes of this check come after it (SetNotes).
+  notes_ = DataNotes{};
+  cmd_notes_->setText(NotesCaption(0));
+  cmd_notes_->setEnabled(false);
+}
+
+void ReportActions::SetNotes(DataNotes notes) {
+  notes_ = std::move(notes);
+  cmd_notes_->setText(NotesCaption(notes_.notes.size()));
+  cmd_notes_->setEnabled(completed_ && (!notes_.notes.empty() || !notes_.complete));
 }
 
 void ReportActions::Clear() {
   variances_.clear();
   completed_ = false;
+  notes_ = DataNotes{};
   cmd_copy_->setEnabled(false);
   cmd_save_csv_->setEnabled(false);
+  cmd_notes_->setText(NotesCaption(0));
+  cmd_notes_->setEnabled(false);
+}
+
+void ReportActions::ShowNotes() {
+  if (!cmd_notes_->isEnabled()) return;
+  frmNotes dialog(notes_, &window_);
+  run_dialog_(dialog);
 }
 
 QSize ReportActions::ButtonSize(QSize exit_size) const {
-  return exit_size.expandedTo(cmd_copy_->sizeHint()).expandedTo(cmd_save_csv_->sizeHint());
+  return exit_size.expandedTo(cmd_copy_->sizeHint())
+      .expandedTo(cmd_save_csv_->sizeHint())
+      .expandedTo(cmd_notes_->sizeHint());
 }
 
-void ReportActions::Arrange(const QRect& text1, const QRect& exit, int copy_left, QSize size) {
+void ReportActions::Arrange(const QRect& text1, const QRect& exit, int copy_left, int gap, QSize size) {
   cmd_copy_->setGeometry(QRect(QPoint(copy_left, exit.top()), size));
-  cmd_save_csv_->setGeometry(QRect(QPoint(text1.right() + 1 - size.width(), exit.top()), size));
+  const int save_left = text1.right() + 1 - size.width();
+  cmd_save_csv_->setGeometry(QRect(QPoint(save_left, exit.top()), size));
+  cmd_notes_->setGeometry(QRect(QPoint(save_left - gap - size.width(), exit.top()), size));
 }
 
 bool ReportActions::eventFilter(QObject* watched, QEvent* event) {

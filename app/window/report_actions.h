@@ -12,20 +12,24 @@
 //                       (report_csv.h) to a file the user chooses, suggested
 //                       as <database name>-variances-<YYYY-MM-DD>.csv in the
 //                       database's folder; a name without an extension
-//                       gets ".csv".
+//                       gets ".csv";
+//   Notes (N)           (cmdNotes, Alt+N) lists the N notes on the data
+//                       found after a completed check in frmNotes
+//                       (notes_dialog.h); it can be pressed when there is a
+//                       note, or when some notes could not be found.
 //
 // Both work on the record of a clean check as well (the CSV then holds its
 // header only); Copy once a report is shown, Save as CSV once a check has
 // been completed. After either, the window's status line says what was done
 // ("Saved 6 variances to ...").
 //
-// The two buttons sit on the row of cmdExit, Copy left of it and Save as CSV
-// under Text1's right edge. The CSV is never written over the database file,
+// The buttons sit on the row of cmdExit, Copy left of it, Save as CSV under
+// Text1's right edge and Notes left of Save as CSV. The CSV is never written over the database file,
 // nor over a file the user did not choose. A file that cannot be written is
 // said in a message box, and nothing else changes.
 //
-// Tests replace the modal parts: the explanation dialog is handed to a
-// DialogRunner instead of being run, and the file to save to comes from a
+// Tests replace the modal parts: the explanation and notes dialogs are
+// handed to a DialogRunner instead of being run, and the file to save to comes from a
 // SaveFileChooser instead of the file dialog.
 #ifndef ARREVANCE_APP_WINDOW_REPORT_ACTIONS_H_
 #define ARREVANCE_APP_WINDOW_REPORT_ACTIONS_H_
@@ -38,6 +42,7 @@
 #include <vector>
 
 #include "analysis/analysis_context.h"
+#include "analysis/data_notes.h"
 #include "analysis/variance_check.h"
 #include "app/window/run_steps.h"
 
@@ -73,17 +78,21 @@ class ReportActions : public QObject {
   // After a check: the variances the report in Text1 lists, line by line,
   // the database file they came from and whether the check was completed.
   void SetVariances(std::vector<TenancyCheck> variances, QString database_path, bool completed);
+  // The notes on the data found after that check.
+  void SetNotes(DataNotes notes);
   // No report is shown (another database is being opened).
   void Clear();
 
   // The buttons' places on the row of exit, each of size: Copy's left edge
-  // at copy_left, Save as CSV's right edge under text1's.
-  void Arrange(const QRect& text1, const QRect& exit, int copy_left, QSize size);
+  // at copy_left, Save as CSV's right edge under text1's, Notes gap left of
+  // Save as CSV.
+  void Arrange(const QRect& text1, const QRect& exit, int copy_left, int gap, QSize size);
   // The buttons' size: as exit_size, or larger where their text needs it.
   QSize ButtonSize(QSize exit_size) const;
 
   QPushButton* copyButton() const { return cmd_copy_; }
   QPushButton* saveButton() const { return cmd_save_csv_; }
+  QPushButton* notesButton() const { return cmd_notes_; }
 
   void SetDialogRunnerForTesting(DialogRunner runner) { run_dialog_ = std::move(runner); }
   void SetSaveFileChooserForTesting(SaveFileChooser chooser) { choose_file_ = std::move(chooser); }
@@ -97,6 +106,7 @@ class ReportActions : public QObject {
   void ExplainLine(int line);
   void CopyReport();
   void SaveReportAsCsv();
+  void ShowNotes();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -114,9 +124,11 @@ class ReportActions : public QObject {
   StatusLine status_;
   QPushButton* cmd_copy_;
   QPushButton* cmd_save_csv_;
+  QPushButton* cmd_notes_;
   std::vector<TenancyCheck> variances_;
   QString database_path_;
   bool completed_ = false;
+  DataNotes notes_;
   DialogRunner run_dialog_;
   SaveFileChooser choose_file_;
   Today today_;

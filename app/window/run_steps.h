@@ -1,17 +1,21 @@
 // RunSteps is what the main window runs the program with: the message boxes,
 // the choice of database file, opening it, the variance check, and the
-// explanation of one tenancy once the check has run. The
+// explanation of one tenancy once the check has run, with the check's
+// summary and the notes on the data. The
 // program's own steps (program_steps.h) do this on the real settings and
 // database and hold the shared database for the program's life; the window
 // owns its RunSteps.
 #ifndef ARREVANCE_APP_WINDOW_RUN_STEPS_H_
 #define ARREVANCE_APP_WINDOW_RUN_STEPS_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "analysis/analysis_context.h"
+#include "analysis/check_summary.h"
+#include "analysis/data_notes.h"
 #include "analysis/explanation.h"
 #include "analysis/progress.h"
 #include "analysis/variance_check.h"
@@ -51,6 +55,16 @@ class RunSteps {
   // The tenancies the last CheckVariances listed, in the report's order;
   // none before it, or when it could not be completed.
   virtual std::vector<TenancyCheck> Variances() const = 0;
+
+  // The summary of the last CheckVariances over every open tenancy it
+  // checked (check_summary.h); nothing before it, or when it could not be
+  // completed.
+  virtual std::optional<CheckSummary> Summary() const = 0;
+
+  // The notes on the open database after the last CheckVariances
+  // (data_notes.h), with the context it set.
+  // REQUIRES: CheckCompleted().
+  virtual DataNotes FindNotes(const AnalysisContext& context) = 0;
 
   // The explanation of one open tenancy on the open database, with the
   // context the check set.

@@ -45,6 +45,15 @@ std::vector<TenancyCheck> FakeRunSteps::Variances() const {
   return checked_ ? script_.variances : std::vector<TenancyCheck>{};
 }
 
+std::optional<CheckSummary> FakeRunSteps::Summary() const {
+  return CheckCompleted() ? script_.summary : std::nullopt;
+}
+
+DataNotes FakeRunSteps::FindNotes(const AnalysisContext&) {
+  if (!CheckCompleted()) qFatal("the notes are found only after a completed check");
+  return script_.notes;
+}
+
 ExplainResult FakeRunSteps::ExplainTenancy(const AnalysisContext&, std::string_view reference) {
   journal_->append("explain " + QString::fromUtf8(reference.data(), static_cast<qsizetype>(reference.size())));
   if (script_.explain) return script_.explain(reference);

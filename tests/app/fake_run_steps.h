@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,9 @@ struct Script {
   // What the check listed, and the explanation of one of them.
   std::vector<TenancyCheck> variances;
   bool completed = true;
+  // The check's summary, and the notes on the data found after it.
+  std::optional<CheckSummary> summary;
+  DataNotes notes;
   // Opened from the window (Open..., a dropped file): path -> whether it opens.
   std::function<bool(const std::string& path)> opens_path;
   std::function<ExplainResult(std::string_view reference)> explain;
@@ -38,8 +42,9 @@ struct Script {
 
 class FakeRunSteps : public RunSteps {
  public:
-    // journal receives "resolve", "start <path>", "check", "explain <reference>",
-  // "advice" and "box <text>".
+  // journal receives "resolve", "start <path>", "check", "explain <reference>",
+  // "advice" and "box <text>". Finding the notes, which follows every
+  // completed check, is not written to it.
   FakeRunSteps(Script script, std::shared_ptr<QStringList> journal);
 
   MessageSink& messages() override { return messages_; }
@@ -49,6 +54,8 @@ class FakeRunSteps : public RunSteps {
   std::string StartFailureAdvice(bool opened_by_user) override;
   bool CheckCompleted() const override { return checked_ && script_.completed; }
   std::vector<TenancyCheck> Variances() const override;
+  std::optional<CheckSummary> Summary() const override;
+  DataNotes FindNotes(const AnalysisContext& context) override;
   ExplainResult ExplainTenancy(const AnalysisContext& context, std::string_view reference) override;
 
  private:

@@ -23,8 +23,7 @@
 namespace arrevance {
 namespace {
 
-std::unique_ptr<frmMain> LoadedWindow(const std::string& path) {
-  Script script;
+std::unique_ptr<frmMain> LoadedWindow(const std::string& path, Script script = {}) {
   script.path = path;
   auto window = std::make_unique<frmMain>(std::make_unique<FakeRunSteps>(script, std::make_shared<QStringList>()));
   window->Load();
@@ -66,25 +65,37 @@ void VerifyNothingClipped(const frmMain& window) {
   QVERIFY(label1->geometry().right() < path->geometry().left());
   QVERIFY(path->geometry().bottom() < text1->geometry().top());
   QVERIFY(label1->geometry().bottom() < text1->geometry().top());
-  QVERIFY(text1->geometry().bottom() < exit->geometry().top());
-  // The row: Open, Copy, Exit, Save as CSV, none overlapping, each as wide
-  // as its text; the status line under it.
+  // The summary line between the report and the buttons' row, as high as
+  // its wrapped text needs.
+  const auto* summary = Control<QLabel>(window, "lblSummary");
+  QVERIFY(text1->geometry().bottom() < summary->geometry().top());
+  QVERIFY(summary->geometry().bottom() < exit->geometry().top());
+  QVERIFY2(summary->height() >= summary->heightForWidth(summary->width()),
+           qPrintable(QString("lblSummary is %1 high for text needing %2")
+                          .arg(summary->height())
+                          .arg(summary->heightForWidth(summary->width()))));
+  QVERIFY(summary->height() >= summary->fontMetrics().height());
+  // The row: Open, Copy, Exit, Notes, Save as CSV, none overlapping, each
+  // as wide as its text; the status line under it.
   const auto* open = Control<QPushButton>(window, "cmdOpen");
   const auto* copy = Control<QPushButton>(window, "cmdCopy");
+  const auto* notes = Control<QPushButton>(window, "cmdNotes");
   const auto* save = Control<QPushButton>(window, "cmdSaveCsv");
   const auto* status = Control<QLabel>(window, "lblStatus");
-  for (const QPushButton* button : {open, copy, save}) {
+  for (const QPushButton* button : {open, copy, notes, save}) {
     QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->objectName()));
     QCOMPARE(button->geometry().top(), exit->geometry().top());
   }
   QVERIFY(open->geometry().right() < copy->geometry().left());
   QVERIFY(copy->geometry().right() < exit->geometry().left());
-  QVERIFY(exit->geometry().right() < save->geometry().left());
+  QVERIFY(exit->geometry().right() < notes->geometry().left());
+  QVERIFY(notes->geometry().right() < save->geometry().left());
   QVERIFY(exit->geometry().bottom() < status->geometry().top());
   for (const QWidget* control :
        {static_cast<const QWidget*>(label1), static_cast<const QWidget*>(path), static_cast<const QWidget*>(exit),
         static_cast<const QWidget*>(text1), static_cast<const QWidget*>(open), static_cast<const QWidget*>(copy),
-        static_cast<const QWidget*>(save), static_cast<const QWidget*>(status)}) {
+        static_cast<const QWidget*>(save), static_cast<const QWidget*>(status), static_cast<const QWidget*>(summary),
+        static_cast<const QWidget*>(notes)}) {
     QVERIFY2(window.rect().contains(control->geometry()), qPrintable(control->objectName()));
   }
 }
@@ -210,7 +221,13 @@ class LayoutTest : public QObject {
     QCOMPARE(text1->pos(), QPoint(px(120), py(840)));
     QCOMPARE(text1->height(), py(3015));
     QCOMPARE(window->width() - (text1->x() + text1->width()), px(180));
-    QCOMPARE(exit->y() - (text1->y() + text1->height()), py(225));
+    // Between Text1 and the buttons' row the summary line: the design's gap
+    // above the row kept, and the status line's gap from Text1.
+    const auto* summary = Control<QLabel>(*window, "lblSummary");
+    QCOMPARE(summary->y() - (text1->y() + text1->height()), py(150));
+    QCOMPARE(exit->y() - (summary->y() + summary->height()), py(225));
+    QCOMPARE(summary->x(), text1->x());
+    QCOMPARE(summary->width(), text1->width());
     // Under the buttons' row the status line, kept from the row and from the
     // window's edge by the design's bottom margin.
     const auto* status = Control<QLabel>(*window, "lblStatus");

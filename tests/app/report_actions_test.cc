@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -375,6 +376,29 @@ class ReportActionsTest : public QObject {
         [&](QWidget*, const QString&) { return QString::fromStdString((out.path() / "march.txt").string()); });
     QTest::mouseClick(demo.button("cmdSaveCsv"), Qt::LeftButton);
     QCOMPARE(testing::ReadFile(out.path() / "march.txt").value_or("<none>"), SavedDemoCsv());
+  }
+
+  // On the demo database: the summary line under the report, and its one
+  // note (a rent period recorded as a credit) listed by Notes (1).
+  void DemoShowsItsSummaryAndNotes() {
+    DemoWindow demo;
+    QVERIFY(demo.WaitForReport());
+    const QString summary = demo.window().findChild<QLabel*>("lblSummary")->text();
+    QVERIFY2(summary.startsWith(QString("Checked 34 open tenancies: %1 differ. Recorded owing ").arg(DemoLines().size())),
+             qPrintable(summary));
+    QPushButton* notes = demo.button("cmdNotes");
+    QCOMPARE(notes->text(), QString("&Notes (1)"));
+    QVERIFY(notes->isEnabled());
+    QStringList listed;
+    demo.actions()->SetDialogRunnerForTesting([&](QDialog& dialog) {
+      auto* list = dialog.findChild<QListWidget*>("lstNotes");
+      QVERIFY(list != nullptr);
+      for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
+    });
+    QTest::mouseClick(notes, Qt::LeftButton);
+    QCOMPARE(listed.size(), 1);
+    QVERIFY2(listed[0].startsWith("IQBA09: ") && listed[0].contains("(a credit)"), qPrintable(listed[0]));
+    QVERIFY(demo.boxes.empty());
   }
 
   void SuggestedNameFollowsTheDatabase() {

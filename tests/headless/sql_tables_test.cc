@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,22 @@ struct SqlRun {
 SqlRun Sql(const TempFolder& folder, const std::vector<std::string>& arguments) {
   const std::filesystem::path out = folder.path() / "out.txt";
   const std::filesystem::path err = folder.path() / "err.txt";
+  std::vector<std::string> environment;
+  for (const char* name : {"PATH", "LANG", "LC_ALL", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const std::optional<std::string> value = platform::GetEnvironment(name)) {
+      environment.push_back(std::string(name) + "=" + *value);
+    }
+  }
   SqlRun run;
-  run.status = platform::RunProgram(ARREVANCE_SQL, arguments, {}, out, err);
+  run.status = platform::RunProgram(ARREVANCE_SQL, arguments, environment, out, err);
   run.out = testing::ReadFile(out).value_or("");
   run.err = testing::ReadFile(err).value_or("");
+  // The program writes text with the system's line ends (CR LF on Windows).
+  for (std::string* text : {&run.out, &run.err}) {
+    for (std::size_t at = text->find("\r\n"); at != std::string::npos; at = text->find("\r\n", at)) {
+      text->erase(at, 1);
+    }
+  }
   return run;
 }
 
