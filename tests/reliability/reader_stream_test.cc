@@ -40,6 +40,16 @@ class Collect final : public RowSink {
 const std::vector<ColumnKind> kKinds = {ColumnKind::kCurrency, ColumnKind::kDouble,
                                         ColumnKind::kText, ColumnKind::kMemo};
 
+// Everything written to file, which is then closed.
+std::vector<std::uint8_t> ReadBackAndClose(std::FILE* file) {
+  std::fseek(file, 0, SEEK_END);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::ftell(file)));
+  std::rewind(file);
+  (void)!std::fread(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+  return bytes;
+}
+
 std::vector<std::uint8_t> Encode(const std::vector<Row>& rows) {
   std::FILE* file = std::tmpfile();
   if (file == nullptr) return {};
@@ -58,12 +68,7 @@ std::vector<std::uint8_t> Encode(const std::vector<Row>& rows) {
     out.WriteEnd(out.rows_written());
     out.Flush();
   }
-  std::fseek(file, 0, SEEK_END);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::ftell(file)));
-  std::rewind(file);
-  (void)!std::fread(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
-  return bytes;
+  return ReadBackAndClose(file);
 }
 
 TEST(ReaderStreamTest, RowsComeThroughAsTheyWent) {
@@ -202,11 +207,7 @@ TEST(ReaderStreamTest, LanesComeThroughInTheOrderHandedBack) {
     out.WriteEnd(out.rows_written());
     out.Flush();
   }
-  std::fseek(file, 0, SEEK_END);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::ftell(file)));
-  std::rewind(file);
-  (void)!std::fread(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
+  const std::vector<std::uint8_t> bytes = ReadBackAndClose(file);
   MessageSplitter splitter;
   splitter.Feed(bytes.data(), bytes.size());
   RowDecoder decoder(kKinds);
