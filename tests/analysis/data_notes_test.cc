@@ -79,7 +79,7 @@ TEST_P(EachNoteTest, GivesItsNote) {
   EXPECT_EQ(Notes(db), GetParam().notes);
 }
 
-// Each line of the awkward data, on top of one tidy tenancy T1.
+// Each kind of awkward data, on top of one tidy tenancy T1.
 const NoteCase kNoteCases[] = {
     {"RentGroupSpelledWithTrailingBlank",
      [](PropertyDatabase& db) {
