@@ -222,10 +222,11 @@ StartError ErrorOf(DWORD error) {
 
 }  // namespace
 
-std::unique_ptr<ChildProcess> ChildProcess::Start(const std::filesystem::path& program,
-                                                  const ReadOnlyFile& file,
-                                                  const std::vector<std::string>& arguments,
-                                                  const ChildLimits& limits, StartError& error) {
+// One try at starting the child.
+static std::unique_ptr<ChildProcess> StartOnce(const std::filesystem::path& program,
+                                               const ReadOnlyFile& file,
+                                               const std::vector<std::string>& arguments,
+                                               const ChildLimits& limits, StartError& error) {
   error = StartError::kNoResources;
   SECURITY_ATTRIBUTES inherit{};
   inherit.nLength = sizeof inherit;
@@ -336,6 +337,21 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::filesystem::path& p
   h.err_read = nullptr;
   error = StartError::kNone;
   return std::make_unique<WindowsChild>(info.hProcess, job, info.dwProcessId, out, err);
+}
+
+// A program that is there is tried a few times: under load a process start
+// now and then fails for a moment (seen under Wine, beside many others).
+std::unique_ptr<ChildProcess> ChildProcess::Start(const std::filesystem::path& program,
+                                                  const ReadOnlyFile& file,
+                                                  const std::vector<std::string>& arguments,
+                                                  const ChildLimits& limits, StartError& error) {
+  constexpr int kTries = 3;
+  for (int attempt = 1;; ++attempt) {
+    std::unique_ptr<ChildProcess> child = StartOnce(program, file, arguments, limits, error);
+    std::error_code missing;
+    if (child || attempt == kTries || !std::filesystem::exists(program, missing)) return child;
+    Sleep(static_cast<DWORD>(50 * attempt));
+  }
 }
 
 }  // namespace arrevance::platform
