@@ -22,7 +22,7 @@
 #include "tests/fuzz/seed_databases.h"
 #include "tests/reliability/damage.h"
 #include "tests/support/program_run.h"
-#include "tests/support/special_files.h"
+#include "tests/support/awkward_files.h"
 
 namespace arrevance::testing {
 namespace {

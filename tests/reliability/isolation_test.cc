@@ -14,7 +14,7 @@
 #include "data/jet/isolated_jet_file.h"
 #include "platform/read_only_file.h"
 #include "platform/system.h"
-#include "tests/support/special_files.h"
+#include "tests/support/awkward_files.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/fuzz/seed_databases.h"
 

@@ -3,8 +3,8 @@
 // where the system cannot make one (Windows has no FIFOs in its file
 // system, and Wine does not enforce a file's access control list), and the
 // test then says so and skips.
-#ifndef ARREVANCE_TESTS_SUPPORT_SPECIAL_FILES_H_
-#define ARREVANCE_TESTS_SUPPORT_SPECIAL_FILES_H_
+#ifndef ARREVANCE_TESTS_SUPPORT_AWKWARD_FILES_H_
+#define ARREVANCE_TESTS_SUPPORT_AWKWARD_FILES_H_
 
 #include <filesystem>
 #include <functional>
@@ -29,4 +29,4 @@ platform::NativeFile OpenInheritable(const std::filesystem::path& path);
 
 }  // namespace arrevance::testing
 
-#endif  // ARREVANCE_TESTS_SUPPORT_SPECIAL_FILES_H_
+#endif  // ARREVANCE_TESTS_SUPPORT_AWKWARD_FILES_H_

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "tests/support/program_run.h"
-#include "tests/support/special_files.h"
+#include "tests/support/awkward_files.h"
 
 namespace arrevance::testing {
 
