@@ -96,13 +96,17 @@ class GuiForWriting {
 class ReportDocument {
  public:
   ReportDocument(const PdfReport& report, QPaintDevice& device, const QFont& font) {
-    doc_.documentLayout()->setPaintDevice(&device);
     doc_.setDocumentMargin(0);
     doc_.setDefaultFont(font);
+    // Laid out once, when it is all there (a table laid out again after
+    // every cell takes minutes for a few hundred rows).
     QTextCursor cursor(&doc_);
+    cursor.beginEditBlock();
     Header(cursor, report, font);
     Variances(cursor, report, font);
     Notes(cursor, report, font);
+    cursor.endEditBlock();
+    doc_.documentLayout()->setPaintDevice(&device);
   }
 
   QTextDocument& document() { return doc_; }
