@@ -1,6 +1,7 @@
 #include "app/report_pdf.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
@@ -10,7 +11,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
@@ -21,6 +21,7 @@
 
 #include "analysis/data_notes.h"
 #include "analysis/money.h"
+#include "app/saved_file.h"
 #include "app/version.h"
 #include "errors/program_error.h"
 
@@ -266,10 +267,11 @@ std::optional<std::string> WriteReportPdf(const PdfReport& report, const std::st
   const GuiForWriting gui;
   if (!GuiForWriting::Ready()) return std::string("no fonts can be drawn with in this program");
 
-  QSaveFile file(Q(path));
-  if (!file.open(QIODevice::WriteOnly)) return file.errorString().toStdString();
+  // Drawn in memory first, then saved whole (saved_file.h).
+  QBuffer pdf;
+  pdf.open(QIODevice::WriteOnly);
   {
-    QPdfWriter writer(&file);
+    QPdfWriter writer(&pdf);
     writer.setPageSize(QPageSize(paper == PaperSize::kLetter ? QPageSize::Letter : QPageSize::A4));
     writer.setPageMargins(QMarginsF(18, 18, 18, 14), QPageLayout::Millimeter);
     writer.setTitle(QString::fromUtf8(kPdfTitle) + QStringLiteral(": ") + Q(report.database_path));
@@ -279,13 +281,9 @@ std::optional<std::string> WriteReportPdf(const PdfReport& report, const std::st
     // Letters as they are: no ligature stands for "ff" or "fi", so that the
     // text copied or searched in the file is the text written.
     font.setStyleStrategy(QFont::PreferNoShaping);
-    if (!DrawPages(writer, report, font)) {
-      file.cancelWriting();
-      return std::string("the PDF could not be drawn");
-    }
+    if (!DrawPages(writer, report, font)) return std::string("the PDF could not be drawn");
   }
-  if (!file.commit()) return file.errorString().toStdString();
-  return std::nullopt;
+  return SaveWholeFile(Q(path), pdf.data());
 }
 
 }  // namespace arrevance

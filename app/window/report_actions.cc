@@ -11,7 +11,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTimer>
@@ -26,6 +25,7 @@
 #include "app/notes_text.h"
 #include "app/report_csv.h"
 #include "app/report_pdf.h"
+#include "app/saved_file.h"
 #include "app/window/explanation_dialog.h"
 #include "app/window/notes_dialog.h"
 #include "errors/program_error.h"
@@ -295,12 +295,10 @@ void ReportActions::SaveReportAsCsv() {
   if (!completed_) return;
   const std::optional<QString> path = ChooseFile(choose_file_, QStringLiteral("csv"));
   if (!path) return;
-  QSaveFile file(*path);
   // With a byte-order mark, so that a spreadsheet reads the file as UTF-8.
   const QByteArray csv = QByteArray::fromStdString(std::string(kUtf8ByteOrderMark) + VarianceCsv(variances_));
-  if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
-    steps_.messages().ShowMessage("The report could not be saved to\r\n" + path->toStdString() + "\r\n" +
-                                  file.errorString().toStdString());
+  if (const std::optional<std::string> failure = SaveWholeFile(*path, csv)) {
+    steps_.messages().ShowMessage("The report could not be saved to\r\n" + path->toStdString() + "\r\n" + *failure);
     return;
   }
   status_(QStringLiteral("Saved %1 to %2").arg(Variances(variances_.size()), QDir::toNativeSeparators(*path)));

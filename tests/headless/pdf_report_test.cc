@@ -234,6 +234,15 @@ TEST_F(PdfReportTest, FileThatCannotBeWrittenIsSaidAndLeavesNothingBehind) {
     std::sort(names.begin(), names.end());
     return names;
   };
+  // The sizes of the whole file and of the report on standard output, for a
+  // limit on the size of files between them.
+  const std::filesystem::path whole = data_.path() / "whole.pdf";
+  const ProgramRun written = program_.Run({"--check", "--pdf", whole.string(), database.string()});
+  ASSERT_EQ(written.status, kExitVariancesListed) << written.err;
+  const std::uintmax_t size = std::filesystem::file_size(whole);
+  ASSERT_LT(written.out.size() + 4096, size);
+  // In the 512-byte blocks of the shell's ulimit.
+  const std::string blocks = std::to_string((written.out.size() + size) / 2 / 512);
   const std::vector<std::string> before = listing();
 
   const struct {
@@ -245,15 +254,16 @@ TEST_F(PdfReportTest, FileThatCannotBeWrittenIsSaidAndLeavesNothingBehind) {
       {"a missing folder", folder / "missing" / "report.pdf", {}, "No such file or directory"},
       {"a folder", folder / "a-folder.pdf", {}, ""},
       {"the database itself", database, {}, "it is the database the report came from"},
-      // The file may not grow past 15 KB (the report on standard output is
-      // smaller); the writing fails half-way.
+      // Files may not grow past half-way between the report on standard
+      // output and the PDF file: the writing fails part-way.
       {"a write cut short", kept,
-       {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 30; exec \"$0\" \"$@\""}, "File too large"},
+       {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f " + blocks + "; exec \"$0\" \"$@\""}, "File too large"},
   };
   const std::string database_bytes = Slurp(database);
   for (const auto& c : cases) {
     const ProgramRun run = program_.Run({"--check", "--pdf", c.pdf.string(), database.string()}, c.prefix);
-    EXPECT_EQ(run.status, kExitPdfNotWritten) << c.name << ": " << run.err;
+    EXPECT_EQ(run.status, kExitPdfNotWritten) << c.name << ": " << run.err << " (files up to " << blocks
+                                              << " blocks; the PDF is " << size << " bytes)";
     EXPECT_THAT(run.out, HasSubstr("T130 will change from 100 owing to 89.5 owing.")) << c.name;
     EXPECT_THAT(run.err, HasSubstr("The report could not be written as PDF to\n" + c.pdf.string() + "\n"))
         << c.name;
