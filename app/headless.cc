@@ -129,8 +129,9 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
   return OnStartedDatabase(database, streams, setting, [&](SharedDatabase& shared, MessageSink& messages,
                                                            const std::string& path) {
     AnalysisContext context;
-    const std::time_t checked_at = setting.clock.Now();
     const VarianceCheckResult result = RunVarianceCheck(shared, context, progress);
+    // When the check was done, as the window stamps it.
+    const std::time_t checked_at = setting.clock.Now();
     if (progress != nullptr) progress->Erase();
     if (format == ReportFormat::kCsv) {
       if (!result.completed) {

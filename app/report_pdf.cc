@@ -24,6 +24,7 @@
 #include "app/saved_file.h"
 #include "app/version.h"
 #include "errors/program_error.h"
+#include "platform/system.h"
 
 namespace arrevance {
 namespace {
@@ -40,12 +41,7 @@ constexpr std::array kLetterTerritories = {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 std::string LocalDateTime(std::time_t when) {
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &when);
-#else
-  localtime_r(&when, &local);
-#endif
+  const std::tm local = platform::LocalTime(when);
   char text[32];
   const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
   return std::string(text, n);
