@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstdio>
 #include <memory>
 
 #include "analysis/data_notes.h"
@@ -59,7 +60,7 @@ std::string Difference(const TenancyCheck& check, char separator) {
 // none (the run without a window): the offscreen platform, so that no
 // window system is needed, only the fonts.
 // Qt's own remarks on the way (a runtime folder it lacks, say) are not the
-// program's to show: they are dropped while it is up.
+// program's to show: they are dropped while it is up, all but a fatal one.
 class GuiForWriting {
  public:
   GuiForWriting() {
@@ -87,7 +88,10 @@ class GuiForWriting {
   std::unique_ptr<QGuiApplication> app_;
   QtMessageHandler previous_handler_ = nullptr;
 
-  static void DropMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
+  // A fatal one (no platform plugin, say) ends the program: it is said.
+  static void DropMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) std::fprintf(stderr, "arrevance: %s\n", message.toLocal8Bit().constData());
+  }
 };
 
 class ReportDocument {
