@@ -69,8 +69,8 @@ void StreamMessageSink::ShowMessage(const std::string& text) {
 namespace {
 
 // Chooses and starts the database as the window does, then runs body on it
-// (and the path it was started from) and returns what body returns; every failure of the way is shown on the
-// error stream.
+// (and on the path it was started from) and returns what body returns;
+// every failure of the way is shown on the error stream.
 template <typename Body>
 int OnStartedDatabase(const std::optional<std::string>& database, HeadlessStreams streams,
                       const HeadlessSetting& setting, Body body, TerminalProgress* progress = nullptr) {
@@ -99,10 +99,6 @@ int OnStartedDatabase(const std::optional<std::string>& database, HeadlessStream
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Writes the PDF file that extras name after a completed check; the exit
 // status the run then has.
 int WritePdf(const CheckExtras& extras, const std::string& database_path, std::time_t checked_at,
@@ -121,6 +117,8 @@ int WritePdf(const CheckExtras& extras, const std::string& database_path, std::t
   return kExitPdfNotWritten;
 }
 
+constexpr const char* kNoPdfWritten = "No PDF report was written: the check could not be completed.";
+
 }  // namespace
 
 int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams streams,
@@ -136,6 +134,7 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
     if (format == ReportFormat::kCsv) {
       if (!result.completed) {
         messages.ShowMessage(result.report);
+        if (extras.pdf) messages.ShowMessage(kNoPdfWritten);
         return kExitNotChecked;
       }
       streams.out << VarianceCsv(result.checks);
@@ -157,7 +156,7 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
     if (notes && extras.notes && format == ReportFormat::kText) streams.out << '\n' << NotesText(*notes);
     streams.out.flush();
     if (!result.completed) {
-      if (pdf) messages.ShowMessage("No PDF report was written: the check could not be completed.");
+      if (pdf) messages.ShowMessage(kNoPdfWritten);
       return kExitNotChecked;
     }
     const int status = result.variance_count == 0 ? kExitNoVariances : kExitVariancesListed;

@@ -281,11 +281,15 @@ TEST_F(PdfReportTest, CheckNotCompletedWritesNoFile) {
   db.Write(database);
   const std::filesystem::path pdf = data_.path() / "report.pdf";
 
-  const ProgramRun run = program_.Run({"--check", "--pdf", pdf.string(), database.string()});
-
-  EXPECT_EQ(run.status, kExitNotChecked);
-  EXPECT_THAT(run.err, HasSubstr("No PDF report was written: the check could not be completed."));
-  EXPECT_FALSE(std::filesystem::exists(pdf));
+  // As the report and as CSV.
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--check", "--pdf", pdf.string(), database.string()},
+        std::vector<std::string>{"--check", "--csv", "--pdf", pdf.string(), database.string()}}) {
+    const ProgramRun run = program_.Run(arguments);
+    EXPECT_EQ(run.status, kExitNotChecked) << arguments[1];
+    EXPECT_THAT(run.err, HasSubstr("No PDF report was written: the check could not be completed.")) << arguments[1];
+    EXPECT_FALSE(std::filesystem::exists(pdf)) << arguments[1];
+  }
 }
 
 TEST_F(PdfReportTest, CleanCheckSaysSoInPlaceOfTheTable) {
