@@ -19,6 +19,7 @@
 #include <cassert>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "analysis/data_notes.h"
 #include "analysis/money.h"
@@ -30,8 +31,6 @@
 namespace arrevance {
 namespace {
 
-constexpr const char* kNoVariances = "No variances found in your database";
-
 // The territories that print on US Letter (the Unicode CLDR's list).
 constexpr std::array kLetterTerritories = {
     QLocale::Belize,     QLocale::Canada,     QLocale::Chile,      QLocale::Colombia,    QLocale::CostaRica,
@@ -39,7 +38,7 @@ constexpr std::array kLetterTerritories = {
     QLocale::PuertoRico, QLocale::ElSalvador, QLocale::UnitedStates, QLocale::Venezuela,
 };
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 std::string LocalDateTime(std::time_t when) {
   const std::tm local = platform::LocalTime(when);
@@ -152,7 +151,7 @@ class ReportDocument {
       if (check.Differs()) rows.push_back(&check);
     }
     if (rows.empty()) {
-      cursor.insertText(QString::fromUtf8(kNoVariances));
+      cursor.insertText(Q(kNoVariancesReport));
       return;
     }
     QTextTableFormat format;
@@ -198,7 +197,7 @@ class ReportDocument {
   void Notes(QTextCursor& cursor, const PdfReport& report, const QFont& font) {
     const double line = LineHeight(font);
     cursor.insertBlock(Spaced(line), QTextCharFormat());
-    cursor.insertText(QString::fromUtf8(std::string(kNotesHeading).c_str()), Bold(font));
+    cursor.insertText(Q(kNotesHeading), Bold(font));
     for (const std::string& note : report.notes) {
       cursor.insertBlock(Spaced(line * 0.25), QTextCharFormat());
       cursor.insertText(Q(note));
