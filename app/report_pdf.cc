@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QColor>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
@@ -158,9 +159,8 @@ class ReportDocument {
     format.setHeaderRowCount(1);
     format.setCellSpacing(0);
     format.setCellPadding(LineHeight(font) * 0.15);
-    format.setBorder(0.5);
-    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-    format.setBorderCollapse(true);
+    format.setBorder(0);
+    format.setTopMargin(LineHeight(font) * 0.5);
     format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
     format.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 40),
                                       QTextLength(QTextLength::PercentageLength, 20),
@@ -183,9 +183,16 @@ class ReportDocument {
     cursor.movePosition(QTextCursor::End);
   }
 
-  // Amounts (every column but the first) are aligned right.
+  // Amounts (every column but the first) are aligned right; the heading row
+  // is shaded, and every other row lightly, to follow a row across.
   static void Cell(QTextTable& table, int row, int column, const QString& text, const QTextCharFormat& format) {
-    QTextCursor cell = table.cellAt(row, column).firstCursorPosition();
+    QTextTableCell place = table.cellAt(row, column);
+    if (row == 0 || row % 2 == 0) {
+      QTextCharFormat shade = place.format();
+      shade.setBackground(QColor(row == 0 ? 0xDD : 0xF2, row == 0 ? 0xDD : 0xF2, row == 0 ? 0xDD : 0xF2));
+      place.setFormat(shade);
+    }
+    QTextCursor cell = place.firstCursorPosition();
     QTextBlockFormat block;
     block.setAlignment(column == 0 ? Qt::AlignLeft : Qt::AlignRight);
     // A row is one line: it cannot be split between pages.
