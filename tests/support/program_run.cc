@@ -30,6 +30,11 @@ ProgramRun InstalledProgram::Run(const std::vector<std::string>& arguments,
   return Spawn(arguments, prefix, folder_ / "none.reg");
 }
 
+ProgramRun InstalledProgram::RunInLocale(const std::vector<std::string>& arguments, const std::string& locale,
+                                         const std::vector<std::string>& prefix) const {
+  return Spawn(arguments, prefix, folder_ / "none.reg", locale);
+}
+
 ProgramRun InstalledProgram::RunWithSettings(const std::vector<std::string>& arguments,
                                              const std::filesystem::path& registry) const {
   return Spawn(arguments, {}, registry);
@@ -37,7 +42,7 @@ ProgramRun InstalledProgram::RunWithSettings(const std::vector<std::string>& arg
 
 ProgramRun InstalledProgram::Spawn(const std::vector<std::string>& arguments,
                                    const std::vector<std::string>& prefix,
-                                   const std::filesystem::path& registry) const {
+                                   const std::filesystem::path& registry, const std::string& locale) const {
   // A name of each run's own: Wine may let go of a finished program's
   // handles a moment after it has ended.
   static int runs = 0;
@@ -53,7 +58,7 @@ ProgramRun InstalledProgram::Spawn(const std::vector<std::string>& arguments,
   // The state folder (the log's fallback) of each system inside the folder.
   std::vector<std::string> env_text = {
       "ARREVANCE_REGISTRY=" + registry.string(),
-      "WINEPREFIX=" + (folder_ / "no-wine").string(), "LC_ALL=C", "HOME=" + folder_.string(),
+      "WINEPREFIX=" + (folder_ / "no-wine").string(), "LC_ALL=" + locale, "HOME=" + folder_.string(),
       "XDG_STATE_HOME=" + (folder_ / "state").string(),
       "LOCALAPPDATA=" + (folder_ / "state").string(), "PATH=/usr/bin:/bin"};
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
