@@ -7,13 +7,14 @@
 ; the uninstaller, removes) without a window. It writes no Ostrelle setting
 ; and touches no database: the only registry key it writes is its own entry
 ; under Uninstall.
-Unicode true
+; A 64-bit installer, as the programs are (Wine's 64-bit prefixes, too,
+; run no 32-bit program).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 ManifestSupportedOS Win10
 
 !include MUI2.nsh
-!include x64.nsh
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Arrevance"
 
@@ -55,10 +56,6 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "The Arrevance developers (MIT licen
 !insertmacro MUI_LANGUAGE "English"
 
 Function .onInit
-  ${IfNot} ${RunningX64}
-    MessageBox MB_OK|MB_ICONSTOP "Arrevance needs 64-bit Windows." /SD IDOK
-    Abort
-  ${EndIf}
   SetRegView 64
   SetShellVarContext all
 FunctionEnd
