@@ -5,9 +5,10 @@
 namespace arrevance {
 
 // On Windows the window system is the desktop of the session the program
-// runs in: there is nothing to name and nothing to reach beyond it. A
-// process without a visible window station (a service, a scheduled task
-// without a logged-on user) has no desktop to show the window on.
+// runs in: there is no variable that names it. A process without a visible
+// window station (a service, a task run without a logged-on user) has no
+// desktop to show the window on, and where the desktop cannot take a window
+// (Wine without its X11 connection) creating one fails at once.
 
 bool HasDisplay(const EnvironmentReader& /*getenv*/) { return HasDisplay(); }
 
@@ -21,6 +22,13 @@ bool HasDisplay() {
 
 std::string NamedDisplay(const EnvironmentReader& /*getenv*/) { return "the desktop"; }
 
-bool CanReachDisplay(int /*argc*/, char** /*argv*/, std::chrono::milliseconds /*timeout*/) { return true; }
+bool CanReachDisplay(int /*argc*/, char** /*argv*/, std::chrono::milliseconds /*timeout*/) {
+  // A top-level window of the system's own class, never shown.
+  HWND window = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 1, 1, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  if (window == nullptr) return false;
+  DestroyWindow(window);
+  return true;
+}
 
 }  // namespace arrevance

@@ -1,10 +1,12 @@
 #include "tests/support/program_run.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string_view>
+#include <system_error>
 
 #include "platform/system.h"
 
@@ -23,6 +25,17 @@ InstalledProgram::InstalledProgram(const std::filesystem::path& folder)
   std::filesystem::copy_file(ARREVANCE_PROGRAM, program_);
   std::filesystem::copy_file(ARREVANCE_JET_READER,
                              folder / platform::ProgramFileName("arrevance-jet-reader"));
+  // The DLLs the Windows program loads from its own folder (Qt's and the
+  // C++ runtime's) come along, linked rather than copied where the file
+  // system allows; there are none beside the Linux program.
+  const std::filesystem::path built_folder = std::filesystem::path(ARREVANCE_PROGRAM).parent_path();
+  for (const auto& entry : std::filesystem::directory_iterator(built_folder)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".dll") continue;
+    const std::filesystem::path target = folder / entry.path().filename();
+    std::error_code error;
+    std::filesystem::create_hard_link(entry.path(), target, error);
+    if (error) std::filesystem::copy_file(entry.path(), target);
+  }
 }
 
 ProgramRun InstalledProgram::Run(const std::vector<std::string>& arguments,
