@@ -115,6 +115,8 @@ class PosixChild final : public ChildProcess {
 
   long id() const override { return static_cast<long>(pid_); }
 
+  const std::string& confinement_gaps() const override { return gaps_; }
+
  private:
   static long ReadFrom(int& fd, unsigned char* out, std::size_t size) {
     if (fd < 0) return 0;
@@ -128,6 +130,7 @@ class PosixChild final : public ChildProcess {
   }
 
   pid_t pid_;
+  const std::string gaps_;
   int out_fd_;
   int err_fd_;
   std::optional<ChildEnd> end_;
