@@ -39,6 +39,22 @@ constexpr std::initializer_list<const char*> kAllowed = {
     "exit",      "rt_sigaction",  "rt_sigreturn",   "restart_syscall", "exit_group",
 };
 
+// The sanitizers' run-time makes calls of its own in the process: a pipe to
+// test whether memory can be read (it writes the memory into it).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define ARREVANCE_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ARREVANCE_SANITIZED 1
+#endif
+#if defined(ARREVANCE_SANITIZED)
+constexpr std::initializer_list<const char*> kSanitizerCalls = {"pipe2", "pipe"};
+#else
+constexpr std::initializer_list<const char*> kSanitizerCalls = {};
+#endif
+
 // A new thread shares everything with this process; anything else clone
 // makes (a new process) is refused.
 constexpr scmp_datum_t kThreadFlags =
@@ -125,6 +141,9 @@ std::optional<std::string> ConfineThisProcess() {
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return Failed("no_new_privs", errno);
   Filter filter;
   if (!filter.valid()) return std::string("seccomp: no filter could be made");
+  for (const char* name : kSanitizerCalls) {
+    if (const int rc = filter.Allow(name); rc != 0) return Failed(name, rc);
+  }
   for (const char* name : kAllowed) {
     if (const int rc = filter.Allow(name); rc != 0) return Failed(name, rc);
   }
