@@ -60,6 +60,12 @@ constexpr std::initializer_list<const char*> kSanitizerCalls = {};
 constexpr scmp_datum_t kThreadFlags =
     CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SIGHAND | CLONE_THREAD | CLONE_SYSVSEM;
 
+// A condition on argument arg (libseccomp's SCMP_A0... macros are C99
+// compound literals). For SCMP_CMP_MASKED_EQ, a is the mask and b the value.
+scmp_arg_cmp Argument(unsigned arg, scmp_compare op, scmp_datum_t a, scmp_datum_t b = 0) {
+  return scmp_arg_cmp{arg, op, a, b};
+}
+
 std::string Failed(const char* what, int error) {
   return std::string(what) + ": " + std::strerror(error < 0 ? -error : error);
 }
@@ -109,7 +115,7 @@ int AddConditionalRules(Filter& filter) {
   const auto self = static_cast<scmp_datum_t>(::getpid());
   for (const int rc : {
            // Threads only.
-           filter.Allow("clone", {SCMP_A0(SCMP_CMP_MASKED_EQ, kThreadFlags, kThreadFlags)}),
+           filter.Allow("clone", {Argument(0, SCMP_CMP_MASKED_EQ, kThreadFlags, kThreadFlags)}),
            // clone3 hides its flags from the filter: the C library then
            // falls back to clone.
            filter.Answer("clone3", ENOSYS),
@@ -119,11 +125,11 @@ int AddConditionalRules(Filter& filter) {
            filter.Answer("open", EACCES),
            filter.Answer("openat", EACCES),
            // The descriptor's flags and a copy of it, nothing more.
-           filter.Allow("fcntl", {SCMP_A1(SCMP_CMP_EQ, F_GETFD)}),
-           filter.Allow("fcntl", {SCMP_A1(SCMP_CMP_EQ, F_GETFL)}),
-           filter.Allow("fcntl", {SCMP_A1(SCMP_CMP_EQ, F_DUPFD_CLOEXEC)}),
+           filter.Allow("fcntl", {Argument(1, SCMP_CMP_EQ, F_GETFD)}),
+           filter.Allow("fcntl", {Argument(1, SCMP_CMP_EQ, F_GETFL)}),
+           filter.Allow("fcntl", {Argument(1, SCMP_CMP_EQ, F_DUPFD_CLOEXEC)}),
            // A signal to itself (abort) only.
-           filter.Allow("tgkill", {SCMP_A0(SCMP_CMP_EQ, self)}),
+           filter.Allow("tgkill", {Argument(0, SCMP_CMP_EQ, self)}),
        }) {
     if (rc != 0) return rc;
   }
