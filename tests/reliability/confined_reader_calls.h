@@ -13,6 +13,8 @@ namespace arrevance::testing {
 inline constexpr int kCallMade = 71;
 inline constexpr int kCallRefused = 72;
 inline constexpr int kCallBadRequest = 73;
+// The system would not say what was asked of it (the job's limits, ...).
+inline constexpr int kCallUnanswered = 74;
 
 // The calls by name (the system's side says which it knows); an unknown
 // name ends the process with kCallBadRequest.

@@ -25,11 +25,13 @@ void MakeCall(std::string_view name) {
   if (name == "job") {
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     JOBOBJECT_BASIC_UI_RESTRICTIONS ui{};
+    BOOL in_job = FALSE;
+    if (!IsProcessInJob(GetCurrentProcess(), nullptr, &in_job) || !in_job) End(false);
     const bool got =
         QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &limits,
                                   sizeof limits, nullptr) &&
         QueryInformationJobObject(nullptr, JobObjectBasicUIRestrictions, &ui, sizeof ui, nullptr);
-    if (!got) std::_Exit(kCallBadRequest);
+    if (!got) std::_Exit(kCallUnanswered);
     const bool one = (limits.BasicLimitInformation.LimitFlags & JOB_OBJECT_LIMIT_ACTIVE_PROCESS) &&
                      limits.BasicLimitInformation.ActiveProcessLimit == 1;
     const bool no_desktop = (ui.UIRestrictionsClass & JOB_OBJECT_UILIMIT_DESKTOP) &&

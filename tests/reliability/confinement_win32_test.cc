@@ -72,15 +72,19 @@ TEST_F(ConfinementTest, TheReaderKeepsItsThreads) {
 
 TEST_F(ConfinementTest, TheReaderIsInAJobOfOneProcessWithoutTheDesktop) {
   const Run run = RunReader("job");
-  if (run.gaps.find("JobObjectBasicUIRestrictions") != std::string::npos) {
-    GTEST_SKIP() << "the system keeps no user-interface restrictions: " << run.gaps;
+  if (UnderWine() && run.status == static_cast<std::uint32_t>(kCallUnanswered)) {
+    GTEST_SKIP() << "Wine does not tell a process the limits of its own job (gaps: "
+                 << (run.gaps.empty() ? "none" : run.gaps) << ")";
   }
   EXPECT_EQ(run.status, static_cast<std::uint32_t>(kCallMade)) << run.gaps;
 }
 
 TEST_F(ConfinementTest, TheReaderCannotStartAnotherProcess) {
-  if (UnderWine()) GTEST_SKIP() << "Wine does not enforce a job's limit on its processes";
-  EXPECT_EQ(RunReader("spawn").status, static_cast<std::uint32_t>(kCallRefused));
+  const Run run = RunReader("spawn");
+  if (UnderWine() && run.status == static_cast<std::uint32_t>(kCallMade)) {
+    GTEST_SKIP() << "Wine does not enforce a job's limit on its processes";
+  }
+  EXPECT_EQ(run.status, static_cast<std::uint32_t>(kCallRefused));
 }
 
 TEST_F(ConfinementTest, TheReaderRunsWithARestrictedToken) {

@@ -149,17 +149,15 @@ TEST_F(ReadErrorsTest, AStatementOverAFailedReadFailsAndLeavesNoPartOfTheTable) 
 // A file cut short after it was opened: its pages past the cut are gone.
 TEST_F(ReadErrorsTest, AFileCutShortWhileOpenNamesTheFile) {
   TempFolder own;
-  const fs::path copy = own.path() / "property.mdb";
-  fs::copy_file(File(), copy);
-  const std::uint64_t size = fs::file_size(copy);
+  const std::uint64_t size = fs::file_size(File());
   struct Case {
     const char* name;
     bool isolated;
   };
   for (const Case& c : {Case{"in this process", false}, Case{"in the reader", true}}) {
     SCOPED_TRACE(c.name);
-    fs::resize_file(copy, size);
-    fs::copy_file(File(), copy, fs::copy_options::overwrite_existing);
+    const fs::path copy = own.path() / (c.isolated ? "isolated.mdb" : "own.mdb");
+    fs::copy_file(File(), copy);
     std::unique_ptr<jet::JetFile> file =
         c.isolated ? jet::OpenIsolated(copy.string()) : jet::JetFile::Open(copy.string());
     const std::size_t table = Revenues(*file);
