@@ -76,6 +76,12 @@ class ConfinementTest : public ::testing::Test {
   // Runs the reader built for the tests on the file's catalog with
   // CONFINED_READER_CALL=call, and gives its wait status.
   int RunReader(const std::string& call) {
+    return Spawn(ARREVANCE_CONFINED_READER, {"CONFINED_READER_CALL=" + call});
+  }
+
+  // Runs program on the file's catalog, the file as descriptor 3, with only
+  // the environment given; its wait status.
+  int Spawn(const std::string& program, std::vector<std::string> env_text) {
     const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
     EXPECT_GE(fd, 0);
     posix_spawn_file_actions_t actions;
@@ -84,12 +90,10 @@ class ConfinementTest : public ::testing::Test {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> argv_text{ARREVANCE_CONFINED_READER, "3", "0", "30", file_.string(),
-                                       "catalog"};
+    std::vector<std::string> argv_text{program, "3", "0", "30", file_.string(), "catalog"};
     std::vector<char*> argv;
     for (std::string& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> env_text{"CONFINED_READER_CALL=" + call};
     std::vector<char*> envp;
     for (std::string& e : env_text) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -99,7 +103,7 @@ class ConfinementTest : public ::testing::Test {
     ::close(fd);
     EXPECT_EQ(spawned, 0);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (spawned == 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return status;
   }
@@ -235,27 +239,10 @@ TEST_F(ConfinementTest, TheReaderEndsWithItsParent) {
 }
 
 TEST_F(ConfinementTest, AReaderWhoseParentHasGoneDoesNotRead) {
-  const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fd, 3);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> argv_text{ARREVANCE_JET_READER, "3", "0", "30", file_.string(), "catalog"};
-  std::vector<char*> argv;
-  for (std::string& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
   // The parent it was started by, by its own account, is not the one it has.
-  std::string named = std::string(platform::kParentProcessVariable) + "=" +
-                      std::to_string(static_cast<long>(::getpid()) + 100000);
-  char* envp[] = {named.data(), nullptr};
-  pid_t pid = -1;
-  ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fd);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  const int status = Spawn(ARREVANCE_JET_READER,
+                           {std::string(platform::kParentProcessVariable) + "=" +
+                            std::to_string(static_cast<long>(::getpid()) + 100000)});
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 66);
 }
