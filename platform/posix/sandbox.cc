@@ -73,12 +73,12 @@ std::string Failed(const char* what, int error) {
 class Filter {
  public:
   Filter() : context_(seccomp_init(SCMP_ACT_KILL_PROCESS)) {
-    // Kernels that turn the speculative-store-bypass mitigation on for every
-    // filtered process (spec_store_bypass_disable=seccomp) would slow the
-    // reader's decoding for nothing: it guards a process's memory against
-    // code running in that same process, and code running in the reader
-    // could read all of its memory anyway. Where the library or the kernel
-    // cannot leave it off, it stays on.
+    // Kernels that turn the store-bypass (SSB) mitigation on for every
+    // filtered process by default would slow the reader's decoding for
+    // nothing: it guards a process's memory against code running in that
+    // same process, and code running in the reader could read all of its
+    // memory anyway. Where the library or the kernel cannot leave it off, it
+    // stays on.
     if (context_ != nullptr) (void)seccomp_attr_set(context_, SCMP_FLTATR_CTL_SSB, 1);
   }
   ~Filter() {
