@@ -80,6 +80,15 @@ class Filter {
     // memory anyway. Where the library or the kernel cannot leave it off, it
     // stays on.
     if (context_ != nullptr) (void)seccomp_attr_set(context_, SCMP_FLTATR_CTL_SSB, 1);
+    // A binary tree of the calls rather than a list, the calls the reader
+    // makes by the hundred thousand first.
+    if (context_ != nullptr) (void)seccomp_attr_set(context_, SCMP_FLTATR_CTL_OPTIMIZE, 2);
+    for (const char* hot : {"pread64", "futex", "write"}) {
+      const int number = seccomp_syscall_resolve_name(hot);
+      if (context_ != nullptr && number != __NR_SCMP_ERROR) {
+        (void)seccomp_syscall_priority(context_, number, 255);
+      }
+    }
   }
   ~Filter() {
     if (context_ != nullptr) seccomp_release(context_);
