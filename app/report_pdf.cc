@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLocale>
@@ -19,6 +20,7 @@
 #include <array>
 #include <cassert>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -66,6 +68,12 @@ class GuiForWriting {
   GuiForWriting() {
     if (QCoreApplication::instance() != nullptr) return;
     previous_handler_ = qInstallMessageHandler(DropMessage);
+    // The offscreen platform reads font files itself: where the system keeps
+    // them in one folder (Windows), it is told which, unless told already.
+    const std::filesystem::path fonts = platform::SystemFontFolder();
+    if (!fonts.empty() && !qEnvironmentVariableIsSet("QT_QPA_FONTDIR")) {
+      qputenv("QT_QPA_FONTDIR", QString::fromStdWString(fonts.wstring()).toLocal8Bit());
+    }
     app_ = std::make_unique<QGuiApplication>(argc_, argv_.data());
   }
   ~GuiForWriting() {
@@ -75,8 +83,12 @@ class GuiForWriting {
   }
   GuiForWriting(const GuiForWriting&) = delete;
   GuiForWriting& operator=(const GuiForWriting&) = delete;
-  // Whether fonts can be drawn with.
-  static bool Ready() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+  // Whether fonts can be drawn with: a GUI application, and at least one
+  // font family it found (without one the pages would come out blank).
+  static bool Ready() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr &&
+           !QFontDatabase::families().isEmpty();
+  }
 
  private:
   // QGuiApplication keeps references to these for its life.
@@ -271,7 +283,7 @@ std::optional<std::string> WriteReportPdf(const PdfReport& report, const std::st
     return std::string("it is the database the report came from");
   }
   const GuiForWriting gui;
-  if (!GuiForWriting::Ready()) return std::string("no fonts can be drawn with in this program");
+  if (!GuiForWriting::Ready()) return std::string("no font was found to draw the report with");
 
   // Drawn in memory first, then saved whole (saved_file.h).
   QBuffer pdf;
