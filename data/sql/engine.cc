@@ -13,6 +13,7 @@
 #include "data/sql/case_fold.h"
 #include "data/sql/nodes.h"
 #include "data/sql/parser.h"
+#include "data/sql/row_conditions.h"
 #include "errors/program_error.h"
 
 namespace arrevance::sql {
@@ -125,9 +126,11 @@ class CompensatedSum {
 class Accumulator {
  public:
   explicit Accumulator(const AggregateSlot& slot) : slot_(slot) {
-    if (const auto* column = dynamic_cast<const ColumnNode*>(slot.argument.get());
-        column != nullptr && slot.fn == AggregateFn::kCount) {
-      counted_column_ = column->column();
+    if (const auto* column = dynamic_cast<const ColumnNode*>(slot.argument.get()); column != nullptr) {
+      if (slot.fn == AggregateFn::kCount) counted_column_ = column->column();
+      if (slot.fn == AggregateFn::kSum && column->type() == ValueType::kCurrency) {
+        summed_currency_ = column->column();
+      }
     }
   }
 
@@ -139,6 +142,16 @@ class Accumulator {
     if (counted_column_) {
       // Counting needs only the null flags, not the (maybe undecodable) value.
       if (!context.table->columns[*counted_column_].IsNull(context.row)) ++count_;
+      return;
+    }
+    if (summed_currency_) {
+      // What evaluating the column and adding its value does, without the Scalar.
+      const ColumnData& column = context.table->columns[*summed_currency_];
+      if (column.IsNull(context.row)) return;
+      ++count_;
+      if (__builtin_add_overflow(currency_, column.currency[context.row], &currency_)) {
+        throw EngineFailure(EngineErrorCode::kOverflow);
+      }
       return;
     }
     Scalar v;
@@ -250,6 +263,7 @@ class Accumulator {
 
   const AggregateSlot& slot_;
   std::optional<std::size_t> counted_column_;  // count(column)
+  std::optional<std::size_t> summed_currency_;  // sum(column) of a Currency column
   std::int64_t count_ = 0;
   std::int64_t whole_ = 0;
   bool whole_exact_ = true;
@@ -374,11 +388,16 @@ struct KeyedTotals {
     key_count = pool.key_count();
     slot_of_key.assign(key_count, kNone);
     const ColumnData& data = table.columns[by.column()];
+    RowConditions conditions(rest, pool);
     EvalContext context;
     context.table = &table;
     context.pool = &pool;
+    if (conditions.AllByText()) {
+      MakeByBlocks(table, pool, data, conditions);
+      return;
+    }
     for (RowId row = 0; row < table.row_count; ++row) {
-      const TextId id = data.texts[row];
+      const TextId id = data.TextAt(row);
       if (id == kNullText) continue;
       std::uint32_t& slot = slot_of_key[pool.key(id)];
       if (slot == kNone) {
@@ -389,11 +408,46 @@ struct KeyedTotals {
       if (faults[slot]) continue;
       context.row = row;
       try {
-        if (!AllTrue(rest, context)) continue;
+        if (!conditions.AllTrue(context)) continue;
         for (Accumulator& total : totals[slot]) total.Add(context);
       } catch (const EngineFailure&) {
         faults[slot] = std::current_exception();
       }
+    }
+  }
+
+  // Make's pass when no condition but the key's can fail: the rows a block
+  // at a time, each condition tested on the block's texts at once.
+  void MakeByBlocks(const TableData& table, const TextPool& pool, const ColumnData& data,
+                    RowConditions& conditions) {
+    constexpr std::size_t kBlock = 4096;
+    std::vector<TextId> ids(kBlock);
+    std::vector<std::uint8_t> pass(kBlock);
+    EvalContext context;
+    context.table = &table;
+    context.pool = &pool;
+    for (RowId from = 0; from < table.row_count;) {
+      const std::size_t n = std::min<std::size_t>(kBlock, table.row_count - from);
+      data.texts.Gather(from, n, ids.data());
+      conditions.TestBlock(context, from, n, pass.data());
+      for (std::size_t i = 0; i < n; ++i) {
+        const TextId id = ids[i];
+        if (id == kNullText) continue;
+        std::uint32_t& slot = slot_of_key[pool.key(id)];
+        if (slot == kNone) {
+          slot = static_cast<std::uint32_t>(totals.size());
+          totals.push_back(Fresh());
+          faults.emplace_back();
+        }
+        if (faults[slot] || pass[i] == 0) continue;
+        context.row = from + static_cast<RowId>(i);
+        try {
+          for (Accumulator& total : totals[slot]) total.Add(context);
+        } catch (const EngineFailure&) {
+          faults[slot] = std::current_exception();
+        }
+      }
+      from += static_cast<RowId>(n);
     }
   }
 

@@ -153,6 +153,7 @@ class TextKeyInNode final : public Node {
   TextKeyInNode(std::size_t column, const std::vector<KeyId>& keys, bool negated);
   void Eval(const EvalContext& context, Scalar& out) const override;
   Truth Test(const EvalContext& context) const override;
+  std::size_t column() const { return column_; }
 
  private:
   bool Contains(KeyId key) const { return key < member_.size() && member_[key]; }

@@ -211,7 +211,7 @@ class ColumnLoader final : public jet::RowSink {
     }
     switch (column.type) {
       case ValueType::kCurrency:
-        column.currency.insert(column.currency.end(), in.integers + from, in.integers + end);
+        column.currency.Append(in.integers + from, in.integers + end);
         break;
       case ValueType::kLargeNumber:
         column.large_numbers.insert(column.large_numbers.end(), in.integers + from, in.integers + end);
@@ -311,6 +311,7 @@ void LoadColumns(jet::JetFile& file, TextPool& pool, TableData& table,
   }
   for (std::size_t k = 0; k < wanted.size(); ++k) {
     fresh[k].loaded = true;
+    fresh[k].texts.Seal();
     table.columns[wanted[k]] = std::move(fresh[k]);
   }
 }
