@@ -104,6 +104,21 @@ void TextIdColumn::Gather(std::size_t from, std::size_t n, TextId* out) const {
   }
 }
 
+bool TextIdColumn::CountDistinct(std::vector<std::pair<TextId, std::size_t>>& out) const {
+  out.clear();
+  if (width_ == 4) return false;
+  std::vector<std::size_t> counts(ids_.size(), 0);
+  if (width_ == 1) {
+    for (const std::uint8_t code : bytes_) ++counts[code];
+  } else {
+    for (const std::uint16_t code : pairs_) ++counts[code];
+  }
+  for (std::size_t code = 0; code < ids_.size(); ++code) {
+    if (counts[code] != 0) out.emplace_back(ids_[code], counts[code]);
+  }
+  return true;
+}
+
 void TextIdColumn::Seal() {
   code_of_.clear();
   code_of_.shrink_to_fit();

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "data/sql/text_pool.h"
@@ -79,6 +80,9 @@ class TextIdColumn {
     }
     ++size_;
   }
+  // The distinct ids with the number of rows holding each, when the column
+  // keeps codes; false (out left empty) when it keeps the ids themselves.
+  bool CountDistinct(std::vector<std::pair<TextId, std::size_t>>& out) const;
   // The codes' bookkeeping is needed only while appending: frees it.
   void Seal();
   void clear();

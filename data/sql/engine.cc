@@ -1,6 +1,7 @@
 #include "data/sql/engine.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <deque>
 #include <exception>
@@ -169,6 +170,17 @@ class Accumulator {
         Keep(v);
         break;
     }
+  }
+
+  // The Currency column that this sum adds up, if it is such a sum.
+  const std::optional<std::size_t>& summed_currency() const { return summed_currency_; }
+  // Takes the count and total of a sum of a Currency column that was made
+  // elsewhere, as adding those values here one by one would have.
+  // REQUIRES: summed_currency(); nothing added yet.
+  void TakeCurrencySum(std::int64_t count, std::int64_t total) {
+    assert(summed_currency_ && count_ == 0);
+    count_ = count;
+    currency_ = total;
   }
 
   Scalar Result() const {
@@ -420,6 +432,7 @@ struct KeyedTotals {
   // at a time, each condition tested on the block's texts at once.
   void MakeByBlocks(const TableData& table, const TextPool& pool, const ColumnData& data,
                     RowConditions& conditions) {
+    if (SumsOfCurrency(table, pool, data, conditions)) return;
     constexpr std::size_t kBlock = 4096;
     std::vector<TextId> ids(kBlock);
     std::vector<std::uint8_t> pass(kBlock);
@@ -449,6 +462,78 @@ struct KeyedTotals {
       }
       from += static_cast<RowId>(n);
     }
+  }
+
+  // MakeByBlocks when every aggregate is the sum of a Currency column: the
+  // counts and totals kept in plain arrays, each addition checked for
+  // overflow as the accumulator checks it, then handed to the accumulators.
+  // False (nothing done) for other aggregates.
+  bool SumsOfCurrency(const TableData& table, const TextPool& pool, const ColumnData& data,
+                      RowConditions& conditions) {
+    std::vector<const ColumnData*> summed;
+    const std::vector<Accumulator> fresh = Fresh();
+    for (const Accumulator& accumulator : fresh) {
+      if (!accumulator.summed_currency()) return false;
+      summed.push_back(&table.columns[*accumulator.summed_currency()]);
+    }
+    const std::size_t width = summed.size();
+    constexpr std::size_t kBlock = 4096;
+    constexpr std::uint32_t kUnset = kNone - 1;
+    std::vector<TextId> ids(kBlock);
+    std::vector<std::uint8_t> pass(kBlock);
+    std::vector<std::uint32_t> slot_of_text(pool.text_count(), kUnset);
+    std::vector<std::int64_t> counts;
+    std::vector<std::int64_t> sums;
+    std::vector<std::uint8_t> overflowed;  // per slot
+    EvalContext context;
+    context.table = &table;
+    context.pool = &pool;
+    for (RowId from = 0; from < table.row_count;) {
+      const std::size_t n = std::min<std::size_t>(kBlock, table.row_count - from);
+      data.texts.Gather(from, n, ids.data());
+      conditions.TestBlock(context, from, n, pass.data());
+      for (std::size_t i = 0; i < n; ++i) {
+        const TextId id = ids[i];
+        if (id == kNullText) continue;
+        std::uint32_t slot = id < slot_of_text.size() ? slot_of_text[id] : kUnset;
+        if (slot == kUnset) {
+          std::uint32_t& by_key = slot_of_key[pool.key(id)];
+          if (by_key == kNone) {
+            by_key = static_cast<std::uint32_t>(totals.size());
+            totals.push_back(Fresh());
+            faults.emplace_back();
+            counts.resize(counts.size() + width, 0);
+            sums.resize(sums.size() + width, 0);
+            overflowed.push_back(0);
+          }
+          slot = by_key;
+          if (id < slot_of_text.size()) slot_of_text[id] = slot;
+        }
+        if (pass[i] == 0 || overflowed[slot] != 0) continue;
+        const RowId row = from + static_cast<RowId>(i);
+        for (std::size_t a = 0; a < width; ++a) {
+          const ColumnData& column = *summed[a];
+          if (column.IsNull(row)) continue;
+          std::int64_t& sum = sums[slot * width + a];
+          ++counts[slot * width + a];
+          if (__builtin_add_overflow(sum, column.currency[row], &sum)) {
+            overflowed[slot] = 1;
+            break;
+          }
+        }
+      }
+      from += static_cast<RowId>(n);
+    }
+    for (std::size_t slot = 0; slot < totals.size(); ++slot) {
+      if (overflowed[slot] != 0) {
+        faults[slot] = std::make_exception_ptr(EngineFailure(EngineErrorCode::kOverflow));
+        continue;
+      }
+      for (std::size_t a = 0; a < width; ++a) {
+        totals[slot][a].TakeCurrencySum(counts[slot * width + a], sums[slot * width + a]);
+      }
+    }
+    return true;
   }
 
   // The results of key's statement; throws its failure.
@@ -500,7 +585,7 @@ TableData& Engine::FindTable(std::string_view name, std::string_view as_written)
 }
 
 ResultSet Engine::Execute(std::string_view statement_text, const Options& options) {
-  const SelectStatement statement = Parse(statement_text);
+  const SelectStatement statement = parsed_.Parse(statement_text);
   TableData& table = FindTable(statement.table, statement.table);
   Binder binder(statement_text, table, pool_);
 

@@ -30,6 +30,7 @@
 
 #include "data/jet/jet_file.h"
 #include "data/read_observer.h"
+#include "data/sql/parse_cache.h"
 #include "data/sql/result_set.h"
 #include "data/sql/table_data.h"
 #include "data/sql/text_pool.h"
@@ -61,6 +62,7 @@ class Engine {
   TableData& FindTable(std::string_view name, std::string_view as_written);
 
   std::unique_ptr<jet::JetFile> file_;
+  ParseCache parsed_;  // statements' trees by their form
   TextPool pool_;
   std::vector<std::optional<TableData>> tables_;  // by file table, made on first use
   // Totals per key of statements that differ only in the text compared

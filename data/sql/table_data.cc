@@ -323,9 +323,16 @@ void CountKeys(const TextPool& pool, ColumnData& column, RowId row_count) {
   // key_count(); texts pooled later are not in the column.
   const std::uint32_t keys = pool.key_count();
   std::vector<std::uint32_t> offsets(static_cast<std::size_t>(keys) + 1, 0);
-  for (RowId row = 0; row < row_count; ++row) {
-    const TextId id = column.texts[row];
-    if (id != kNullText) ++offsets[pool.key(id) + 1];
+  std::vector<std::pair<TextId, std::size_t>> distinct;
+  if (column.texts.size() == row_count && column.texts.CountDistinct(distinct)) {
+    for (const auto& [id, rows] : distinct) {
+      if (id != kNullText) offsets[pool.key(id) + 1] += static_cast<std::uint32_t>(rows);
+    }
+  } else {
+    for (RowId row = 0; row < row_count; ++row) {
+      const TextId id = column.texts[row];
+      if (id != kNullText) ++offsets[pool.key(id) + 1];
+    }
   }
   for (std::uint32_t k = 0; k < keys; ++k) offsets[k + 1] += offsets[k];
   column.index.offsets = std::move(offsets);
