@@ -88,6 +88,30 @@ void TextIdColumn::Widen() {
   width_ = 4;
 }
 
+void TextIdColumn::Append(const TextId* ids, std::size_t n) {
+  std::size_t i = 0;
+  // Runs of one width: a known id's code is looked up; a new id may widen
+  // the column, after which the rest goes on in the new width.
+  while (i < n && width_ != 4) {
+    const int width = width_;
+    for (; i < n && width_ == width; ++i) {
+      const TextId id = ids[i];
+      const std::uint32_t known = id < code_of_.size() ? code_of_[id] : kNoCode;
+      const std::uint32_t code = known != kNoCode ? known : CodeOf(id);
+      if (width == 1 && width_ == 1) {
+        bytes_.push_back(static_cast<std::uint8_t>(code));
+        ++size_;
+      } else {
+        Store(id, code);
+      }
+    }
+  }
+  if (i < n) {
+    direct_.insert(direct_.end(), ids + i, ids + n);
+    size_ += n - i;
+  }
+}
+
 void TextIdColumn::Gather(std::size_t from, std::size_t n, TextId* out) const {
   assert(from + n <= size_);
   switch (width_) {

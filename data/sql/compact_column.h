@@ -65,20 +65,15 @@ class TextIdColumn {
   }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  // push_back of ids[0], ..., ids[n - 1].
+  void Append(const TextId* ids, std::size_t n);
   // out[i] = (*this)[from + i] for i < n. REQUIRES: from + n <= size().
   void Gather(std::size_t from, std::size_t n, TextId* out) const;
 
   void reserve(std::size_t n);
   void push_back(TextId id) {
     const std::uint32_t code = CodeOf(id);
-    if (width_ == 1) {
-      bytes_.push_back(static_cast<std::uint8_t>(code));
-    } else if (width_ == 2) {
-      pairs_.push_back(static_cast<std::uint16_t>(code));
-    } else {
-      direct_.push_back(id);
-    }
-    ++size_;
+    Store(id, code);
   }
   // The distinct ids with the number of rows holding each, when the column
   // keeps codes; false (out left empty) when it keeps the ids themselves.
@@ -100,6 +95,17 @@ class TextIdColumn {
     return NewCode(id);
   }
   std::uint32_t NewCode(TextId id);
+  // Stores the row whose id has code (in the present width).
+  void Store(TextId id, std::uint32_t code) {
+    if (width_ == 1) {
+      bytes_.push_back(static_cast<std::uint8_t>(code));
+    } else if (width_ == 2) {
+      pairs_.push_back(static_cast<std::uint16_t>(code));
+    } else {
+      direct_.push_back(id);
+    }
+    ++size_;
+  }
   void Widen();
 
   int width_ = 1;  // bytes a row: 1, 2, or 4 (the ids themselves)

@@ -12,6 +12,7 @@
 #include "data/engine_error.h"
 #include "data/sql/binder.h"
 #include "data/sql/case_fold.h"
+#include "data/sql/currency_expression.h"
 #include "data/sql/nodes.h"
 #include "data/sql/parser.h"
 #include "data/sql/row_conditions.h"
@@ -127,11 +128,12 @@ class CompensatedSum {
 class Accumulator {
  public:
   explicit Accumulator(const AggregateSlot& slot) : slot_(slot) {
-    if (const auto* column = dynamic_cast<const ColumnNode*>(slot.argument.get()); column != nullptr) {
-      if (slot.fn == AggregateFn::kCount) counted_column_ = column->column();
-      if (slot.fn == AggregateFn::kSum && column->type() == ValueType::kCurrency) {
-        summed_currency_ = column->column();
-      }
+    if (const auto* column = dynamic_cast<const ColumnNode*>(slot.argument.get());
+        column != nullptr && slot.fn == AggregateFn::kCount) {
+      counted_column_ = column->column();
+    }
+    if (slot.argument && slot.fn == AggregateFn::kSum) {
+      summed_currency_ = CurrencyExpression::Of(*slot.argument);
     }
   }
 
@@ -146,11 +148,13 @@ class Accumulator {
       return;
     }
     if (summed_currency_) {
-      // What evaluating the column and adding its value does, without the Scalar.
-      const ColumnData& column = context.table->columns[*summed_currency_];
-      if (column.IsNull(context.row)) return;
+      // What evaluating the argument and adding its value does, without the Scalar.
+      std::int64_t v = 0;
+      const CurrencyExpression::Outcome outcome = summed_currency_->Eval(*context.table, context.row, &v);
+      if (outcome == CurrencyExpression::Outcome::kOverflow) throw EngineFailure(EngineErrorCode::kOverflow);
+      if (outcome == CurrencyExpression::Outcome::kNull) return;
       ++count_;
-      if (__builtin_add_overflow(currency_, column.currency[context.row], &currency_)) {
+      if (__builtin_add_overflow(currency_, v, &currency_)) {
         throw EngineFailure(EngineErrorCode::kOverflow);
       }
       return;
@@ -172,9 +176,9 @@ class Accumulator {
     }
   }
 
-  // The Currency column that this sum adds up, if it is such a sum.
-  const std::optional<std::size_t>& summed_currency() const { return summed_currency_; }
-  // Takes the count and total of a sum of a Currency column that was made
+  // The Currency expression that this sum adds up, if it is such a sum.
+  const std::optional<CurrencyExpression>& summed_currency() const { return summed_currency_; }
+  // Takes the count and total of a sum of a Currency expression that was made
   // elsewhere, as adding those values here one by one would have.
   // REQUIRES: summed_currency(); nothing added yet.
   void TakeCurrencySum(std::int64_t count, std::int64_t total) {
@@ -275,7 +279,7 @@ class Accumulator {
 
   const AggregateSlot& slot_;
   std::optional<std::size_t> counted_column_;  // count(column)
-  std::optional<std::size_t> summed_currency_;  // sum(column) of a Currency column
+  std::optional<CurrencyExpression> summed_currency_;  // sum() of Currency columns and + -
   std::int64_t count_ = 0;
   std::int64_t whole_ = 0;
   bool whole_exact_ = true;
@@ -464,19 +468,24 @@ struct KeyedTotals {
     }
   }
 
-  // MakeByBlocks when every aggregate is the sum of a Currency column: the
+  // MakeByBlocks when every aggregate is the sum of Currency columns (or of
+  // Currency columns joined by + and -): the
   // counts and totals kept in plain arrays, each addition checked for
   // overflow as the accumulator checks it, then handed to the accumulators.
   // False (nothing done) for other aggregates.
   bool SumsOfCurrency(const TableData& table, const TextPool& pool, const ColumnData& data,
                       RowConditions& conditions) {
-    std::vector<const ColumnData*> summed;
+    std::vector<const CurrencyExpression*> summed;
     const std::vector<Accumulator> fresh = Fresh();
     for (const Accumulator& accumulator : fresh) {
       if (!accumulator.summed_currency()) return false;
-      summed.push_back(&table.columns[*accumulator.summed_currency()]);
+      summed.push_back(&*accumulator.summed_currency());
     }
     const std::size_t width = summed.size();
+    const ScaledColumn* lone = nullptr;
+    if (width == 1 && summed[0]->column() && table.columns[*summed[0]->column()].nulls.empty()) {
+      lone = &table.columns[*summed[0]->column()].currency;
+    }
     constexpr std::size_t kBlock = 4096;
     constexpr std::uint32_t kUnset = kNone - 1;
     std::vector<TextId> ids(kBlock);
@@ -511,15 +520,22 @@ struct KeyedTotals {
         }
         if (pass[i] == 0 || overflowed[slot] != 0) continue;
         const RowId row = from + static_cast<RowId>(i);
+        if (lone != nullptr) {
+          // One Currency column without a Null: its value added as it is.
+          ++counts[slot];
+          if (__builtin_add_overflow(sums[slot], (*lone)[row], &sums[slot])) overflowed[slot] = 1;
+          continue;
+        }
         for (std::size_t a = 0; a < width; ++a) {
-          const ColumnData& column = *summed[a];
-          if (column.IsNull(row)) continue;
+          std::int64_t v = 0;
+          const CurrencyExpression::Outcome outcome = summed[a]->Eval(table, row, &v);
+          if (outcome == CurrencyExpression::Outcome::kNull) continue;
           std::int64_t& sum = sums[slot * width + a];
-          ++counts[slot * width + a];
-          if (__builtin_add_overflow(sum, column.currency[row], &sum)) {
+          if (outcome == CurrencyExpression::Outcome::kOverflow || __builtin_add_overflow(sum, v, &sum)) {
             overflowed[slot] = 1;
             break;
           }
+          ++counts[slot * width + a];
         }
       }
       from += static_cast<RowId>(n);

@@ -64,6 +64,9 @@ class ArithmeticNode final : public Node {
   ArithmeticNode(BinaryOp op, NodePtr left, NodePtr right, ValueType type)
       : Node(type), op_(op), left_(std::move(left)), right_(std::move(right)) {}
   void Eval(const EvalContext& context, Scalar& out) const override;
+  BinaryOp op() const { return op_; }
+  const Node& left() const { return *left_; }
+  const Node& right() const { return *right_; }
 
  private:
   BinaryOp op_;

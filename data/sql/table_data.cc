@@ -179,9 +179,10 @@ class ColumnLoader final : public jet::RowSink {
     if (column.HoldsText()) {
       // Each distinct text of the batch is checked and pooled once.
       run_ids_.assign(in.texts.size(), kNullText);
+      run_rows_.clear();
       for (std::size_t r = from; r < end; ++r) {
         if (in.IsNull(r)) {
-          column.texts.push_back(kNullText);
+          run_rows_.push_back(kNullText);
           continue;
         }
         const std::uint32_t t = in.text_of_row[r];
@@ -193,8 +194,9 @@ class ColumnLoader final : public jet::RowSink {
           }
           id = pool_.Intern(text);
         }
-        column.texts.push_back(id);
+        run_rows_.push_back(id);
       }
+      column.texts.Append(run_rows_.data(), run_rows_.size());
       // The row by row path compares with the text before: keep it current.
       for (std::size_t r = end; r-- > from;) {
         if (in.IsNull(r)) continue;
@@ -265,6 +267,7 @@ class ColumnLoader final : public jet::RowSink {
   std::vector<TextId> last_id_;
   RowId rows_ = 0;
   std::vector<TextId> run_ids_;  // per distinct text of a batch: its pooled id
+  std::vector<TextId> run_rows_;  // per row of a run: its pooled id
   std::vector<std::optional<Decimal>> run_decimals_;
   ReadObserver* observer_ = nullptr;
   const TableData* table_ = nullptr;

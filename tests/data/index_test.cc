@@ -149,6 +149,26 @@ TEST(IndexTest, TotalsPerKeyAsEachStatementByAScan) {
     // The overflowing code (in either letter case) fails in the sums of
     // amounts, and only there.
     EXPECT_GE(errors, 2) << "pass " << pass;
+    // Sums of Currency columns joined by + and - are what the same sums
+    // give when evaluated node by node (the "* 1" keeps them to that road),
+    // the overflow of a row's own value included.
+    const std::vector<std::pair<std::string, std::string>> alike = {
+        {"select sum(amount + amount - amount) as s from revenues where tenant_code = '{}'",
+         "select sum(amount * 1 + amount - amount) as s from revenues where tenant_code = '{}'"},
+        {"select sum(amount + amount + amount + amount) as s from revenues where tenant_code = '{}'",
+         "select sum(amount * 1 + amount + amount + amount) as s from revenues where tenant_code = '{}'"},
+        {"select sum(amount - amount) as s, sum(amount) as t from revenues where tenant_code = '{}'",
+         "select sum(amount * 1 - amount) as s, sum(amount * 1) as t from revenues where tenant_code = '{}'"},
+    };
+    for (const auto& [fast, by_nodes] : alike) {
+      for (const std::string& literal : literals) {
+        std::string a = fast;
+        a.replace(a.find("{}"), 2, literal);
+        std::string b = by_nodes;
+        b.replace(b.find("{}"), 2, literal);
+        EXPECT_EQ(testing::RunCsv(*keyed, a, true), testing::RunCsv(*scanning, b, false)) << a;
+      }
+    }
     std::reverse(literals.begin(), literals.end());
   }
 }
