@@ -566,6 +566,77 @@ struct KeyedTotals {
   }
 };
 
+// How a statement answered from totals per key was answered, for the next
+// statement that differs from it only in the key's literal.
+struct KeyedPlan {
+  std::vector<std::string> texts;  // the statement's literals
+  std::size_t key_index = 0;       // which of them is the key
+  std::string form;                // of the totals in keyed_ (made again alike when dropped)
+  TableData* table = nullptr;
+  std::vector<ResultSet::Column> columns;  // names and types
+  std::vector<NodePtr> computed;           // per column, over the totals
+};
+
+std::optional<ResultSet> Engine::AnswerFromPlan(std::string_view statement) {
+  if (plans_.empty()) return std::nullopt;
+  std::optional<StatementLiterals> scanned = ScanLiterals(statement);
+  if (!scanned) return std::nullopt;
+  const auto found = plans_.find(scanned->form);
+  if (found == plans_.end()) return std::nullopt;
+  const KeyedPlan& plan = *found->second;
+  if (scanned->texts.size() != plan.texts.size()) return std::nullopt;
+  for (std::size_t k = 0; k < plan.texts.size(); ++k) {
+    if (k != plan.key_index && scanned->texts[k] != plan.texts[k]) return std::nullopt;
+  }
+  // The totals as they were, made when the pool held what it holds now.
+  const auto totals = keyed_.find(plan.form);
+  if (totals == keyed_.end() || totals->second->key_count != pool_.key_count()) return std::nullopt;
+  // The key as the binder makes it of the literal.
+  KeyId key = pool_.FindKey(FoldCase(scanned->texts[plan.key_index]));
+  if (key == kNoKey) key = kAbsentKey;
+  const std::vector<Scalar> results = totals->second->Results(key);
+  EvalContext context;
+  context.table = plan.table;
+  context.pool = &pool_;
+  context.aggregates = &results;
+  std::vector<ResultSet::Column> columns = plan.columns;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    Scalar value;
+    plan.computed[c]->Eval(context, value);
+    columns[c].values.push_back(ToValue(value, columns[c].type));
+  }
+  return ResultSet(plan.table, &pool_, std::move(columns), {}, 1);
+}
+
+void Engine::RememberPlan(std::string_view statement, std::size_t key_position, const std::string& form,
+                          TableData& table, const std::vector<ResultSet::Column>& columns,
+                          std::vector<NodePtr> computed) {
+  std::optional<StatementLiterals> scanned = ScanLiterals(statement);
+  if (!scanned) return;
+  const auto totals = keyed_.find(form);
+  if (totals == keyed_.end()) return;
+  auto plan = std::make_unique<KeyedPlan>();
+  bool found = false;
+  for (std::size_t k = 0; k < scanned->begins.size(); ++k) {
+    if (scanned->begins[k] == key_position) {
+      plan->key_index = k;
+      found = true;
+    }
+  }
+  if (!found) return;
+  for (const NodePtr& node : computed) {
+    if (!node) return;  // a column read from the table: not of a one-row answer
+  }
+  plan->texts = std::move(scanned->texts);
+  plan->form = form;
+  plan->table = &table;
+  plan->columns = columns;
+  for (ResultSet::Column& column : plan->columns) column.values.clear();
+  plan->computed = std::move(computed);
+  if (plans_.size() >= 16 && plans_.find(scanned->form) == plans_.end()) return;
+  plans_[std::move(scanned->form)] = std::move(plan);
+}
+
 Engine::Engine(std::unique_ptr<jet::JetFile> file) : file_(std::move(file)) {
   tables_.resize(file_->tables().size());
 }
@@ -601,6 +672,9 @@ TableData& Engine::FindTable(std::string_view name, std::string_view as_written)
 }
 
 ResultSet Engine::Execute(std::string_view statement_text, const Options& options) {
+  if (options.use_indexes) {
+    if (std::optional<ResultSet> answered = AnswerFromPlan(statement_text)) return std::move(*answered);
+  }
   const SelectStatement statement = parsed_.Parse(statement_text);
   TableData& table = FindTable(statement.table, statement.table);
   Binder binder(statement_text, table, pool_);
@@ -682,12 +756,16 @@ ResultSet Engine::Execute(std::string_view statement_text, const Options& option
   // the totals per key of the statement's form.
   std::optional<Narrowed> narrowed;
   const KeyedTotals* keyed = nullptr;
+  std::string keyed_form;  // keyed's key in keyed_
+  std::size_t key_position = 0;
   if (where && options.use_indexes && grouped) {
     narrowed = NarrowByIndex(*where, pool_, table, false);
     const Expr* literal =
         narrowed ? KeyLiteral(*statement.where, narrowed->by, narrowed->rest.size() + 1) : nullptr;
     if (literal != nullptr) {
       std::string form = FormOf(statement_text, *literal);
+      keyed_form = form;
+      key_position = literal->position;
       auto found = keyed_.find(form);
       if (found != keyed_.end() && found->second->key_count != pool_.key_count()) {
         keyed_.erase(found);  // texts pooled since: the literals may bind otherwise now
@@ -761,6 +839,7 @@ ResultSet Engine::Execute(std::string_view statement_text, const Options& option
       computed[c]->Eval(final_context, value);
       columns[c].values.push_back(ToValue(value, columns[c].type));
     }
+    if (keyed != nullptr) RememberPlan(statement_text, key_position, keyed_form, table, columns, std::move(computed));
     return ResultSet(&table, &pool_, std::move(columns), {}, 1);
   }
 
@@ -782,7 +861,7 @@ ResultSet Engine::Execute(std::string_view statement_text, const Options& option
     std::vector<std::size_t> positions(rows.size());
     std::iota(positions.begin(), positions.end(), std::size_t{0});
     const std::size_t items = order.size();
-    std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
+    const auto before = [&](std::size_t a, std::size_t b) {
       for (std::size_t k = 0; k < items; ++k) {
         const Scalar& x = keys.At(a, k, items);
         const Scalar& y = keys.At(b, k, items);
@@ -797,7 +876,11 @@ ResultSet Engine::Execute(std::string_view statement_text, const Options& option
         if (c != 0) return c < 0;
       }
       return false;
-    });
+    };
+    // Rows often come in the order asked for already (as a table's periods do).
+    if (!std::is_sorted(positions.begin(), positions.end(), before)) {
+      std::stable_sort(positions.begin(), positions.end(), before);
+    }
     std::vector<RowId> sorted(rows.size());
     for (std::size_t i = 0; i < positions.size(); ++i) sorted[i] = rows[positions[i]];
     rows.swap(sorted);

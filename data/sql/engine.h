@@ -17,6 +17,10 @@
 // are made for every key of the column in one pass over the table, each key
 // of it totalled over its rows in their order as its own statement would
 // total them, and each statement is then answered with its key's totals.
+// Once a statement has been so answered, the next one that differs from it
+// only in that text is answered from the same totals without being parsed
+// and bound again (the rest of the statement is the same, and so is all it
+// would find).
 #ifndef ARREVANCE_DATA_SQL_ENGINE_H_
 #define ARREVANCE_DATA_SQL_ENGINE_H_
 
@@ -30,6 +34,7 @@
 
 #include "data/jet/jet_file.h"
 #include "data/read_observer.h"
+#include "data/sql/expression.h"
 #include "data/sql/parse_cache.h"
 #include "data/sql/result_set.h"
 #include "data/sql/table_data.h"
@@ -38,6 +43,7 @@
 namespace arrevance::sql {
 
 struct KeyedTotals;  // engine.cc
+struct KeyedPlan;    // engine.cc
 
 class Engine {
  public:
@@ -60,6 +66,13 @@ class Engine {
 
  private:
   TableData& FindTable(std::string_view name, std::string_view as_written);
+  // The answer of a statement of a remembered plan, or nothing.
+  std::optional<ResultSet> AnswerFromPlan(std::string_view statement);
+  // Remembers how a statement answered from totals per key was answered:
+  // the key's literal began at key_position, the totals are keyed_[form].
+  void RememberPlan(std::string_view statement, std::size_t key_position, const std::string& form,
+                    TableData& table, const std::vector<ResultSet::Column>& columns,
+                    std::vector<NodePtr> computed);
 
   std::unique_ptr<jet::JetFile> file_;
   ParseCache parsed_;  // statements' trees by their form
@@ -69,6 +82,8 @@ class Engine {
   // with an indexed column (see engine.cc), by that form of the statement.
   std::unordered_map<std::string, std::unique_ptr<KeyedTotals>> keyed_;
   std::unordered_set<std::string> forms_seen_;
+  // By the form of the statement's text outside its literals.
+  std::unordered_map<std::string, std::unique_ptr<KeyedPlan>> plans_;
 };
 
 }  // namespace arrevance::sql

@@ -8,20 +8,13 @@
 namespace arrevance::sql {
 namespace {
 
-struct Scanned {
-  std::string form;
-  std::vector<std::size_t> begins;
-  std::vector<std::size_t> ends;
-  std::vector<std::string> texts;
-};
-
 // The statement's quoted text literals and its form, cutting the text as
 // the lexer does: a quote, a bracket or a # can start a token only (no word,
 // number or symbol holds one), and the bracketed names and #dates# they
 // open are passed over whole. Nothing for a statement with an unterminated
 // literal, name or date (which the parser rejects).
-std::optional<Scanned> Scan(std::string_view s) {
-  Scanned out;
+std::optional<StatementLiterals> Scan(std::string_view s) {
+  StatementLiterals out;
   out.form.reserve(s.size());
   std::size_t i = 0;
   const std::size_t n = s.size();
@@ -126,8 +119,10 @@ ExprPtr Copy(const Expr& e, const Shift& shift, const std::vector<std::size_t>& 
 
 }  // namespace
 
+std::optional<StatementLiterals> ScanLiterals(std::string_view statement) { return Scan(statement); }
+
 SelectStatement ParseCache::Parse(std::string_view statement) {
-  std::optional<Scanned> scanned = Scan(statement);
+  std::optional<StatementLiterals> scanned = Scan(statement);
   if (!scanned) return sql::Parse(statement);
   const auto found = forms_.find(scanned->form);
   if (found == forms_.end()) {

@@ -11,6 +11,7 @@
 #define ARREVANCE_DATA_SQL_PARSE_CACHE_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,6 +20,17 @@
 #include "data/sql/ast.h"
 
 namespace arrevance::sql {
+
+// A statement's quoted text literals and its form (the text outside them,
+// with a mark for each), cut as the lexer cuts it; nothing for a statement
+// with an unterminated literal, bracketed name or date.
+struct StatementLiterals {
+  std::string form;
+  std::vector<std::size_t> begins;  // each literal's opening quote
+  std::vector<std::size_t> ends;    // just past its closing quote
+  std::vector<std::string> texts;   // what each holds, doubled quotes single
+};
+std::optional<StatementLiterals> ScanLiterals(std::string_view statement);
 
 class ParseCache {
  public:

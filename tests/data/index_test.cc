@@ -151,8 +151,12 @@ TEST(IndexTest, TotalsPerKeyAsEachStatementByAScan) {
     EXPECT_GE(errors, 2) << "pass " << pass;
     // Sums of Currency columns joined by + and - are what the same sums
     // give when evaluated node by node (the "* 1" keeps them to that road),
-    // the overflow of a row's own value included.
+    // the overflow of a row's own value included; and the first forms asked
+    // once more, after other statements have pooled more texts, are
+    // answered as before.
     const std::vector<std::pair<std::string, std::string>> alike = {
+        {forms[0], forms[0]},
+        {forms[1], forms[1]},
         {"select sum(amount + amount - amount) as s from revenues where tenant_code = '{}'",
          "select sum(amount * 1 + amount - amount) as s from revenues where tenant_code = '{}'"},
         {"select sum(amount + amount + amount + amount) as s from revenues where tenant_code = '{}'",
