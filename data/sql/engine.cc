@@ -8,6 +8,7 @@
 #include <numeric>
 #include <span>
 #include <string>
+#include <thread>
 
 #include "data/engine_error.h"
 #include "data/sql/binder.h"
@@ -17,6 +18,7 @@
 #include "data/sql/parser.h"
 #include "data/sql/row_conditions.h"
 #include "errors/program_error.h"
+#include "platform/system.h"
 
 namespace arrevance::sql {
 namespace {
@@ -394,7 +396,8 @@ struct KeyedTotals {
     return out;
   }
 
-  void Make(const TableData& table, const TextPool& pool, const TextKeyCompareNode& by) {
+  void Make(const TableData& table, const TextPool& pool, const TextKeyCompareNode& by,
+            std::uint32_t rows_per_range) {
     std::vector<const Node*> conjuncts;
     Conjuncts(*where, conjuncts);
     std::vector<const Node*> rest;
@@ -409,7 +412,7 @@ struct KeyedTotals {
     context.table = &table;
     context.pool = &pool;
     if (conditions.AllByText()) {
-      MakeByBlocks(table, pool, data, conditions);
+      MakeByBlocks(table, pool, data, conditions, rows_per_range);
       return;
     }
     for (RowId row = 0; row < table.row_count; ++row) {
@@ -435,8 +438,8 @@ struct KeyedTotals {
   // Make's pass when no condition but the key's can fail: the rows a block
   // at a time, each condition tested on the block's texts at once.
   void MakeByBlocks(const TableData& table, const TextPool& pool, const ColumnData& data,
-                    RowConditions& conditions) {
-    if (SumsOfCurrency(table, pool, data, conditions)) return;
+                    RowConditions& conditions, std::uint32_t rows_per_range) {
+    if (SumsOfCurrency(table, pool, data, conditions, rows_per_range)) return;
     constexpr std::size_t kBlock = 4096;
     std::vector<TextId> ids(kBlock);
     std::vector<std::uint8_t> pass(kBlock);
@@ -469,87 +472,169 @@ struct KeyedTotals {
   }
 
   // MakeByBlocks when every aggregate is the sum of Currency columns (or of
-  // Currency columns joined by + and -): the
-  // counts and totals kept in plain arrays, each addition checked for
-  // overflow as the accumulator checks it, then handed to the accumulators.
-  // False (nothing done) for other aggregates.
+  // Currency columns joined by + and -), on several threads for a large
+  // table: each takes a range of the rows and keeps, per key and aggregate,
+  // the count, the total (in 128 bits) and the least and greatest running
+  // total. Taken range after range in row order, a key's running totals are
+  // those of its statement, so an addition leaves 64 bits exactly where the
+  // accumulator's one by one would (a failure, as would a row's own value
+  // overflowing), and otherwise the counts and totals are handed to the
+  // accumulators. False (nothing done) for other aggregates.
   bool SumsOfCurrency(const TableData& table, const TextPool& pool, const ColumnData& data,
-                      RowConditions& conditions) {
+                      const RowConditions& conditions, std::uint32_t rows_per_range) {
     std::vector<const CurrencyExpression*> summed;
     const std::vector<Accumulator> fresh = Fresh();
     for (const Accumulator& accumulator : fresh) {
       if (!accumulator.summed_currency()) return false;
       summed.push_back(&*accumulator.summed_currency());
     }
+    const std::vector<std::uint32_t> slot_of_text = SlotsOfTexts(pool, data, table.row_count);
+    const std::size_t ranges = SumRanges(table.row_count, rows_per_range);
+    std::vector<RangeSums> parts(ranges);
+    std::vector<std::exception_ptr> failures(ranges);
+    const RowId per_range = static_cast<RowId>((table.row_count + ranges - 1) / ranges);
+    auto sum_range = [&](std::size_t r) {
+      try {
+        const RowId from = static_cast<RowId>(std::min<std::size_t>(table.row_count, r * per_range));
+        const RowId to = static_cast<RowId>(std::min<std::size_t>(table.row_count, (r + 1) * per_range));
+        RowConditions own = conditions;  // its cache of truths is its own
+        parts[r].SumRows(table, pool, data, own, summed, slot_of_text, totals.size(), from, to);
+      } catch (...) {
+        failures[r] = std::current_exception();
+      }
+    };
+    if (ranges == 1) {
+      sum_range(0);
+    } else {
+      std::vector<std::thread> threads;
+      for (std::size_t r = 0; r < ranges; ++r) threads.emplace_back(sum_range, r);
+      for (std::thread& thread : threads) thread.join();
+    }
+    for (const std::exception_ptr& failure : failures) {
+      if (failure) std::rethrow_exception(failure);
+    }
     const std::size_t width = summed.size();
-    const ScaledColumn* lone = nullptr;
-    if (width == 1 && summed[0]->column() && table.columns[*summed[0]->column()].nulls.empty()) {
-      lone = &table.columns[*summed[0]->column()].currency;
-    }
-    constexpr std::size_t kBlock = 4096;
-    constexpr std::uint32_t kUnset = kNone - 1;
-    std::vector<TextId> ids(kBlock);
-    std::vector<std::uint8_t> pass(kBlock);
-    std::vector<std::uint32_t> slot_of_text(pool.text_count(), kUnset);
-    std::vector<std::int64_t> counts;
-    std::vector<std::int64_t> sums;
-    std::vector<std::uint8_t> overflowed;  // per slot
-    EvalContext context;
-    context.table = &table;
-    context.pool = &pool;
-    for (RowId from = 0; from < table.row_count;) {
-      const std::size_t n = std::min<std::size_t>(kBlock, table.row_count - from);
-      data.texts.Gather(from, n, ids.data());
-      conditions.TestBlock(context, from, n, pass.data());
-      for (std::size_t i = 0; i < n; ++i) {
-        const TextId id = ids[i];
-        if (id == kNullText) continue;
-        std::uint32_t slot = id < slot_of_text.size() ? slot_of_text[id] : kUnset;
-        if (slot == kUnset) {
-          std::uint32_t& by_key = slot_of_key[pool.key(id)];
-          if (by_key == kNone) {
-            by_key = static_cast<std::uint32_t>(totals.size());
-            totals.push_back(Fresh());
-            faults.emplace_back();
-            counts.resize(counts.size() + width, 0);
-            sums.resize(sums.size() + width, 0);
-            overflowed.push_back(0);
-          }
-          slot = by_key;
-          if (id < slot_of_text.size()) slot_of_text[id] = slot;
-        }
-        if (pass[i] == 0 || overflowed[slot] != 0) continue;
-        const RowId row = from + static_cast<RowId>(i);
-        if (lone != nullptr) {
-          // One Currency column without a Null: its value added as it is.
-          ++counts[slot];
-          if (__builtin_add_overflow(sums[slot], (*lone)[row], &sums[slot])) overflowed[slot] = 1;
-          continue;
-        }
-        for (std::size_t a = 0; a < width; ++a) {
-          std::int64_t v = 0;
-          const CurrencyExpression::Outcome outcome = summed[a]->Eval(table, row, &v);
-          if (outcome == CurrencyExpression::Outcome::kNull) continue;
-          std::int64_t& sum = sums[slot * width + a];
-          if (outcome == CurrencyExpression::Outcome::kOverflow || __builtin_add_overflow(sum, v, &sum)) {
-            overflowed[slot] = 1;
-            break;
-          }
-          ++counts[slot * width + a];
-        }
-      }
-      from += static_cast<RowId>(n);
-    }
     for (std::size_t slot = 0; slot < totals.size(); ++slot) {
-      if (overflowed[slot] != 0) {
-        faults[slot] = std::make_exception_ptr(EngineFailure(EngineErrorCode::kOverflow));
-        continue;
+      bool overflow = false;
+      for (std::size_t a = 0; a < width && !overflow; ++a) {
+        const std::size_t at = slot * width + a;
+        Wide running = 0;
+        std::int64_t count = 0;
+        for (const RangeSums& part : parts) {
+          if (part.failed[slot] != 0) overflow = true;
+          if (part.counts[at] == 0) continue;
+          if (running + part.lowest[at] < INT64_MIN || running + part.highest[at] > INT64_MAX) overflow = true;
+          running += part.sums[at];
+          count += part.counts[at];
+        }
+        if (!overflow) totals[slot][a].TakeCurrencySum(count, static_cast<std::int64_t>(running));
       }
-      for (std::size_t a = 0; a < width; ++a) {
-        totals[slot][a].TakeCurrencySum(counts[slot * width + a], sums[slot * width + a]);
-      }
+      if (overflow) faults[slot] = std::make_exception_ptr(EngineFailure(EngineErrorCode::kOverflow));
     }
     return true;
+  }
+
+  using Wide = Int128;
+
+  // One range of rows' sums per key and aggregate.
+  struct RangeSums {
+    std::vector<std::int64_t> counts;
+    std::vector<Wide> sums;
+    std::vector<Wide> lowest;   // the least running total after an addition
+    std::vector<Wide> highest;  // the greatest
+    std::vector<std::uint8_t> failed;  // per slot: a row's own value overflowed
+
+    void SumRows(const TableData& table, const TextPool& pool, const ColumnData& data,
+                 RowConditions& conditions, const std::vector<const CurrencyExpression*>& summed,
+                 const std::vector<std::uint32_t>& slot_of_text, std::size_t slots, RowId from, RowId to) {
+      const std::size_t width = summed.size();
+      counts.assign(slots * width, 0);
+      sums.assign(slots * width, 0);
+      lowest.assign(slots * width, 0);
+      highest.assign(slots * width, 0);
+      failed.assign(slots, 0);
+      const ScaledColumn* lone = nullptr;
+      if (width == 1 && summed[0]->column() && table.columns[*summed[0]->column()].nulls.empty()) {
+        lone = &table.columns[*summed[0]->column()].currency;
+      }
+      constexpr std::size_t kBlock = 4096;
+      std::vector<TextId> ids(kBlock);
+      std::vector<std::uint8_t> pass(kBlock);
+      EvalContext context;
+      context.table = &table;
+      context.pool = &pool;
+      auto add = [&](std::size_t at, std::int64_t v) {
+        const Wide sum = sums[at] + v;
+        if (counts[at] == 0 || sum < lowest[at]) lowest[at] = sum;
+        if (counts[at] == 0 || sum > highest[at]) highest[at] = sum;
+        sums[at] = sum;
+        ++counts[at];
+      };
+      for (RowId block = from; block < to;) {
+        const std::size_t n = std::min<std::size_t>(kBlock, to - block);
+        data.texts.Gather(block, n, ids.data());
+        conditions.TestBlock(context, block, n, pass.data());
+        for (std::size_t i = 0; i < n; ++i) {
+          const TextId id = ids[i];
+          if (id == kNullText || pass[i] == 0) continue;
+          const std::uint32_t slot = slot_of_text[id];
+          if (failed[slot] != 0) continue;
+          const RowId row = block + static_cast<RowId>(i);
+          if (lone != nullptr) {
+            add(slot, (*lone)[row]);
+            continue;
+          }
+          for (std::size_t a = 0; a < width; ++a) {
+            std::int64_t v = 0;
+            const CurrencyExpression::Outcome outcome = summed[a]->Eval(table, row, &v);
+            if (outcome == CurrencyExpression::Outcome::kNull) continue;
+            if (outcome == CurrencyExpression::Outcome::kOverflow) {
+              failed[slot] = 1;
+              break;
+            }
+            add(slot * width + a, v);
+          }
+        }
+        block += static_cast<RowId>(n);
+      }
+    }
+  };
+
+  // The slot of every text of the by column, every key of it given one.
+  std::vector<std::uint32_t> SlotsOfTexts(const TextPool& pool, const ColumnData& data, RowId rows) {
+    std::vector<std::uint32_t> slot_of_text(pool.text_count(), kNone);
+    auto give = [&](TextId id) {
+      if (id == kNullText || slot_of_text[id] != kNone) return;
+      std::uint32_t& slot = slot_of_key[pool.key(id)];
+      if (slot == kNone) {
+        slot = static_cast<std::uint32_t>(totals.size());
+        totals.push_back(Fresh());
+        faults.emplace_back();
+      }
+      slot_of_text[id] = slot;
+    };
+    std::vector<std::pair<TextId, std::size_t>> distinct;
+    if (data.texts.CountDistinct(distinct)) {
+      for (const auto& [id, count] : distinct) give(id);
+      return slot_of_text;
+    }
+    constexpr std::size_t kBlock = 4096;
+    std::vector<TextId> ids(kBlock);
+    for (RowId from = 0; from < rows;) {
+      const std::size_t n = std::min<std::size_t>(kBlock, rows - from);
+      data.texts.Gather(from, n, ids.data());
+      for (std::size_t i = 0; i < n; ++i) give(ids[i]);
+      from += static_cast<RowId>(n);
+    }
+    return slot_of_text;
+  }
+
+  // How many ranges (threads) to sum a table of rows in: one per usable
+  // processor (two on one), up to eight, each of rows_per_range rows at
+  // least.
+  static std::size_t SumRanges(RowId rows, std::uint32_t rows_per_range) {
+    const std::size_t by_rows = std::max<std::size_t>(1, rows / std::max<std::uint32_t>(1, rows_per_range));
+    return std::min<std::size_t>({by_rows, std::max(2u, platform::UsableProcessors()), 8});
   }
 
   // The results of key's statement; throws its failure.
@@ -783,7 +868,7 @@ ResultSet Engine::Execute(std::string_view statement_text, const Options& option
           auto totals = std::make_unique<KeyedTotals>();
           totals->where = std::move(where);
           totals->aggregates = std::move(aggregates);
-          totals->Make(table, pool_, *narrowed->compare);
+          totals->Make(table, pool_, *narrowed->compare, options.rows_per_range);
           keyed = totals.get();
           keyed_.emplace(std::move(form), std::move(totals));
         }

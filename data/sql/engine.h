@@ -24,6 +24,7 @@
 #ifndef ARREVANCE_DATA_SQL_ENGINE_H_
 #define ARREVANCE_DATA_SQL_ENGINE_H_
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,9 @@ class Engine {
     bool use_indexes = true;  // false: scan every row (to check the index path)
     // Hears how far a table that the statement needs is read from the file.
     ReadObserver* read_observer = nullptr;
+    // Totals per key are summed on several threads, each given this many
+    // rows at least (the tests ask for fewer, to see ranges meet).
+    std::uint32_t rows_per_range = std::uint32_t{1} << 20;
   };
 
   // Runs statement. Throws EngineFailure with the engine's error.

@@ -131,16 +131,21 @@ TEST(IndexTest, TotalsPerKeyAsEachStatementByAScan) {
   std::vector<std::string> literals = {"T1", "t1", "T1 ", " T1", "O''Neil", "O''''Neil", "o''neil", "",
                                        "BIG", "big", "\xC3\xA4" "X", "nobody", "C7", "c39"};
   // Each statement once in an engine that answers from totals per key and
-  // once in one that scans, in both orders of the codes.
+  // once in one that scans, in both orders of the codes; in the second
+  // order the totals are summed in ranges of 50 rows on several threads,
+  // so that the overflowing code's running total crosses from one range
+  // to the next.
   for (int pass = 0; pass < 2; ++pass) {
     auto keyed = testing::OpenEngine(path);
     auto scanning = testing::OpenEngine(path);
+    sql::Engine::Options ranged;
+    if (pass == 1) ranged.rows_per_range = 50;
     int errors = 0;
     for (const std::string& form : forms) {
       for (const std::string& literal : literals) {
         std::string statement = form;
         statement.replace(statement.find("{}"), 2, literal);
-        const std::string got = testing::RunCsv(*keyed, statement, true);
+        const std::string got = testing::RunCsv(*keyed, statement, ranged);
         const std::string want = testing::RunCsv(*scanning, statement, false);
         EXPECT_EQ(got, want) << statement;
         if (want.rfind("ERROR", 0) == 0) ++errors;
@@ -170,7 +175,7 @@ TEST(IndexTest, TotalsPerKeyAsEachStatementByAScan) {
         a.replace(a.find("{}"), 2, literal);
         std::string b = by_nodes;
         b.replace(b.find("{}"), 2, literal);
-        EXPECT_EQ(testing::RunCsv(*keyed, a, true), testing::RunCsv(*scanning, b, false)) << a;
+        EXPECT_EQ(testing::RunCsv(*keyed, a, ranged), testing::RunCsv(*scanning, b, false)) << a;
       }
     }
     std::reverse(literals.begin(), literals.end());
