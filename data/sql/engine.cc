@@ -386,7 +386,11 @@ struct KeyedTotals {
   std::vector<AggregateSlot> aggregates;
   std::uint32_t key_count = 0;         // of the pool when made
   std::vector<std::uint32_t> slot_of_key;
-  std::vector<std::vector<Accumulator>> totals;  // per slot
+  std::vector<std::vector<Accumulator>> totals;  // per slot (none when sums_only)
+  // Made by SumsOfCurrency: per slot and aggregate only the count and total.
+  bool sums_only = false;
+  std::vector<std::int64_t> sum_counts;
+  std::vector<std::int64_t> sum_totals;
   std::vector<std::exception_ptr> faults;        // per slot
 
   std::vector<Accumulator> Fresh() const {
@@ -478,8 +482,9 @@ struct KeyedTotals {
   // total. Taken range after range in row order, a key's running totals are
   // those of its statement, so an addition leaves 64 bits exactly where the
   // accumulator's one by one would (a failure, as would a row's own value
-  // overflowing), and otherwise the counts and totals are handed to the
-  // accumulators. False (nothing done) for other aggregates.
+  // overflowing), and otherwise the counts and totals are kept, a few bytes a
+  // key, for Results to hand to fresh accumulators. False (nothing done) for
+  // other aggregates.
   bool SumsOfCurrency(const TableData& table, const TextPool& pool, const ColumnData& data,
                       const RowConditions& conditions, std::uint32_t rows_per_range) {
     std::vector<const CurrencyExpression*> summed;
@@ -498,7 +503,7 @@ struct KeyedTotals {
         const RowId from = static_cast<RowId>(std::min<std::size_t>(table.row_count, r * per_range));
         const RowId to = static_cast<RowId>(std::min<std::size_t>(table.row_count, (r + 1) * per_range));
         RowConditions own = conditions;  // its cache of truths is its own
-        parts[r].SumRows(table, pool, data, own, summed, slot_of_text, totals.size(), from, to);
+        parts[r].SumRows(table, pool, data, own, summed, slot_of_text, faults.size(), from, to);
       } catch (...) {
         failures[r] = std::current_exception();
       }
@@ -514,7 +519,10 @@ struct KeyedTotals {
       if (failure) std::rethrow_exception(failure);
     }
     const std::size_t width = summed.size();
-    for (std::size_t slot = 0; slot < totals.size(); ++slot) {
+    sums_only = true;
+    sum_counts.assign(faults.size() * width, 0);
+    sum_totals.assign(faults.size() * width, 0);
+    for (std::size_t slot = 0; slot < faults.size(); ++slot) {
       bool overflow = false;
       for (std::size_t a = 0; a < width && !overflow; ++a) {
         const std::size_t at = slot * width + a;
@@ -527,7 +535,8 @@ struct KeyedTotals {
           running += part.sums[at];
           count += part.counts[at];
         }
-        if (!overflow) totals[slot][a].TakeCurrencySum(count, static_cast<std::int64_t>(running));
+        sum_counts[at] = count;
+        sum_totals[at] = static_cast<std::int64_t>(running);
       }
       if (overflow) faults[slot] = std::make_exception_ptr(EngineFailure(EngineErrorCode::kOverflow));
     }
@@ -607,8 +616,7 @@ struct KeyedTotals {
       if (id == kNullText || slot_of_text[id] != kNone) return;
       std::uint32_t& slot = slot_of_key[pool.key(id)];
       if (slot == kNone) {
-        slot = static_cast<std::uint32_t>(totals.size());
-        totals.push_back(Fresh());
+        slot = static_cast<std::uint32_t>(faults.size());
         faults.emplace_back();
       }
       slot_of_text[id] = slot;
@@ -646,6 +654,15 @@ struct KeyedTotals {
       return results;
     }
     if (faults[slot]) std::rethrow_exception(faults[slot]);
+    if (sums_only) {
+      std::vector<Accumulator> made = Fresh();
+      for (std::size_t a = 0; a < made.size(); ++a) {
+        const std::size_t at = slot * made.size() + a;
+        made[a].TakeCurrencySum(sum_counts[at], sum_totals[at]);
+        results.push_back(made[a].Result());  // a Currency total: nothing of it lives in made
+      }
+      return results;
+    }
     for (const Accumulator& total : totals[slot]) results.push_back(total.Result());
     return results;
   }
@@ -664,8 +681,8 @@ struct KeyedPlan {
 
 std::optional<ResultSet> Engine::AnswerFromPlan(std::string_view statement) {
   if (plans_.empty()) return std::nullopt;
-  std::optional<StatementLiterals> scanned = ScanLiterals(statement);
-  if (!scanned) return std::nullopt;
+  if (!ScanLiterals(statement, scanned_)) return std::nullopt;
+  const StatementLiterals* scanned = &scanned_;
   const auto found = plans_.find(scanned->form);
   if (found == plans_.end()) return std::nullopt;
   const KeyedPlan& plan = *found->second;

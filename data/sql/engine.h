@@ -88,6 +88,7 @@ class Engine {
   std::unordered_set<std::string> forms_seen_;
   // By the form of the statement's text outside its literals.
   std::unordered_map<std::string, std::unique_ptr<KeyedPlan>> plans_;
+  StatementLiterals scanned_;  // the last statement's literals, its storage kept
 };
 
 }  // namespace arrevance::sql

@@ -13,8 +13,11 @@ namespace {
 // number or symbol holds one), and the bracketed names and #dates# they
 // open are passed over whole. Nothing for a statement with an unterminated
 // literal, name or date (which the parser rejects).
-std::optional<StatementLiterals> Scan(std::string_view s) {
-  StatementLiterals out;
+bool Scan(std::string_view s, StatementLiterals& out) {
+  out.form.clear();
+  out.begins.clear();
+  out.ends.clear();
+  out.texts.clear();
   out.form.reserve(s.size());
   std::size_t i = 0;
   const std::size_t n = s.size();
@@ -38,7 +41,7 @@ std::optional<StatementLiterals> Scan(std::string_view s) {
         }
         text.push_back(s[i++]);
       }
-      if (!closed) return std::nullopt;
+      if (!closed) return false;
       // The quote kind stays in the form; the text is left out of it.
       out.form.push_back('\0');
       out.form.push_back(c);
@@ -49,7 +52,7 @@ std::optional<StatementLiterals> Scan(std::string_view s) {
     }
     if (c == '[' || c == '#') {
       const std::size_t close = s.find(c == '[' ? ']' : '#', i + 1);
-      if (close == std::string_view::npos) return std::nullopt;
+      if (close == std::string_view::npos) return false;
       out.form.append(s.substr(i, close + 1 - i));
       i = close + 1;
       continue;
@@ -65,7 +68,7 @@ std::optional<StatementLiterals> Scan(std::string_view s) {
     out.form.append(s.substr(i, next - i));
     i = next;
   }
-  return out;
+  return true;
 }
 
 // Where an offset of the remembered statement stands in the new one: moved
@@ -119,11 +122,17 @@ ExprPtr Copy(const Expr& e, const Shift& shift, const std::vector<std::size_t>& 
 
 }  // namespace
 
-std::optional<StatementLiterals> ScanLiterals(std::string_view statement) { return Scan(statement); }
+std::optional<StatementLiterals> ScanLiterals(std::string_view statement) {
+  StatementLiterals out;
+  if (!Scan(statement, out)) return std::nullopt;
+  return out;
+}
+
+bool ScanLiterals(std::string_view statement, StatementLiterals& out) { return Scan(statement, out); }
 
 SelectStatement ParseCache::Parse(std::string_view statement) {
-  std::optional<StatementLiterals> scanned = Scan(statement);
-  if (!scanned) return sql::Parse(statement);
+  if (!Scan(statement, scanned_)) return sql::Parse(statement);
+  StatementLiterals* scanned = &scanned_;
   const auto found = forms_.find(scanned->form);
   if (found == forms_.end()) {
     SelectStatement tree = sql::Parse(statement);

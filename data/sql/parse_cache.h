@@ -31,6 +31,8 @@ struct StatementLiterals {
   std::vector<std::string> texts;   // what each holds, doubled quotes single
 };
 std::optional<StatementLiterals> ScanLiterals(std::string_view statement);
+// The same into out (whose storage is used again); false for nothing.
+bool ScanLiterals(std::string_view statement, StatementLiterals& out);
 
 class ParseCache {
  public:
@@ -52,6 +54,7 @@ class ParseCache {
   };
 
   std::unordered_map<std::string, Form> forms_;
+  StatementLiterals scanned_;  // the last statement's, its storage kept
 };
 
 }  // namespace arrevance::sql
