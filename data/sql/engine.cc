@@ -422,12 +422,7 @@ struct KeyedTotals {
     for (RowId row = 0; row < table.row_count; ++row) {
       const TextId id = data.TextAt(row);
       if (id == kNullText) continue;
-      std::uint32_t& slot = slot_of_key[pool.key(id)];
-      if (slot == kNone) {
-        slot = static_cast<std::uint32_t>(totals.size());
-        totals.push_back(Fresh());
-        faults.emplace_back();
-      }
+      const std::uint32_t slot = SlotOf(pool.key(id));
       if (faults[slot]) continue;
       context.row = row;
       try {
@@ -439,40 +434,56 @@ struct KeyedTotals {
     }
   }
 
-  // Make's pass when no condition but the key's can fail: the rows a block
-  // at a time, each condition tested on the block's texts at once.
-  void MakeByBlocks(const TableData& table, const TextPool& pool, const ColumnData& data,
-                    RowConditions& conditions, std::uint32_t rows_per_range) {
-    if (SumsOfCurrency(table, pool, data, conditions, rows_per_range)) return;
+  // The slot of key, a fresh one for a key not seen yet.
+  std::uint32_t SlotOf(KeyId key) {
+    std::uint32_t& slot = slot_of_key[key];
+    if (slot == kNone) {
+      slot = static_cast<std::uint32_t>(totals.size());
+      totals.push_back(Fresh());
+      faults.emplace_back();
+    }
+    return slot;
+  }
+
+  // Calls visit(row, id, passes) for each row in [from, to): the text id of
+  // its key column and whether every condition is true for it, a block of
+  // rows at a time, each condition tested on the block's texts at once.
+  template <typename Visit>
+  static void ForEachRow(const TableData& table, const TextPool& pool, const ColumnData& data,
+                         RowConditions& conditions, RowId from, RowId to, Visit&& visit) {
     constexpr std::size_t kBlock = 4096;
     std::vector<TextId> ids(kBlock);
     std::vector<std::uint8_t> pass(kBlock);
     EvalContext context;
     context.table = &table;
     context.pool = &pool;
-    for (RowId from = 0; from < table.row_count;) {
-      const std::size_t n = std::min<std::size_t>(kBlock, table.row_count - from);
-      data.texts.Gather(from, n, ids.data());
-      conditions.TestBlock(context, from, n, pass.data());
-      for (std::size_t i = 0; i < n; ++i) {
-        const TextId id = ids[i];
-        if (id == kNullText) continue;
-        std::uint32_t& slot = slot_of_key[pool.key(id)];
-        if (slot == kNone) {
-          slot = static_cast<std::uint32_t>(totals.size());
-          totals.push_back(Fresh());
-          faults.emplace_back();
-        }
-        if (faults[slot] || pass[i] == 0) continue;
-        context.row = from + static_cast<RowId>(i);
-        try {
-          for (Accumulator& total : totals[slot]) total.Add(context);
-        } catch (const EngineFailure&) {
-          faults[slot] = std::current_exception();
-        }
-      }
-      from += static_cast<RowId>(n);
+    for (RowId block = from; block < to;) {
+      const std::size_t n = std::min<std::size_t>(kBlock, to - block);
+      data.texts.Gather(block, n, ids.data());
+      conditions.TestBlock(context, block, n, pass.data());
+      for (std::size_t i = 0; i < n; ++i) visit(block + static_cast<RowId>(i), ids[i], pass[i] != 0);
+      block += static_cast<RowId>(n);
     }
+  }
+
+  // Make's pass when no condition but the key's can fail.
+  void MakeByBlocks(const TableData& table, const TextPool& pool, const ColumnData& data,
+                    RowConditions& conditions, std::uint32_t rows_per_range) {
+    if (SumsOfCurrency(table, pool, data, conditions, rows_per_range)) return;
+    EvalContext context;
+    context.table = &table;
+    context.pool = &pool;
+    ForEachRow(table, pool, data, conditions, 0, table.row_count, [&](RowId row, TextId id, bool passes) {
+      if (id == kNullText) return;
+      const std::uint32_t slot = SlotOf(pool.key(id));
+      if (faults[slot] || !passes) return;
+      context.row = row;
+      try {
+        for (Accumulator& total : totals[slot]) total.Add(context);
+      } catch (const EngineFailure&) {
+        faults[slot] = std::current_exception();
+      }
+    });
   }
 
   // MakeByBlocks when every aggregate is the sum of Currency columns (or of
@@ -566,12 +577,6 @@ struct KeyedTotals {
       if (width == 1 && summed[0]->column() && table.columns[*summed[0]->column()].nulls.empty()) {
         lone = &table.columns[*summed[0]->column()].currency;
       }
-      constexpr std::size_t kBlock = 4096;
-      std::vector<TextId> ids(kBlock);
-      std::vector<std::uint8_t> pass(kBlock);
-      EvalContext context;
-      context.table = &table;
-      context.pool = &pool;
       auto add = [&](std::size_t at, std::int64_t v) {
         const Wide sum = sums[at] + v;
         if (counts[at] == 0 || sum < lowest[at]) lowest[at] = sum;
@@ -579,33 +584,25 @@ struct KeyedTotals {
         sums[at] = sum;
         ++counts[at];
       };
-      for (RowId block = from; block < to;) {
-        const std::size_t n = std::min<std::size_t>(kBlock, to - block);
-        data.texts.Gather(block, n, ids.data());
-        conditions.TestBlock(context, block, n, pass.data());
-        for (std::size_t i = 0; i < n; ++i) {
-          const TextId id = ids[i];
-          if (id == kNullText || pass[i] == 0) continue;
-          const std::uint32_t slot = slot_of_text[id];
-          if (failed[slot] != 0) continue;
-          const RowId row = block + static_cast<RowId>(i);
-          if (lone != nullptr) {
-            add(slot, (*lone)[row]);
-            continue;
-          }
-          for (std::size_t a = 0; a < width; ++a) {
-            std::int64_t v = 0;
-            const CurrencyExpression::Outcome outcome = summed[a]->Eval(table, row, &v);
-            if (outcome == CurrencyExpression::Outcome::kNull) continue;
-            if (outcome == CurrencyExpression::Outcome::kOverflow) {
-              failed[slot] = 1;
-              break;
-            }
-            add(slot * width + a, v);
-          }
+      ForEachRow(table, pool, data, conditions, from, to, [&](RowId row, TextId id, bool passes) {
+        if (id == kNullText || !passes) return;
+        const std::uint32_t slot = slot_of_text[id];
+        if (failed[slot] != 0) return;
+        if (lone != nullptr) {
+          add(slot, (*lone)[row]);
+          return;
         }
-        block += static_cast<RowId>(n);
-      }
+        for (std::size_t a = 0; a < width; ++a) {
+          std::int64_t v = 0;
+          const CurrencyExpression::Outcome outcome = summed[a]->Eval(table, row, &v);
+          if (outcome == CurrencyExpression::Outcome::kNull) continue;
+          if (outcome == CurrencyExpression::Outcome::kOverflow) {
+            failed[slot] = 1;
+            break;
+          }
+          add(slot * width + a, v);
+        }
+      });
     }
   };
 
