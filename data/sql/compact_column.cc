@@ -15,7 +15,12 @@ void ScaledColumn::reserve(std::size_t n) {
 }
 
 void ScaledColumn::Append(const std::int64_t* from, const std::int64_t* to) {
-  for (const std::int64_t* p = from; p != to; ++p) push_back(*p);
+  const bool fit = !wide_ && std::all_of(from, to, [](std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; });
+  if (!fit) {
+    for (const std::int64_t* p = from; p != to; ++p) push_back(*p);
+    return;
+  }
+  for (const std::int64_t* p = from; p != to; ++p) narrow_values_.push_back(static_cast<std::int32_t>(*p));
 }
 
 void ScaledColumn::clear() {
@@ -90,26 +95,36 @@ void TextIdColumn::Widen() {
 
 void TextIdColumn::Append(const TextId* ids, std::size_t n) {
   std::size_t i = 0;
-  // Runs of one width: a known id's code is looked up; a new id may widen
-  // the column, after which the rest goes on in the new width.
-  while (i < n && width_ != 4) {
-    const int width = width_;
-    for (; i < n && width_ == width; ++i) {
-      const TextId id = ids[i];
-      const std::uint32_t known = id < code_of_.size() ? code_of_[id] : kNoCode;
-      const std::uint32_t code = known != kNoCode ? known : CodeOf(id);
-      if (width == 1 && width_ == 1) {
-        bytes_.push_back(static_cast<std::uint8_t>(code));
-        ++size_;
-      } else {
-        Store(id, code);
-      }
+  while (i < n) {
+    if (width_ == 4) {
+      direct_.insert(direct_.end(), ids + i, ids + n);
+      size_ += n - i;
+      return;
     }
+    i = width_ == 1 ? AppendCodes(bytes_, ids, i, n) : AppendCodes(pairs_, ids, i, n);
   }
+}
+
+// Appends the codes of ids[i, n) that the column knows already;
+// the first id that needs a new code (which may widen the column) is
+// stored as push_back stores it. Returns where it got to.
+template <typename Code>
+std::size_t TextIdColumn::AppendCodes(std::vector<Code>& codes, const TextId* ids, std::size_t i,
+                                      std::size_t n) {
+  const std::size_t start = codes.size();
+  for (; i < n; ++i) {
+    const TextId id = ids[i];
+    std::uint32_t code = id < code_of_.size() ? code_of_[id] : kNoCode;
+    if (id == kNullText) code = null_code_;
+    if (code == kNoCode) break;
+    codes.push_back(static_cast<Code>(code));
+  }
+  size_ += codes.size() - start;
   if (i < n) {
-    direct_.insert(direct_.end(), ids + i, ids + n);
-    size_ += n - i;
+    push_back(ids[i]);
+    ++i;
   }
+  return i;
 }
 
 void TextIdColumn::Gather(std::size_t from, std::size_t n, TextId* out) const {

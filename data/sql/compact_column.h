@@ -95,6 +95,8 @@ class TextIdColumn {
     return NewCode(id);
   }
   std::uint32_t NewCode(TextId id);
+  template <typename Code>
+  std::size_t AppendCodes(std::vector<Code>& codes, const TextId* ids, std::size_t i, std::size_t n);
   // Stores the row whose id has code (in the present width).
   void Store(TextId id, std::uint32_t code) {
     if (width_ == 1) {

@@ -7,8 +7,7 @@
 
 namespace arrevance::sql {
 
-RowConditions::RowConditions(std::span<const Node* const> conditions, const TextPool& pool)
-    : pool_(pool) {
+RowConditions::RowConditions(std::span<const Node* const> conditions, const TextPool& pool) {
   for (const Node* node : conditions) {
     Condition condition;
     condition.node = node;

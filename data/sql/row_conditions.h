@@ -24,7 +24,7 @@ namespace arrevance::sql {
 
 class RowConditions {
  public:
-  // conditions and pool must outlive this.
+  // conditions must outlive this; pool gives the number of texts.
   RowConditions(std::span<const Node* const> conditions, const TextPool& pool);
 
   // Whether every condition is true for context's row.
@@ -48,7 +48,6 @@ class RowConditions {
 
   Truth TextTruth(Condition& condition, const EvalContext& context);
 
-  const TextPool& pool_;
   std::vector<Condition> conditions_;
   std::vector<TextId> block_ids_;
 };

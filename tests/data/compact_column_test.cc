@@ -49,9 +49,15 @@ TEST(CompactColumnTest, TextIdsComeBackAcrossEveryWidth) {
     column.reserve(c.rows / 2);  // a claim that falls short
     for (const TextId id : ids) column.push_back(id);
     column.Seal();
+    // The same appended in runs of uneven length.
+    TextIdColumn runs;
+    for (std::size_t at = 0, run = 1; at < ids.size(); at += run, run = run * 3 % 1000 + 1) {
+      runs.Append(ids.data() + at, std::min(run, ids.size() - at));
+    }
     ASSERT_EQ(column.size(), ids.size()) << c.name;
+    ASSERT_EQ(runs.size(), ids.size()) << c.name;
     bool all_same = true;
-    for (std::size_t r = 0; r < ids.size(); ++r) all_same = all_same && column[r] == ids[r];
+    for (std::size_t r = 0; r < ids.size(); ++r) all_same = all_same && column[r] == ids[r] && runs[r] == ids[r];
     EXPECT_TRUE(all_same) << c.name;
     std::vector<TextId> gathered(ids.size() > 7 ? ids.size() - 7 : 0);
     column.Gather(7, gathered.size(), gathered.data());
