@@ -17,6 +17,8 @@
 // are made for every key of the column in one pass over the table, each key
 // of it totalled over its rows in their order as its own statement would
 // total them, and each statement is then answered with its key's totals.
+// Sums of Currency over a large table are made so on several threads, each
+// over a range of the rows, with the same totals and the same overflows.
 // Once a statement has been so answered, the next one that differs from it
 // only in that text is answered from the same totals without being parsed
 // and bound again (the rest of the statement is the same, and so is all it
