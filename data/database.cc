@@ -166,6 +166,10 @@ std::string QueryValue(SharedDatabase& database, std::string_view expression,
 }
 
 std::string PrepareStatement(std::string_view statement) {
+  // Without either word anywhere there is nothing to replace.
+  if (statement.find("true") == std::string_view::npos && statement.find("false") == std::string_view::npos) {
+    return std::string(statement);
+  }
   std::string out;
   out.reserve(statement.size());
   auto is_word = [](char c) {

@@ -325,11 +325,12 @@ constexpr std::size_t kParallelRuns = 8;
 constexpr unsigned kMaxThreads = 6;
 
 // One processor is left to the thread that hands rows on and to the
-// program that reads them; on a machine (or an affinity) of one or two
-// processors the threads would only take turns with them.
+// program that reads them. On two processors both decode: the program
+// mostly waits for rows while the reader decodes them. On one the threads
+// would only take turns with them.
 unsigned DecodingThreads() {
   const unsigned cores = platform::UsableProcessors();
-  return std::clamp(cores - 1, 1u, kMaxThreads);
+  return std::clamp(cores <= 2 ? cores : cores - 1, 1u, kMaxThreads);
 }
 
 }  // namespace

@@ -1,19 +1,24 @@
 #include "data/sql/engine.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <deque>
 #include <exception>
 #include <numeric>
 #include <span>
 #include <string>
+#include <thread>
 
 #include "data/engine_error.h"
 #include "data/sql/binder.h"
 #include "data/sql/case_fold.h"
+#include "data/sql/currency_expression.h"
 #include "data/sql/nodes.h"
 #include "data/sql/parser.h"
+#include "data/sql/row_conditions.h"
 #include "errors/program_error.h"
+#include "platform/system.h"
 
 namespace arrevance::sql {
 namespace {
@@ -129,6 +134,9 @@ class Accumulator {
         column != nullptr && slot.fn == AggregateFn::kCount) {
       counted_column_ = column->column();
     }
+    if (slot.argument && slot.fn == AggregateFn::kSum) {
+      summed_currency_ = CurrencyExpression::Of(*slot.argument);
+    }
   }
 
   void Add(const EvalContext& context) {
@@ -139,6 +147,18 @@ class Accumulator {
     if (counted_column_) {
       // Counting needs only the null flags, not the (maybe undecodable) value.
       if (!context.table->columns[*counted_column_].IsNull(context.row)) ++count_;
+      return;
+    }
+    if (summed_currency_) {
+      // What evaluating the argument and adding its value does, without the Scalar.
+      std::int64_t v = 0;
+      const CurrencyExpression::Outcome outcome = summed_currency_->Eval(*context.table, context.row, &v);
+      if (outcome == CurrencyExpression::Outcome::kOverflow) throw EngineFailure(EngineErrorCode::kOverflow);
+      if (outcome == CurrencyExpression::Outcome::kNull) return;
+      ++count_;
+      if (__builtin_add_overflow(currency_, v, &currency_)) {
+        throw EngineFailure(EngineErrorCode::kOverflow);
+      }
       return;
     }
     Scalar v;
@@ -156,6 +176,17 @@ class Accumulator {
         Keep(v);
         break;
     }
+  }
+
+  // The Currency expression that this sum adds up, if it is such a sum.
+  const std::optional<CurrencyExpression>& summed_currency() const { return summed_currency_; }
+  // Takes the count and total of a sum of a Currency expression that was made
+  // elsewhere, as adding those values here one by one would have.
+  // REQUIRES: summed_currency(); nothing added yet.
+  void TakeCurrencySum(std::int64_t count, std::int64_t total) {
+    assert(summed_currency_ && count_ == 0);
+    count_ = count;
+    currency_ = total;
   }
 
   Scalar Result() const {
@@ -250,6 +281,7 @@ class Accumulator {
 
   const AggregateSlot& slot_;
   std::optional<std::size_t> counted_column_;  // count(column)
+  std::optional<CurrencyExpression> summed_currency_;  // sum() of Currency columns and + -
   std::int64_t count_ = 0;
   std::int64_t whole_ = 0;
   bool whole_exact_ = true;
@@ -354,7 +386,11 @@ struct KeyedTotals {
   std::vector<AggregateSlot> aggregates;
   std::uint32_t key_count = 0;         // of the pool when made
   std::vector<std::uint32_t> slot_of_key;
-  std::vector<std::vector<Accumulator>> totals;  // per slot
+  std::vector<std::vector<Accumulator>> totals;  // per slot (none when sums_only)
+  // Made by SumsOfCurrency: per slot and aggregate only the count and total.
+  bool sums_only = false;
+  std::vector<std::int64_t> sum_counts;
+  std::vector<std::int64_t> sum_totals;
   std::vector<std::exception_ptr> faults;        // per slot
 
   std::vector<Accumulator> Fresh() const {
@@ -364,7 +400,8 @@ struct KeyedTotals {
     return out;
   }
 
-  void Make(const TableData& table, const TextPool& pool, const TextKeyCompareNode& by) {
+  void Make(const TableData& table, const TextPool& pool, const TextKeyCompareNode& by,
+            std::uint32_t rows_per_range) {
     std::vector<const Node*> conjuncts;
     Conjuncts(*where, conjuncts);
     std::vector<const Node*> rest;
@@ -374,27 +411,235 @@ struct KeyedTotals {
     key_count = pool.key_count();
     slot_of_key.assign(key_count, kNone);
     const ColumnData& data = table.columns[by.column()];
+    RowConditions conditions(rest, pool);
     EvalContext context;
     context.table = &table;
     context.pool = &pool;
+    if (conditions.AllByText()) {
+      MakeByBlocks(table, pool, data, conditions, rows_per_range);
+      return;
+    }
     for (RowId row = 0; row < table.row_count; ++row) {
-      const TextId id = data.texts[row];
+      const TextId id = data.TextAt(row);
       if (id == kNullText) continue;
-      std::uint32_t& slot = slot_of_key[pool.key(id)];
-      if (slot == kNone) {
-        slot = static_cast<std::uint32_t>(totals.size());
-        totals.push_back(Fresh());
-        faults.emplace_back();
-      }
+      const std::uint32_t slot = SlotOf(pool.key(id));
       if (faults[slot]) continue;
       context.row = row;
       try {
-        if (!AllTrue(rest, context)) continue;
+        if (!conditions.AllTrue(context)) continue;
         for (Accumulator& total : totals[slot]) total.Add(context);
       } catch (const EngineFailure&) {
         faults[slot] = std::current_exception();
       }
     }
+  }
+
+  // The slot of key, a fresh one for a key not seen yet.
+  std::uint32_t SlotOf(KeyId key) {
+    std::uint32_t& slot = slot_of_key[key];
+    if (slot == kNone) {
+      slot = static_cast<std::uint32_t>(totals.size());
+      totals.push_back(Fresh());
+      faults.emplace_back();
+    }
+    return slot;
+  }
+
+  // Calls visit(row, id, passes) for each row in [from, to): the text id of
+  // its key column and whether every condition is true for it, a block of
+  // rows at a time, each condition tested on the block's texts at once.
+  template <typename Visit>
+  static void ForEachRow(const TableData& table, const TextPool& pool, const ColumnData& data,
+                         RowConditions& conditions, RowId from, RowId to, Visit&& visit) {
+    constexpr std::size_t kBlock = 4096;
+    std::vector<TextId> ids(kBlock);
+    std::vector<std::uint8_t> pass(kBlock);
+    EvalContext context;
+    context.table = &table;
+    context.pool = &pool;
+    for (RowId block = from; block < to;) {
+      const std::size_t n = std::min<std::size_t>(kBlock, to - block);
+      data.texts.Gather(block, n, ids.data());
+      conditions.TestBlock(context, block, n, pass.data());
+      for (std::size_t i = 0; i < n; ++i) visit(block + static_cast<RowId>(i), ids[i], pass[i] != 0);
+      block += static_cast<RowId>(n);
+    }
+  }
+
+  // Make's pass when no condition but the key's can fail.
+  void MakeByBlocks(const TableData& table, const TextPool& pool, const ColumnData& data,
+                    RowConditions& conditions, std::uint32_t rows_per_range) {
+    if (SumsOfCurrency(table, pool, data, conditions, rows_per_range)) return;
+    EvalContext context;
+    context.table = &table;
+    context.pool = &pool;
+    ForEachRow(table, pool, data, conditions, 0, table.row_count, [&](RowId row, TextId id, bool passes) {
+      if (id == kNullText) return;
+      const std::uint32_t slot = SlotOf(pool.key(id));
+      if (faults[slot] || !passes) return;
+      context.row = row;
+      try {
+        for (Accumulator& total : totals[slot]) total.Add(context);
+      } catch (const EngineFailure&) {
+        faults[slot] = std::current_exception();
+      }
+    });
+  }
+
+  // MakeByBlocks when every aggregate is the sum of Currency columns (or of
+  // Currency columns joined by + and -), on several threads for a large
+  // table: each takes a range of the rows and keeps, per key and aggregate,
+  // the count, the total (in 128 bits) and the least and greatest running
+  // total. Taken range after range in row order, a key's running totals are
+  // those of its statement, so an addition leaves 64 bits exactly where the
+  // accumulator's one by one would (a failure, as would a row's own value
+  // overflowing), and otherwise the counts and totals are kept, a few bytes a
+  // key, for Results to hand to fresh accumulators. False (nothing done) for
+  // other aggregates.
+  bool SumsOfCurrency(const TableData& table, const TextPool& pool, const ColumnData& data,
+                      const RowConditions& conditions, std::uint32_t rows_per_range) {
+    std::vector<const CurrencyExpression*> summed;
+    const std::vector<Accumulator> fresh = Fresh();
+    for (const Accumulator& accumulator : fresh) {
+      if (!accumulator.summed_currency()) return false;
+      summed.push_back(&*accumulator.summed_currency());
+    }
+    const std::vector<std::uint32_t> slot_of_text = SlotsOfTexts(pool, data, table.row_count);
+    const std::size_t ranges = SumRanges(table.row_count, rows_per_range);
+    std::vector<RangeSums> parts(ranges);
+    std::vector<std::exception_ptr> failures(ranges);
+    const RowId per_range = static_cast<RowId>((table.row_count + ranges - 1) / ranges);
+    auto sum_range = [&](std::size_t r) {
+      try {
+        const RowId from = static_cast<RowId>(std::min<std::size_t>(table.row_count, r * per_range));
+        const RowId to = static_cast<RowId>(std::min<std::size_t>(table.row_count, (r + 1) * per_range));
+        RowConditions own = conditions;  // its cache of truths is its own
+        parts[r].SumRows(table, pool, data, own, summed, slot_of_text, faults.size(), from, to);
+      } catch (...) {
+        failures[r] = std::current_exception();
+      }
+    };
+    if (ranges == 1) {
+      sum_range(0);
+    } else {
+      std::vector<std::thread> threads;
+      for (std::size_t r = 0; r < ranges; ++r) threads.emplace_back(sum_range, r);
+      for (std::thread& thread : threads) thread.join();
+    }
+    for (const std::exception_ptr& failure : failures) {
+      if (failure) std::rethrow_exception(failure);
+    }
+    const std::size_t width = summed.size();
+    sums_only = true;
+    sum_counts.assign(faults.size() * width, 0);
+    sum_totals.assign(faults.size() * width, 0);
+    for (std::size_t slot = 0; slot < faults.size(); ++slot) {
+      bool overflow = false;
+      for (std::size_t a = 0; a < width && !overflow; ++a) {
+        const std::size_t at = slot * width + a;
+        Wide running = 0;
+        std::int64_t count = 0;
+        for (const RangeSums& part : parts) {
+          if (part.failed[slot] != 0) overflow = true;
+          if (part.counts[at] == 0) continue;
+          if (running + part.lowest[at] < INT64_MIN || running + part.highest[at] > INT64_MAX) overflow = true;
+          running += part.sums[at];
+          count += part.counts[at];
+        }
+        sum_counts[at] = count;
+        sum_totals[at] = static_cast<std::int64_t>(running);
+      }
+      if (overflow) faults[slot] = std::make_exception_ptr(EngineFailure(EngineErrorCode::kOverflow));
+    }
+    return true;
+  }
+
+  using Wide = Int128;
+
+  // One range of rows' sums per key and aggregate.
+  struct RangeSums {
+    std::vector<std::int64_t> counts;
+    std::vector<Wide> sums;
+    std::vector<Wide> lowest;   // the least running total after an addition
+    std::vector<Wide> highest;  // the greatest
+    std::vector<std::uint8_t> failed;  // per slot: a row's own value overflowed
+
+    void SumRows(const TableData& table, const TextPool& pool, const ColumnData& data,
+                 RowConditions& conditions, const std::vector<const CurrencyExpression*>& summed,
+                 const std::vector<std::uint32_t>& slot_of_text, std::size_t slots, RowId from, RowId to) {
+      const std::size_t width = summed.size();
+      counts.assign(slots * width, 0);
+      sums.assign(slots * width, 0);
+      lowest.assign(slots * width, 0);
+      highest.assign(slots * width, 0);
+      failed.assign(slots, 0);
+      const ScaledColumn* lone = nullptr;
+      if (width == 1 && summed[0]->column() && table.columns[*summed[0]->column()].nulls.empty()) {
+        lone = &table.columns[*summed[0]->column()].currency;
+      }
+      auto add = [&](std::size_t at, std::int64_t v) {
+        const Wide sum = sums[at] + v;
+        if (counts[at] == 0 || sum < lowest[at]) lowest[at] = sum;
+        if (counts[at] == 0 || sum > highest[at]) highest[at] = sum;
+        sums[at] = sum;
+        ++counts[at];
+      };
+      ForEachRow(table, pool, data, conditions, from, to, [&](RowId row, TextId id, bool passes) {
+        if (id == kNullText || !passes) return;
+        const std::uint32_t slot = slot_of_text[id];
+        if (failed[slot] != 0) return;
+        if (lone != nullptr) {
+          add(slot, (*lone)[row]);
+          return;
+        }
+        for (std::size_t a = 0; a < width; ++a) {
+          std::int64_t v = 0;
+          const CurrencyExpression::Outcome outcome = summed[a]->Eval(table, row, &v);
+          if (outcome == CurrencyExpression::Outcome::kNull) continue;
+          if (outcome == CurrencyExpression::Outcome::kOverflow) {
+            failed[slot] = 1;
+            break;
+          }
+          add(slot * width + a, v);
+        }
+      });
+    }
+  };
+
+  // The slot of every text of the by column, every key of it given one.
+  std::vector<std::uint32_t> SlotsOfTexts(const TextPool& pool, const ColumnData& data, RowId rows) {
+    std::vector<std::uint32_t> slot_of_text(pool.text_count(), kNone);
+    auto give = [&](TextId id) {
+      if (id == kNullText || slot_of_text[id] != kNone) return;
+      std::uint32_t& slot = slot_of_key[pool.key(id)];
+      if (slot == kNone) {
+        slot = static_cast<std::uint32_t>(faults.size());
+        faults.emplace_back();
+      }
+      slot_of_text[id] = slot;
+    };
+    std::vector<std::pair<TextId, std::size_t>> distinct;
+    if (data.texts.CountDistinct(distinct)) {
+      for (const auto& [id, count] : distinct) give(id);
+      return slot_of_text;
+    }
+    constexpr std::size_t kBlock = 4096;
+    std::vector<TextId> ids(kBlock);
+    for (RowId from = 0; from < rows;) {
+      const std::size_t n = std::min<std::size_t>(kBlock, rows - from);
+      data.texts.Gather(from, n, ids.data());
+      for (std::size_t i = 0; i < n; ++i) give(ids[i]);
+      from += static_cast<RowId>(n);
+    }
+    return slot_of_text;
+  }
+
+  // How many ranges (threads) to sum a table of rows in: one per usable
+  // processor (two on one), up to eight, each of rows_per_range rows at
+  // least.
+  static std::size_t SumRanges(RowId rows, std::uint32_t rows_per_range) {
+    const std::size_t by_rows = std::max<std::size_t>(1, rows / std::max<std::uint32_t>(1, rows_per_range));
+    return std::min<std::size_t>({by_rows, std::max(2u, platform::UsableProcessors()), 8});
   }
 
   // The results of key's statement; throws its failure.
@@ -406,10 +651,90 @@ struct KeyedTotals {
       return results;
     }
     if (faults[slot]) std::rethrow_exception(faults[slot]);
+    if (sums_only) {
+      std::vector<Accumulator> made = Fresh();
+      for (std::size_t a = 0; a < made.size(); ++a) {
+        const std::size_t at = slot * made.size() + a;
+        made[a].TakeCurrencySum(sum_counts[at], sum_totals[at]);
+        results.push_back(made[a].Result());  // a Currency total: nothing of it lives in made
+      }
+      return results;
+    }
     for (const Accumulator& total : totals[slot]) results.push_back(total.Result());
     return results;
   }
 };
+
+// How a statement answered from totals per key was answered, for the next
+// statement that differs from it only in the key's literal.
+struct KeyedPlan {
+  std::vector<std::string> texts;  // the statement's literals
+  std::size_t key_index = 0;       // which of them is the key
+  std::string form;                // of the totals in keyed_ (made again alike when dropped)
+  TableData* table = nullptr;
+  std::vector<ResultSet::Column> columns;  // names and types
+  std::vector<NodePtr> computed;           // per column, over the totals
+};
+
+std::optional<ResultSet> Engine::AnswerFromPlan(std::string_view statement) {
+  if (plans_.empty()) return std::nullopt;
+  if (!ScanLiterals(statement, scanned_)) return std::nullopt;
+  const StatementLiterals* scanned = &scanned_;
+  const auto found = plans_.find(scanned->form);
+  if (found == plans_.end()) return std::nullopt;
+  const KeyedPlan& plan = *found->second;
+  if (scanned->texts.size() != plan.texts.size()) return std::nullopt;
+  for (std::size_t k = 0; k < plan.texts.size(); ++k) {
+    if (k != plan.key_index && scanned->texts[k] != plan.texts[k]) return std::nullopt;
+  }
+  // The totals as they were, made when the pool held what it holds now.
+  const auto totals = keyed_.find(plan.form);
+  if (totals == keyed_.end() || totals->second->key_count != pool_.key_count()) return std::nullopt;
+  // The key as the binder makes it of the literal.
+  KeyId key = pool_.FindKey(FoldCase(scanned->texts[plan.key_index]));
+  if (key == kNoKey) key = kAbsentKey;
+  const std::vector<Scalar> results = totals->second->Results(key);
+  EvalContext context;
+  context.table = plan.table;
+  context.pool = &pool_;
+  context.aggregates = &results;
+  std::vector<ResultSet::Column> columns = plan.columns;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    Scalar value;
+    plan.computed[c]->Eval(context, value);
+    columns[c].values.push_back(ToValue(value, columns[c].type));
+  }
+  return ResultSet(plan.table, &pool_, std::move(columns), {}, 1);
+}
+
+void Engine::RememberPlan(std::string_view statement, std::size_t key_position, const std::string& form,
+                          TableData& table, const std::vector<ResultSet::Column>& columns,
+                          std::vector<NodePtr> computed) {
+  std::optional<StatementLiterals> scanned = ScanLiterals(statement);
+  if (!scanned) return;
+  const auto totals = keyed_.find(form);
+  if (totals == keyed_.end()) return;
+  auto plan = std::make_unique<KeyedPlan>();
+  bool found = false;
+  for (std::size_t k = 0; k < scanned->begins.size(); ++k) {
+    if (scanned->begins[k] == key_position) {
+      plan->key_index = k;
+      found = true;
+    }
+  }
+  if (!found) return;
+  for (const NodePtr& node : computed) {
+    if (!node) return;  // a column read from the table: not of a one-row answer
+  }
+  plan->texts = std::move(scanned->texts);
+  plan->form = form;
+  plan->table = &table;
+  plan->columns = columns;
+  for (ResultSet::Column& column : plan->columns) column.values.clear();
+  plan->computed = std::move(computed);
+  if (plans_.size() >= 16 && plans_.find(scanned->form) == plans_.end()) return;
+  plans_[std::move(scanned->form)] = std::move(plan);
+}
 
 Engine::Engine(std::unique_ptr<jet::JetFile> file) : file_(std::move(file)) {
   tables_.resize(file_->tables().size());
@@ -446,7 +771,10 @@ TableData& Engine::FindTable(std::string_view name, std::string_view as_written)
 }
 
 ResultSet Engine::Execute(std::string_view statement_text, const Options& options) {
-  const SelectStatement statement = Parse(statement_text);
+  if (options.use_indexes) {
+    if (std::optional<ResultSet> answered = AnswerFromPlan(statement_text)) return std::move(*answered);
+  }
+  const SelectStatement statement = parsed_.Parse(statement_text);
   TableData& table = FindTable(statement.table, statement.table);
   Binder binder(statement_text, table, pool_);
 
@@ -527,12 +855,16 @@ ResultSet Engine::Execute(std::string_view statement_text, const Options& option
   // the totals per key of the statement's form.
   std::optional<Narrowed> narrowed;
   const KeyedTotals* keyed = nullptr;
+  std::string keyed_form;  // keyed's key in keyed_
+  std::size_t key_position = 0;
   if (where && options.use_indexes && grouped) {
     narrowed = NarrowByIndex(*where, pool_, table, false);
     const Expr* literal =
         narrowed ? KeyLiteral(*statement.where, narrowed->by, narrowed->rest.size() + 1) : nullptr;
     if (literal != nullptr) {
       std::string form = FormOf(statement_text, *literal);
+      keyed_form = form;
+      key_position = literal->position;
       auto found = keyed_.find(form);
       if (found != keyed_.end() && found->second->key_count != pool_.key_count()) {
         keyed_.erase(found);  // texts pooled since: the literals may bind otherwise now
@@ -550,7 +882,7 @@ ResultSet Engine::Execute(std::string_view statement_text, const Options& option
           auto totals = std::make_unique<KeyedTotals>();
           totals->where = std::move(where);
           totals->aggregates = std::move(aggregates);
-          totals->Make(table, pool_, *narrowed->compare);
+          totals->Make(table, pool_, *narrowed->compare, options.rows_per_range);
           keyed = totals.get();
           keyed_.emplace(std::move(form), std::move(totals));
         }
@@ -606,6 +938,7 @@ ResultSet Engine::Execute(std::string_view statement_text, const Options& option
       computed[c]->Eval(final_context, value);
       columns[c].values.push_back(ToValue(value, columns[c].type));
     }
+    if (keyed != nullptr) RememberPlan(statement_text, key_position, keyed_form, table, columns, std::move(computed));
     return ResultSet(&table, &pool_, std::move(columns), {}, 1);
   }
 
@@ -627,7 +960,7 @@ ResultSet Engine::Execute(std::string_view statement_text, const Options& option
     std::vector<std::size_t> positions(rows.size());
     std::iota(positions.begin(), positions.end(), std::size_t{0});
     const std::size_t items = order.size();
-    std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
+    const auto before = [&](std::size_t a, std::size_t b) {
       for (std::size_t k = 0; k < items; ++k) {
         const Scalar& x = keys.At(a, k, items);
         const Scalar& y = keys.At(b, k, items);
@@ -642,7 +975,11 @@ ResultSet Engine::Execute(std::string_view statement_text, const Options& option
         if (c != 0) return c < 0;
       }
       return false;
-    });
+    };
+    // Rows often come in the order asked for already (as a table's periods do).
+    if (!std::is_sorted(positions.begin(), positions.end(), before)) {
+      std::stable_sort(positions.begin(), positions.end(), before);
+    }
     std::vector<RowId> sorted(rows.size());
     for (std::size_t i = 0; i < positions.size(); ++i) sorted[i] = rows[positions[i]];
     rows.swap(sorted);

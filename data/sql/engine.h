@@ -17,9 +17,16 @@
 // are made for every key of the column in one pass over the table, each key
 // of it totalled over its rows in their order as its own statement would
 // total them, and each statement is then answered with its key's totals.
+// Sums of Currency over a large table are made so on several threads, each
+// over a range of the rows, with the same totals and the same overflows.
+// Once a statement has been so answered, the next one that differs from it
+// only in that text is answered from the same totals without being parsed
+// and bound again (the rest of the statement is the same, and so is all it
+// would find).
 #ifndef ARREVANCE_DATA_SQL_ENGINE_H_
 #define ARREVANCE_DATA_SQL_ENGINE_H_
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +37,8 @@
 
 #include "data/jet/jet_file.h"
 #include "data/read_observer.h"
+#include "data/sql/expression.h"
+#include "data/sql/parse_cache.h"
 #include "data/sql/result_set.h"
 #include "data/sql/table_data.h"
 #include "data/sql/text_pool.h"
@@ -37,6 +46,7 @@
 namespace arrevance::sql {
 
 struct KeyedTotals;  // engine.cc
+struct KeyedPlan;    // engine.cc
 
 class Engine {
  public:
@@ -51,6 +61,9 @@ class Engine {
     bool use_indexes = true;  // false: scan every row (to check the index path)
     // Hears how far a table that the statement needs is read from the file.
     ReadObserver* read_observer = nullptr;
+    // Totals per key are summed on several threads, each given this many
+    // rows at least (the tests ask for fewer, to see ranges meet).
+    std::uint32_t rows_per_range = std::uint32_t{1} << 20;
   };
 
   // Runs statement. Throws EngineFailure with the engine's error.
@@ -59,14 +72,25 @@ class Engine {
 
  private:
   TableData& FindTable(std::string_view name, std::string_view as_written);
+  // The answer of a statement of a remembered plan, or nothing.
+  std::optional<ResultSet> AnswerFromPlan(std::string_view statement);
+  // Remembers how a statement answered from totals per key was answered:
+  // the key's literal began at key_position, the totals are keyed_[form].
+  void RememberPlan(std::string_view statement, std::size_t key_position, const std::string& form,
+                    TableData& table, const std::vector<ResultSet::Column>& columns,
+                    std::vector<NodePtr> computed);
 
   std::unique_ptr<jet::JetFile> file_;
+  ParseCache parsed_;  // statements' trees by their form
   TextPool pool_;
   std::vector<std::optional<TableData>> tables_;  // by file table, made on first use
   // Totals per key of statements that differ only in the text compared
   // with an indexed column (see engine.cc), by that form of the statement.
   std::unordered_map<std::string, std::unique_ptr<KeyedTotals>> keyed_;
   std::unordered_set<std::string> forms_seen_;
+  // By the form of the statement's text outside its literals.
+  std::unordered_map<std::string, std::unique_ptr<KeyedPlan>> plans_;
+  StatementLiterals scanned_;  // the last statement's literals, its storage kept
 };
 
 }  // namespace arrevance::sql

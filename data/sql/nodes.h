@@ -64,6 +64,9 @@ class ArithmeticNode final : public Node {
   ArithmeticNode(BinaryOp op, NodePtr left, NodePtr right, ValueType type)
       : Node(type), op_(op), left_(std::move(left)), right_(std::move(right)) {}
   void Eval(const EvalContext& context, Scalar& out) const override;
+  BinaryOp op() const { return op_; }
+  const Node& left() const { return *left_; }
+  const Node& right() const { return *right_; }
 
  private:
   BinaryOp op_;
@@ -153,6 +156,7 @@ class TextKeyInNode final : public Node {
   TextKeyInNode(std::size_t column, const std::vector<KeyId>& keys, bool negated);
   void Eval(const EvalContext& context, Scalar& out) const override;
   Truth Test(const EvalContext& context) const override;
+  std::size_t column() const { return column_; }
 
  private:
   bool Contains(KeyId key) const { return key < member_.size() && member_[key]; }

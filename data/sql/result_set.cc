@@ -8,6 +8,16 @@
 namespace arrevance::sql {
 
 std::optional<std::size_t> ResultSet::FindColumn(std::string_view name) const {
+  for (const auto& [asked, column] : found_) {
+    if (asked == name) return column;
+  }
+  const std::optional<std::size_t> column = SearchColumn(name);
+  // A few names at most; a caller asking for ever new ones is not helped.
+  if (found_.size() < 16) found_.emplace_back(std::string(name), column);
+  return column;
+}
+
+std::optional<std::size_t> ResultSet::SearchColumn(std::string_view name) const {
   // Callers mostly write the name as it is stored.
   for (std::size_t c = 0; c < columns_.size(); ++c) {
     if (columns_[c].name == name) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "data/sql/table_data.h"
@@ -35,7 +36,9 @@ class ResultSet {
   const std::vector<Column>& columns() const { return columns_; }
   std::size_t row_count() const { return row_count_; }
 
-  // The first column so named, ignoring case.
+  // The first column so named, ignoring case. A name asked for before is
+  // found again by an exact comparison (a cursor reads the same few fields
+  // on every row).
   std::optional<std::size_t> FindColumn(std::string_view name) const;
 
   // REQUIRES: row < row_count(), column < columns().size().
@@ -47,12 +50,16 @@ class ResultSet {
   void set_owner(std::shared_ptr<const void> owner) { owner_ = std::move(owner); }
 
  private:
+  std::optional<std::size_t> SearchColumn(std::string_view name) const;
+
   const TableData* table_;
   const TextPool* pool_;
   std::vector<Column> columns_;
   std::vector<RowId> rows_;  // table rows, for the columns read from the table
   std::size_t row_count_;
   std::shared_ptr<const void> owner_;
+  // The names found so far, as asked for, with their columns.
+  mutable std::vector<std::pair<std::string, std::optional<std::size_t>>> found_;
 };
 
 }  // namespace arrevance::sql

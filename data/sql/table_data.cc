@@ -179,9 +179,10 @@ class ColumnLoader final : public jet::RowSink {
     if (column.HoldsText()) {
       // Each distinct text of the batch is checked and pooled once.
       run_ids_.assign(in.texts.size(), kNullText);
+      run_rows_.clear();
       for (std::size_t r = from; r < end; ++r) {
         if (in.IsNull(r)) {
-          column.texts.push_back(kNullText);
+          run_rows_.push_back(kNullText);
           continue;
         }
         const std::uint32_t t = in.text_of_row[r];
@@ -193,8 +194,9 @@ class ColumnLoader final : public jet::RowSink {
           }
           id = pool_.Intern(text);
         }
-        column.texts.push_back(id);
+        run_rows_.push_back(id);
       }
+      column.texts.Append(run_rows_.data(), run_rows_.size());
       // The row by row path compares with the text before: keep it current.
       for (std::size_t r = end; r-- > from;) {
         if (in.IsNull(r)) continue;
@@ -211,7 +213,7 @@ class ColumnLoader final : public jet::RowSink {
     }
     switch (column.type) {
       case ValueType::kCurrency:
-        column.currency.insert(column.currency.end(), in.integers + from, in.integers + end);
+        column.currency.Append(in.integers + from, in.integers + end);
         break;
       case ValueType::kLargeNumber:
         column.large_numbers.insert(column.large_numbers.end(), in.integers + from, in.integers + end);
@@ -265,6 +267,7 @@ class ColumnLoader final : public jet::RowSink {
   std::vector<TextId> last_id_;
   RowId rows_ = 0;
   std::vector<TextId> run_ids_;  // per distinct text of a batch: its pooled id
+  std::vector<TextId> run_rows_;  // per row of a run: its pooled id
   std::vector<std::optional<Decimal>> run_decimals_;
   ReadObserver* observer_ = nullptr;
   const TableData* table_ = nullptr;
@@ -311,6 +314,7 @@ void LoadColumns(jet::JetFile& file, TextPool& pool, TableData& table,
   }
   for (std::size_t k = 0; k < wanted.size(); ++k) {
     fresh[k].loaded = true;
+    fresh[k].texts.Seal();
     table.columns[wanted[k]] = std::move(fresh[k]);
   }
 }
@@ -322,9 +326,16 @@ void CountKeys(const TextPool& pool, ColumnData& column, RowId row_count) {
   // key_count(); texts pooled later are not in the column.
   const std::uint32_t keys = pool.key_count();
   std::vector<std::uint32_t> offsets(static_cast<std::size_t>(keys) + 1, 0);
-  for (RowId row = 0; row < row_count; ++row) {
-    const TextId id = column.texts[row];
-    if (id != kNullText) ++offsets[pool.key(id) + 1];
+  std::vector<std::pair<TextId, std::size_t>> distinct;
+  if (column.texts.size() == row_count && column.texts.CountDistinct(distinct)) {
+    for (const auto& [id, rows] : distinct) {
+      if (id != kNullText) offsets[pool.key(id) + 1] += static_cast<std::uint32_t>(rows);
+    }
+  } else {
+    for (RowId row = 0; row < row_count; ++row) {
+      const TextId id = column.texts[row];
+      if (id != kNullText) ++offsets[pool.key(id) + 1];
+    }
   }
   for (std::uint32_t k = 0; k < keys; ++k) offsets[k + 1] += offsets[k];
   column.index.offsets = std::move(offsets);

@@ -2,7 +2,7 @@
 // column by column, each column loaded on the first statement that needs
 // it, Currency as its exact count of ten-thousandths, Decimal as Decimal
 // values, text and Date/Time Extended texts as ids into the database's
-// TextPool, binary fields as their bytes; of a column the reader cannot
+// TextPool (both in the compact stores of compact_column.h), binary fields as their bytes; of a column the reader cannot
 // decode, only which fields are Null. An equality index on a
 // text column (rows by folded key) is built on the first statement that
 // can use it.
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "data/jet/jet_file.h"
+#include "data/sql/compact_column.h"
 #include "data/read_observer.h"
 #include "data/sql/text_pool.h"
 #include "data/value.h"
@@ -52,10 +53,10 @@ struct ColumnData {
 
   std::vector<std::int32_t> integers;  // Boolean, Byte, Integer, Long
   std::vector<std::int64_t> large_numbers;
-  std::vector<std::int64_t> currency;  // ten-thousandths
+  ScaledColumn currency;               // ten-thousandths
   std::vector<Decimal> decimals;
   std::vector<double> reals;           // Single, Double, DateTime
-  std::vector<TextId> texts;           // Text, Memo, GUID, Date/Time Extended; kNullText for Null
+  TextIdColumn texts;                    // Text, Memo, GUID, Date/Time Extended; kNullText for Null
   std::vector<std::string> bytes;      // Binary
   std::vector<std::uint8_t> nulls;     // 1 per Null row; empty when none is Null
                                        // (Undecodable: nothing else is kept)
@@ -67,6 +68,7 @@ struct ColumnData {
   bool IsText() const { return type == ValueType::kText || type == ValueType::kMemo; }
   // Whether the fields are kept in texts.
   bool HoldsText() const { return IsText() || type == ValueType::kDateTimeExtended; }
+  TextId TextAt(RowId row) const { return texts[row]; }
   bool IsNull(RowId row) const {
     if (HoldsText()) return texts[row] == kNullText;
     return !nulls.empty() && nulls[row] != 0;

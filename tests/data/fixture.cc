@@ -40,9 +40,13 @@ std::unique_ptr<sql::Engine> OpenEngine(const std::string& path) {
 }
 
 std::string RunCsv(sql::Engine& engine, const std::string& statement, bool use_indexes) {
+  sql::Engine::Options options;
+  options.use_indexes = use_indexes;
+  return RunCsv(engine, statement, options);
+}
+
+std::string RunCsv(sql::Engine& engine, const std::string& statement, const sql::Engine::Options& options) {
   try {
-    sql::Engine::Options options;
-    options.use_indexes = use_indexes;
     const sql::ResultSet results = engine.Execute(statement, options);
     std::string out;
     for (std::size_t c = 0; c < results.columns().size(); ++c) {

@@ -46,6 +46,7 @@ std::unique_ptr<sql::Engine> OpenEngine(const std::string& path);
 // "ERROR number - description".
 std::string RunCsv(sql::Engine& engine, const std::string& statement,
                    bool use_indexes = true);
+std::string RunCsv(sql::Engine& engine, const std::string& statement, const sql::Engine::Options& options);
 
 }  // namespace arrevance::testing
 

@@ -131,16 +131,21 @@ TEST(IndexTest, TotalsPerKeyAsEachStatementByAScan) {
   std::vector<std::string> literals = {"T1", "t1", "T1 ", " T1", "O''Neil", "O''''Neil", "o''neil", "",
                                        "BIG", "big", "\xC3\xA4" "X", "nobody", "C7", "c39"};
   // Each statement once in an engine that answers from totals per key and
-  // once in one that scans, in both orders of the codes.
+  // once in one that scans, in both orders of the codes; in the second
+  // order the totals are summed in ranges of 50 rows on several threads,
+  // so that the overflowing code's running total crosses from one range
+  // to the next.
   for (int pass = 0; pass < 2; ++pass) {
     auto keyed = testing::OpenEngine(path);
     auto scanning = testing::OpenEngine(path);
+    sql::Engine::Options ranged;
+    if (pass == 1) ranged.rows_per_range = 50;
     int errors = 0;
     for (const std::string& form : forms) {
       for (const std::string& literal : literals) {
         std::string statement = form;
         statement.replace(statement.find("{}"), 2, literal);
-        const std::string got = testing::RunCsv(*keyed, statement, true);
+        const std::string got = testing::RunCsv(*keyed, statement, ranged);
         const std::string want = testing::RunCsv(*scanning, statement, false);
         EXPECT_EQ(got, want) << statement;
         if (want.rfind("ERROR", 0) == 0) ++errors;
@@ -149,6 +154,30 @@ TEST(IndexTest, TotalsPerKeyAsEachStatementByAScan) {
     // The overflowing code (in either letter case) fails in the sums of
     // amounts, and only there.
     EXPECT_GE(errors, 2) << "pass " << pass;
+    // Sums of Currency columns joined by + and - are what the same sums
+    // give when evaluated node by node (the "* 1" keeps them to that road),
+    // the overflow of a row's own value included; and the first forms asked
+    // once more, after other statements have pooled more texts, are
+    // answered as before.
+    const std::vector<std::pair<std::string, std::string>> alike = {
+        {forms[0], forms[0]},
+        {forms[1], forms[1]},
+        {"select sum(amount + amount - amount) as s from revenues where tenant_code = '{}'",
+         "select sum(amount * 1 + amount - amount) as s from revenues where tenant_code = '{}'"},
+        {"select sum(amount + amount + amount + amount) as s from revenues where tenant_code = '{}'",
+         "select sum(amount * 1 + amount + amount + amount) as s from revenues where tenant_code = '{}'"},
+        {"select sum(amount - amount) as s, sum(amount) as t from revenues where tenant_code = '{}'",
+         "select sum(amount * 1 - amount) as s, sum(amount * 1) as t from revenues where tenant_code = '{}'"},
+    };
+    for (const auto& [fast, by_nodes] : alike) {
+      for (const std::string& literal : literals) {
+        std::string a = fast;
+        a.replace(a.find("{}"), 2, literal);
+        std::string b = by_nodes;
+        b.replace(b.find("{}"), 2, literal);
+        EXPECT_EQ(testing::RunCsv(*keyed, a, ranged), testing::RunCsv(*scanning, b, false)) << a;
+      }
+    }
     std::reverse(literals.begin(), literals.end());
   }
 }

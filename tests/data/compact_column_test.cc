@@ -1,0 +1,102 @@
+// The compact column stores give back exactly what was appended, across
+// their changes of width: text ids from one byte a row to two and to the
+// ids themselves, with Null anywhere, and Currency from 32 bits to 64.
+#include "data/sql/compact_column.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace arrevance::sql {
+namespace {
+
+struct TextCase {
+  const char* name;
+  std::uint32_t distinct;  // distinct ids, cycled over the rows
+  std::uint32_t rows;
+  std::uint32_t null_every;  // every nth row Null; 0: none
+};
+
+std::vector<TextId> Ids(const TextCase& c) {
+  std::vector<TextId> ids;
+  for (std::uint32_t r = 0; r < c.rows; ++r) {
+    if (c.null_every != 0 && r % c.null_every == 0) {
+      ids.push_back(kNullText);
+    } else {
+      // Spread out, so that the ids are not their codes.
+      ids.push_back((r % c.distinct) * 7 + 3);
+    }
+  }
+  return ids;
+}
+
+TEST(CompactColumnTest, TextIdsComeBackAcrossEveryWidth) {
+  const TextCase cases[] = {
+      {"one text", 1, 50, 0},
+      {"a byte's worth", 255, 1000, 0},
+      {"Null takes a code too", 256, 1000, 3},
+      {"two bytes", 300, 2000, 0},
+      {"two bytes at the brim", 65535, 70000, 0},
+      {"Null past two bytes", 65536, 140000, 5},
+      {"the ids themselves", 100000, 250000, 0},
+      {"all Null", 1, 40, 1},
+  };
+  for (const TextCase& c : cases) {
+    const std::vector<TextId> ids = Ids(c);
+    TextIdColumn column;
+    column.reserve(c.rows / 2);  // a claim that falls short
+    for (const TextId id : ids) column.push_back(id);
+    column.Seal();
+    // The same appended in runs of uneven length.
+    TextIdColumn runs;
+    for (std::size_t at = 0, run = 1; at < ids.size(); at += run, run = run * 3 % 1000 + 1) {
+      runs.Append(ids.data() + at, std::min(run, ids.size() - at));
+    }
+    ASSERT_EQ(column.size(), ids.size()) << c.name;
+    ASSERT_EQ(runs.size(), ids.size()) << c.name;
+    bool all_same = true;
+    for (std::size_t r = 0; r < ids.size(); ++r) all_same = all_same && column[r] == ids[r] && runs[r] == ids[r];
+    EXPECT_TRUE(all_same) << c.name;
+    std::vector<TextId> gathered(ids.size() > 7 ? ids.size() - 7 : 0);
+    column.Gather(7, gathered.size(), gathered.data());
+    EXPECT_TRUE(std::equal(gathered.begin(), gathered.end(), ids.begin() + 7)) << c.name;
+    column.clear();
+    EXPECT_EQ(column.size(), 0u) << c.name;
+    column.push_back(kNullText);
+    column.push_back(12);
+    EXPECT_EQ(column[0], kNullText) << c.name;
+    EXPECT_EQ(column[1], 12u) << c.name;
+  }
+}
+
+TEST(CompactColumnTest, ScaledValuesComeBackNarrowAndWide) {
+  const std::vector<std::vector<std::int64_t>> cases = {
+      {},
+      {0, 1, -1, 1234500, INT32_MAX, INT32_MIN},
+      {5, 6, std::int64_t{INT32_MAX} + 1, 7},
+      {INT64_MIN, INT64_MAX, 0},
+      {-3, std::int64_t{INT32_MIN} - 1},
+  };
+  for (const std::vector<std::int64_t>& values : cases) {
+    ScaledColumn one_by_one;
+    for (const std::int64_t v : values) one_by_one.push_back(v);
+    ScaledColumn appended;
+    appended.reserve(values.size());
+    appended.Append(values.data(), values.data() + values.size());
+    ASSERT_EQ(one_by_one.size(), values.size());
+    ASSERT_EQ(appended.size(), values.size());
+    for (std::size_t r = 0; r < values.size(); ++r) {
+      EXPECT_EQ(one_by_one[r], values[r]) << r;
+      EXPECT_EQ(appended[r], values[r]) << r;
+    }
+    appended.clear();
+    EXPECT_TRUE(appended.empty());
+    appended.push_back(42);
+    EXPECT_EQ(appended[0], 42);
+  }
+}
+
+}  // namespace
+}  // namespace arrevance::sql

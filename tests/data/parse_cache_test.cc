@@ -1,0 +1,114 @@
+// The remembered trees: a statement of a form parsed before comes out of the
+// cache exactly as the parser makes it (every node's kind, positions, texts
+// and values), whatever its literals hold, and a statement the parser
+// rejects is rejected alike, at the same position.
+#include "data/sql/parse_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/sql/parser.h"
+
+namespace arrevance::sql {
+namespace {
+
+void Print(const Expr* e, std::string& out) {
+  if (e == nullptr) {
+    out += "-";
+    return;
+  }
+  out += "(" + std::to_string(static_cast<int>(e->kind)) + " " + std::to_string(e->position) + ":" +
+         std::to_string(e->end) + " d" + std::to_string(e->depth) + " i" + std::to_string(e->integer) +
+         " r" + std::to_string(e->real) + " t[" + e->text + "] q[" + e->qualifier + "] o" +
+         std::to_string(static_cast<int>(e->op)) + " f" + std::to_string(static_cast<int>(e->fn)) +
+         (e->negated ? " not" : "");
+  for (const ExprPtr& operand : e->operands) {
+    out += " ";
+    Print(operand.get(), out);
+  }
+  out += ")";
+}
+
+std::string Print(const SelectStatement& s) {
+  std::string out = "table[" + s.table + "]@" + std::to_string(s.table_position) + " items";
+  for (const SelectItem& item : s.items) {
+    out += item.star ? " *" : " ";
+    if (!item.star) Print(item.expr.get(), out);
+    out += " as[" + item.alias + "]";
+  }
+  out += " where ";
+  Print(s.where.get(), out);
+  out += " order";
+  for (const OrderItem& item : s.order_by) {
+    out += " ";
+    Print(item.expr.get(), out);
+    out += item.descending ? " desc" : " asc";
+  }
+  return out;
+}
+
+// What parsing gives: the tree printed, or the failure's number and position.
+template <typename ParseFn>
+std::string Outcome(ParseFn parse, const std::string& statement) {
+  try {
+    return Print(parse(statement));
+  } catch (const ParseFailure& failure) {
+    return "failure " + std::to_string(failure.error().number) + " at " + std::to_string(failure.position());
+  }
+}
+
+TEST(ParseCacheTest, TreesOfAFormSeenBeforeAreThoseOfTheParser) {
+  // Each group is one form: its statements go through one cache in turn
+  // (the first one is remembered), each compared with the parser's tree.
+  const std::vector<std::vector<std::string>> forms = {
+      {"select * from rent_periods where tenant_code = 'T1' order by period_from",
+       "select * from rent_periods where tenant_code = 'A much longer code' order by period_from",
+       "select * from rent_periods where tenant_code = '' order by period_from",
+       "select * from rent_periods where tenant_code = 'O''Neil' order by period_from"},
+      {"select sum(amount)+0 as paid from revenues where [revenue group] in ('xcvdfgsdfs','A','B')  and "
+       "[revenue group]  <> 'RENT' and tenant_code = 'T1'",
+       "select sum(amount)+0 as paid from revenues where [revenue group] in ('x','','BBBBBBBB')  and "
+       "[revenue group]  <> 'r' and tenant_code = 'T1234567'"},
+      {"select \"a\" + 'b' as [it's], #2001-02-03# as d from [t'x] where \"q\"\"q\" = c",
+       "select \"\" + 'bbbbbbb' as [it's], #2001-02-03# as d from [t'x] where \"\"\"\" = c"},
+      {"select x from t where 'lit'", "select x from t where 'a much longer literal'"},
+      // Rejected statements: the failure's position follows the literals.
+      {"select 'a' + from t", "select 'aaaaaa' + from t"},
+      {"select x from t where y = 'a' and", "select x from t where y = 'abcdefgh' and"},
+      {"select x from t where y = 'unterminated", "select x from t where y = 'also unterminated"},
+      {"select x from t where d = #2001-02-30# and y = 'a'", "select x from t where d = #2001-02-30# and y = 'bb'"},
+  };
+  for (const std::vector<std::string>& group : forms) {
+    ParseCache cache;
+    for (const std::string& statement : group) {
+      EXPECT_EQ(Outcome([&](const std::string& s) { return cache.Parse(s); }, statement),
+                Outcome([](const std::string& s) { return Parse(s); }, statement))
+          << statement;
+    }
+  }
+}
+
+TEST(ParseCacheTest, StatementsOfOtherFormsAreNotMistakenForOne) {
+  // Alike but for what stands outside the literals (a NUL among them).
+  const std::vector<std::string> statements = {
+      "select x from t where a = 'p' and b = 'q'",
+      "select x from t where a = 'p and b = q'",
+      "select x from t where a = 'p' and b = 'q' order by x",
+      std::string("select x from t where a = 'p'\0and b = 'q'", 41),
+      "select x from t where a = \"p\" and b = 'q'",
+      "select x from t where [a'] = 'p' and b = 'q'",
+  };
+  ParseCache cache;
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& statement : statements) {
+      EXPECT_EQ(Outcome([&](const std::string& s) { return cache.Parse(s); }, statement),
+                Outcome([](const std::string& s) { return Parse(s); }, statement))
+          << statement;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace arrevance::sql
