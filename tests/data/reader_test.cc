@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "data/engine_error.h"
+#include "platform/system.h"
 #include "tests/data/fixture.h"
 #include "tests/support/libmdb_jet_file.h"
 
@@ -152,6 +153,7 @@ struct LaneCollect : RowSink {
 // on one thread gives, in the same order: texts repeated across pages,
 // Nulls, long values.
 TEST(ReaderTest, ManyPagesReadInLanesAsOnOneThread) {
+  if (platform::UsableProcessors() < 2) GTEST_SKIP() << "one processor: the reader decodes on one thread";
   testing::TempDir dir;
   const std::string path = (dir.path() / "many.mdb").string();
   using namespace jetwriter;
