@@ -78,6 +78,15 @@ class TextIdColumn {
   // The distinct ids with the number of rows holding each, when the column
   // keeps codes; false (out left empty) when it keeps the ids themselves.
   bool CountDistinct(std::vector<std::pair<TextId, std::size_t>>& out) const;
+  // Bytes a row: 1 or 2 while the column keeps codes, 4 for the ids
+  // themselves.
+  int width() const { return width_; }
+  // The distinct ids by code (every code is some row's), and the rows'
+  // codes of the present width; empty for the other widths.
+  std::span<const TextId> code_ids() const { return ids_; }
+  std::span<const std::uint8_t> byte_codes() const { return bytes_; }
+  std::span<const std::uint16_t> pair_codes() const { return pairs_; }
+  std::span<const TextId> direct_ids() const { return direct_; }
   // The codes' bookkeeping is needed only while appending: frees it.
   void Seal();
   void clear();

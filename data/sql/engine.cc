@@ -13,6 +13,7 @@
 #include "data/engine_error.h"
 #include "data/sql/binder.h"
 #include "data/sql/case_fold.h"
+#include "data/sql/column_answers.h"
 #include "data/sql/currency_expression.h"
 #include "data/sql/nodes.h"
 #include "data/sql/parser.h"
@@ -176,6 +177,13 @@ class Accumulator {
         Keep(v);
         break;
     }
+  }
+
+  // Takes a count made elsewhere, as adding its rows here would have.
+  // REQUIRES: a count; nothing added yet.
+  void TakeCount(std::int64_t count) {
+    assert(slot_.fn == AggregateFn::kCount && count_ == 0);
+    count_ = count;
   }
 
   // The Currency expression that this sum adds up, if it is such a sum.
@@ -918,8 +926,18 @@ ResultSet Engine::Execute(std::string_view statement_text, const Options& option
     // The results' texts live in the accumulators.
     std::vector<Scalar> results;
     std::vector<Accumulator> totals;
+    std::optional<std::vector<std::int64_t>> counts;
+    if (keyed == nullptr && !narrowed && options.use_indexes) {
+      counts = CountByColumn(aggregates, where.get(), table, pool_);
+    }
     if (keyed != nullptr) {
       results = keyed->Results(narrowed->compare->key());
+    } else if (counts) {
+      totals.reserve(aggregates.size());
+      for (std::size_t a = 0; a < aggregates.size(); ++a) {
+        totals.emplace_back(aggregates[a]).TakeCount((*counts)[a]);
+        results.push_back(totals.back().Result());
+      }
     } else {
       totals.reserve(aggregates.size());
       for (const AggregateSlot& slot : aggregates) totals.emplace_back(slot);
@@ -943,7 +961,9 @@ ResultSet Engine::Execute(std::string_view statement_text, const Options& option
   }
 
   std::vector<RowId> rows;
-  for_each_row([&](RowId row) { rows.push_back(row); });
+  if (!where || narrowed || !options.use_indexes || !SelectByColumn(*where, table, pool_, rows)) {
+    for_each_row([&](RowId row) { rows.push_back(row); });
+  }
 
   if (!order.empty()) {
     SortKeys keys;

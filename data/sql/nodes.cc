@@ -511,9 +511,12 @@ Truth LogicNode::Test(const EvalContext& context) const {
 }
 
 Truth TextKeyCompareNode::Test(const EvalContext& context) const {
-  const TextId id = context.table->columns[column_].texts[context.row];
+  return TestText(context.table->columns[column_].texts[context.row], *context.pool);
+}
+
+Truth TextKeyCompareNode::TestText(TextId id, const TextPool& pool) const {
   if (id == kNullText) return Truth::kNull;
-  return (context.pool->key(id) == key_) == equal_ ? Truth::kTrue : Truth::kFalse;
+  return (pool.key(id) == key_) == equal_ ? Truth::kTrue : Truth::kFalse;
 }
 
 TextKeyInNode::TextKeyInNode(std::size_t column, const std::vector<KeyId>& keys, bool negated)
@@ -526,9 +529,12 @@ TextKeyInNode::TextKeyInNode(std::size_t column, const std::vector<KeyId>& keys,
 }
 
 Truth TextKeyInNode::Test(const EvalContext& context) const {
-  const TextId id = context.table->columns[column_].texts[context.row];
+  return TestText(context.table->columns[column_].texts[context.row], *context.pool);
+}
+
+Truth TextKeyInNode::TestText(TextId id, const TextPool& pool) const {
   if (id == kNullText) return Truth::kNull;
-  return Contains(context.pool->key(id)) != negated_ ? Truth::kTrue : Truth::kFalse;
+  return Contains(pool.key(id)) != negated_ ? Truth::kTrue : Truth::kFalse;
 }
 
 void TextKeyCompareNode::Eval(const EvalContext& context, Scalar& out) const {

@@ -111,6 +111,9 @@ class IsNullNode final : public Node {
  public:
   IsNullNode(NodePtr operand, bool negated);
   void Eval(const EvalContext& context, Scalar& out) const override;
+  // The column the operand is, if it is one.
+  const std::optional<std::size_t>& column() const { return column_; }
+  bool negated() const { return negated_; }
 
  private:
   NodePtr operand_;
@@ -138,6 +141,8 @@ class TextKeyCompareNode final : public Node {
       : Node(ValueType::kBoolean), column_(column), key_(key), equal_(equal) {}
   void Eval(const EvalContext& context, Scalar& out) const override;
   Truth Test(const EvalContext& context) const override;
+  // The truth on a row whose field holds the text id.
+  Truth TestText(TextId id, const TextPool& pool) const;
   std::size_t column() const { return column_; }
   KeyId key() const { return key_; }
   bool equal() const { return equal_; }
@@ -156,6 +161,8 @@ class TextKeyInNode final : public Node {
   TextKeyInNode(std::size_t column, const std::vector<KeyId>& keys, bool negated);
   void Eval(const EvalContext& context, Scalar& out) const override;
   Truth Test(const EvalContext& context) const override;
+  // The truth on a row whose field holds the text id.
+  Truth TestText(TextId id, const TextPool& pool) const;
   std::size_t column() const { return column_; }
 
  private:
