@@ -38,7 +38,7 @@ CheckSummary SummariseChecks(std::span<const TenancyCheck> checks) {
 }
 
 std::optional<CheckSummary> SummariseCheck(const VarianceCheckResult& result) {
-  if (!result.completed) return std::nullopt;
+  if (!result.completed()) return std::nullopt;
   return SummariseChecks(result.checks);
 }
 

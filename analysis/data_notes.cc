@@ -69,7 +69,7 @@ class NoteFinder {
   // read (reported).
   bool Walk(std::string_view statement, const std::function<void(const RecordSet&)>& row) {
     RecordSet handle;
-    if (!OpenForReading(database_, handle, statement)) return Failed();
+    if (!OpenStatement(database_, handle, statement)) return Failed();
     while (!IsSetAtEnd(handle)) {
       row(handle);
       MoveToNext(handle);

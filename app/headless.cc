@@ -106,7 +106,7 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
     const VarianceCheckResult result = RunVarianceCheck(shared, context, progress);
     if (progress != nullptr) progress->Erase();
     if (format == ReportFormat::kCsv) {
-      if (!result.completed) {
+      if (!result.completed()) {
         messages.ShowMessage(result.report);
         return kExitNotChecked;
       }
@@ -115,17 +115,17 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
       std::string report = WithPlatformLineEnds(result.report);
       if (!report.empty() && report.back() != '\n') report += '\n';
       streams.out << report;
-      if (result.completed && extras.summary) {
+      if (result.completed() && extras.summary) {
         streams.out << '\n' << SummaryLine(SummariseChecks(result.checks)) << '\n';
       }
-      if (result.completed && extras.notes) {
+      if (result.completed() && extras.notes) {
         streams.out.flush();
         const DataNotes notes = FindDataNotes(shared, context, result.checks, LocaleDecimalSeparator());
         streams.out << '\n' << NotesText(notes);
       }
     }
     streams.out.flush();
-    if (!result.completed) return kExitNotChecked;
+    if (!result.completed()) return kExitNotChecked;
     return result.variance_count == 0 ? kExitNoVariances : kExitVariancesListed;
   }, progress);
 }
@@ -134,9 +134,9 @@ int RunHeadlessExplain(std::string_view reference, const std::optional<std::stri
                        HeadlessStreams streams, const HeadlessSetting& setting, ReportFormat format) {
   return OnStartedDatabase(database, streams, setting, [&](SharedDatabase& shared, MessageSink& messages) {
     AnalysisContext context;
-    const ContextLoad load = LoadAnalysisContext(shared, context);
-    if (!load.loaded) {
-      messages.ShowMessage(ExplainUnreadTableText(load.unread_table));
+    const ReadOutcome load = LoadAnalysisContext(shared, context);
+    if (!load.read()) {
+      messages.ShowMessage(ExplainUnreadTableText(load.unread_table()));
       return kExitNotChecked;
     }
     ExplainResult result;

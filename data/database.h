@@ -146,7 +146,7 @@ std::string QueryValue(SharedDatabase& database, std::string_view expression,
 // set was read at all. read is false when the statement could not be opened
 // or the set's cursor failed (the failure has been reported); text is then
 // empty but is not the empty result of a set without rows.
-struct QueryValueResult {
+struct [[nodiscard]] QueryValueResult {
   bool read = false;
   std::string text;
 };

@@ -39,7 +39,7 @@ bool ProgramSteps::StartDatabase(const std::string& path) {
 std::string ProgramSteps::CheckVariances(AnalysisContext& context, ProgressObserver& progress) {
   assert(database_.IsOpen());
   VarianceCheckResult result = RunVarianceCheck(database_, context, &progress);
-  completed_ = result.completed;
+  completed_ = result.completed();
   summary_ = SummariseCheck(result);
   checks_ = std::move(result.checks);
   return result.report;

@@ -32,7 +32,7 @@ class DataNotesTest : public testing::StartedDatabaseTest {
   std::vector<std::string> Notes(const PropertyDatabase& db) {
     Start(db);
     result_ = RunVarianceCheck(database(), context_);
-    EXPECT_TRUE(result_.completed);
+    EXPECT_TRUE(result_.completed());
     const DataNotes notes = FindDataNotes(database(), context_, result_.checks, '.');
     EXPECT_TRUE(notes.complete);
     std::vector<std::string> texts;
@@ -217,7 +217,7 @@ TEST_F(DataNotesTest, TenancyNotesAreThoseOfThatTenancyAndTheGeneralOnesAreLeftO
   db.Tenancy("T2").Period("T2", Day(0), "-20", "0", "0", "0");
   db.Receipt("ZZ", "RENT", "2");
   Start(db);
-  RunVarianceCheck(database(), context_);
+  ASSERT_TRUE(RunVarianceCheck(database(), context_).completed());
   const DataNotes notes = FindTenancyNotes(database(), context_, "T1", 1, ',');
   ASSERT_EQ(notes.notes.size(), 2u);
   EXPECT_EQ(notes.notes[0].reference, "T1");
@@ -232,7 +232,7 @@ TEST_F(DataNotesTest, UnreadableTableLeavesTheNotesIncomplete) {
   db.Tenancy("T1").Period("T1", Day(0), "100", "0", "100", "0");
   Start(db);
   const VarianceCheckResult result = RunVarianceCheck(database(), context_);
-  ASSERT_TRUE(result.completed);
+  ASSERT_TRUE(result.completed());
   database().SetFaultHookForTesting([](std::string_view label) -> std::optional<DataError> {
     if (label == "Data Create Set") return DataError{3078, "DAO.Database", "cannot find the table"};
     return std::nullopt;
@@ -265,9 +265,9 @@ TEST(CheckSummaryTest, TotalBeyondTheRangeIsSaidNotThrown) {
 
 TEST(CheckSummaryTest, NoSummaryForARunNotCompleted) {
   VarianceCheckResult result;
-  result.completed = false;
+  result.outcome = ReadOutcome::Unread(CheckTable::kTenancy);
   EXPECT_FALSE(SummariseCheck(result).has_value());
-  result.completed = true;
+  result.outcome = ReadOutcome::Read();
   result.checks = {{"T1", M("1"), M("2"), 0}};
   ASSERT_TRUE(SummariseCheck(result).has_value());
   EXPECT_EQ(SummariseCheck(result)->differ, 1u);

@@ -73,10 +73,10 @@ TEST(ExplanationDemoTest, EveryTenancyIsExplainedByTheDatabasesFigures) {
   ASSERT_TRUE(started.started());
   AnalysisContext check_context;
   const VarianceCheckResult check = RunVarianceCheck(started.database(), check_context);
-  ASSERT_TRUE(check.completed);
+  ASSERT_TRUE(check.completed());
   ASSERT_EQ(check.variance_count, 6u);
   AnalysisContext context;
-  ASSERT_TRUE(LoadAnalysisContext(started.database(), context).loaded);
+  ASSERT_TRUE(LoadAnalysisContext(started.database(), context).read());
   const auto rows = RentPeriodsByLibmdb(ARREVANCE_DEMO_DATABASE);
   ASSERT_FALSE(rows.empty());
 

@@ -12,6 +12,7 @@
 
 #include "analysis/context_loading.h"
 #include "analysis/variance_check.h"
+#include "tests/analysis/unread_table.h"
 #include "tests/support/property_database.h"
 #include "tests/support/started_database_test.h"
 
@@ -33,7 +34,7 @@ class ExplanationTest : public testing::StartedDatabaseTest {
   // Writes db, starts it and loads the context as the check does.
   void Start(const PropertyDatabase& db) {
     ASSERT_NO_FATAL_FAILURE(StartedDatabaseTest::Start(db));
-    ASSERT_TRUE(LoadAnalysisContext(database(), context_).loaded);
+    ASSERT_TRUE(LoadAnalysisContext(database(), context_).read());
   }
   ExplainResult Explain(std::string_view reference) { return ExplainTenancy(database(), context_, reference); }
   TenancyExplanation Explained(std::string_view reference) {
@@ -304,6 +305,38 @@ TEST_F(ExplanationTest, RowsThatDoNotReadAgainGiveNoExplanation) {
   EXPECT_THAT(messages(), SizeIs(1));
 }
 
+// The second reading of the rows is a read like the others: when its
+// statement cannot be opened, the periods were not read, whether the
+// tenancy has periods or none.
+class SecondReadingTest : public ExplanationTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SecondReadingTest, StatementThatDoesNotOpenMeansRentPeriodsNotRead) {
+  PropertyDatabase db = Lettings();
+  db.Tenancy("T1");
+  for (int i = 0; i < GetParam(); ++i) db.Period("T1", Day(31 * i), "100", "0", "0", "0");
+  Start(db);
+  int opened = 0;
+  database().SetFaultHookForTesting([&](std::string_view label) -> std::optional<DataError> {
+    if (label == "Data Create Set") ++opened;
+    return std::nullopt;
+  });
+  ASSERT_EQ(Explain("T1").outcome, ExplainOutcome::kExplained);
+  const int statements = opened;
+
+  opened = 0;
+  database().SetFaultHookForTesting([&](std::string_view label) -> std::optional<DataError> {
+    if (label != "Data Create Set" || ++opened != statements) return std::nullopt;
+    return DataError{3078, kEngineSource, "The Microsoft Jet database engine cannot find the input table."};
+  });
+  const ExplainResult result = Explain("T1");
+
+  EXPECT_EQ(result.outcome, ExplainOutcome::kRentPeriodsNotRead);
+  EXPECT_THAT(result.explanation.periods, IsEmpty());
+  EXPECT_THAT(messages(), SizeIs(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(PeriodCounts, SecondReadingTest, ::testing::Values(0, 2));
+
 // The context an explanation is given is loaded by the check's own steps.
 class ContextLoadingTest : public ExplanationTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -312,10 +345,10 @@ TEST_P(ContextLoadingTest, UnreadableTableIsNamed) {
   db.Without(GetParam());
   ASSERT_NO_FATAL_FAILURE(StartedDatabaseTest::Start(db));
 
-  const ContextLoad load = LoadAnalysisContext(database(), context_);
+  const ReadOutcome load = LoadAnalysisContext(database(), context_);
 
-  EXPECT_FALSE(load.loaded);
-  EXPECT_EQ(load.unread_table, GetParam());
+  EXPECT_FALSE(load.read());
+  EXPECT_EQ(UnreadTable(load), GetParam());
   EXPECT_THAT(messages(), SizeIs(1));
 }
 

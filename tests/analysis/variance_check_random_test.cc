@@ -250,7 +250,7 @@ TEST_P(RandomizedCheckTest, ReportMatchesAPlainRecomputation) {
 
   const Model model(scenario);
   EXPECT_EQ(result.report, model.Report()) << "seed " << seed;
-  EXPECT_TRUE(result.completed);
+  EXPECT_TRUE(result.completed());
   EXPECT_TRUE(messages().empty());
   // The scenario shows both kinds of tenancy.
   EXPECT_GT(result.variance_count, 10u) << "seed " << seed;

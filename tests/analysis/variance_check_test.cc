@@ -11,6 +11,7 @@
 
 #include "analysis/schedule.h"
 #include "errors/program_error.h"
+#include "tests/analysis/unread_table.h"
 #include "tests/support/property_database.h"
 #include "tests/support/retype_column.h"
 #include "tests/support/scoped_locale.h"
@@ -60,7 +61,7 @@ TEST_F(VarianceCheckTest, AgreeingTenanciesGiveTheNoVariancesSentence) {
   const VarianceCheckResult result = Check(db);
 
   EXPECT_EQ(result.report, "No variances found in your database");
-  EXPECT_TRUE(result.completed);
+  EXPECT_TRUE(result.completed());
   EXPECT_EQ(result.variance_count, 0u);
   ASSERT_THAT(result.checks, SizeIs(2));
   EXPECT_EQ(result.checks[1].reference, "T2");
@@ -84,7 +85,7 @@ TEST_F(VarianceCheckTest, DifferingTenancyGivesItsLine) {
 
   EXPECT_EQ(result.report, "T1 will change from 120 owing to 95.5 owing.\r\n");
   EXPECT_EQ(result.variance_count, 1u);
-  EXPECT_TRUE(result.completed);
+  EXPECT_TRUE(result.completed());
 }
 
 // Amounts are written with the user's decimal separator, the recorded owing
@@ -277,7 +278,7 @@ TEST_F(VarianceCheckTest, NullDatesAreCarriedAsTheZeroDateAndSortFirst) {
   context_ = {"RENT", "('xcvdfgsdfs','SVC')"};
   RentSchedule schedule;
 
-  BuildRentSchedule(database(), context_, "T1", schedule);
+  ASSERT_TRUE(BuildRentSchedule(database(), context_, "T1", schedule).outcome.read());
 
   ASSERT_EQ(schedule.period_count(), 3u);
   EXPECT_EQ(schedule[1].period_from, OleDate{});
@@ -336,7 +337,7 @@ TEST_F(VarianceCheckTest, ColumnsOfOtherTypesDoNotStopTheCheck) {
 
   const VarianceCheckResult result = RunVarianceCheck(database(), context_);
 
-  EXPECT_TRUE(result.completed);
+  EXPECT_TRUE(result.completed());
   EXPECT_EQ(result.report, "T1 will change from 100 owing to 60 owing.\r\n");
   EXPECT_EQ(context_.RentGroup, "RENT");
   EXPECT_THAT(messages(), IsEmpty());
@@ -354,8 +355,8 @@ TEST_P(UnreadableTableTest, ReportSaysTheCheckCouldNotBeCompleted) {
 
   const VarianceCheckResult result = Check(db);
 
-  EXPECT_FALSE(result.completed);
-  EXPECT_EQ(result.unread_table, table);
+  EXPECT_FALSE(result.completed());
+  EXPECT_EQ(UnreadTable(result.outcome), table);
   EXPECT_EQ(result.report, "The check could not be completed: the table '" + table + "' could not be read.");
   EXPECT_THAT(result.checks, IsEmpty());
   ASSERT_THAT(messages(), SizeIs(1));
@@ -393,11 +394,11 @@ TEST_P(CursorFailureTest, PartReadTableMeansNotCompleted) {
 
   EXPECT_THAT(messages(), SizeIs(1));
   if (failure.unread_table == nullptr) {
-    EXPECT_TRUE(result.completed);
+    EXPECT_TRUE(result.completed());
     EXPECT_EQ(result.report, "T2 will change from 0 owing to -100 owing.\r\n");
   } else {
-    EXPECT_FALSE(result.completed);
-    EXPECT_EQ(result.unread_table, failure.unread_table);
+    EXPECT_FALSE(result.completed());
+    EXPECT_EQ(UnreadTable(result.outcome), failure.unread_table);
     EXPECT_THAT(result.checks, IsEmpty());
   }
 }
@@ -459,8 +460,8 @@ TEST_P(PerTenancyFailureTest, StopsAtTheFirstReport) {
 
   const VarianceCheckResult result = Check(db);
 
-  EXPECT_FALSE(result.completed);
-  EXPECT_EQ(result.unread_table, failure.unread_table);
+  EXPECT_FALSE(result.completed());
+  EXPECT_EQ(UnreadTable(result.outcome), failure.unread_table);
   EXPECT_EQ(result.report, "The check could not be completed: the table '" + std::string(failure.unread_table) +
                                "' could not be read.");
   EXPECT_THAT(result.checks, IsEmpty());

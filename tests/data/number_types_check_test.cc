@@ -120,8 +120,8 @@ class NumberTypesCheckTest : public ::testing::Test {
   std::string CheckBothWays(const std::vector<PeriodAmounts>& periods, const std::vector<ReceiptAmount>& receipts) {
     const VarianceCheckResult currency = Check(Lettings(periods, receipts, Written::kCurrency));
     const VarianceCheckResult decimal = Check(Lettings(periods, receipts, Written::kText), AllDecimal());
-    EXPECT_TRUE(currency.completed);
-    EXPECT_TRUE(decimal.completed);
+    EXPECT_TRUE(currency.completed());
+    EXPECT_TRUE(decimal.completed());
     EXPECT_EQ(decimal.report, currency.report);
     EXPECT_EQ(decimal.checks.size(), currency.checks.size());
     for (std::size_t i = 0; i < decimal.checks.size() && i < currency.checks.size(); ++i) {
@@ -198,7 +198,7 @@ TEST_F(NumberTypesCheckTest, DecimalsBeyondFourPlacesRoundAsMoneyDoes) {
                 {"T7", "RENT", "0.3"}},
                Written::kText),
       AllDecimal());
-  ASSERT_TRUE(result.completed);
+  ASSERT_TRUE(result.completed());
   ASSERT_EQ(result.checks.size(), 7u);
   const struct {
     const char* reference;
@@ -251,7 +251,7 @@ TEST_F(NumberTypesCheckTest, MixedNumberTypesGiveTheReportOfTheirCurrencyTwin) {
                     {"rent_periods", "extra_charges_paid", ColumnKind::kBigInt, "Large Number"},
                     {"revenues", "amount", ColumnKind::kDecimal, "Decimal"}});
 
-  ASSERT_TRUE(result.completed);
+  ASSERT_TRUE(result.completed());
   EXPECT_EQ(result.report, currency.report);
   EXPECT_EQ(result.report, "T2 will change from 0 owing to 0.0001 owing.\r\n");
   ASSERT_EQ(result.checks.size(), 2u);
@@ -271,7 +271,7 @@ TEST_F(NumberTypesCheckTest, ReceiptTotalsOfWideTypesAreExact) {
                                            {"rent_periods", "paid", ColumnKind::kBigInt, "Large Number"},
                                            {"rent_periods", "extra_charges_paid", ColumnKind::kBigInt, "Large Number"},
                                            {"revenues", "amount", ColumnKind::kBigInt, "Large Number"}});
-  ASSERT_TRUE(large.completed);
+  ASSERT_TRUE(large.completed());
   ASSERT_EQ(large.checks.size(), 1u);
   EXPECT_EQ(large.checks[0].stored, Money::FromInteger(900000000000000));
   EXPECT_EQ(large.checks[0].calculated, Money::FromInteger(449999999999999));
