@@ -156,7 +156,9 @@ QueryValueResult QueryValueRead(SharedDatabase& database, std::string_view expre
                                 std::string_view table, std::string_view condition);
 
 // The statement with the whole words "false" and "true" (exact lower case)
-// replaced by 0 and -1, outside 'text' literals and [bracketed names] only.
+// replaced by 0 and -1: the word tokens of the engine's lexer, so never
+// inside a 'text' literal, a [bracketed name] or a #date#, nor after a bad
+// token, where the engine stops too.
 std::string PrepareStatement(std::string_view statement);
 
 // The text with every apostrophe doubled, for use between apostrophes in a

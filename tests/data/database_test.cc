@@ -199,6 +199,7 @@ TEST(PrepareStatementTest, RewritesWholeWordsOutsideLiteralsAndNames) {
       {"select untrue, falsehood, true_x from t", "select untrue, falsehood, true_x from t"},
       {"where a=true)", "where a=-1)"},
       {"'unterminated true", "'unterminated true"},
+      {"where d = #true# or e = 1true", "where d = #true# or e = 1true"},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(PrepareStatement(c.in), c.out) << c.in;
