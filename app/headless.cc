@@ -10,6 +10,7 @@
 #include "app/explanation_table.h"
 #include "app/notes_text.h"
 #include "app/report_csv.h"
+#include "app/top_level_error.h"
 #include "data/database.h"
 #include "errors/error_report.h"
 #include "errors/program_error.h"
@@ -18,8 +19,6 @@
 namespace arrevance {
 
 namespace {
-
-inline constexpr const char* kUnableToStartMessage = "Unable to start ostrelle database.";
 
 std::string TrimTrailingLineEnds(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -37,12 +36,6 @@ std::string StartFailureAdvice(bool searched, const SettingsStore& settings,
   std::string advice;
   if (searched) advice = DatabaseSearchText(settings, program_folder) + "\r\n";
   return advice + kNameADatabaseAdvice;
-}
-
-std::string ProgramErrorText(const ProgramError& error) {
-  std::string text = std::to_string(error.number()) + " - " + error.description();
-  if (!error.tenancy().empty()) text += "\r\nWhile checking tenancy " + error.tenancy() + ".";
-  return text;
 }
 
 std::string WithPlatformLineEnds(std::string_view text) {
@@ -90,8 +83,8 @@ int OnStartedDatabase(const std::optional<std::string>& database, HeadlessStream
       return kExitNotChecked;
     }
     return body(shared, messages);
-  } catch (const ProgramError& error) {
-    messages.ShowMessage(ProgramErrorText(error));
+  } catch (...) {
+    ShowCurrentFailure(messages);
     return kExitUnhandledError;
   }
 }

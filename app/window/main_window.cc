@@ -26,10 +26,10 @@
 #include <utility>
 
 #include "analysis/check_summary.h"
+#include "app/top_level_error.h"
 #include "app/window/path_label.h"
 #include "app/window/report_actions.h"
 #include "app/window/screen_text.h"
-#include "app/window/top_level_error.h"
 #include "app/window/twips.h"
 
 // The icons' resource is in a static library: it is registered by hand.
@@ -53,8 +53,6 @@ constexpr int kTextGap = kText1.top - kLblDatabase.bottom();           // lblDat
 constexpr int kTextRightMargin = kClientWidth - kText1.right();        // Text1 to the edge
 constexpr int kButtonGap = kCmdExit.top - kText1.bottom();             // Text1 to cmdExit
 constexpr int kBottomMargin = kClientHeight - kCmdExit.bottom();       // cmdExit to the edge
-
-constexpr const char* kUnableToStart = "Unable to start ostrelle database.";
 
 QString AskForDatabase(QWidget* parent, const QString& folder) {
   return QFileDialog::getOpenFileName(parent, QStringLiteral("Open database"), folder,
@@ -201,7 +199,7 @@ void frmMain::Run() {
   if (ended_) return;
   const std::string path = lbl_database_->text().toStdString();
   if (!steps_->StartDatabase(path)) {
-    steps_->messages().ShowMessage(kUnableToStart);
+    steps_->messages().ShowMessage(kUnableToStartMessage);
     steps_->messages().ShowMessage(steps_->StartFailureAdvice(false));
     End(kExitNotChecked);
     return;
@@ -241,7 +239,7 @@ void frmMain::OpenDatabase(const QString& path) {
     ShowSummary(std::nullopt);
     SetStatus(QString());
     if (!steps_->StartDatabase(path.toStdString())) {
-      steps_->messages().ShowMessage(kUnableToStart);
+      steps_->messages().ShowMessage(kUnableToStartMessage);
       steps_->messages().ShowMessage(steps_->StartFailureAdvice(true));
       SetStatus(QStringLiteral("Not checked: the database could not be started."));
       return;
@@ -292,8 +290,7 @@ void frmMain::Guarded(Handler handler) {
   try {
     handler();
   } catch (...) {
-    const ProgramError failure = CurrentFailure();
-    steps_->messages().ShowMessage(ProgramErrorMessage(failure));
+    ShowCurrentFailure(steps_->messages());
     End(kExitUnhandledError);
   }
 }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -178,6 +179,24 @@ TEST_F(HeadlessRunTest, UnconvertibleAmountEndsTheRunWithItsNumberAndDescription
   EXPECT_EQ(out_.str(), "");
   // Under the number and description, the tenancy being checked.
   EXPECT_EQ(err_.str(), "13 - Type mismatch\nWhile checking tenancy T1.\n\n");
+}
+
+// A failure nothing handles is shown as the window shows it, even one that
+// is not the program's own: here settings whose reading runs out of memory.
+TEST_F(HeadlessRunTest, OutOfMemoryEndsTheRunWithItsNumberAndDescription) {
+  class OutOfMemorySettings final : public SettingsStore {
+   public:
+    std::optional<AnsiValue> QueryValue(RegistryRoot, std::string_view, std::string_view,
+                                        std::size_t) const override {
+      throw std::bad_alloc();
+    }
+  } settings;
+
+  EXPECT_EQ(RunHeadlessCheck(std::nullopt, Streams(), HeadlessSetting{clock_, program_folder_.path(), settings}),
+            kExitUnhandledError);
+
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), "7 - Out of memory\n\n");
 }
 
 // Amounts whose sum passes Money's range, on the second tenancy of three.
