@@ -45,7 +45,6 @@ class ProgressNotice {
   }
 
  private:
- private:
   static CheckPhase ReadingPhase(std::string_view table, CheckPhase otherwise) {
     switch (CheckTableNamed(table).value_or(CheckTable::kOptions)) {
       case CheckTable::kTenancy: return CheckPhase::kReadingTenancies;
@@ -169,10 +168,6 @@ VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& 
   result.report = VarianceReport(result.checks);
   progress.Phase(CheckPhase::kFinished);
   return result;
-}
-
-std::string CheckVariances(SharedDatabase& database, AnalysisContext& context) {
-  return RunVarianceCheck(database, context).report;
 }
 
 std::string VarianceReport(std::span<const TenancyCheck> checks) {

@@ -78,9 +78,6 @@ struct VarianceCheckResult {
 // Throws ConversionError when the sum's text does not convert to Money.
 ReadValue<Money> StoredOwing(SharedDatabase& database, std::string_view reference);
 
-// The report text of RunVarianceCheck alone.
-std::string CheckVariances(SharedDatabase& database, AnalysisContext& context);
-
 // The report of checks: for each that differs, in order, reference +
 // " will change from " + stored + " owing to " + calculated + " owing." +
 // CR LF, amounts by the Money text rule; kNoVariancesReport when none does.

@@ -38,11 +38,15 @@
 namespace arrevance {
 
 class OpenDatabase;  // data/open_database.h
-class OpenSet;       // data/open_set.h
+class OpenSet;       // data/open_database.h
 class RecordSet;
 
 // How a set is opened: DAO's open type and options. The engine reads only,
-// so both are carried for the record and change nothing.
+// so both are carried for the record and change nothing. The parameter is
+// kept all the same: it is part of the data-access routines' contract (each
+// caller says how it means to use its set, as the property-management
+// application's own routines do), so a reader that could write would still
+// be told when a caller asks for read-only.
 struct SetMode {
   std::int16_t open_type;
   std::int16_t options;

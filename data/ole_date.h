@@ -22,10 +22,6 @@ struct CivilDateTime {
   int second = 0;
 };
 
-// The earliest and latest dates Jet stores: 100-01-01 and 9999-12-31 23:59:59.
-inline constexpr double kOleDateMin = -657434.0;
-inline constexpr double kOleDateMax = 2958465.99999;
-
 // The calendar date and time of an OLE date, rounded to the second; nothing
 // for NaN and values beyond 100-01-01 .. 9999-12-31 23:59:59.
 std::optional<CivilDateTime> OleDateToCivil(double ole_date);

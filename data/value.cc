@@ -12,27 +12,6 @@
 
 namespace arrevance {
 
-std::string_view ValueTypeName(ValueType type) {
-  switch (type) {
-    case ValueType::kBoolean: return "Yes/No";
-    case ValueType::kByte: return "Byte";
-    case ValueType::kInteger: return "Integer";
-    case ValueType::kLong: return "Long Integer";
-    case ValueType::kLargeNumber: return "Large Number";
-    case ValueType::kCurrency: return "Currency";
-    case ValueType::kDecimal: return "Decimal";
-    case ValueType::kSingle: return "Single";
-    case ValueType::kDouble: return "Double";
-    case ValueType::kDateTime: return "Date/Time";
-    case ValueType::kDateTimeExtended: return "Date/Time Extended";
-    case ValueType::kText: return "Text";
-    case ValueType::kMemo: return "Memo";
-    case ValueType::kBinary: return "Binary";
-    case ValueType::kUndecodable: return "Undecodable";
-  }
-  return "Unknown";
-}
-
 Value Value::Null(ValueType type) {
   Value v;
   v.type_ = type;
@@ -169,11 +148,6 @@ bool Value::IsNumber() const {
 bool Value::IsText() const { return type_ == ValueType::kText || type_ == ValueType::kMemo; }
 
 bool Value::IsBinary() const { return type_ == ValueType::kBinary; }
-
-bool Value::AsBoolean() const {
-  assert(!null_ && type_ == ValueType::kBoolean);
-  return integer_ != 0;
-}
 
 std::int64_t Value::AsInteger() const {
   assert(!null_ && IsIntegral());

@@ -44,9 +44,6 @@ enum class ValueType : std::uint8_t {
   kUndecodable,
 };
 
-// The type's name as Access calls it: "Yes/No", "Byte", "Integer", ...
-std::string_view ValueTypeName(ValueType type);
-
 class Value {
  public:
   // A Null Text.
@@ -80,7 +77,6 @@ class Value {
   bool IsBinary() const;    // Binary
 
   // REQUIRES: !IsNull() and the kind named.
-  bool AsBoolean() const;            // Boolean
   std::int64_t AsInteger() const;    // integral; a Boolean gives -1 or 0
   Money AsCurrency() const;          // Currency
   const arrevance::Decimal& AsDecimal() const;  // Decimal

@@ -74,13 +74,6 @@ TEST(ValueTest, TextAndMoneyFollowTheLocaleSeparator) {
   EXPECT_EQ(Money::FromText(ValueText(Value::Decimal(Decimal::FromText("-50.32505")))), Money::FromScaled(-503250));
 }
 
-TEST(ValueTest, TypesAreNamedAsAccessNamesThem) {
-  EXPECT_EQ(ValueTypeName(ValueType::kDecimal), "Decimal");
-  EXPECT_EQ(ValueTypeName(ValueType::kLargeNumber), "Large Number");
-  EXPECT_EQ(ValueTypeName(ValueType::kDateTimeExtended), "Date/Time Extended");
-  EXPECT_EQ(ValueTypeName(ValueType::kLong), "Long Integer");
-}
-
 TEST(ValueTest, KindsAndEqualityOfTheWiderTypes) {
   const Value decimal = Value::Decimal(Decimal::FromText("1.50"));
   EXPECT_TRUE(decimal.IsNumber());
