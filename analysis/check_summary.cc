@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "errors/program_error.h"
+#include "base/program_error.h"
 
 namespace arrevance {
 

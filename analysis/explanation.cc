@@ -3,7 +3,7 @@
 #include "analysis/check_statements.h"
 #include "analysis/set_reading.h"
 #include "analysis/variance_check.h"
-#include "data/sql/case_fold.h"
+#include "data/text_comparison.h"
 
 namespace arrevance {
 
@@ -24,7 +24,7 @@ TenancyLookup FindTenancy(SharedDatabase& database, std::string_view statement, 
   TenancyLookup lookup;
   RecordSet handle;
   if (!OpenForReading(database, handle, CheckTable::kTenancy, statement).read()) return lookup;
-  const std::string folded = sql::FoldCase(reference);
+  const std::string folded = FoldLetterCase(reference);
   std::optional<std::string> folded_match;
   while (!IsSetAtEnd(handle)) {
     const Value value = FieldValue(handle, "reference");
@@ -34,7 +34,7 @@ TenancyLookup FindTenancy(SharedDatabase& database, std::string_view statement, 
         lookup.reference = std::move(text);
         break;
       }
-      if (!folded_match.has_value() && sql::FoldCase(text) == folded) folded_match = std::move(text);
+      if (!folded_match.has_value() && FoldLetterCase(text) == folded) folded_match = std::move(text);
     }
     MoveToNext(handle);
   }

@@ -20,8 +20,8 @@
 
 #include "analysis/allocation.h"
 #include "analysis/analysis_context.h"
-#include "analysis/money.h"
 #include "analysis/schedule.h"
+#include "base/money.h"
 #include "data/database.h"
 
 namespace arrevance {

@@ -2,7 +2,7 @@
 
 #include "analysis/check_statements.h"
 #include "analysis/set_reading.h"
-#include "data/sql/case_fold.h"
+#include "data/text_comparison.h"
 
 namespace arrevance {
 
@@ -56,8 +56,8 @@ bool RentGroupPaysExtras(const AnalysisContext& context) {
   std::string member = "'";
   member += QuoteText(context.RentGroup);
   member += '\'';
-  member = sql::FoldCase(member);
-  return sql::FoldCase(context.PECGroups).find(member) != std::string::npos;
+  member = FoldLetterCase(member);
+  return FoldLetterCase(context.PECGroups).find(member) != std::string::npos;
 }
 
 ScheduleReceipts BuildRentSchedule(SharedDatabase& database, const AnalysisContext& context,

@@ -23,8 +23,8 @@
 
 #include "analysis/allocation.h"
 #include "analysis/analysis_context.h"
-#include "analysis/money.h"
 #include "analysis/read_outcome.h"
+#include "base/money.h"
 #include "data/database.h"
 
 namespace arrevance {

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/money.h"
-#include "analysis/ole_date.h"
 #include "analysis/read_outcome.h"
+#include "base/money.h"
+#include "base/ole_date.h"
 #include "data/database.h"
 #include "data/value.h"
 

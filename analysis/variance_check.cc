@@ -7,7 +7,7 @@
 #include "analysis/context_loading.h"
 #include "analysis/schedule.h"
 #include "analysis/set_reading.h"
-#include "errors/program_error.h"
+#include "base/program_error.h"
 
 namespace arrevance {
 

@@ -29,9 +29,9 @@
 #include <vector>
 
 #include "analysis/analysis_context.h"
-#include "analysis/money.h"
 #include "analysis/progress.h"
 #include "analysis/read_outcome.h"
+#include "base/money.h"
 #include "data/database.h"
 
 namespace arrevance {

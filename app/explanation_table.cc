@@ -5,7 +5,7 @@
 #include <cctype>
 #include <optional>
 
-#include "data/ole_date.h"
+#include "base/ole_date.h"
 
 namespace arrevance {
 

@@ -11,9 +11,9 @@
 #include "app/notes_text.h"
 #include "app/report_csv.h"
 #include "app/top_level_error.h"
+#include "base/program_error.h"
 #include "data/database.h"
 #include "errors/error_report.h"
-#include "errors/program_error.h"
 #include "settings/database_location.h"
 
 namespace arrevance {

@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "app/terminal_progress.h"
-#include "errors/clock.h"
+#include "base/clock.h"
 #include "errors/message_sink.h"
 #include "settings/settings_store.h"
 

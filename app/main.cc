@@ -19,8 +19,8 @@
 #include "app/terminal_progress.h"
 #include "app/top_level_error.h"
 #include "app/version.h"
-#include "errors/clock.h"
-#include "errors/error_report.h"
+#include "base/clock.h"
+#include "base/program_folder.h"
 #include "platform/system.h"
 #include "settings/settings_file.h"
 

@@ -8,8 +8,8 @@
 
 #include <string>
 
+#include "base/program_error.h"
 #include "errors/message_sink.h"
-#include "errors/program_error.h"
 
 namespace arrevance {
 

@@ -2,13 +2,13 @@
 
 #include <new>
 
+#include "base/file_exists.h"
+#include "base/program_error.h"
 #include "data/engine_error.h"
 #include "data/jet/isolated_jet_file.h"
 #include "data/jet/jet_file.h"
 #include "data/open_database.h"
 #include "data/sql/lexer.h"
-#include "errors/file_exists.h"
-#include "errors/program_error.h"
 
 namespace arrevance {
 namespace {

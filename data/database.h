@@ -112,7 +112,7 @@ class RecordSet {
 };
 
 // Opens the database file at path, read-only, as the shared database. When
-// no file exists at path (errors/file_exists.h) it first shows "Unable to
+// no file exists at path (base/file_exists.h) it first shows "Unable to
 // open Ostrelle database - file not found", then still tries, and so reports
 // the failed open too. A path that cannot be searched is reported (3044)
 // without that message.

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <system_error>
 
-#include "data/ole_date.h"
-#include "errors/program_error.h"
+#include "base/ole_date.h"
+#include "base/program_error.h"
 
 namespace arrevance {
 

@@ -21,7 +21,7 @@
 #include <string_view>
 
 
-#include "analysis/money.h"
+#include "base/money.h"
 #include "data/decimal.h"
 
 namespace arrevance {

@@ -5,7 +5,7 @@
 
 #include "analysis/variance_check.h"
 #include "app/headless.h"
-#include "analysis/money.h"
+#include "base/money.h"
 #include "settings/database_location.h"
 
 namespace arrevance {

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "app/window/main_window.h"
-#include "errors/clock.h"
-#include "errors/error_report.h"
+#include "base/clock.h"
+#include "base/program_folder.h"
 #include "settings/settings_file.h"
 
 namespace arrevance {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "data/jet/text_decoding.h"
+#include "base/text_encoding.h"
 #include "data/sql/case_fold_table.h"
 
 namespace arrevance::sql {
@@ -82,7 +82,7 @@ std::string FoldCase(std::string_view utf8) {
       ++i;
       continue;
     }
-    jet::AppendCodePoint(FoldCodePoint(NextCodePoint(s, size, &i)), folded);
+    AppendUtf8(FoldCodePoint(NextCodePoint(s, size, &i)), folded);
   }
   return folded;
 }

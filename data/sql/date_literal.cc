@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "data/ole_date.h"
+#include "base/ole_date.h"
 
 namespace arrevance::sql {
 namespace {

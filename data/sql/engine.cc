@@ -8,12 +8,12 @@
 #include <span>
 #include <string>
 
+#include "base/program_error.h"
 #include "data/engine_error.h"
 #include "data/sql/binder.h"
 #include "data/sql/case_fold.h"
 #include "data/sql/nodes.h"
 #include "data/sql/parser.h"
-#include "errors/program_error.h"
 
 namespace arrevance::sql {
 namespace {

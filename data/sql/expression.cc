@@ -4,7 +4,7 @@
 #include <compare>
 #include <optional>
 
-#include "data/ole_date.h"
+#include "base/ole_date.h"
 #include "data/sql/case_fold.h"
 
 namespace arrevance::sql {

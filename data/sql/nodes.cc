@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/program_error.h"
 #include "data/engine_error.h"
-#include "errors/program_error.h"
 
 namespace arrevance::sql {
 namespace {

@@ -1,4 +1,4 @@
-#include "analysis/money.h"
+#include "base/money.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "errors/program_error.h"
+#include "base/program_error.h"
 #include "tests/support/scoped_locale.h"
 
 namespace arrevance {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "analysis/schedule.h"
-#include "errors/program_error.h"
+#include "base/program_error.h"
 #include "tests/analysis/unread_table.h"
 #include "tests/support/property_database.h"
 #include "tests/support/retype_column.h"

@@ -28,12 +28,12 @@
 #include <string>
 #include <vector>
 
-#include "analysis/money.h"
 #include "app/explanation_table.h"
 #include "app/window/explanation_dialog.h"
 #include "app/window/main_window.h"
 #include "app/window/program_steps.h"
 #include "app/window/report_actions.h"
+#include "base/money.h"
 #include "settings/settings_file.h"
 #include "tests/app/fake_run_steps.h"
 #include "tests/errors/log_test_support.h"

@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 #include "app/window/main_window.h"
-#include "errors/program_error.h"
+#include "base/program_error.h"
 #include "tests/app/fake_run_steps.h"
 
 namespace arrevance {

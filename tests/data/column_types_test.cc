@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/program_error.h"
 #include "data/database.h"
 #include "data/engine_error.h"
 #include "data/jet/jet_file.h"
-#include "errors/program_error.h"
 #include "tests/data/fixture.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/support/libmdb_jet_file.h"

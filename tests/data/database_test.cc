@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/program_error.h"
 #include "data/open_database.h"
-#include "errors/program_error.h"
 #include "tests/data/fixture.h"
 
 namespace arrevance {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "data/ole_date.h"
+#include "base/ole_date.h"
 #include "tests/data/fixture.h"
 
 namespace arrevance::sql {

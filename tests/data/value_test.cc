@@ -8,10 +8,10 @@
 #include <random>
 #include <string>
 
+#include "base/ole_date.h"
+#include "base/program_error.h"
 #include "data/jet/text_decoding.h"
-#include "data/ole_date.h"
 #include "data/sql/case_fold.h"
-#include "errors/program_error.h"
 #include "tests/support/scoped_locale.h"
 
 namespace arrevance {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/program_folder.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/support/scoped_locale.h"
 

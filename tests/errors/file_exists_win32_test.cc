@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "errors/file_exists.h"
+#include "base/file_exists.h"
 #include "tests/errors/log_test_support.h"
 
 namespace arrevance {

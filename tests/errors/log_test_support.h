@@ -17,7 +17,7 @@
 #include <system_error>
 #include <vector>
 
-#include "errors/clock.h"
+#include "base/clock.h"
 #include "errors/message_sink.h"
 #include "platform/system.h"
 

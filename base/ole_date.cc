@@ -1,4 +1,4 @@
-#include "data/ole_date.h"
+#include "base/ole_date.h"
 
 #include <charconv>
 #include <cmath>
