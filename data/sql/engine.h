@@ -37,6 +37,9 @@
 namespace arrevance::sql {
 
 struct KeyedTotals;  // engine.cc
+struct BoundSelect;  // engine.cc
+struct RowChoice;    // engine.cc
+struct SelectStatement;
 
 class Engine {
  public:
@@ -59,6 +62,11 @@ class Engine {
 
  private:
   TableData& FindTable(std::string_view name, std::string_view as_written);
+  // Which rows a bound statement looks at: the index choice (NarrowByIndex)
+  // and, for totals, the totals per key, made or found for its form; these
+  // may take the bound condition and aggregates over.
+  RowChoice ChooseRows(const SelectStatement& statement, std::string_view statement_text, TableData& table,
+                       BoundSelect& bound, const Options& options);
 
   std::unique_ptr<jet::JetFile> file_;
   TextPool pool_;
