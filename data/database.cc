@@ -8,7 +8,7 @@
 #include "data/jet/isolated_jet_file.h"
 #include "data/jet/jet_file.h"
 #include "data/open_database.h"
-#include "data/sql/lexer.h"
+#include "data/sql/syntax/lexer.h"
 
 namespace arrevance {
 namespace {

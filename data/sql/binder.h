@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "data/sql/ast.h"
-#include "data/sql/expression.h"
+#include "data/sql/bound_expression.h"
+#include "data/sql/syntax/ast.h"
 #include "data/sql/table_data.h"
 #include "data/sql/text_pool.h"
 

@@ -13,7 +13,7 @@
 #include "data/sql/binder.h"
 #include "data/sql/case_fold.h"
 #include "data/sql/nodes.h"
-#include "data/sql/parser.h"
+#include "data/sql/syntax/parser.h"
 
 namespace arrevance::sql {
 namespace {

@@ -1,5 +1,6 @@
 // Engine runs select statements on one open Jet file with Jet's semantics
-// (see parser.h for the grammar, expression.h for the rules of values).
+// (see syntax/parser.h for the grammar, bound_expression.h for the rules of
+// values).
 //
 // Each table is read from the file the first time a statement needs it,
 // and only the columns statements name (more are read when a later

@@ -1,4 +1,4 @@
-#include "data/sql/date_literal.h"
+#include "data/sql/syntax/date_literal.h"
 
 #include <cstddef>
 

@@ -1,6 +1,6 @@
 // Date literals: the text between the #s of #1/2/2020# in a statement.
-#ifndef ARREVANCE_DATA_SQL_DATE_LITERAL_H_
-#define ARREVANCE_DATA_SQL_DATE_LITERAL_H_
+#ifndef ARREVANCE_DATA_SQL_SYNTAX_DATE_LITERAL_H_
+#define ARREVANCE_DATA_SQL_SYNTAX_DATE_LITERAL_H_
 
 #include <string_view>
 
@@ -13,4 +13,4 @@ bool ParseDateLiteral(std::string_view text, double* ole_date);
 
 }  // namespace arrevance::sql
 
-#endif  // ARREVANCE_DATA_SQL_DATE_LITERAL_H_
+#endif  // ARREVANCE_DATA_SQL_SYNTAX_DATE_LITERAL_H_

@@ -1,4 +1,4 @@
-#include "data/sql/expression.h"
+#include "data/sql/bound_expression.h"
 
 #include <cmath>
 #include <compare>
