@@ -149,9 +149,9 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
 
   // Exit, then the report, then the row of buttons from Exit's right round
   // to its left.
-  QPushButton* copy = report_actions_->copyButton();
-  QPushButton* save = report_actions_->saveButton();
-  QPushButton* notes = report_actions_->notesButton();
+  QPushButton* copy = report_actions_->copy_button();
+  QPushButton* save = report_actions_->save_button();
+  QPushButton* notes = report_actions_->notes_button();
   setTabOrder(cmd_exit_, text1_);
   setTabOrder(text1_, notes);
   setTabOrder(notes, save);

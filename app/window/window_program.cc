@@ -18,7 +18,7 @@ int RunWindow(ProgramSetting setting) {
   frmMain window(std::move(steps));
 
   window.Load();
-  if (window.hasEnded()) return window.exitStatus();
+  if (window.has_ended()) return window.exit_status();
   // The window alone says when the program ends, and with what status.
   QEventLoop loop;
   QObject::connect(&window, &frmMain::ended, &loop, [&loop](int status) { loop.exit(status); });

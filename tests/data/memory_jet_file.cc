@@ -22,7 +22,7 @@ std::vector<jet::TableInfo> InfoOf(const std::vector<MemoryTable>& tables) {
 MemoryJetFile::MemoryJetFile(std::vector<MemoryTable> tables, std::string path)
     : JetFile(std::move(path), InfoOf(tables)), tables_(std::move(tables)) {
   for (const MemoryTable& table : tables_) {
-    for (const auto& row : table.rows) assert(row.size() == table.columns.size());
+    for ([[maybe_unused]] const auto& row : table.rows) assert(row.size() == table.columns.size());
   }
 }
 
