@@ -20,13 +20,13 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::Day;
-using testing::kNull;
-using testing::PropertyDatabase;
+using test_support::Day;
+using test_support::kNull;
+using test_support::PropertyDatabase;
 
 Money M(const char* text) { return Money::FromText(text, '.'); }
 
-class DataNotesTest : public testing::StartedDatabaseTest {
+class DataNotesTest : public test_support::StartedDatabaseTest {
  protected:
   // Checks db and gives the notes' texts.
   std::vector<std::string> Notes(const PropertyDatabase& db) {
@@ -132,10 +132,10 @@ const NoteCase kNoteCases[] = {
       "25.5, which makes the calculated owing 51 more than crediting it would."}},
     {"NullFigures",
      [](PropertyDatabase& db) {
-       db.Tenancy("T2").Period("T2", testing::PeriodRow{Day(0), Day(30), kNull, testing::Cur("0"), kNull,
-                                                        testing::Cur("0")});
-       db.Period("T2", testing::PeriodRow{Day(31), Day(61), testing::Cur("5"), testing::Cur("0"),
-                                          testing::Cur("0"), kNull});
+       db.Tenancy("T2").Period("T2", test_support::PeriodRow{Day(0), Day(30), kNull, test_support::Cur("0"), kNull,
+                                                        test_support::Cur("0")});
+       db.Period("T2", test_support::PeriodRow{Day(31), Day(61), test_support::Cur("5"), test_support::Cur("0"),
+                                          test_support::Cur("0"), kNull});
        db.Receipt("T2", "RENT", kNull).Receipt("T2", kNull, "3");
      },
      {"T2: 1 receipt (total 3) has no revenue group (Null): it counts nowhere.",
@@ -207,7 +207,7 @@ TEST_F(DataNotesTest, ClosedTenanciesRowsAreNotNoted) {
   PropertyDatabase db = Lettings();
   db.Tenancy("T1").Period("T1", Day(0), "100", "0", "100", "0").Receipt("T1", "RENT", "100");
   db.Tenancy("C1", /*closed=*/true).Period("C1", Day(0), "-100", "0", "0", "0")
-      .Period("C1", testing::PeriodRow{Day(31), Day(61), kNull, testing::Cur("0"), kNull, kNull}).Receipt("C1", "RENT ", "5");
+      .Period("C1", test_support::PeriodRow{Day(31), Day(61), kNull, test_support::Cur("0"), kNull, kNull}).Receipt("C1", "RENT ", "5");
   EXPECT_THAT(Notes(db), IsEmpty());
 }
 

@@ -22,14 +22,14 @@ namespace {
 using ::testing::IsEmpty;
 using ::testing::Optional;
 using ::testing::SizeIs;
-using testing::Day;
-using testing::kNull;
-using testing::PeriodRow;
-using testing::PropertyDatabase;
+using test_support::Day;
+using test_support::kNull;
+using test_support::PeriodRow;
+using test_support::PropertyDatabase;
 
 Money M(std::int64_t units) { return Money::FromInteger(units); }
 
-class ExplanationTest : public testing::StartedDatabaseTest {
+class ExplanationTest : public test_support::StartedDatabaseTest {
  protected:
   // Writes db, starts it and loads the context as the check does.
   void Start(const PropertyDatabase& db) {
@@ -185,7 +185,7 @@ TEST_F(ExplanationTest, RentGroupThatPaysExtrasLeavesItsRestAsRent) {
 TEST_F(ExplanationTest, NullRecordedFiguresAreNothingAndDiffer) {
   PropertyDatabase db = Lettings();
   db.Tenancy("T1");
-  db.Period("T1", PeriodRow{Day(0), Day(30), testing::Cur("50"), testing::Cur("0"), kNull, testing::Cur("0")});
+  db.Period("T1", PeriodRow{Day(0), Day(30), test_support::Cur("50"), test_support::Cur("0"), kNull, test_support::Cur("0")});
   db.Period("T1", Day(31), "50", "0", "0", "0");
   Start(db);
 

@@ -23,11 +23,11 @@
 namespace arrevance {
 namespace {
 
-using testing::Cell;
-using testing::Day;
-using testing::kNull;
-using testing::PeriodRow;
-using testing::PropertyDatabase;
+using test_support::Cell;
+using test_support::Day;
+using test_support::kNull;
+using test_support::PeriodRow;
+using test_support::PropertyDatabase;
 
 using Scaled = std::int64_t;  // ten-thousandths
 
@@ -238,7 +238,7 @@ PropertyDatabase Write(const Scenario& s, Generator& g) {
   return db;
 }
 
-class RandomizedCheckTest : public testing::StartedDatabaseTest,
+class RandomizedCheckTest : public test_support::StartedDatabaseTest,
                             public ::testing::WithParamInterface<std::uint64_t> {};
 
 TEST_P(RandomizedCheckTest, ReportMatchesAPlainRecomputation) {

@@ -24,13 +24,13 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
-using testing::Cur;
-using testing::Day;
-using testing::kNull;
-using testing::PeriodRow;
-using testing::PropertyDatabase;
+using test_support::Cur;
+using test_support::Day;
+using test_support::kNull;
+using test_support::PeriodRow;
+using test_support::PropertyDatabase;
 
-class VarianceCheckTest : public testing::StartedDatabaseTest {
+class VarianceCheckTest : public test_support::StartedDatabaseTest {
  protected:
   // Writes db, starts it and runs the check on context_.
   VarianceCheckResult Check(const PropertyDatabase& db, ProgressObserver* observer = nullptr) {
@@ -91,7 +91,7 @@ TEST_F(VarianceCheckTest, DifferingTenancyGivesItsLine) {
 // Amounts are written with the user's decimal separator, the recorded owing
 // included, which comes back from the database as text in the same form.
 TEST_F(VarianceCheckTest, AmountsUseTheLocaleDecimalSeparator) {
-  testing::ScopedLocale german("de_DE.UTF-8");
+  test_support::ScopedLocale german("de_DE.UTF-8");
   ASSERT_TRUE(german.ok()) << "run scripts/setup-deps";
   PropertyDatabase db = Lettings();
   db.Tenancy("T1").Period("T1", Day(0), "120.25", "0", "0", "0");
@@ -331,8 +331,8 @@ TEST_F(VarianceCheckTest, ColumnsOfOtherTypesDoNotStopTheCheck) {
   db.Row("rent_periods", {"T2", Day(0), Day(30), Cur("100"), Cur("0"), Cur("100"), Cur("0"), kNull});
   db.Tenancy("T1").Tenancy("T2").Receipt("T1", "RENT", "40").Receipt("T2", "RENT", "100");
   const std::filesystem::path file = db.WriteIn(folder_.path());
-  testing::RetypeColumn(file, "logo", testing::kOleType);
-  testing::RetypeColumn(file, "documents", testing::kComplexType);
+  test_support::RetypeColumn(file, "logo", test_support::kOleType);
+  test_support::RetypeColumn(file, "documents", test_support::kComplexType);
   ASSERT_NO_FATAL_FAILURE(StartFile(file));
 
   const VarianceCheckResult result = RunVarianceCheck(database(), context_);
@@ -449,7 +449,7 @@ TEST_P(PerTenancyFailureTest, StopsAtTheFirstReport) {
     db.Without(failure.table);
   } else {
     db.ReplaceColumns(failure.table, failure.columns);
-    std::vector<testing::Cell> row;
+    std::vector<test_support::Cell> row;
     for (const jw::Column& column : failure.columns) {
       if (column.type == jw::ColumnType::kText) row.emplace_back("T1");
       else if (column.type == jw::ColumnType::kDateTime) row.push_back(Day(0));

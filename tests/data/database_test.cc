@@ -18,7 +18,7 @@ namespace arrevance {
 namespace {
 
 using jetwriter::Currency;
-using testing::FixtureTable;
+using test_support::FixtureTable;
 
 class Recorder : public MessageSink {
  public:
@@ -40,7 +40,7 @@ class DatabaseTest : public ::testing::Test {
   void SetUp() override {
     path_ = (dir_.path() / "property.mdb").string();
     using namespace jetwriter;
-    testing::WriteDatabase(
+    test_support::WriteDatabase(
         path_, {FixtureTable{"tenancy",
                              {TextColumn("reference", 20), BooleanColumn("closed_yn")},
                              {{"T1", false}, {"O'Neil", false}, {"T3", true}}},
@@ -55,7 +55,7 @@ class DatabaseTest : public ::testing::Test {
                              {{"true", true}, {"untrue", false}, {"false", false}}}});
   }
 
-  testing::TempDir dir_;
+  test_support::TempDir dir_;
   std::string path_;
   Recorder sink_;
   FixedClock clock_;

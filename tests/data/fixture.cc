@@ -8,7 +8,7 @@
 #include "data/engine_error.h"
 #include "data/jet/jet_file.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "arrevance-data-XXXXXX").string();
@@ -61,4 +61,4 @@ std::string RunCsv(sql::Engine& engine, const std::string& statement, bool use_i
   }
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

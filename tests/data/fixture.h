@@ -12,7 +12,7 @@
 #include "data/sql/engine.h"
 #include "tools/jetwriter/jet_writer.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 // A temporary folder, removed with everything in it.
 class TempDir {
@@ -47,6 +47,6 @@ std::unique_ptr<sql::Engine> OpenEngine(const std::string& path);
 std::string RunCsv(sql::Engine& engine, const std::string& statement,
                    bool use_indexes = true);
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support
 
 #endif  // ARREVANCE_TESTS_DATA_FIXTURE_H_

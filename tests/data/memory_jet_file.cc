@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 std::vector<jet::TableInfo> InfoOf(const std::vector<MemoryTable>& tables) {
@@ -41,4 +41,4 @@ void MemoryJetFile::ReadRows(std::size_t table, std::span<const std::size_t> col
   }
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

@@ -135,12 +135,12 @@ TEST(ParserTest, DateLiterals) {
 // either read or refused with a ParseFailure, and running it on a database
 // fails, if at all, only with an EngineFailure.
 TEST(ParserTest, NeverCrashesOnAnyInput) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   const std::string path = (dir.path() / "f.mdb").string();
   using namespace jetwriter;
-  testing::WriteDatabase(path, {{"t", {TextColumn("a", 10), CurrencyColumn("b"), LongColumn("c")},
+  test_support::WriteDatabase(path, {{"t", {TextColumn("a", 10), CurrencyColumn("b"), LongColumn("c")},
                                  {{"x", *Currency::Parse("1.5"), 1}, {nullptr, nullptr, nullptr}}}});
-  auto engine = testing::OpenEngine(path);
+  auto engine = test_support::OpenEngine(path);
   const char* pieces[] = {"select", "from",   "where", "order", "by",  "t",    "a",    "b",   "c",
                           "*",      ",",      "(",     ")",     "=",   "<>",   "<",    ">=",  "+",
                           "-",      "/",      "and",   "or",    "not", "is",   "null", "in",  "'x'",

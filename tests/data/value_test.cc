@@ -29,7 +29,7 @@ TEST(ValueTest, KnowsItsTypeWhenNull) {
 }
 
 TEST(ValueTest, TextOfValues) {
-  testing::ScopedLocale locale("en_GB.UTF-8");
+  test_support::ScopedLocale locale("en_GB.UTF-8");
   ASSERT_TRUE(locale.ok());
   const struct {
     Value value;
@@ -63,7 +63,7 @@ TEST(ValueTest, TextOfValues) {
 }
 
 TEST(ValueTest, TextAndMoneyFollowTheLocaleSeparator) {
-  testing::ScopedLocale locale("de_DE.UTF-8");
+  test_support::ScopedLocale locale("de_DE.UTF-8");
   ASSERT_TRUE(locale.ok());
   EXPECT_EQ(ValueText(Value::Currency(Money::FromScaled(1234500))), "123,45");
   EXPECT_EQ(ValueText(Value::Double(2.5)), "2,5");
@@ -99,7 +99,7 @@ TEST(ValueTest, KindsAndEqualityOfTheWiderTypes) {
 }
 
 TEST(ValueTest, MoneyFromValue) {
-  testing::ScopedLocale locale("en_GB.UTF-8");
+  test_support::ScopedLocale locale("en_GB.UTF-8");
   ASSERT_TRUE(locale.ok());
   EXPECT_EQ(MoneyFromValue(Value::Currency(Money::FromScaled(7))), Money::FromScaled(7));
   EXPECT_EQ(MoneyFromValue(Value::Long(-3)), Money::FromScaled(-30000));
@@ -143,7 +143,7 @@ TEST(ValueTest, MoneyFromDecimalLargeNumberAndExtendedDate) {
 // included, or a false variance of 0.0001 appears.
 TEST(ValueTest, DoubleToMoneyDirectlyAndThroughItsTextAgree) {
   for (const char* name : {"en_GB.UTF-8", "de_DE.UTF-8"}) {
-    testing::ScopedLocale locale(name);
+    test_support::ScopedLocale locale(name);
     ASSERT_TRUE(locale.ok()) << name;
     std::mt19937_64 random(0x5eed);
     const auto agree = [](double d) {

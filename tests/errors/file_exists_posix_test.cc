@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(FileExistsTest, NormalFilesOnly) {
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   const fs::path dir = folder.path();
   std::ofstream(dir / "property.mdb") << "x";
   std::ofstream(dir / ".hidden.mdb") << "x";

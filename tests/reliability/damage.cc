@@ -6,7 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 constexpr std::size_t kUsageMapPointer = 55;
@@ -81,4 +81,4 @@ std::vector<std::size_t> LongValuePages(const Bytes& file) {
   return pages;
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

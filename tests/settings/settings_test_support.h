@@ -17,7 +17,7 @@
 
 #include "errors/message_sink.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 enum class RegFormat { kRegedit4, kRegedit5, kWine };
 
@@ -146,6 +146,6 @@ inline std::string Substitute(std::string text, std::string_view name, std::stri
   return text;
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support
 
 #endif  // ARREVANCE_TESTS_SETTINGS_SETTINGS_TEST_SUPPORT_H_

@@ -14,7 +14,7 @@
 #include "tests/errors/log_test_support.h"
 #include "tests/support/property_database.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 class HeadlessFixture : public ::testing::Test {
  protected:
@@ -31,6 +31,6 @@ class HeadlessFixture : public ::testing::Test {
   std::ostringstream err_;
 };
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support
 
 #endif  // ARREVANCE_TESTS_SUPPORT_HEADLESS_FIXTURE_H_

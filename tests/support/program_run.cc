@@ -8,7 +8,7 @@
 
 #include "platform/system.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 std::string Slurp(const std::filesystem::path& path) {
@@ -95,4 +95,4 @@ std::filesystem::path FindOnPath(const std::string& name) {
   return {};
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support
