@@ -34,11 +34,11 @@ std::optional<std::uint8_t> UnicodeToAnsi(char32_t code_point) {
   return std::nullopt;
 }
 
-std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t* pos) {
-  assert(*pos < text.size());
-  const auto lead = static_cast<unsigned char>(text[*pos]);
+std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& pos) {
+  assert(pos < text.size());
+  const auto lead = static_cast<unsigned char>(text[pos]);
   if (lead < 0x80) {
-    ++*pos;
+    ++pos;
     return lead;
   }
   // The sequence's length, the lead byte's bits and the least value that
@@ -55,29 +55,29 @@ std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t* pos) {
     if ((lead & f.mask) == f.pattern) form = &f;
   }
   if (form == nullptr) {
-    ++*pos;
+    ++pos;
     return std::nullopt;
   }
   const std::size_t length = form->length;
   const char32_t min = form->min;
   char32_t cp = lead & static_cast<unsigned char>(~form->mask);
-  if (text.size() - *pos < length) {
-    ++*pos;
+  if (text.size() - pos < length) {
+    ++pos;
     return std::nullopt;
   }
   for (std::size_t i = 1; i < length; ++i) {
-    const auto byte = static_cast<unsigned char>(text[*pos + i]);
+    const auto byte = static_cast<unsigned char>(text[pos + i]);
     if (!IsContinuation(byte)) {
-      ++*pos;
+      ++pos;
       return std::nullopt;
     }
     cp = (cp << 6) | (byte & 0x3Fu);
   }
   if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++*pos;
+    ++pos;
     return std::nullopt;
   }
-  *pos += length;
+  pos += length;
   return cp;
 }
 

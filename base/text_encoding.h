@@ -24,11 +24,11 @@ char16_t AnsiToUnicode(std::uint8_t byte);
 // Unicode -> Windows-1252 byte, or nullopt when the code page lacks it.
 std::optional<std::uint8_t> UnicodeToAnsi(char32_t code_point);
 
-// Decodes one UTF-8 sequence at text[*pos] and advances *pos past it. Returns
+// Decodes one UTF-8 sequence at text[pos] and advances pos past it. Returns
 // nullopt (and advances by one byte) for a byte that starts no well-formed
 // sequence: overlong forms, surrogates and values past U+10FFFF included.
-// REQUIRES: *pos < text.size().
-std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t* pos);
+// REQUIRES: pos < text.size().
+std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& pos);
 
 // Appends code_point as UTF-8; a surrogate or a value beyond U+10FFFF, which
 // are no characters, as kReplacementCharacter.

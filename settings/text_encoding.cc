@@ -21,7 +21,7 @@ std::string Utf8ToAnsi(std::string_view utf8) {
   out.reserve(utf8.size());
   std::size_t pos = 0;
   while (pos < utf8.size()) {
-    std::optional<char32_t> cp = DecodeUtf8(utf8, &pos);
+    std::optional<char32_t> cp = DecodeUtf8(utf8, pos);
     std::optional<std::uint8_t> byte = cp ? UnicodeToAnsi(*cp) : std::nullopt;
     out.push_back(byte ? static_cast<char>(*byte) : kAnsiReplacement);
   }
@@ -68,8 +68,8 @@ bool NamesEqualIgnoringCase(std::string_view a, std::string_view b) {
   while (i < a.size() && j < b.size()) {
     const std::size_t start_a = i;
     const std::size_t start_b = j;
-    std::optional<char32_t> ca = DecodeUtf8(a, &i);
-    std::optional<char32_t> cb = DecodeUtf8(b, &j);
+    std::optional<char32_t> ca = DecodeUtf8(a, i);
+    std::optional<char32_t> cb = DecodeUtf8(b, j);
     if (ca && cb) {
       if (FoldCase(*ca) != FoldCase(*cb)) return false;
     } else if (a.substr(start_a, i - start_a) != b.substr(start_b, j - start_b)) {

@@ -186,7 +186,7 @@ NodePtr Binder::BindBinary(const Expr& e, const Place& place) {
     case BinaryOp::kMultiply:
     case BinaryOp::kDivide: {
       ValueType result{};
-      if (!ArithmeticType(e.op, left->type(), right->type(), &result)) Mismatch();
+      if (!ArithmeticType(e.op, left->type(), right->type(), result)) Mismatch();
       return std::make_unique<ArithmeticNode>(e.op, std::move(left), std::move(right), result);
     }
     case BinaryOp::kAnd:

@@ -264,7 +264,7 @@ class Accumulator {
 
 // The name Jet gives an unnamed result column.
 std::string DefaultName(const Expr& e, const TableData& table, const Binder& binder,
-                        int* expr_counter) {
+                        int& expr_counter) {
   if (e.kind == Expr::Kind::kColumn) {
     if (const std::optional<std::size_t> c = binder.FindColumn(e)) return table.columns[*c].name;
   }
@@ -273,7 +273,7 @@ std::string DefaultName(const Expr& e, const TableData& table, const Binder& bin
     static constexpr const char* kPrefix[] = {"SumOf", "CountOf", "MinOf", "MaxOf"};
     return std::string(kPrefix[static_cast<int>(e.fn)]) + e.operands[0]->text;
   }
-  return "Expr" + std::to_string(1000 + (*expr_counter)++);
+  return "Expr" + std::to_string(1000 + expr_counter++);
 }
 
 // One sort key per selected row and order item, with text copied where it
@@ -511,7 +511,7 @@ void BindSelectList(const SelectStatement& statement, const TableData& table, Bi
     }
     NodePtr node = binder.Bind(*item.expr, &bound.aggregates, bound.grouped, {});
     ResultSet::Column column;
-    column.name = item.alias.empty() ? DefaultName(*item.expr, table, binder, &expr_counter)
+    column.name = item.alias.empty() ? DefaultName(*item.expr, table, binder, expr_counter)
                                      : item.alias;
     column.type = node->type();
     if (const auto* ref = dynamic_cast<const ColumnNode*>(node.get()); ref != nullptr) {

@@ -177,7 +177,7 @@ class AggregateRefNode final : public Node {
 void Arithmetic(BinaryOp op, const Scalar& a, const Scalar& b, Scalar& out, std::string& buffer);
 
 // The static type of a op b, or nothing (a type mismatch).
-bool ArithmeticType(BinaryOp op, ValueType a, ValueType b, ValueType* result);
+bool ArithmeticType(BinaryOp op, ValueType a, ValueType b, ValueType& result);
 
 }  // namespace arrevance::sql
 

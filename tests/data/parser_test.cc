@@ -121,13 +121,13 @@ TEST(ParserTest, DateLiterals) {
   };
   for (const auto& c : good) {
     double ole = 0;
-    ASSERT_TRUE(ParseDateLiteral(c.text, &ole)) << c.text;
+    ASSERT_TRUE(ParseDateLiteral(c.text, ole)) << c.text;
     EXPECT_NEAR(ole, c.ole, 1e-9) << c.text;
   }
   for (const char* bad : {"", "13/1/2020", "2/30/2020", "1/1/10000", "1/2", "x", "25:00", "1/2/2020 1:2:3:4",
                           "0/1/2020", "1/1/99999"}) {
     double ole = 0;
-    EXPECT_FALSE(ParseDateLiteral(bad, &ole)) << bad;
+    EXPECT_FALSE(ParseDateLiteral(bad, ole)) << bad;
   }
 }
 

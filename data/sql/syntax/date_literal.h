@@ -9,7 +9,7 @@ namespace arrevance::sql {
 // The OLE date of text: m/d/y or y-m-d (y/m/d), an optional time
 // h:mm[:ss] [am|pm], or a time alone (on 1899-12-30). Two-digit years are
 // 1930..2029. False when it is not a date of years 100..9999.
-bool ParseDateLiteral(std::string_view text, double* ole_date);
+bool ParseDateLiteral(std::string_view text, double& ole_date);
 
 }  // namespace arrevance::sql
 

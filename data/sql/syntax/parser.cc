@@ -390,7 +390,7 @@ class Parser {
       }
       case TokenKind::kDate: {
         double date = 0;
-        if (!ParseDateLiteral(t.value, &date)) ExprError(t, kBadDate);
+        if (!ParseDateLiteral(t.value, date)) ExprError(t, kBadDate);
         auto e = MakeExpr(Expr::Kind::kDate, t.begin, t.end);
         e->real = date;
         Next();
