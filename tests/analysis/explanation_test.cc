@@ -37,6 +37,27 @@ class ExplanationTest : public test_support::StartedDatabaseTest {
     ASSERT_TRUE(LoadAnalysisContext(database(), context_).read());
   }
   ExplainResult Explain(std::string_view reference) { return ExplainTenancy(database(), context_, reference); }
+  // Explains reference once to count the statements it opens, then again
+  // with the routine labelled label failing with error in the last of them
+  // (the rows' second reading), from its open on.
+  ExplainResult ExplainFailingInLastStatement(std::string_view reference, std::string_view failing, DataError error) {
+    int opened = 0;
+    database().SetFaultHookForTesting([&](std::string_view label) -> std::optional<DataError> {
+      if (label == "Data Create Set") ++opened;
+      return std::nullopt;
+    });
+    EXPECT_EQ(Explain(reference).outcome, ExplainOutcome::kExplained);
+    const int statements = opened;
+    opened = 0;
+    database().SetFaultHookForTesting([&](std::string_view label) -> std::optional<DataError> {
+      if (label == "Data Create Set") ++opened;
+      if (opened == statements && label == failing) return error;
+      return std::nullopt;
+    });
+    ExplainResult result = Explain(reference);
+    database().SetFaultHookForTesting({});  // it refers to this call's variables
+    return result;
+  }
   TenancyExplanation Explained(std::string_view reference) {
     ExplainResult result = Explain(reference);
     std::string shown;
@@ -283,22 +304,8 @@ TEST_F(ExplanationTest, UnreadableReceiptsAreSaid) {
 // so nothing is explained rather than a part.
 TEST_F(ExplanationTest, RowsThatDoNotReadAgainGiveNoExplanation) {
   Start(ThreePeriods());
-  // The rows' second reading is the last statement an explanation opens.
-  int opened = 0;
-  database().SetFaultHookForTesting([&](std::string_view label) -> std::optional<DataError> {
-    if (label == "Data Create Set") ++opened;
-    return std::nullopt;
-  });
-  ASSERT_EQ(Explain("T1").outcome, ExplainOutcome::kExplained);
-  const int statements = opened;
-
-  opened = 0;
-  database().SetFaultHookForTesting([&](std::string_view label) -> std::optional<DataError> {
-    if (label == "Data Create Set") ++opened;
-    if (opened == statements && label == "Move Next") return DataError{3021, kEngineSource, "No current record."};
-    return std::nullopt;
-  });
-  const ExplainResult result = Explain("T1");
+  const ExplainResult result =
+      ExplainFailingInLastStatement("T1", "Move Next", DataError{3021, kEngineSource, "No current record."});
 
   EXPECT_EQ(result.outcome, ExplainOutcome::kRowsNotMatched);
   EXPECT_THAT(result.explanation.periods, IsEmpty());
@@ -315,20 +322,9 @@ TEST_P(SecondReadingTest, StatementThatDoesNotOpenMeansRentPeriodsNotRead) {
   db.Tenancy("T1");
   for (int i = 0; i < GetParam(); ++i) db.Period("T1", Day(31 * i), "100", "0", "0", "0");
   Start(db);
-  int opened = 0;
-  database().SetFaultHookForTesting([&](std::string_view label) -> std::optional<DataError> {
-    if (label == "Data Create Set") ++opened;
-    return std::nullopt;
-  });
-  ASSERT_EQ(Explain("T1").outcome, ExplainOutcome::kExplained);
-  const int statements = opened;
-
-  opened = 0;
-  database().SetFaultHookForTesting([&](std::string_view label) -> std::optional<DataError> {
-    if (label != "Data Create Set" || ++opened != statements) return std::nullopt;
-    return DataError{3078, kEngineSource, "The Microsoft Jet database engine cannot find the input table."};
-  });
-  const ExplainResult result = Explain("T1");
+  const ExplainResult result = ExplainFailingInLastStatement(
+      "T1", "Data Create Set",
+      DataError{3078, kEngineSource, "The Microsoft Jet database engine cannot find the input table."});
 
   EXPECT_EQ(result.outcome, ExplainOutcome::kRentPeriodsNotRead);
   EXPECT_THAT(result.explanation.periods, IsEmpty());
