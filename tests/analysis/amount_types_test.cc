@@ -345,7 +345,7 @@ class AmountTypesTest : public ::testing::TestWithParam<Case> {
   TempFolder typed_folder_;
   TempFolder currency_folder_;
   test_support::ListClock clock_{{test_support::LocalInstant(2024, 6, 3, 9, 30, 0)}};
-  const FileSettingsStore no_settings_;
+  const FileSettingsStore no_settings_{};
 };
 
 TEST_P(AmountTypesTest, CheckAndExplanationAreTheCurrencyOnes) {

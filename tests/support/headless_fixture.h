@@ -26,7 +26,7 @@ class HeadlessFixture : public ::testing::Test {
   TempFolder program_folder_;
   TempFolder data_;
   ListClock clock_{{LocalInstant(2024, 6, 3, 9, 30, 0)}};
-  const FileSettingsStore no_settings_;
+  const FileSettingsStore no_settings_{};
   std::ostringstream out_;
   std::ostringstream err_;
 };
