@@ -331,7 +331,7 @@ std::optional<double> OleDateOfExtendedDate(std::string_view text) {
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return std::nullopt;
   const std::optional<double> midnight = OleDateFromCivil(day);
   if (!midnight) return std::nullopt;
-  const std::int64_t ticks = (std::int64_t{hour} * 3600 + minute * 60 + second) * kTicksPerSecond + fraction;
+  const std::int64_t ticks = (std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second) * kTicksPerSecond + fraction;
   const double time = static_cast<double>(ticks) / static_cast<double>(kTicksPerDay);
   // The time of day counts forward from midnight, before 1899-12-30 too.
   return *midnight >= 0 ? *midnight + time : *midnight - time;
