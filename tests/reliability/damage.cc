@@ -10,7 +10,7 @@ namespace arrevance::test_support {
 namespace {
 
 constexpr std::size_t kUsageMapPointer = 55;
-constexpr std::size_t kRowCountAt = 12;
+[[maybe_unused]] constexpr std::size_t kRowCountAt = 12;  // read by an assert only
 constexpr std::size_t kRowOffsetsAt = 14;
 constexpr unsigned kOffsetMask = 0x1FFF;
 
