@@ -54,6 +54,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       if (i + 1 == arguments.size()) return UsageError("--pdf needs the file to write");
       if (line.pdf.has_value()) return UsageError("--pdf is given twice");
       line.pdf = std::string(arguments[++i]);
+      if (line.pdf->empty()) return UsageError("--pdf needs the file to write");
     } else if (!options_ended && argument.size() > 1 && argument.front() == '-') {
       return UsageError("unknown option " + std::string(argument));
     } else if (line.database.has_value()) {
@@ -99,7 +100,10 @@ std::string UsageText(std::string_view program) {
          "  --notes             with --check: after the report (and the summary), the\n"
          "                      notes on the data, facts that make a figure worth a\n"
          "                      second look\n"
-         "  --pdf FILE          with --check: also write the report as PDF to FILE\n"
+         "  --pdf FILE          with --check: also write the report as PDF to FILE: the\n"
+         "                      database, the date and time of the check, the summary\n"
+         "                      line, the variances as a table and the notes on the\n"
+         "                      data, on A4 or on Letter as the locale prints\n"
          "  --explain REFERENCE [DATABASE]\n"
          "                      show how the tenancy REFERENCE was recalculated: its\n"
          "                      receipts, and each rent period's figures beside what\n"
@@ -114,6 +118,7 @@ std::string UsageText(std::string_view program) {
          "  2  the database could not be started, or the check could not be completed\n"
          "  3  an error the program does not handle (its number and description are shown)\n"
          "  4  --explain: no tenancy, open or closed, has that reference\n"
+         "  5  --pdf: the PDF file could not be written (the report was printed)\n"
          "  64 the command line was not understood\n";
 }
 

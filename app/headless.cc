@@ -1,5 +1,8 @@
 #include "app/headless.h"
 
+#include <cassert>
+#include <ctime>
+
 #include "analysis/check_summary.h"
 #include "analysis/context_loading.h"
 #include "analysis/data_notes.h"
@@ -59,8 +62,8 @@ void StreamMessageSink::ShowMessage(const std::string& text) {
 namespace {
 
 // Chooses and starts the database as the window does, then runs body on it
-// and returns what body returns; every failure of the way is shown on the
-// error stream.
+// (and on the path it was started from) and returns what body returns;
+// every failure of the way is shown on the error stream.
 template <typename Body>
 int OnStartedDatabase(const std::optional<std::string>& database, HeadlessStreams streams,
                       const HeadlessSetting& setting, Body body, TerminalProgress* progress = nullptr) {
@@ -82,25 +85,49 @@ int OnStartedDatabase(const std::optional<std::string>& database, HeadlessStream
       streams.err.flush();
       return kExitNotChecked;
     }
-    return body(shared, messages);
+    return body(shared, messages, path);
   } catch (...) {
     ShowCurrentFailure(messages);
     return kExitUnhandledError;
   }
 }
 
+// Writes the PDF file that extras name after a completed check; the exit
+// status the run then has.
+int WritePdf(const CheckExtras& extras, const std::string& database_path, std::time_t checked_at,
+             const VarianceCheckResult& result, const DataNotes& notes, MessageSink& messages, int status) {
+  assert(extras.pdf_writer);
+  PdfReport report;
+  report.database_path = database_path;
+  report.checked_at = checked_at;
+  report.summary = SummaryLine(SummariseChecks(result.checks));
+  report.checks = result.checks;
+  report.notes = NoteLines(notes);
+  report.decimal_separator = LocaleDecimalSeparator();
+  const std::optional<std::string> failure = extras.pdf_writer(report, *extras.pdf);
+  if (!failure) return status;
+  messages.ShowMessage("The report could not be written as PDF to\r\n" + *extras.pdf + "\r\n" + *failure);
+  return kExitPdfNotWritten;
+}
+
+constexpr const char* kNoPdfWritten = "No PDF report was written: the check could not be completed.";
+
 }  // namespace
 
 int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams streams,
                      const HeadlessSetting& setting, ReportFormat format, const CheckExtras& extras,
                      TerminalProgress* progress) {
-  return OnStartedDatabase(database, streams, setting, [&](SharedDatabase& shared, MessageSink& messages) {
+  return OnStartedDatabase(database, streams, setting, [&](SharedDatabase& shared, MessageSink& messages,
+                                                           const std::string& path) {
     AnalysisContext context;
     const VarianceCheckResult result = RunVarianceCheck(shared, context, progress);
+    // When the check was done, as the window stamps it.
+    const std::time_t checked_at = setting.clock.Now();
     if (progress != nullptr) progress->Erase();
     if (format == ReportFormat::kCsv) {
       if (!result.completed()) {
         messages.ShowMessage(result.report);
+        if (extras.pdf) messages.ShowMessage(kNoPdfWritten);
         return kExitNotChecked;
       }
       streams.out << VarianceCsv(result.checks);
@@ -111,21 +138,30 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
       if (result.completed() && extras.summary) {
         streams.out << '\n' << SummaryLine(SummariseChecks(result.checks)) << '\n';
       }
-      if (result.completed() && extras.notes) {
-        streams.out.flush();
-        const DataNotes notes = FindDataNotes(shared, context, result.checks, LocaleDecimalSeparator());
-        streams.out << '\n' << NotesText(notes);
-      }
     }
+    // The notes are found once, for the terminal and the PDF file alike.
+    const bool pdf = extras.pdf.has_value();
+    std::optional<DataNotes> notes;
+    if (result.completed() && (pdf || (extras.notes && format == ReportFormat::kText))) {
+      streams.out.flush();
+      notes = FindDataNotes(shared, context, result.checks, LocaleDecimalSeparator());
+    }
+    if (notes && extras.notes && format == ReportFormat::kText) streams.out << '\n' << NotesText(*notes);
     streams.out.flush();
-    if (!result.completed()) return kExitNotChecked;
-    return result.variance_count == 0 ? kExitNoVariances : kExitVariancesListed;
+    if (!result.completed()) {
+      if (pdf) messages.ShowMessage(kNoPdfWritten);
+      return kExitNotChecked;
+    }
+    const int status = result.variance_count == 0 ? kExitNoVariances : kExitVariancesListed;
+    if (!pdf) return status;
+    return WritePdf(extras, path, checked_at, result, *notes, messages, status);
   }, progress);
 }
 
 int RunHeadlessExplain(std::string_view reference, const std::optional<std::string>& database,
                        HeadlessStreams streams, const HeadlessSetting& setting, ReportFormat format) {
-  return OnStartedDatabase(database, streams, setting, [&](SharedDatabase& shared, MessageSink& messages) {
+  return OnStartedDatabase(database, streams, setting, [&](SharedDatabase& shared, MessageSink& messages,
+                                                           const std::string& /*path*/) {
     AnalysisContext context;
     const ReadOutcome load = LoadAnalysisContext(shared, context);
     if (!load.read()) {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/pdf_contents.h"
 #include "app/terminal_progress.h"
 #include "base/clock.h"
 #include "errors/message_sink.h"
@@ -73,12 +74,14 @@ enum class ReportFormat { kText, kCsv };
 
 // What a text report is followed by: the summary line, then the notes on
 // the data (check_summary.h, data_notes.h), each after a blank line; and a
-// file the report is also written to as PDF, by pdf_writer (the headless
-// run has no PDF writer of its own: a build without one says so).
+// file the report is also written to as PDF (pdf_contents.h: the header,
+// the variances and the notes), by pdf_writer, the PDF writer of the build
+// (the headless run has none of its own).
 struct CheckExtras {
   bool summary = false;
   bool notes = false;
   std::optional<std::string> pdf;
+  PdfWriter pdf_writer;  // REQUIRES: set when pdf is
 };
 
 // Runs the check on database, or when none is given on the database the
@@ -87,7 +90,10 @@ struct CheckExtras {
 // could not be started or the check not completed, kExitUnhandledError after
 // a failure the program does not handle, shown as "number - description".
 // As CSV, a check that could not be completed writes nothing to the output
-// stream and says why on the error stream.
+// stream and says why on the error stream. With a PDF file, once the report
+// has been written to the output stream: the file, or when it cannot be
+// written, the reason on the error stream and kExitPdfNotWritten; a check
+// that could not be completed writes no file.
 // progress, when given, shows on the error stream how far the check has got
 // (terminal_progress.h); it is erased before any message and at the end.
 int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams streams,

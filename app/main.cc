@@ -25,6 +25,7 @@
 #include "settings/settings_file.h"
 
 #ifdef ARREVANCE_WITH_WINDOW
+#include "app/report_pdf.h"
 #include "app/window/display.h"
 #include "app/window/window_program.h"
 #endif
@@ -33,11 +34,22 @@ namespace {
 
 using namespace arrevance;
 
+// The PDF writer of this build: Qt's, where the build has Qt.
+PdfWriter BuildsPdfWriter() {
+#ifdef ARREVANCE_WITH_WINDOW
+  return [](const PdfReport& report, const std::string& path) {
+    return WriteReportPdf(report, path, SystemPaperSize());
+  };
+#else
+  return {};
+#endif
+}
+
 int RunCheck(const CommandLine& line) {
-  if (line.pdf.has_value()) {
-    // The PDF report is not written by this program yet: say so rather than
-    // leave the file unwritten without a word.
-    std::cerr << "--pdf: writing the report as PDF is not available in this program.\n\n";
+  const PdfWriter pdf_writer = BuildsPdfWriter();
+  if (line.pdf.has_value() && !pdf_writer) {
+    // Say so rather than leave the file unwritten without a word.
+    std::cerr << "--pdf: this build cannot write PDF files (it is built without Qt).\n\n";
     return kExitUsageError;
   }
   const SystemClock clock;
@@ -48,7 +60,7 @@ int RunCheck(const CommandLine& line) {
   return RunHeadlessCheck(line.database, HeadlessStreams{std::cout, std::cerr},
                           HeadlessSetting{clock, ProgramFolder(), *settings},
                           line.csv ? ReportFormat::kCsv : ReportFormat::kText,
-                          CheckExtras{line.summary, line.notes, line.pdf},
+                          CheckExtras{line.summary, line.notes, line.pdf, pdf_writer},
                           progress.has_value() ? &*progress : nullptr);
 }
 

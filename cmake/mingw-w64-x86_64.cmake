@@ -3,8 +3,10 @@
 #   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake ...
 # The C and C++ runtimes are linked in statically, so the programs need
 # nothing that Windows 10 does not have (KERNEL32 and the other system
-# DLLs). ARREVANCE_WINDOWS_PREFIX may name a folder of libraries built for
-# Windows (GoogleTest), searched like the compiler's own.
+# DLLs); the programs with the window need Qt's DLLs and the runtime DLLs
+# beside them. ARREVANCE_WINDOWS_PREFIX may name folders (a list) of
+# libraries built for Windows (GoogleTest, Qt), searched like the
+# compiler's own.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -26,7 +28,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Windows 10 and later: the process attributes and job limits used.
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE)
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# Static runtimes, except in a program whose ARREVANCE_SHARED_RUNTIME
+# property is on: the programs that link Qt's DLLs share the C++ runtime
+# DLLs those were built with (shipped beside them), so that one runtime
+# serves the program and Qt.
+add_link_options("$<$<NOT:$<BOOL:$<TARGET_PROPERTY:ARREVANCE_SHARED_RUNTIME>>>:-static;-static-libgcc;-static-libstdc++>")
 
 # Programs built here run under Wine where the build needs to run one.
 find_program(ARREVANCE_WINE wine)

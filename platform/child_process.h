@@ -4,6 +4,11 @@
 // watched from here (its output, its resident memory, its end) and killed
 // from here; on Windows it belongs to a job that ends it when this process
 // ends, and a crash of it never shows a dialog.
+//
+// The child is confined (platform/sandbox.h): on POSIX it confines itself;
+// on Windows it runs under a restricted token (no privileges, low
+// integrity) in a job that holds one process and keeps it off the desktop,
+// each where the system allows it (confinement_gaps says what it did not).
 #ifndef ARREVANCE_PLATFORM_CHILD_PROCESS_H_
 #define ARREVANCE_PLATFORM_CHILD_PROCESS_H_
 
@@ -84,6 +89,10 @@ class ChildProcess {
 
   // The child's process id.
   virtual long id() const = 0;
+
+  // What this side could not restrict of the child, and why; empty when
+  // nothing is missing (on POSIX, where the child restricts itself).
+  virtual const std::string& confinement_gaps() const = 0;
 };
 
 }  // namespace arrevance::platform

@@ -71,6 +71,11 @@ bool SetEnvironment(const std::string& name, const std::optional<std::string>& v
 // when none can be named.
 std::filesystem::path UserStateFolder(std::string_view posix_name, std::string_view windows_name);
 
+// The folder of the system's own font files, for a drawing library that
+// reads font files itself: on Windows the Fonts folder of the Windows
+// folder; empty on POSIX, where the font configuration names them.
+std::filesystem::path SystemFontFolder();
+
 // A helper program caps itself: no core dump or crash dialog, no file
 // written or grown, at most cpu_seconds of processor time and
 // address_space_bytes of address space (0: no cap). Where the system lets

@@ -152,10 +152,12 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
   QPushButton* copy = report_actions_->copy_button();
   QPushButton* save = report_actions_->save_button();
   QPushButton* notes = report_actions_->notes_button();
+  QPushButton* save_pdf = report_actions_->save_pdf_button();
   setTabOrder(cmd_exit_, text1_);
   setTabOrder(text1_, notes);
   setTabOrder(notes, save);
-  setTabOrder(save, cmd_open_);
+  setTabOrder(save, save_pdf);
+  setTabOrder(save_pdf, cmd_open_);
   setTabOrder(cmd_open_, copy);
   setTabOrder(copy, cmd_exit_);
 
@@ -224,6 +226,7 @@ void frmMain::CheckAndShow() {
   text1_->setPlainText(ScreenText(report));
   report_actions_->SetVariances(steps_->Variances(), lbl_database_->text(), steps_->CheckCompleted());
   ShowSummary(steps_->Summary());
+  if (steps_->Summary()) report_actions_->SetSummary(SummaryLine(*steps_->Summary()));
   if (steps_->CheckCompleted()) report_actions_->SetNotes(steps_->FindNotes(context_));
   // The close box while the check ran: the program ends now that it is done.
   if (close_requested_) End(kExitNormal);
@@ -367,13 +370,13 @@ QSize frmMain::minimumSizeHint() const {
   int width =
       std::max(design.width(), at_design.lbl_database.x() + Px(kLblDatabase.width) + Px(kPathRightMargin));
   Places places = PlacesFor(QSize(width, design.height()));
-  // Room on the bottom row for Open and Copy left of Exit, Notes and Save as
-  // CSV right of it.
+  // Room on the bottom row for Open and Copy left of Exit, Notes, Save as
+  // CSV and Save as PDF right of it.
   const QSize button = ButtonSize(places.cmd_exit.size());
   const int left_room =
       places.text1.x() + 2 * (button.width() + Px(kText1.left)) + places.cmd_exit.width() / 2;
   const int right_room =
-      Px(kTextRightMargin) + 2 * (button.width() + Px(kText1.left)) + (places.cmd_exit.width() + 1) / 2;
+      Px(kTextRightMargin) + 3 * (button.width() + Px(kText1.left)) + (places.cmd_exit.width() + 1) / 2;
   const int centre_twips = 2 * kCmdExit.left + kCmdExit.width;  // the centre's share: this / (2 * kClientWidth)
   const int wide_enough = std::max(left_room * 2 * kClientWidth / centre_twips + 1,
                                    right_room * 2 * kClientWidth / (2 * kClientWidth - centre_twips) + 1);

@@ -21,8 +21,9 @@
 // under it says how many open tenancies were checked, how many differ and
 // the recorded and calculated owing over all of them (check_summary.h), and
 // the notes on the data are found (data_notes.h). The variances can be
-// explained, copied and saved as CSV, and the notes listed
-// (report_actions.h: the buttons cmdCopy, cmdSaveCsv and cmdNotes), and another
+// explained, copied and saved as CSV, the report saved as PDF, and the notes
+// listed (report_actions.h: the buttons cmdCopy, cmdSaveCsv, cmdSavePdf and
+// cmdNotes), and another
 // database can be opened (cmdOpen, a file dialog; or a database file dropped
 // on the window): the window shows its path and checks it as the first run
 // does. One that cannot be started is said by the same messages, and the
@@ -31,16 +32,17 @@
 // Keyboard: the focus is shown from the start; Tab goes from cmdExit to
 // Text1, then along the buttons' row from Notes round to Copy and back to
 // Exit; each button has its mnemonic (E&xit, &Open..., &Copy, &Save as
-// CSV..., &Notes (N)), and Ctrl+O opens, Ctrl+S saves, Ctrl+C copies.
+// CSV..., Save as &PDF..., &Notes (N)), and Ctrl+O opens, Ctrl+S saves the
+// CSV, Ctrl+C copies.
 //
 // The controls are found by object name: Label1, lblDatabase, cmdExit,
-// Text1, lblSummary, cmdOpen, cmdCopy, cmdNotes, cmdSaveCsv, the status line
-// lblStatus (what Copy, Save as CSV or Open last did) and, while a long check
+// Text1, lblSummary, cmdOpen, cmdCopy, cmdNotes, cmdSaveCsv, cmdSavePdf, the
+// status line lblStatus (what Copy, a save or Open last did) and, while a long check
 // runs, prgProgress. Their places are drawn up in twips and widened where
 // the font needs more room than the design gives, so no text is cut off;
 // the summary line lies between Text1 and the buttons' row and wraps where
 // it is longer than Text1 is wide; cmdOpen and cmdCopy sit left of cmdExit
-// on its row, cmdNotes and cmdSaveCsv right of it.
+// on its row, cmdNotes, cmdSaveCsv and cmdSavePdf right of it.
 #ifndef ARREVANCE_APP_WINDOW_MAIN_WINDOW_H_
 #define ARREVANCE_APP_WINDOW_MAIN_WINDOW_H_
 

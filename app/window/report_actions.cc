@@ -11,7 +11,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTimer>
@@ -22,7 +21,10 @@
 #include <utility>
 
 #include "app/explanation_table.h"
+#include "app/notes_text.h"
 #include "app/report_csv.h"
+#include "app/report_pdf.h"
+#include "app/saved_file.h"
 #include "app/window/explanation_dialog.h"
 #include "app/window/notes_dialog.h"
 #include "base/money.h"
@@ -33,15 +35,25 @@ namespace {
 
 void RunModal(QDialog& dialog) { dialog.exec(); }
 
-QString AskForFile(QWidget* parent, const QString& suggested) {
-  QFileDialog dialog(parent, QStringLiteral("Save as CSV"), suggested,
-                     QStringLiteral("CSV files (*.csv);;All files (*)"));
+QString AskForFile(QWidget* parent, const QString& suggested, const QString& title, const QString& filter,
+                   const QString& suffix) {
+  QFileDialog dialog(parent, title, suggested, filter);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   // The dialog adds it before it asks whether to replace a file.
-  dialog.setDefaultSuffix(QStringLiteral("csv"));
+  dialog.setDefaultSuffix(suffix);
   dialog.selectFile(suggested);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().front();
+}
+
+QString AskForCsvFile(QWidget* parent, const QString& suggested) {
+  return AskForFile(parent, suggested, QStringLiteral("Save as CSV"),
+                    QStringLiteral("CSV files (*.csv);;All files (*)"), QStringLiteral("csv"));
+}
+
+QString AskForPdfFile(QWidget* parent, const QString& suggested) {
+  return AskForFile(parent, suggested, QStringLiteral("Save as PDF"),
+                    QStringLiteral("PDF files (*.pdf);;All files (*)"), QStringLiteral("pdf"));
 }
 
 // "6 variances", "1 variance", "no variances".
@@ -76,8 +88,10 @@ ReportActions::ReportActions(QWidget& window, QPlainTextEdit& text1, RunSteps& s
       cmd_copy_(new QPushButton(QStringLiteral("&Copy"), &window)),
       cmd_save_csv_(new QPushButton(QString::fromUtf8("&Save as CSV\u2026"), &window)),
       cmd_notes_(new QPushButton(NotesCaption(0), &window)),
+      cmd_save_pdf_(new QPushButton(QString::fromUtf8("Save as &PDF\u2026"), &window)),
       run_dialog_(RunModal),
-      choose_file_(AskForFile),
+      choose_file_(AskForCsvFile),
+      choose_pdf_file_(AskForPdfFile),
       today_([] { return QDate::currentDate(); }) {
   setObjectName(QStringLiteral("reportActions"));
   cmd_copy_->setObjectName(QStringLiteral("cmdCopy"));
@@ -86,13 +100,16 @@ ReportActions::ReportActions(QWidget& window, QPlainTextEdit& text1, RunSteps& s
   cmd_save_csv_->setToolTip(QStringLiteral("Save the variances as a CSV file"));
   cmd_notes_->setObjectName(QStringLiteral("cmdNotes"));
   cmd_notes_->setToolTip(QStringLiteral("List the notes on the data"));
-  for (QPushButton* button : {cmd_copy_, cmd_save_csv_, cmd_notes_}) {
+  cmd_save_pdf_->setObjectName(QStringLiteral("cmdSavePdf"));
+  cmd_save_pdf_->setToolTip(QStringLiteral("Save the report, its summary and the notes as a PDF file"));
+  for (QPushButton* button : {cmd_copy_, cmd_save_csv_, cmd_notes_, cmd_save_pdf_}) {
     button->setFocusPolicy(Qt::StrongFocus);
     button->setEnabled(false);
   }
   connect(cmd_copy_, &QPushButton::clicked, this, [this] { guard_([this] { CopyReport(); }); });
   connect(cmd_save_csv_, &QPushButton::clicked, this, [this] { guard_([this] { SaveReportAsCsv(); }); });
   connect(cmd_notes_, &QPushButton::clicked, this, [this] { guard_([this] { ShowNotes(); }); });
+  connect(cmd_save_pdf_, &QPushButton::clicked, this, [this] { guard_([this] { SaveReportAsPdf(); }); });
   // Ctrl+C and Ctrl+S anywhere in the window; a selection in Text1 takes
   // Ctrl+C first (eventFilter).
   auto* copy_key = new QShortcut(QKeySequence::Copy, &window);
@@ -116,8 +133,11 @@ void ReportActions::SetVariances(std::vector<TenancyCheck> variances, QString da
   variances_ = std::move(variances);
   database_path_ = std::move(database_path);
   completed_ = completed;
+  checked_at_ = std::time(nullptr);
+  summary_.clear();
   cmd_copy_->setEnabled(true);
   cmd_save_csv_->setEnabled(completed_);
+  cmd_save_pdf_->setEnabled(completed_);
   // The notes of this check come after it (SetNotes).
   notes_ = DataNotes{};
   cmd_notes_->setText(NotesCaption(0));
@@ -133,9 +153,11 @@ void ReportActions::SetNotes(DataNotes notes) {
 void ReportActions::Clear() {
   variances_.clear();
   completed_ = false;
+  summary_.clear();
   notes_ = DataNotes{};
   cmd_copy_->setEnabled(false);
   cmd_save_csv_->setEnabled(false);
+  cmd_save_pdf_->setEnabled(false);
   cmd_notes_->setText(NotesCaption(0));
   cmd_notes_->setEnabled(false);
 }
@@ -149,12 +171,15 @@ void ReportActions::ShowNotes() {
 QSize ReportActions::ButtonSize(QSize exit_size) const {
   return exit_size.expandedTo(cmd_copy_->sizeHint())
       .expandedTo(cmd_save_csv_->sizeHint())
-      .expandedTo(cmd_notes_->sizeHint());
+      .expandedTo(cmd_notes_->sizeHint())
+      .expandedTo(cmd_save_pdf_->sizeHint());
 }
 
 void ReportActions::Arrange(const QRect& text1, const QRect& exit, int copy_left, int gap, QSize size) {
   cmd_copy_->setGeometry(QRect(QPoint(copy_left, exit.top()), size));
-  const int save_left = text1.right() + 1 - size.width();
+  const int pdf_left = text1.right() + 1 - size.width();
+  cmd_save_pdf_->setGeometry(QRect(QPoint(pdf_left, exit.top()), size));
+  const int save_left = pdf_left - gap - size.width();
   cmd_save_csv_->setGeometry(QRect(QPoint(save_left, exit.top()), size));
   cmd_notes_->setGeometry(QRect(QPoint(save_left - gap - size.width(), exit.top()), size));
 }
@@ -231,12 +256,12 @@ void ReportActions::CopyReport() {
                      : QStringLiteral("Copied the report to the clipboard."));
 }
 
-QString ReportActions::SuggestedCsvPath(const QString& database_path, QDate today) {
+QString ReportActions::SuggestedPath(const QString& database_path, QDate today, const QString& suffix) {
   const QFileInfo database(database_path);
   const QString base = database_path.isEmpty() || database.completeBaseName().isEmpty()
                            ? QStringLiteral("property")
                            : database.completeBaseName();
-  const QString name = base + QStringLiteral("-variances-") + today.toString(Qt::ISODate) + QStringLiteral(".csv");
+  const QString name = base + QStringLiteral("-variances-") + today.toString(Qt::ISODate) + QLatin1Char('.') + suffix;
   QString folder = database_path.isEmpty() ? QString() : database.absolutePath();
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -245,34 +270,57 @@ QString ReportActions::SuggestedCsvPath(const QString& database_path, QDate toda
   return QDir(folder).filePath(name);
 }
 
-void ReportActions::SaveReportAsCsv() {
-  if (!completed_) return;
-  const QString chosen = choose_file_(&window_, SuggestedCsvPath(database_path_, today_()));
-  if (chosen.isEmpty()) return;
+std::optional<QString> ReportActions::ChooseFile(const SaveFileChooser& chooser, const QString& suffix) {
+  const QString chosen = chooser(&window_, SuggestedPath(database_path_, today_(), suffix));
+  if (chosen.isEmpty()) return std::nullopt;
   QString path = chosen;
   if (QFileInfo(chosen).suffix().isEmpty() && !QFileInfo(chosen).isDir()) {
-    path = chosen.endsWith(QLatin1Char('.')) ? chosen + QStringLiteral("csv") : chosen + QStringLiteral(".csv");
+    path = chosen.endsWith(QLatin1Char('.')) ? chosen + suffix : chosen + QLatin1Char('.') + suffix;
     // The user agreed to the name typed, not to replacing another file.
     if (QFileInfo::exists(path)) {
       steps_.messages().ShowMessage("The report was not saved: " + path.toStdString() +
                                     " already exists.\r\nChoose it by its full name to replace it.");
-      return;
+      return std::nullopt;
     }
   }
   if (IsTheDatabase(path, database_path_)) {
     steps_.messages().ShowMessage("The report cannot be saved over the database it came from:\r\n" +
                                   path.toStdString() + "\r\nChoose another file.");
-    return;
+    return std::nullopt;
   }
-  QSaveFile file(path);
+  return path;
+}
+
+void ReportActions::SaveReportAsCsv() {
+  if (!completed_) return;
+  const std::optional<QString> path = ChooseFile(choose_file_, QStringLiteral("csv"));
+  if (!path) return;
   // With a byte-order mark, so that a spreadsheet reads the file as UTF-8.
   const QByteArray csv = QByteArray::fromStdString(std::string(kUtf8ByteOrderMark) + VarianceCsv(variances_));
-  if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
-    steps_.messages().ShowMessage("The report could not be saved to\r\n" + path.toStdString() + "\r\n" +
-                                  file.errorString().toStdString());
+  if (const std::optional<std::string> failure = SaveWholeFile(*path, csv)) {
+    steps_.messages().ShowMessage("The report could not be saved to\r\n" + path->toStdString() + "\r\n" + *failure);
     return;
   }
-  status_(QStringLiteral("Saved %1 to %2").arg(Variances(variances_.size()), QDir::toNativeSeparators(path)));
+  status_(QStringLiteral("Saved %1 to %2").arg(Variances(variances_.size()), QDir::toNativeSeparators(*path)));
+}
+
+void ReportActions::SaveReportAsPdf() {
+  if (!completed_) return;
+  const std::optional<QString> path = ChooseFile(choose_pdf_file_, QStringLiteral("pdf"));
+  if (!path) return;
+  PdfReport report;
+  report.database_path = database_path_.toStdString();
+  report.checked_at = checked_at_;
+  report.summary = summary_;
+  report.checks = variances_;
+  report.notes = NoteLines(notes_);
+  report.decimal_separator = LocaleDecimalSeparator();
+  if (const std::optional<std::string> failure = WriteReportPdf(report, path->toStdString(), SystemPaperSize())) {
+    steps_.messages().ShowMessage("The report could not be saved to\r\n" + path->toStdString() + "\r\n" +
+                                  *failure);
+    return;
+  }
+  status_(QStringLiteral("Saved %1 to %2").arg(Variances(variances_.size()), QDir::toNativeSeparators(*path)));
 }
 
 }  // namespace arrevance

@@ -13,20 +13,27 @@
 //                       as <database name>-variances-<YYYY-MM-DD>.csv in the
 //                       database's folder; a name without an extension
 //                       gets ".csv";
+//   Save as PDF...      (cmdSavePdf, Alt+P) writes the report as PDF
+//                       (report_pdf.h: the database, the time of the check,
+//                       the summary line, the variances as a table and the
+//                       notes) to a file the user chooses, suggested as
+//                       <database name>-variances-<YYYY-MM-DD>.pdf beside
+//                       the CSV's; a name without an extension gets ".pdf";
 //   Notes (N)           (cmdNotes, Alt+N) lists the N notes on the data
 //                       found after a completed check in frmNotes
 //                       (notes_dialog.h); it can be pressed when there is a
 //                       note, or when some notes could not be found.
 //
-// Both work on the record of a clean check as well (the CSV then holds its
-// header only); Copy once a report is shown, Save as CSV once a check has
-// been completed. After either, the window's status line says what was done
+// They work on the record of a clean check as well (the CSV then holds its
+// header only); Copy once a report is shown, the saves once a check has
+// been completed. After each, the window's status line says what was done
 // ("Saved 6 variances to ...").
 //
-// The buttons sit on the row of cmdExit, Copy left of it, Save as CSV under
-// Text1's right edge and Notes left of Save as CSV. The CSV is never written over the database file,
-// nor over a file the user did not choose. A file that cannot be written is
-// said in a message box, and nothing else changes.
+// The buttons sit on the row of cmdExit, Copy left of it, Save as PDF under
+// Text1's right edge, Save as CSV left of it and Notes left of that. No file
+// is ever written over the database file, nor over a file the user did not
+// choose. A file that cannot be written is said in a message box, and
+// nothing else changes.
 //
 // Tests replace the modal parts: the explanation and notes dialogs are
 // handed to a DialogRunner instead of being run, and the file to save to comes from a
@@ -38,7 +45,10 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
+#include <ctime>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "analysis/analysis_context.h"
@@ -78,34 +88,46 @@ class ReportActions : public QObject {
   // After a check: the variances the report in Text1 lists, line by line,
   // the database file they came from and whether the check was completed.
   void SetVariances(std::vector<TenancyCheck> variances, QString database_path, bool completed);
+  // The summary line of that check (check_summary.h), for the PDF's header.
+  void SetSummary(std::string summary) { summary_ = std::move(summary); }
   // The notes on the data found after that check.
   void SetNotes(DataNotes notes);
   // No report is shown (another database is being opened).
   void Clear();
 
   // The buttons' places on the row of exit, each of size: Copy's left edge
-  // at copy_left, Save as CSV's right edge under text1's, Notes gap left of
-  // Save as CSV.
+  // at copy_left, Save as PDF's right edge under text1's, Save as CSV gap
+  // left of it and Notes gap left of Save as CSV.
   void Arrange(const QRect& text1, const QRect& exit, int copy_left, int gap, QSize size);
   // The buttons' size: as exit_size, or larger where their text needs it.
   QSize ButtonSize(QSize exit_size) const;
 
   QPushButton* copy_button() const { return cmd_copy_; }
   QPushButton* save_button() const { return cmd_save_csv_; }
+  QPushButton* save_pdf_button() const { return cmd_save_pdf_; }
   QPushButton* notes_button() const { return cmd_notes_; }
 
   void SetDialogRunnerForTesting(DialogRunner runner) { run_dialog_ = std::move(runner); }
-  void SetSaveFileChooserForTesting(SaveFileChooser chooser) { choose_file_ = std::move(chooser); }
+  // For both saves.
+  void SetSaveFileChooserForTesting(SaveFileChooser chooser) {
+    choose_file_ = chooser;
+    choose_pdf_file_ = std::move(chooser);
+  }
   void SetTodayForTesting(Today today) { today_ = std::move(today); }
 
-  // The name suggested to save the variances of database_path as on today.
-  static QString SuggestedCsvPath(const QString& database_path, QDate today);
+  // The name suggested to save the variances of database_path as on today,
+  // with the extension suffix ("csv", "pdf").
+  static QString SuggestedPath(const QString& database_path, QDate today, const QString& suffix);
+  static QString SuggestedCsvPath(const QString& database_path, QDate today) {
+    return SuggestedPath(database_path, today, QStringLiteral("csv"));
+  }
 
   // The actions, as the mouse, the keys and the buttons run them. A line
   // that lists no variance explains nothing.
   void ExplainLine(int line);
   void CopyReport();
   void SaveReportAsCsv();
+  void SaveReportAsPdf();
   void ShowNotes();
 
  protected:
@@ -114,6 +136,10 @@ class ReportActions : public QObject {
  private:
   // Explains line once the event that asked for it is done.
   void ExplainLineLater(int line);
+  // The file to save to as the user chose it, with ".suffix" added to a
+  // name without an extension; nothing when there is none to save to (the
+  // user cancelled, or was told why not).
+  std::optional<QString> ChooseFile(const SaveFileChooser& chooser, const QString& suffix);
 
   QWidget& window_;
   QPlainTextEdit& text1_;
@@ -125,12 +151,16 @@ class ReportActions : public QObject {
   QPushButton* cmd_copy_;
   QPushButton* cmd_save_csv_;
   QPushButton* cmd_notes_;
+  QPushButton* cmd_save_pdf_;
   std::vector<TenancyCheck> variances_;
+  std::string summary_;
+  std::time_t checked_at_ = 0;
   QString database_path_;
   bool completed_ = false;
   DataNotes notes_;
   DialogRunner run_dialog_;
   SaveFileChooser choose_file_;
+  SaveFileChooser choose_pdf_file_;
   Today today_;
 };
 

@@ -19,6 +19,17 @@
 
 namespace arrevance::jet {
 
+// How a page read made to fail (FailPageRead) fails.
+enum class PageReadFault {
+  kError,  // the read itself fails, as on EIO
+  kShort,  // the read comes back with half the page, as at the file's end
+};
+
+// For the tests: the nth page read from now on, counted over every PageFile
+// of this process and all its threads, fails as fault says; 0 turns that
+// off. No program of the product calls it.
+void FailPageRead(std::uint64_t nth, PageReadFault fault);
+
 class PageFile {
  public:
   // Reads through file (open for reading), its own; page_key 0 means pages
@@ -43,6 +54,10 @@ class PageFile {
   [[noreturn]] void Damaged() const;
 
  private:
+  // Reads out.size() bytes at offset into out; false when they cannot all
+  // be had.
+  bool ReadWhole(std::uint64_t offset, std::vector<unsigned char>& out) const;
+
   platform::ReadOnlyFile file_;
   std::string path_;
   const JetFormat& format_;

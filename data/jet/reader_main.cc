@@ -7,21 +7,28 @@
 //   arrevance-jet-reader FILE ADDRESS_SPACE CPU_SECONDS PATH rows TABLE COLUMN...
 //
 // ADDRESS_SPACE (bytes, 0 for none) and CPU_SECONDS cap this process; PATH
-// names the file in messages. It exits 0 after the end message, 1 after an
-// error message and 64 for a bad command line.
+// names the file in messages. Before it reads a byte of the file it
+// confines itself (platform/sandbox.h): from then on it can only read the
+// file, allocate memory, run its decoding threads and write its output. It
+// exits 0 after the end message, 1 after an error message, 64 for a bad
+// command line, 65 when it cannot confine itself and 66 when its parent has
+// ended.
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "data/engine_error.h"
 #include "data/jet/jet_file.h"
+#include "data/jet/reader_hooks.h"
 #include "data/jet/reader_stream.h"
 #include "platform/read_only_file.h"
+#include "platform/sandbox.h"
 #include "platform/system.h"
 
 #if defined(__has_feature)
@@ -39,6 +46,8 @@ using namespace arrevance;
 using namespace arrevance::jet;
 
 constexpr int kUsage = 64;
+constexpr int kNotConfined = 65;
+constexpr int kParentGone = 66;
 
 bool ParseNumber(std::string_view text, std::uint64_t* out) {
   const char* end = text.data() + text.size();
@@ -53,6 +62,17 @@ constexpr bool kCapAddressSpace = false;
 #else
 constexpr bool kCapAddressSpace = true;
 #endif
+
+}  // namespace
+
+#if defined(ARREVANCE_READER_ASAN)
+// LeakSanitizer stops the threads with ptrace to look for leaks at exit,
+// which the confined reader may not do: its leaks are not looked for.
+extern "C" int __lsan_is_turned_off();
+extern "C" int __lsan_is_turned_off() { return 1; }
+#endif
+
+namespace {
 
 int Read(const platform::ReadOnlyFile& handed, const std::string& path, std::string_view verb,
          const std::vector<std::uint64_t>& args, stream::Writer& out) {
@@ -96,6 +116,13 @@ int main(int argc, char** argv) {
   platform::UseBinaryStandardStreams();
   const platform::ReadOnlyFile handed = platform::ReadOnlyFile::FromChildArgument(a[0]);
   if (!handed.valid()) return kUsage;
+  if (!platform::EndWithParent()) return kParentGone;
+  if (const std::optional<std::string> why = platform::ConfineThisProcess()) {
+    const std::string line = "arrevance-jet-reader: cannot confine itself: " + *why + "\n";
+    (void)platform::WriteToDescriptor(2, line.data(), line.size());
+    return kNotConfined;
+  }
+  AfterReaderConfined();
   const std::string& path = a[3];
   const std::string_view verb = a[4];
   std::vector<std::uint64_t> args;

@@ -9,6 +9,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include "platform/sandbox.h"
 
 extern char** environ;
 
@@ -22,6 +25,18 @@ constexpr int kPipeBytes = 1 << 20;
 constexpr int kHighDescriptor = 10;
 // Where the child finds the file.
 constexpr int kChildFile = 3;
+
+// This process's environment, with the variable that names it as the
+// child's parent (platform/sandbox.h) in place of any such one.
+std::vector<std::string> ChildEnvironment() {
+  const std::string prefix = std::string(kParentProcessVariable) + "=";
+  std::vector<std::string> result;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) result.emplace_back(*entry);
+  }
+  result.push_back(prefix + std::to_string(::getpid()));
+  return result;
+}
 
 int DupHigh(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, kHighDescriptor); }
 
@@ -100,6 +115,8 @@ class PosixChild final : public ChildProcess {
 
   long id() const override { return static_cast<long>(pid_); }
 
+  const std::string& confinement_gaps() const override { return gaps_; }
+
  private:
   static long ReadFrom(int& fd, unsigned char* out, std::size_t size) {
     if (fd < 0) return 0;
@@ -113,6 +130,7 @@ class PosixChild final : public ChildProcess {
   }
 
   pid_t pid_;
+  const std::string gaps_;
   int out_fd_;
   int err_fd_;
   std::optional<ChildEnd> end_;
@@ -152,6 +170,10 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::filesystem::path& p
   std::vector<char*> argv;
   for (std::string& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> env_text = ChildEnvironment();
+  std::vector<char*> envp;
+  for (std::string& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
 
   pid_t pid = -1;
   int spawn_error = EBADF;
@@ -174,7 +196,7 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::filesystem::path& p
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    spawn_error = posix_spawn(&pid, argv_text[0].c_str(), &actions, &attributes, argv.data(), environ);
+    spawn_error = posix_spawn(&pid, argv_text[0].c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
   }

@@ -81,6 +81,8 @@ bool SetEnvironment(const std::string& name, const std::optional<std::string>& v
   return (value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str())) == 0;
 }
 
+std::filesystem::path SystemFontFolder() { return {}; }
+
 std::filesystem::path UserStateFolder(std::string_view posix_name, std::string_view /*windows_name*/) {
   if (std::optional<std::string> state_home = GetEnvironment("XDG_STATE_HOME");
       state_home && !state_home->empty()) {

@@ -62,8 +62,8 @@ struct PipeBuffer {
 
 class WindowsChild final : public ChildProcess {
  public:
-  WindowsChild(HANDLE process, HANDLE job, DWORD id, HANDLE out, HANDLE err)
-      : process_(process), job_(job), id_(id) {
+  WindowsChild(HANDLE process, HANDLE job, DWORD id, HANDLE out, HANDLE err, std::string gaps)
+      : process_(process), job_(job), id_(id), gaps_(std::move(gaps)) {
     out_thread_ = std::thread([this, out] { Pump(out, out_); });
     err_thread_ = std::thread([this, err] { Pump(err, err_); });
   }
@@ -135,6 +135,8 @@ class WindowsChild final : public ChildProcess {
 
   long id() const override { return static_cast<long>(id_); }
 
+  const std::string& confinement_gaps() const override { return gaps_; }
+
  private:
   static bool Ready(const PipeBuffer& pipe) { return !pipe.closed && (!pipe.bytes.empty() || pipe.ended); }
 
@@ -178,6 +180,7 @@ class WindowsChild final : public ChildProcess {
   HANDLE process_;
   HANDLE job_;
   DWORD id_;
+  std::string gaps_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   PipeBuffer out_;
@@ -206,6 +209,78 @@ struct ChildHandles {
     CloseIf(input);
   }
 };
+
+std::string LastErrorText(const char* what) {
+  return std::string(what) + " failed (error " + std::to_string(GetLastError()) + ")";
+}
+
+// A token for the child: this process's own, with every privilege but the
+// one to pass through folders removed, the administrators' group good only
+// to deny access, and low integrity (it may not write to what this user
+// normally can, nor reach this user's windows). nullptr, and why in reason,
+// when the system will not make one.
+HANDLE RestrictedToken(std::string& reason) {
+  HANDLE own = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(),
+                        TOKEN_DUPLICATE | TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT,
+                        &own)) {
+    reason = LastErrorText("OpenProcessToken");
+    return nullptr;
+  }
+  SID_IDENTIFIER_AUTHORITY nt_authority = SECURITY_NT_AUTHORITY;
+  PSID administrators = nullptr;
+  if (!AllocateAndInitializeSid(&nt_authority, 2, SECURITY_BUILTIN_DOMAIN_RID,
+                                DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &administrators)) {
+    reason = LastErrorText("AllocateAndInitializeSid");
+    CloseHandle(own);
+    return nullptr;
+  }
+  SID_AND_ATTRIBUTES deny_only[1] = {{administrators, 0}};
+  HANDLE restricted = nullptr;
+  const BOOL made = CreateRestrictedToken(own, DISABLE_MAX_PRIVILEGE, 1, deny_only, 0, nullptr, 0,
+                                          nullptr, &restricted);
+  if (!made) reason = LastErrorText("CreateRestrictedToken");
+  FreeSid(administrators);
+  CloseHandle(own);
+  if (!made) return nullptr;
+  SID_IDENTIFIER_AUTHORITY label_authority = SECURITY_MANDATORY_LABEL_AUTHORITY;
+  PSID low = nullptr;
+  if (!AllocateAndInitializeSid(&label_authority, 1, SECURITY_MANDATORY_LOW_RID, 0, 0, 0, 0, 0, 0,
+                                0, &low)) {
+    reason = LastErrorText("AllocateAndInitializeSid");
+    CloseHandle(restricted);
+    return nullptr;
+  }
+  TOKEN_MANDATORY_LABEL label{};
+  label.Label.Attributes = SE_GROUP_INTEGRITY;
+  label.Label.Sid = low;
+  const BOOL lowered = SetTokenInformation(restricted, TokenIntegrityLevel, &label,
+                                           sizeof label + GetLengthSid(low));
+  if (!lowered) reason = LastErrorText("SetTokenInformation(TokenIntegrityLevel)");
+  FreeSid(low);
+  if (!lowered) {
+    CloseHandle(restricted);
+    return nullptr;
+  }
+  return restricted;
+}
+
+// The job's hold on the desktop: none of it.
+bool RestrictUserInterface(HANDLE job, std::string& reason) {
+  JOBOBJECT_BASIC_UI_RESTRICTIONS ui{};
+  ui.UIRestrictionsClass = JOB_OBJECT_UILIMIT_DESKTOP | JOB_OBJECT_UILIMIT_DISPLAYSETTINGS |
+                           JOB_OBJECT_UILIMIT_EXITWINDOWS | JOB_OBJECT_UILIMIT_GLOBALATOMS |
+                           JOB_OBJECT_UILIMIT_HANDLES | JOB_OBJECT_UILIMIT_READCLIPBOARD |
+                           JOB_OBJECT_UILIMIT_SYSTEMPARAMETERS | JOB_OBJECT_UILIMIT_WRITECLIPBOARD;
+  if (SetInformationJobObject(job, JobObjectBasicUIRestrictions, &ui, sizeof ui)) return true;
+  reason = LastErrorText("SetInformationJobObject(JobObjectBasicUIRestrictions)");
+  return false;
+}
+
+void AddGap(std::string& gaps, const std::string& gap) {
+  if (!gaps.empty()) gaps += "; ";
+  gaps += gap;
+}
 
 StartError ErrorOf(DWORD error) {
   switch (error) {
@@ -281,12 +356,15 @@ static std::unique_ptr<ChildProcess> StartOnce(const std::filesystem::path& prog
   for (const std::string& argument : arguments) AppendQuoted(win32::Widen(argument), line);
 
   // A job that ends the child with this process, kills it on an unhandled
-  // exception (no dialog) and caps its memory and processor time.
+  // exception (no dialog), holds no process but the child, keeps it off
+  // the desktop and caps its memory and processor time.
   HANDLE job = CreateJobObjectW(nullptr, nullptr);
   if (job == nullptr) return nullptr;
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION job_limits{};
-  job_limits.BasicLimitInformation.LimitFlags =
-      JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
+  job_limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE |
+                                                JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION |
+                                                JOB_OBJECT_LIMIT_ACTIVE_PROCESS;
+  job_limits.BasicLimitInformation.ActiveProcessLimit = 1;
   if (limits.address_space_bytes > 0) {
     job_limits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY;
     job_limits.ProcessMemoryLimit = static_cast<SIZE_T>(limits.address_space_bytes);
@@ -300,15 +378,30 @@ static std::unique_ptr<ChildProcess> StartOnce(const std::filesystem::path& prog
     CloseHandle(job);
     return nullptr;
   }
+  // What the system will not restrict is said (confinement_gaps), and the
+  // child runs without it.
+  std::string gaps;
+  std::string reason;
+  if (!RestrictUserInterface(job, reason)) AddGap(gaps, reason);
+  HANDLE token = RestrictedToken(reason);
+  if (token == nullptr) AddGap(gaps, "no restricted token: " + reason);
 
   // Without a dialog should the child fault before it sets this itself.
   const UINT previous_mode =
       SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   PROCESS_INFORMATION info{};
-  const BOOL started = CreateProcessW(
-      program.c_str(), line.data(), nullptr, nullptr, TRUE,
-      CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
-      &startup.StartupInfo, &info);
+  constexpr DWORD kFlags = CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT;
+  BOOL started = FALSE;
+  if (token != nullptr) {
+    started = CreateProcessAsUserW(token, program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                   kFlags, nullptr, nullptr, &startup.StartupInfo, &info);
+    if (!started) AddGap(gaps, LastErrorText("CreateProcessAsUserW with the restricted token"));
+    CloseHandle(token);
+  }
+  if (!started) {
+    started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, kFlags, nullptr,
+                             nullptr, &startup.StartupInfo, &info);
+  }
   const DWORD start_error = GetLastError();
   SetErrorMode(previous_mode);
   if (!started) {
@@ -336,7 +429,8 @@ static std::unique_ptr<ChildProcess> StartOnce(const std::filesystem::path& prog
   h.out_read = nullptr;
   h.err_read = nullptr;
   error = StartError::kNone;
-  return std::make_unique<WindowsChild>(info.hProcess, job, info.dwProcessId, out, err);
+  return std::make_unique<WindowsChild>(info.hProcess, job, info.dwProcessId, out, err,
+                                        std::move(gaps));
 }
 
 // A program that is there is tried a few times: under load a process start

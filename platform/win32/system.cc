@@ -92,6 +92,14 @@ bool SetEnvironment(const std::string& name, const std::optional<std::string>& v
   return _wputenv_s(wide_name.c_str(), wide_value.c_str()) == 0;
 }
 
+std::filesystem::path SystemFontFolder() {
+  std::wstring folder(MAX_PATH, L'\0');
+  const UINT length = GetWindowsDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+  if (length == 0 || length >= folder.size()) return {};
+  folder.resize(length);
+  return std::filesystem::path(folder) / L"Fonts";
+}
+
 std::filesystem::path UserStateFolder(std::string_view /*posix_name*/, std::string_view windows_name) {
   const std::optional<std::string> local = GetEnvironment("LOCALAPPDATA");
   if (!local || local->empty()) return {};

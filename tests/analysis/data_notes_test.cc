@@ -203,6 +203,55 @@ TEST_F(DataNotesTest, GeneralNotesComeFirstThenEachTenancysInTheOrderOfTheRows) 
                           ::testing::StartsWith("A: 1 receipt but no rent periods")));
 }
 
+// Every kind of note at once, on two tenancies and none: the general notes
+// first, then each tenancy's in one fixed order (the reference repeated,
+// receipts under a near code, receipts by revenue group (Null first),
+// Null amounts, credits, Null figures), each kind in the order of its rows.
+TEST_F(DataNotesTest, EveryKindOfNoteAtOnceKeepsItsOrder) {
+  PropertyDatabase db = Lettings();
+  db.Tenancy("T2").Tenancy("T1").Tenancy("t2").Tenancy("T3");
+  db.Period("T1", test_support::PeriodRow{Day(0), Day(30), kNull, test_support::Cur("0"), test_support::Cur("0"), kNull});
+  db.Period("T1", Day(31), "-7", "0", "0", "0").Period("T2", Day(31), "-3", "0", "0", "0");
+  db.Period("T2", test_support::PeriodRow{Day(0), Day(30), test_support::Cur("1"), kNull, test_support::Cur("0"),
+                                     test_support::Cur("0")});
+  db.Period("T2", Day(62), "-4", "0", "0", "0");
+  db.Receipt("Q1", "RENT", "1").Receipt("T1 ", "RENT", "2").Receipt("T1", kNull, "3").Receipt(kNull, "SVC", "4");
+  db.Receipt("T1", "SVC ", "5").Receipt("T1", "RENT", kNull).Receipt("T2", "RENT ", "6").Receipt("A0", "RENT", "7");
+  db.Receipt("T1", "SVC ", "8").Receipt("T2", kNull, kNull).Receipt("T3", "RENT", "9").Receipt("t1 ", "DEP", "10");
+  EXPECT_THAT(
+      Notes(db),
+      ElementsAre(
+          "1 receipt has no tenant code (Null): counted towards no tenancy.",
+          "1 receipt (total 7) has tenant code 'A0', which belongs to no tenancy: it counts nowhere.",
+          "1 receipt (total 1) has tenant code 'Q1', which belongs to no tenancy: it counts nowhere.",
+          "T2: the reference appears 2 times among the open tenancies (as T2, t2): each is checked, and listed, "
+          "with all of the reference's rows.",
+          "T2: 1 receipt (total 0) has no revenue group (Null): it counts nowhere.",
+          "T2: 1 receipt (total 6) has revenue group 'RENT ', which matches the rent group 'RENT' only if trailing "
+          "blanks are ignored: it counts nowhere.",
+          "T2: 1 receipt has no amount (Null), counted as 0.",
+          "T2: the rent period from 2024-02-01 has a rent due of -3 (a credit); the calculation charges it as 3, "
+          "which makes the calculated owing 6 more than crediting it would.",
+          "T2: the rent period from 2024-03-03 has a rent due of -4 (a credit); the calculation charges it as 4, "
+          "which makes the calculated owing 8 more than crediting it would.",
+          "T2: the rent period from 2024-01-01 has no extra charges (Null); the calculation counts its extra "
+          "charges as 0; the recorded owing leaves the whole row out.",
+          "T1: 1 receipt (total 2) has tenant code 'T1 ', which matches this tenancy only if trailing blanks are "
+          "ignored: it counts nowhere.",
+          "T1: 1 receipt (total 10) has tenant code 't1 ', which matches this tenancy only if trailing blanks are "
+          "ignored: it counts nowhere.",
+          "T1: 1 receipt (total 3) has no revenue group (Null): it counts nowhere.",
+          "T1: 2 receipts (total 13) have revenue group 'SVC ', which matches the extra-charge group 'SVC' only if "
+          "trailing blanks are ignored: they count nowhere.",
+          "T1: 1 receipt has no amount (Null), counted as 0.",
+          "T1: the rent period from 2024-02-01 has a rent due of -7 (a credit); the calculation charges it as 7, "
+          "which makes the calculated owing 14 more than crediting it would.",
+          "T1: the rent period from 2024-01-01 has no rent due and extra charges paid (Null); the calculation "
+          "counts its rent due as 0; the recorded owing leaves the whole row out.",
+          "T3: 1 receipt but no rent periods: its receipts count towards no period, and its calculated owing is "
+          "0."));
+}
+
 TEST_F(DataNotesTest, ClosedTenanciesRowsAreNotNoted) {
   PropertyDatabase db = Lettings();
   db.Tenancy("T1").Period("T1", Day(0), "100", "0", "100", "0").Receipt("T1", "RENT", "100");

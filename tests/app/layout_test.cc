@@ -148,16 +148,17 @@ class LayoutTest : public QObject {
     // Once the (clean) report is shown every button takes the focus.
     QTRY_VERIFY(Control<QPushButton>(*window, "cmdSaveCsv")->isEnabled());
     QStringList order;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       order << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(order, (QStringList{"cmdSaveCsv", "cmdOpen", "cmdCopy", "cmdExit", "Text1"}));
-    // Left to right on the row: Open, Copy, Exit, Save as CSV.
+    QCOMPARE(order, (QStringList{"cmdSaveCsv", "cmdSavePdf", "cmdOpen", "cmdCopy", "cmdExit", "Text1"}));
+    // Left to right on the row: Open, Copy, Exit, Save as CSV, Save as PDF.
     const int open_x = Control<QPushButton>(*window, "cmdOpen")->x();
     const int copy_x = Control<QPushButton>(*window, "cmdCopy")->x();
     const int save_x = Control<QPushButton>(*window, "cmdSaveCsv")->x();
-    QVERIFY(open_x < copy_x && copy_x < exit->x() && exit->x() < save_x);
+    const int pdf_x = Control<QPushButton>(*window, "cmdSavePdf")->x();
+    QVERIFY(open_x < copy_x && copy_x < exit->x() && exit->x() < save_x && save_x < pdf_x);
     QCOMPARE(Control<QLabel>(*window, "Label1")->focusPolicy(), Qt::NoFocus);
     QCOMPARE(Control<QLabel>(*window, "lblDatabase")->focusPolicy(), Qt::NoFocus);
   }

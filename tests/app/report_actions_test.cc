@@ -14,8 +14,11 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -455,6 +458,55 @@ class ReportActionsTest : public QObject {
     QVERIFY(test_support::ReadFile(demo.database()) == before);
   }
 
+  // Save as PDF (Alt+P) writes the report with its header and notes to the
+  // file chosen (".pdf" added), read back with pdftotext; a file that cannot
+  // be written is said and nothing is left.
+  void SaveAsPdfWritesTheReportWithItsHeaderAndNotes() {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) QSKIP("pdftotext (poppler-utils) is not installed");
+    DemoWindow demo;
+    QVERIFY(demo.WaitForReport());
+    TempFolder out;
+    QString suggested;
+    QString chosen = QString::fromStdString((out.path() / "report").string());
+    demo.actions()->SetSaveFileChooserForTesting([&](QWidget*, const QString& offered) {
+      suggested = offered;
+      return chosen;
+    });
+    demo.actions()->SetTodayForTesting([] { return QDate(2026, 12, 18); });
+    QTest::keyClick(&demo.window(), Qt::Key_P, Qt::AltModifier);
+    // The button is pressed as a click would press it, shown pressed first.
+    QTRY_VERIFY(!suggested.isEmpty());
+    QCOMPARE(suggested,
+             QString::fromStdString((demo.database().parent_path() / "property-variances-2026-12-18.pdf").string()));
+    const fs::path file = out.path() / "report.pdf";
+    QTRY_VERIFY(fs::exists(file));
+    QVERIFY(demo.boxes.empty());
+    QCOMPARE(demo.status(), "Saved 6 variances to " + QString::fromStdString(file.string()));
+
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {"-layout", QString::fromStdString(file.string()), "-"});
+    QVERIFY(pdftotext.waitForFinished(20000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    QVERIFY2(text.contains("Database: " + QString::fromStdString(demo.database().string())), qPrintable(text));
+    QVERIFY(text.contains(QRegularExpression("Checked: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d")));
+    QVERIFY(text.contains("Checked 34 open tenancies: 6 differ."));
+    for (const Line& line : DemoLines()) {
+      const QString row = QString::fromStdString(line.reference) + "\\s+" +
+                          QRegularExpression::escape(QString::fromStdString(line.recorded)) + "\\s+" +
+                          QRegularExpression::escape(QString::fromStdString(line.calculated)) + "\\s+\\S+";
+      QVERIFY2(text.contains(QRegularExpression(row)), qPrintable(row));
+    }
+    QVERIFY(text.contains("Notes on the data:"));
+    QVERIFY(text.contains("IQBA09: the rent period from 2024-03-15 has a rent due of -120 (a credit)"));
+    QVERIFY(text.contains("Page 1 of 1"));
+
+    chosen = QString::fromStdString((out.path() / "no such folder" / "report.pdf").string());
+    QTest::mouseClick(demo.button("cmdSavePdf"), Qt::LeftButton);
+    QCOMPARE(demo.boxes.size(), std::size_t{1});
+    QVERIFY(demo.boxes[0].startsWith("The report could not be saved to\n" + chosen));
+    QVERIFY(!fs::exists(out.path() / "no such folder"));
+  }
+
   void SaveAsCsvSaysWhenTheFileCannotBeWritten() {
     DemoWindow demo;
     QVERIFY(demo.WaitForReport());
@@ -487,30 +539,35 @@ class ReportActionsTest : public QObject {
     QApplication::setFont(default_font);
     auto* copy = window.findChild<QPushButton*>("cmdCopy");
     auto* save = window.findChild<QPushButton*>("cmdSaveCsv");
+    auto* pdf = window.findChild<QPushButton*>("cmdSavePdf");
     auto* exit = window.findChild<QPushButton*>("cmdExit");
     auto* text1 = window.findChild<QPlainTextEdit*>("Text1");
     QCOMPARE(copy->text(), QString("&Copy"));
     QCOMPARE(save->text(), QString::fromUtf8("&Save as CSV\u2026"));
-    QVERIFY(!copy->isEnabled() && !save->isEnabled());
+    QCOMPARE(pdf->text(), QString::fromUtf8("Save as &PDF\u2026"));
+    QVERIFY(!copy->isEnabled() && !save->isEnabled() && !pdf->isEnabled());
 
     window.Load();
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QTRY_VERIFY(copy->isEnabled() && save->isEnabled());
+    QTRY_VERIFY(copy->isEnabled() && save->isEnabled() && pdf->isEnabled());
 
     QVERIFY(copy->width() >= copy->sizeHint().width() && save->width() >= save->sizeHint().width());
+    QVERIFY(pdf->width() >= pdf->sizeHint().width());
     QCOMPARE(copy->geometry().top(), exit->geometry().top());
     QCOMPARE(save->geometry().top(), exit->geometry().top());
+    QCOMPARE(pdf->geometry().top(), exit->geometry().top());
     auto* open = window.findChild<QPushButton*>("cmdOpen");
     QCOMPARE(open->geometry().left(), text1->geometry().left());
     QVERIFY(open->geometry().right() < copy->geometry().left());
-    QCOMPARE(save->geometry().right(), text1->geometry().right());
+    QCOMPARE(pdf->geometry().right(), text1->geometry().right());
+    QVERIFY(save->geometry().right() < pdf->geometry().left());
     QVERIFY(copy->geometry().right() < exit->geometry().left());
     QVERIFY(exit->geometry().right() < save->geometry().left());
-    QVERIFY(window.rect().contains(save->geometry()));
+    QVERIFY(window.rect().contains(pdf->geometry()));
 
     QCOMPARE(QApplication::focusWidget(), exit);
-    const char* order[] = {"Text1", "cmdSaveCsv", "cmdOpen", "cmdCopy", "cmdExit"};
+    const char* order[] = {"Text1", "cmdSaveCsv", "cmdSavePdf", "cmdOpen", "cmdCopy", "cmdExit"};
     for (const char* next : order) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QCOMPARE(QApplication::focusWidget()->objectName(), QString(next));
@@ -565,6 +622,7 @@ class ReportActionsTest : public QObject {
     QTRY_VERIFY(journal->contains("check"));
     QVERIFY(window.findChild<QPushButton*>("cmdCopy")->isEnabled());
     QVERIFY(!window.findChild<QPushButton*>("cmdSaveCsv")->isEnabled());
+    QVERIFY(!window.findChild<QPushButton*>("cmdSavePdf")->isEnabled());
     QApplication::clipboard()->clear();
     QTest::mouseClick(window.findChild<QPushButton*>("cmdCopy"), Qt::LeftButton);
     QCOMPARE(QApplication::clipboard()->text(), QString::fromStdString(script.report));

@@ -7,6 +7,7 @@
 #include "data/cli/csv.h"
 #include "data/engine_error.h"
 #include "data/jet/jet_file.h"
+#include "tests/support/remove_tree.h"
 
 namespace arrevance::test_support {
 
@@ -16,8 +17,7 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
-  std::error_code ec;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  if (!path_.empty()) RemoveTree(path_);
 }
 
 void WriteDatabase(const std::filesystem::path& path, const std::vector<FixtureTable>& tables) {

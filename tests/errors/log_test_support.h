@@ -20,6 +20,7 @@
 #include "base/clock.h"
 #include "errors/message_sink.h"
 #include "platform/system.h"
+#include "tests/support/remove_tree.h"
 
 namespace arrevance::test_support {
 
@@ -82,8 +83,7 @@ class TempFolder {
     }
   }
   ~TempFolder() {
-    std::error_code error;
-    if (!path_.empty()) std::filesystem::remove_all(path_, error);
+    if (!path_.empty()) RemoveTree(path_);
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;

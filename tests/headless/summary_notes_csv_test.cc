@@ -97,7 +97,7 @@ PropertyDatabase Awkward() {
 
 TEST_F(SummaryNotesRunTest, ReportThenSummaryThenNotesEachAfterABlankLine) {
   const std::filesystem::path file = Write(Awkward());
-  EXPECT_EQ(Check(file, CheckExtras{true, true, std::nullopt}), kExitVariancesListed);
+  EXPECT_EQ(Check(file, CheckExtras{true, true, std::nullopt, {}}), kExitVariancesListed);
   EXPECT_EQ(out_.str(),
             "T1 will change from 120 owing to 95.5 owing.\n"
             "\n"
@@ -116,7 +116,7 @@ TEST_F(SummaryNotesRunTest, WithoutTheFlagsTheReportIsAsBefore) {
   EXPECT_EQ(Check(file, CheckExtras{}), kExitVariancesListed);
   EXPECT_EQ(out_.str(), "T1 will change from 120 owing to 95.5 owing.\n");
   out_.str("");
-  EXPECT_EQ(Check(file, CheckExtras{false, true, std::nullopt}), kExitVariancesListed);
+  EXPECT_EQ(Check(file, CheckExtras{false, true, std::nullopt, {}}), kExitVariancesListed);
   EXPECT_THAT(out_.str(), StartsWith("T1 will change from 120 owing to 95.5 owing.\n\nNotes on the data:\nT3: "));
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "errors/message_sink.h"
+#include "tests/support/remove_tree.h"
 
 namespace arrevance::test_support {
 
@@ -96,10 +97,7 @@ class TempFolder {
             ("arrevance-settings-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
     std::filesystem::create_directories(path_);
   }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
+  ~TempFolder() { RemoveTree(path_); }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 

@@ -1,10 +1,14 @@
 #include "tests/support/program_run.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "platform/system.h"
 
@@ -16,6 +20,21 @@ std::string Slurp(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Whether the folder's listing still names path's file.
+bool Listed(const std::filesystem::path& path) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(path.parent_path(), error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->path().filename() == path.filename()) return true;
+  }
+  return false;
+}
+
+// Waits (up to five seconds) until the folder no longer lists path's file.
+void WaitUntilUnlisted(const std::filesystem::path& path) {
+  for (int i = 0; i < 500 && Listed(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 }  // namespace
 
 InstalledProgram::InstalledProgram(const std::filesystem::path& folder)
@@ -23,11 +42,27 @@ InstalledProgram::InstalledProgram(const std::filesystem::path& folder)
   std::filesystem::copy_file(ARREVANCE_PROGRAM, program_);
   std::filesystem::copy_file(ARREVANCE_JET_READER,
                              folder / platform::ProgramFileName("arrevance-jet-reader"));
+  // The DLLs the Windows program loads from its own folder (Qt's and the
+  // C++ runtime's) come along, linked rather than copied where the file
+  // system allows; there are none beside the Linux program.
+  const std::filesystem::path built_folder = std::filesystem::path(ARREVANCE_PROGRAM).parent_path();
+  for (const auto& entry : std::filesystem::directory_iterator(built_folder)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".dll") continue;
+    const std::filesystem::path target = folder / entry.path().filename();
+    std::error_code error;
+    std::filesystem::create_hard_link(entry.path(), target, error);
+    if (error) std::filesystem::copy_file(entry.path(), target);
+  }
 }
 
 ProgramRun InstalledProgram::Run(const std::vector<std::string>& arguments,
                                  const std::vector<std::string>& prefix) const {
   return Spawn(arguments, prefix, folder_ / "none.reg");
+}
+
+ProgramRun InstalledProgram::RunInLocale(const std::vector<std::string>& arguments, const std::string& locale,
+                                         const std::vector<std::string>& prefix) const {
+  return Spawn(arguments, prefix, folder_ / "none.reg", locale);
 }
 
 ProgramRun InstalledProgram::RunWithSettings(const std::vector<std::string>& arguments,
@@ -37,7 +72,7 @@ ProgramRun InstalledProgram::RunWithSettings(const std::vector<std::string>& arg
 
 ProgramRun InstalledProgram::Spawn(const std::vector<std::string>& arguments,
                                    const std::vector<std::string>& prefix,
-                                   const std::filesystem::path& registry) const {
+                                   const std::filesystem::path& registry, const std::string& locale) const {
   // A name of each run's own: Wine may let go of a finished program's
   // handles a moment after it has ended.
   static int runs = 0;
@@ -53,7 +88,7 @@ ProgramRun InstalledProgram::Spawn(const std::vector<std::string>& arguments,
   // The state folder (the log's fallback) of each system inside the folder.
   std::vector<std::string> env_text = {
       "ARREVANCE_REGISTRY=" + registry.string(),
-      "WINEPREFIX=" + (folder_ / "no-wine").string(), "LC_ALL=C", "HOME=" + folder_.string(),
+      "WINEPREFIX=" + (folder_ / "no-wine").string(), "LC_ALL=" + locale, "HOME=" + folder_.string(),
       "XDG_STATE_HOME=" + (folder_ / "state").string(),
       "LOCALAPPDATA=" + (folder_ / "state").string(), "PATH=/usr/bin:/bin"};
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
@@ -69,6 +104,11 @@ ProgramRun InstalledProgram::Spawn(const std::vector<std::string>& arguments,
   std::error_code ignored;
   std::filesystem::remove(out, ignored);
   std::filesystem::remove(err, ignored);
+  // Under Wine a removed file can stay listed for a moment while the ended
+  // program's handles are let go; the folder's removal must not list it
+  // (libstdc++'s remove_all then loops on a file it cannot find).
+  WaitUntilUnlisted(out);
+  WaitUntilUnlisted(err);
   return run;
 }
 

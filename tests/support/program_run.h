@@ -29,6 +29,9 @@ class InstalledProgram {
   // command line (a program that runs it as another user, say).
   ProgramRun Run(const std::vector<std::string>& arguments,
                  const std::vector<std::string>& prefix = {}) const;
+  // Runs the program as Run does, in locale (LC_ALL) instead of C.
+  ProgramRun RunInLocale(const std::vector<std::string>& arguments, const std::string& locale,
+                         const std::vector<std::string>& prefix = {}) const;
   // Runs the program as Run does, with the settings the registry file
   // (REGEDIT4 text) holds.
   ProgramRun RunWithSettings(const std::vector<std::string>& arguments,
@@ -36,7 +39,7 @@ class InstalledProgram {
 
  private:
   ProgramRun Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& prefix,
-                   const std::filesystem::path& registry) const;
+                   const std::filesystem::path& registry, const std::string& locale = "C") const;
 
   std::filesystem::path folder_;
   std::filesystem::path program_;

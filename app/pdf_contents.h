@@ -1,0 +1,37 @@
+// What the PDF report holds (report_pdf.h writes it): the database, when it
+// was checked, the summary line, the checks and the notes on the data.
+// Known to the run without a window, which hands it to the PDF writer of
+// the build.
+#ifndef ARREVANCE_APP_PDF_CONTENTS_H_
+#define ARREVANCE_APP_PDF_CONTENTS_H_
+
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/variance_check.h"
+
+namespace arrevance {
+
+struct PdfReport {
+  std::string database_path;
+  std::time_t checked_at = 0;  // the local date and time of the check
+  std::string summary;         // the summary line (check_summary.h)
+  // Every open tenancy checked, in the report's order; the table lists
+  // those that differ.
+  std::vector<TenancyCheck> checks;
+  // The lines under "Notes on the data:" (notes_text.h).
+  std::vector<std::string> notes;
+  // For the amounts. REQUIRES: not a digit.
+  char decimal_separator = '.';
+};
+
+// Writes report as PDF to the file at path; nothing when it is written, or
+// what kept it from being written.
+using PdfWriter = std::function<std::optional<std::string>(const PdfReport& report, const std::string& path)>;
+
+}  // namespace arrevance
+
+#endif  // ARREVANCE_APP_PDF_CONTENTS_H_

@@ -1,0 +1,307 @@
+#include "app/report_pdf.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QColor>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "analysis/data_notes.h"
+#include "base/money.h"
+#include "app/saved_file.h"
+#include "app/version.h"
+#include "base/program_error.h"
+#include "platform/system.h"
+
+namespace arrevance {
+namespace {
+
+// The territories that print on US Letter (the Unicode CLDR's list).
+constexpr std::array kLetterTerritories = {
+    QLocale::Belize,     QLocale::Canada,     QLocale::Chile,      QLocale::Colombia,    QLocale::CostaRica,
+    QLocale::Guatemala,  QLocale::Mexico,     QLocale::Nicaragua,  QLocale::Panama,      QLocale::Philippines,
+    QLocale::PuertoRico, QLocale::ElSalvador, QLocale::UnitedStates, QLocale::Venezuela,
+};
+
+QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+std::string LocalDateTime(std::time_t when) {
+  const std::tm local = platform::LocalTime(when);
+  char text[32];
+  const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return std::string(text, n);
+}
+
+std::string Difference(const TenancyCheck& check, char separator) {
+  try {
+    return (check.calculated - check.stored).ToText(separator);
+  } catch (const OverflowError&) {
+    return "beyond the range of amounts";
+  }
+}
+
+// A Qt GUI application for the time of the writing, when the program has
+// none (the run without a window): the offscreen platform, so that no
+// window system is needed, only the fonts.
+// Qt's own remarks on the way (a runtime folder it lacks, say) are not the
+// program's to show: they are dropped while it is up, all but a fatal one.
+class GuiForWriting {
+ public:
+  GuiForWriting() {
+    if (QCoreApplication::instance() != nullptr) return;
+    previous_handler_ = qInstallMessageHandler(DropMessage);
+    // The offscreen platform reads font files itself: where the system keeps
+    // them in one folder (Windows), it is told which, unless told already.
+    const std::filesystem::path fonts = platform::SystemFontFolder();
+    if (!fonts.empty() && !qEnvironmentVariableIsSet("QT_QPA_FONTDIR")) {
+      qputenv("QT_QPA_FONTDIR", QString::fromStdWString(fonts.wstring()).toLocal8Bit());
+    }
+    app_ = std::make_unique<QGuiApplication>(argc_, argv_.data());
+  }
+  ~GuiForWriting() {
+    if (!app_) return;
+    app_.reset();
+    qInstallMessageHandler(previous_handler_);
+  }
+  GuiForWriting(const GuiForWriting&) = delete;
+  GuiForWriting& operator=(const GuiForWriting&) = delete;
+  // Whether fonts can be drawn with: a GUI application, and at least one
+  // font family it found (without one the pages would come out blank).
+  static bool Ready() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr &&
+           !QFontDatabase::families().isEmpty();
+  }
+
+ private:
+  // QGuiApplication keeps references to these for its life.
+  std::array<char, 10> program_{"arrevance"};
+  std::array<char, 10> option_{"-platform"};
+  std::array<char, 10> platform_{"offscreen"};
+  std::array<char*, 4> argv_{program_.data(), option_.data(), platform_.data(), nullptr};
+  int argc_ = 3;
+  std::unique_ptr<QGuiApplication> app_;
+  QtMessageHandler previous_handler_ = nullptr;
+
+  // A fatal one (no platform plugin, say) ends the program: it is said.
+  static void DropMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) std::fprintf(stderr, "arrevance: %s\n", message.toLocal8Bit().constData());
+  }
+};
+
+class ReportDocument {
+ public:
+  ReportDocument(const PdfReport& report, QPaintDevice& device, const QFont& font) {
+    doc_.setDocumentMargin(0);
+    doc_.setDefaultFont(font);
+    // Laid out once, when it is all there (a table laid out again after
+    // every cell takes minutes for a few hundred rows).
+    QTextCursor cursor(&doc_);
+    cursor.beginEditBlock();
+    Header(cursor, report, font);
+    Variances(cursor, report, font);
+    Notes(cursor, report, font);
+    cursor.endEditBlock();
+    doc_.documentLayout()->setPaintDevice(&device);
+  }
+
+  QTextDocument& document() { return doc_; }
+
+ private:
+  static QTextCharFormat Bold(const QFont& font, double scale = 1.0) {
+    QTextCharFormat format;
+    QFont bold = font;
+    bold.setBold(true);
+    bold.setPointSizeF(font.pointSizeF() * scale);
+    format.setFont(bold);
+    return format;
+  }
+
+  // A line's height in the document's own units, in which its margins and
+  // paddings are given (the layout scales them to the device as it does
+  // the text).
+  static double LineHeight(const QFont& font) { return QFontMetricsF(font).height(); }
+
+  static QTextBlockFormat Spaced(double before) {
+    QTextBlockFormat format;
+    format.setTopMargin(before);
+    return format;
+  }
+
+  void Header(QTextCursor& cursor, const PdfReport& report, const QFont& font) {
+    const double line = LineHeight(font);
+    cursor.setBlockFormat(Spaced(0));
+    cursor.insertText(QString::fromUtf8(kPdfTitle), Bold(font, 1.6));
+    cursor.insertBlock(Spaced(line * 0.6), QTextCharFormat());
+    cursor.insertText(QStringLiteral("Database: ") + Q(report.database_path));
+    cursor.insertBlock(Spaced(0));
+    cursor.insertText(QStringLiteral("Checked: ") + Q(LocalDateTime(report.checked_at)));
+    cursor.insertBlock(Spaced(0));
+    cursor.insertText(Q(report.summary));
+    cursor.insertBlock(Spaced(line));
+  }
+
+  void Variances(QTextCursor& cursor, const PdfReport& report, const QFont& font) {
+    std::vector<const TenancyCheck*> rows;
+    for (const TenancyCheck& check : report.checks) {
+      if (check.Differs()) rows.push_back(&check);
+    }
+    if (rows.empty()) {
+      cursor.insertText(Q(kNoVariancesReport));
+      return;
+    }
+    QTextTableFormat format;
+    format.setHeaderRowCount(1);
+    format.setCellSpacing(0);
+    format.setCellPadding(LineHeight(font) * 0.15);
+    format.setBorder(0);
+    format.setTopMargin(LineHeight(font) * 0.5);
+    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    format.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 40),
+                                      QTextLength(QTextLength::PercentageLength, 20),
+                                      QTextLength(QTextLength::PercentageLength, 20),
+                                      QTextLength(QTextLength::PercentageLength, 20)});
+    QTextTable* table = cursor.insertTable(static_cast<int>(rows.size()) + 1, 4, format);
+    const std::array<const char*, 4> headings = {"Reference", "Recorded", "Calculated", "Difference"};
+    for (std::size_t c = 0; c < headings.size(); ++c) {
+      Cell(*table, 0, static_cast<int>(c), QString::fromUtf8(headings[c]), Bold(font));
+    }
+    const char sep = report.decimal_separator;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const int r = static_cast<int>(i) + 1;
+      const TenancyCheck& check = *rows[i];
+      Cell(*table, r, 0, Q(check.reference), {});
+      Cell(*table, r, 1, Q(check.stored.ToText(sep)), {});
+      Cell(*table, r, 2, Q(check.calculated.ToText(sep)), {});
+      Cell(*table, r, 3, Q(Difference(check, sep)), {});
+    }
+    cursor.movePosition(QTextCursor::End);
+  }
+
+  // Amounts (every column but the first) are aligned right; the heading row
+  // is shaded, and every other row lightly, to follow a row across.
+  static void Cell(QTextTable& table, int row, int column, const QString& text, const QTextCharFormat& format) {
+    QTextTableCell place = table.cellAt(row, column);
+    if (row == 0 || row % 2 == 0) {
+      QTextCharFormat shade = place.format();
+      shade.setBackground(QColor(row == 0 ? 0xDD : 0xF2, row == 0 ? 0xDD : 0xF2, row == 0 ? 0xDD : 0xF2));
+      place.setFormat(shade);
+    }
+    QTextCursor cell = place.firstCursorPosition();
+    QTextBlockFormat block;
+    block.setAlignment(column == 0 ? Qt::AlignLeft : Qt::AlignRight);
+    // A row is one line: it cannot be split between pages.
+    block.setNonBreakableLines(true);
+    cell.setBlockFormat(block);
+    cell.insertText(text, format);
+  }
+
+  void Notes(QTextCursor& cursor, const PdfReport& report, const QFont& font) {
+    const double line = LineHeight(font);
+    cursor.insertBlock(Spaced(line), QTextCharFormat());
+    cursor.insertText(Q(kNotesHeading), Bold(font));
+    for (const std::string& note : report.notes) {
+      cursor.insertBlock(Spaced(line * 0.25), QTextCharFormat());
+      cursor.insertText(Q(note));
+    }
+  }
+
+  QTextDocument doc_;
+};
+
+// Whether path names the database file itself (through links too).
+bool IsTheDatabase(const std::string& path, const std::string& database_path) {
+  if (database_path.empty()) return false;
+  const QFileInfo chosen(Q(path));
+  const QFileInfo database(Q(database_path));
+  return chosen.exists() && database.exists() && chosen.canonicalFilePath() == database.canonicalFilePath();
+}
+
+// Draws document's pages on writer, each with its page number under it.
+bool DrawPages(QPdfWriter& writer, const PdfReport& report, const QFont& font) {
+  QPainter painter;
+  if (!painter.begin(&writer)) return false;
+  const QRectF area(QPointF(0, 0), writer.pageLayout().paintRectPixels(writer.resolution()).size());
+  const double footer = QFontMetricsF(font, &writer).height() * 2;
+  ReportDocument content(report, writer, font);
+  QTextDocument& document = content.document();
+  const double body = area.height() - footer;
+  document.setPageSize(QSizeF(area.width(), body));
+  const int pages = document.pageCount();
+  for (int page = 0; page < pages; ++page) {
+    if (page > 0 && !writer.newPage()) return false;
+    painter.save();
+    painter.translate(0, -page * body);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(0, page * body, area.width(), body);
+    painter.setClipRect(context.clip);
+    document.documentLayout()->draw(&painter, context);
+    painter.restore();
+    painter.setFont(font);
+    painter.drawText(QRectF(0, body, area.width(), footer), Qt::AlignHCenter | Qt::AlignBottom,
+                     Q(PageNumberText(page + 1, pages)));
+  }
+  return painter.end();
+}
+
+}  // namespace
+
+PaperSize PaperSizeOf(const QLocale& locale) {
+  if (locale.measurementSystem() == QLocale::ImperialUSSystem) return PaperSize::kLetter;
+  const QLocale::Territory territory = locale.territory();
+  const bool letter = std::find(kLetterTerritories.begin(), kLetterTerritories.end(), territory) !=
+                      kLetterTerritories.end();
+  return letter ? PaperSize::kLetter : PaperSize::kA4;
+}
+
+PaperSize SystemPaperSize() { return PaperSizeOf(QLocale::system()); }
+
+std::string PageNumberText(int page, int pages) {
+  return "Page " + std::to_string(page) + " of " + std::to_string(pages);
+}
+
+std::optional<std::string> WriteReportPdf(const PdfReport& report, const std::string& path, PaperSize paper) {
+  assert(report.decimal_separator < '0' || report.decimal_separator > '9');
+  if (IsTheDatabase(path, report.database_path)) {
+    return std::string("it is the database the report came from");
+  }
+  const GuiForWriting gui;
+  if (!GuiForWriting::Ready()) return std::string("no font was found to draw the report with");
+
+  // Drawn in memory first, then saved whole (saved_file.h).
+  QBuffer pdf;
+  pdf.open(QIODevice::WriteOnly);
+  {
+    QPdfWriter writer(&pdf);
+    writer.setPageSize(QPageSize(paper == PaperSize::kLetter ? QPageSize::Letter : QPageSize::A4));
+    writer.setPageMargins(QMarginsF(18, 18, 18, 14), QPageLayout::Millimeter);
+    writer.setTitle(QString::fromUtf8(kPdfTitle) + QStringLiteral(": ") + Q(report.database_path));
+    writer.setCreator(QStringLiteral("Arrevance ") + QString::fromUtf8(kProgramVersion));
+    QFont font;
+    font.setPointSizeF(10);
+    // Letters as they are: no ligature stands for "ff" or "fi", so that the
+    // text copied or searched in the file is the text written.
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    if (!DrawPages(writer, report, font)) return std::string("the PDF could not be drawn");
+  }
+  return SaveWholeFile(Q(path), pdf.data());
+}
+
+}  // namespace arrevance

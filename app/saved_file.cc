@@ -1,0 +1,31 @@
+#include "app/saved_file.h"
+
+#include <QSaveFile>
+
+namespace arrevance {
+
+std::optional<std::string> SaveWholeFile(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return file.errorString().toStdString();
+  qint64 written = 0;
+  while (written < bytes.size()) {
+    // After a short write the next one says why.
+    const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+    if (n <= 0) {
+      const std::string reason = file.errorString().toStdString();
+      file.cancelWriting();
+      return reason;
+    }
+    written += n;
+  }
+  // What is still buffered is written before the file takes its name.
+  if (!file.flush()) {
+    const std::string reason = file.errorString().toStdString();
+    file.cancelWriting();
+    return reason;
+  }
+  if (!file.commit()) return file.errorString().toStdString();
+  return std::nullopt;
+}
+
+}  // namespace arrevance

@@ -1,0 +1,25 @@
+// A file saved whole or not at all: the bytes go to a temporary file beside
+// the one named (QSaveFile), which takes its name only once every byte has
+// been written; a file that was there keeps its contents until then, and a
+// failure part-way leaves it as it was and nothing else behind.
+//
+// Every byte written is checked, a short write too: QSaveFile by itself
+// takes a write the system cut short (a full disk, a limit on file sizes)
+// for a complete one, and would give the file its name unfinished.
+#ifndef ARREVANCE_APP_SAVED_FILE_H_
+#define ARREVANCE_APP_SAVED_FILE_H_
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <string>
+
+namespace arrevance {
+
+// Saves bytes as the file at path. Nothing when it is saved, or what kept it
+// from being saved ("No such file or directory", ...).
+std::optional<std::string> SaveWholeFile(const QString& path, const QByteArray& bytes);
+
+}  // namespace arrevance
+
+#endif  // ARREVANCE_APP_SAVED_FILE_H_

@@ -1,0 +1,7 @@
+#include "data/jet/reader_hooks.h"
+
+namespace arrevance::jet {
+
+void AfterReaderConfined() {}
+
+}  // namespace arrevance::jet

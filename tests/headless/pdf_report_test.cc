@@ -1,0 +1,314 @@
+// The report as PDF (arrevance --check --pdf FILE), read back with poppler's
+// pdftotext and pdfinfo: the header, every variance in the table's order,
+// the notes, a page number on every page and the table's heading on every
+// page it continues on; the paper each locale prints on; and a file that
+// cannot be written, which leaves nothing behind and says why.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/report_pdf.h"
+#include "tests/support/headless_fixture.h"
+#include "tests/support/program_run.h"
+#include "tests/support/property_database.h"
+
+namespace arrevance {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using test_support::Day;
+using test_support::InstalledProgram;
+using test_support::ProgramRun;
+using test_support::PropertyDatabase;
+using test_support::TempFolder;
+
+std::string Slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What a poppler tool prints for arguments.
+std::string Poppler(const std::string& tool, const std::vector<std::string>& arguments,
+                    const std::filesystem::path& folder) {
+  const std::filesystem::path out = folder / (tool + ".txt");
+  std::string command = tool;
+  for (const std::string& argument : arguments) command += " '" + argument + "'";
+  command += " > '" + out.string() + "' 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  return Slurp(out);
+}
+
+// The text with every run of white space made one blank.
+std::string Flat(const std::string& text) {
+  std::string flat;
+  for (const char c : text) {
+    const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f';
+    if (!blank) {
+      flat += c;
+    } else if (!flat.empty() && flat.back() != ' ') {
+      flat += ' ';
+    }
+  }
+  return flat;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (const char c : text) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else if (c != '\r') {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// kCount open tenancies that each differ (recorded 100, calculated 89.5;
+// T007 with a credit besides), and a receipt of no tenancy: several pages.
+constexpr int kCount = 130;
+
+std::string Reference(int i) {
+  std::string digits = std::to_string(i);
+  return "T" + std::string(3 - digits.size(), '0') + digits;
+}
+
+PropertyDatabase ManyVariances() {
+  PropertyDatabase db;
+  db.RentGroup("RENT").Group("RENT", false);
+  for (int i = 1; i <= kCount; ++i) {
+    const std::string reference = Reference(i);
+    db.Tenancy(reference).Period(reference, Day(0), "100", "0", "0", "0").Receipt(reference, "RENT", "10.5");
+  }
+  db.Period("T007", Day(31), "-20", "0", "0", "0");
+  db.Receipt("X99", "RENT", "5");
+  return db;
+}
+
+class PdfReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (test_support::FindOnPath("pdftotext").empty() || test_support::FindOnPath("pdfinfo").empty()) {
+      GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) are not installed";
+    }
+  }
+
+  std::string Info(const std::filesystem::path& pdf) { return Poppler("pdfinfo", {pdf.string()}, data_.path()); }
+  int Pages(const std::filesystem::path& pdf) {
+    std::smatch match;
+    const std::string info = Info(pdf);
+    if (!std::regex_search(info, match, std::regex("Pages:\\s+(\\d+)"))) return 0;
+    return std::stoi(match[1]);
+  }
+  // One page's text (0: all of them), laid out as on the page.
+  std::string Text(const std::filesystem::path& pdf, int page = 0) {
+    std::vector<std::string> arguments = {"-layout"};
+    if (page > 0) arguments.insert(arguments.end(), {"-f", std::to_string(page), "-l", std::to_string(page)});
+    arguments.insert(arguments.end(), {pdf.string(), "-"});
+    return Poppler("pdftotext", arguments, data_.path());
+  }
+
+  TempFolder install_;
+  TempFolder data_;
+  InstalledProgram program_{install_.path()};
+};
+
+TEST_F(PdfReportTest, HoldsTheHeaderEveryVarianceTheNotesAndPageNumbers) {
+  const std::filesystem::path database = data_.path() / "property.mdb";
+  ManyVariances().Write(database);
+  const std::filesystem::path pdf = data_.path() / "report.pdf";
+
+  const ProgramRun run = program_.Run({"--check", "--summary", "--notes", "--pdf", pdf.string(),
+                                       database.string()});
+  ASSERT_EQ(run.status, kExitVariancesListed) << run.err;
+  EXPECT_EQ(run.err, "");
+
+  const int pages = Pages(pdf);
+  ASSERT_GE(pages, 3);
+  const std::string text = Text(pdf);
+  EXPECT_THAT(text, HasSubstr(kPdfTitle));
+  EXPECT_THAT(text, HasSubstr("Database: " + database.string()));
+  EXPECT_TRUE(std::regex_search(text, std::regex("Checked: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d")));
+  // The summary and the notes as the terminal showed them.
+  const std::vector<std::string> out = Lines(run.out);
+  const auto summary = std::find_if(out.begin(), out.end(), [](const std::string& line) {
+    return line.rfind("Checked 130 open tenancies", 0) == 0;
+  });
+  ASSERT_NE(summary, out.end()) << run.out;
+  EXPECT_THAT(text, HasSubstr(*summary));
+  const auto heading = std::find(out.begin(), out.end(), "Notes on the data:");
+  ASSERT_NE(heading, out.end());
+  ASSERT_EQ(out.end() - heading, 3) << run.out;  // the credit and the receipt of no tenancy
+  const std::string flat = Flat(text);
+  for (auto note = heading; note != out.end(); ++note) EXPECT_THAT(flat, HasSubstr(Flat(*note)));
+  EXPECT_LT(flat.find("Notes on the data:"), flat.find(Flat(*(heading + 1))));
+
+  // Every variance, whole on one line of one page, in the report's order;
+  // the table's heading at the top of each page that holds rows.
+  const std::regex row("^\\s*(T\\d{3})\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)\\s*$");
+  const std::regex table_heading("^\\s*Reference\\s+Recorded\\s+Calculated\\s+Difference\\s*$");
+  int next = 1;
+  for (int page = 1; page <= pages; ++page) {
+    const std::string page_text = Text(pdf, page);
+    EXPECT_THAT(page_text, HasSubstr("Page " + std::to_string(page) + " of " + std::to_string(pages)));
+    bool rows_here = false;
+    bool heading_first = false;
+    for (const std::string& line : Lines(page_text)) {
+      std::smatch match;
+      if (std::regex_match(line, table_heading)) {
+        heading_first = !rows_here;
+        continue;
+      }
+      if (!std::regex_match(line, match, row)) continue;
+      rows_here = true;
+      ASSERT_EQ(match[1], Reference(next)) << line;
+      const bool credit = next == 7;
+      EXPECT_EQ(match[2], credit ? "80" : "100") << line;
+      EXPECT_EQ(match[3], credit ? "109.5" : "89.5") << line;
+      EXPECT_EQ(match[4], credit ? "29.5" : "-10.5") << line;
+      ++next;
+    }
+    if (rows_here) {
+      EXPECT_TRUE(heading_first) << "page " << page;
+    }
+  }
+  EXPECT_EQ(next, kCount + 1);
+}
+
+TEST_F(PdfReportTest, PaperAndAmountsFollowTheLocale) {
+  const std::filesystem::path database = data_.path() / "property.mdb";
+  ManyVariances().Write(database);
+  const struct {
+    const char* locale;
+    const char* paper;
+    const char* amount;  // T001's difference
+  } cases[] = {{"en_US.UTF-8", "(letter)", "-10.5"}, {"de_DE.UTF-8", "(A4)", "-10,5"},
+               {"en_GB.UTF-8", "(A4)", "-10.5"}};
+  for (const auto& c : cases) {
+    const std::filesystem::path pdf = data_.path() / (std::string(c.locale) + ".pdf");
+    const ProgramRun run = program_.RunInLocale({"--check", "--pdf", pdf.string(), database.string()}, c.locale);
+    ASSERT_EQ(run.status, kExitVariancesListed) << c.locale << run.err;
+    EXPECT_THAT(Info(pdf), HasSubstr(c.paper)) << c.locale;
+    EXPECT_TRUE(std::regex_search(Text(pdf, 1), std::regex("T001\\s+100\\s+89.5\\s+" + std::string(c.amount))))
+        << c.locale;
+  }
+}
+
+TEST(PaperSizeTest, LetterWhereTheTerritoryPrintsOnItA4Elsewhere) {
+  const struct {
+    const char* locale;
+    PaperSize paper;
+  } cases[] = {{"en_US", PaperSize::kLetter}, {"es_US", PaperSize::kLetter}, {"en_CA", PaperSize::kLetter},
+               {"fr_CA", PaperSize::kLetter}, {"es_MX", PaperSize::kLetter}, {"en_PH", PaperSize::kLetter},
+               {"es_CL", PaperSize::kLetter}, {"en_GB", PaperSize::kA4},    {"de_DE", PaperSize::kA4},
+               {"fr_FR", PaperSize::kA4},     {"ja_JP", PaperSize::kA4},    {"en_AU", PaperSize::kA4},
+               {"C", PaperSize::kA4}};
+  for (const auto& c : cases) EXPECT_EQ(PaperSizeOf(QLocale(QString::fromUtf8(c.locale))), c.paper) << c.locale;
+}
+
+TEST_F(PdfReportTest, FileThatCannotBeWrittenIsSaidAndLeavesNothingBehind) {
+  const std::filesystem::path database = data_.path() / "property.mdb";
+  ManyVariances().Write(database);
+  const std::filesystem::path folder = data_.path() / "out";
+  std::filesystem::create_directory(folder);
+  const std::filesystem::path kept = folder / "kept.pdf";
+  { std::ofstream(kept) << "the report of last month"; }
+  std::filesystem::create_directory(folder / "a-folder.pdf");
+  const auto listing = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  // The sizes of the whole file and of the report on standard output, for a
+  // limit on the size of files between them.
+  const std::filesystem::path whole = data_.path() / "whole.pdf";
+  const ProgramRun written = program_.Run({"--check", "--pdf", whole.string(), database.string()});
+  ASSERT_EQ(written.status, kExitVariancesListed) << written.err;
+  const std::uintmax_t size = std::filesystem::file_size(whole);
+  ASSERT_LT(written.out.size() + 4096, size);
+  // In the 512-byte blocks of the shell's ulimit.
+  const std::string blocks = std::to_string((written.out.size() + size) / 2 / 512);
+  const std::vector<std::string> before = listing();
+
+  const struct {
+    const char* name;
+    std::filesystem::path pdf;
+    std::vector<std::string> prefix;
+    const char* reason;
+  } cases[] = {
+      {"a missing folder", folder / "missing" / "report.pdf", {}, "No such file or directory"},
+      {"a folder", folder / "a-folder.pdf", {}, ""},
+      {"the database itself", database, {}, "it is the database the report came from"},
+      // Files may not grow past half-way between the report on standard
+      // output and the PDF file: the writing fails part-way.
+      {"a write cut short", kept,
+       {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f " + blocks + "; exec \"$0\" \"$@\""}, "File too large"},
+  };
+  const std::string database_bytes = Slurp(database);
+  for (const auto& c : cases) {
+    const ProgramRun run = program_.Run({"--check", "--pdf", c.pdf.string(), database.string()}, c.prefix);
+    EXPECT_EQ(run.status, kExitPdfNotWritten) << c.name << ": " << run.err << " (files up to " << blocks
+                                              << " blocks; the PDF is " << size << " bytes)";
+    EXPECT_THAT(run.out, HasSubstr("T130 will change from 100 owing to 89.5 owing.")) << c.name;
+    EXPECT_THAT(run.err, HasSubstr("The report could not be written as PDF to\n" + c.pdf.string() + "\n"))
+        << c.name;
+    EXPECT_THAT(run.err, HasSubstr(c.reason)) << c.name;
+    EXPECT_EQ(listing(), before) << c.name;
+  }
+  EXPECT_EQ(Slurp(kept), "the report of last month");
+  EXPECT_EQ(Slurp(database), database_bytes);
+}
+
+TEST_F(PdfReportTest, CheckNotCompletedWritesNoFile) {
+  PropertyDatabase db = ManyVariances();
+  db.Without("rent_periods");
+  const std::filesystem::path database = data_.path() / "property.mdb";
+  db.Write(database);
+  const std::filesystem::path pdf = data_.path() / "report.pdf";
+
+  // As the report and as CSV.
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--check", "--pdf", pdf.string(), database.string()},
+        std::vector<std::string>{"--check", "--csv", "--pdf", pdf.string(), database.string()}}) {
+    const ProgramRun run = program_.Run(arguments);
+    EXPECT_EQ(run.status, kExitNotChecked) << arguments[1];
+    EXPECT_THAT(run.err, HasSubstr("No PDF report was written: the check could not be completed.")) << arguments[1];
+    EXPECT_FALSE(std::filesystem::exists(pdf)) << arguments[1];
+  }
+}
+
+TEST_F(PdfReportTest, CleanCheckSaysSoInPlaceOfTheTable) {
+  PropertyDatabase db;
+  db.RentGroup("RENT").Group("RENT", false).Tenancy("T1").Period("T1", Day(0), "100", "0", "100", "0");
+  db.Receipt("T1", "RENT", "100");
+  const std::filesystem::path database = data_.path() / "property.mdb";
+  db.Write(database);
+  const std::filesystem::path pdf = data_.path() / "report.pdf";
+
+  const ProgramRun run = program_.Run({"--check", "--pdf", pdf.string(), database.string()});
+
+  ASSERT_EQ(run.status, kExitNoVariances) << run.err;
+  const std::string flat = Flat(Text(pdf));
+  EXPECT_THAT(flat, HasSubstr("Checked 1 open tenancies: 0 differ. Recorded owing 0, calculated owing 0."));
+  EXPECT_THAT(flat, HasSubstr("No variances found in your database Notes on the data: Nothing to note."));
+  EXPECT_THAT(flat, Not(HasSubstr("Reference")));
+  EXPECT_THAT(flat, HasSubstr("Page 1 of 1"));
+}
+
+}  // namespace
+}  // namespace arrevance

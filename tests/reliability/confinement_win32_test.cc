@@ -1,0 +1,106 @@
+// The reader's confinement on Windows: the parent starts it in a job that
+// holds one process and keeps it off the desktop, under a restricted token
+// (no privileges, low integrity); the reader built for the tests
+// (confined_reader_hooks.cc) looks at its own job and token and tries to
+// start a second process. Wine keeps a job's settings but enforces none of
+// its limits, and keeps no integrity levels: there those cases say so and
+// skip.
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/child_process.h"
+#include "platform/read_only_file.h"
+#include "platform/system.h"
+#include "tests/errors/log_test_support.h"
+#include "tests/fuzz/seed_databases.h"
+#include "tests/reliability/confined_reader_calls.h"
+
+namespace arrevance::test_support {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool UnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+class ConfinementTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    file_ = folder_.path() / "property.mdb";
+    fuzz::WritePropertySeed(file_);
+  }
+  void TearDown() override { (void)platform::SetEnvironment("CONFINED_READER_CALL", std::nullopt); }
+
+  struct Run {
+    std::uint32_t status = 0;
+    std::string gaps;
+  };
+
+  // Runs the reader built for the tests on the file's catalog with
+  // CONFINED_READER_CALL=call; its exit status.
+  Run RunReader(const std::string& call) {
+    EXPECT_TRUE(platform::SetEnvironment("CONFINED_READER_CALL", call));
+    platform::OpenError open_error;
+    const platform::ReadOnlyFile file = platform::ReadOnlyFile::Open(file_.string(), open_error);
+    platform::StartError error;
+    std::unique_ptr<platform::ChildProcess> child = platform::ChildProcess::Start(
+        ARREVANCE_CONFINED_READER, file, {"0", "30", file_.string(), "catalog"}, {}, error);
+    EXPECT_TRUE(child != nullptr);
+    if (!child) return {};
+    // Its output is left unread: the catalog of the seed fits in the pipe.
+    const std::optional<platform::ChildEnd> end = child->Reap(true);
+    EXPECT_TRUE(end && end->exited);
+    return {end ? end->status : 0, child->confinement_gaps()};
+  }
+
+  TempFolder folder_;
+  fs::path file_;
+};
+
+TEST_F(ConfinementTest, TheReaderKeepsItsThreads) {
+  EXPECT_EQ(RunReader("thread").status, static_cast<std::uint32_t>(kCallMade));
+}
+
+TEST_F(ConfinementTest, TheReaderIsInAJobOfOneProcessWithoutTheDesktop) {
+  const Run run = RunReader("job");
+  if (UnderWine() && run.status == static_cast<std::uint32_t>(kCallUnanswered)) {
+    GTEST_SKIP() << "Wine does not tell a process the limits of its own job (gaps: "
+                 << (run.gaps.empty() ? "none" : run.gaps) << ")";
+  }
+  EXPECT_EQ(run.status, static_cast<std::uint32_t>(kCallMade)) << run.gaps;
+}
+
+TEST_F(ConfinementTest, TheReaderCannotStartAnotherProcess) {
+  const Run run = RunReader("spawn");
+  if (UnderWine() && run.status == static_cast<std::uint32_t>(kCallMade)) {
+    GTEST_SKIP() << "Wine does not enforce a job's limit on its processes";
+  }
+  EXPECT_EQ(run.status, static_cast<std::uint32_t>(kCallRefused));
+}
+
+TEST_F(ConfinementTest, TheReaderRunsWithARestrictedToken) {
+  const Run run = RunReader("token");
+  if (UnderWine()) {
+    // Whatever Wine makes of the token, the reader still starts and says why
+    // where a step was refused.
+    std::cout << "under Wine: token check " << run.status << ", gaps: "
+              << (run.gaps.empty() ? "none" : run.gaps) << "\n";
+    EXPECT_TRUE(run.status == static_cast<std::uint32_t>(kCallMade) ||
+                run.status == static_cast<std::uint32_t>(kCallRefused));
+    return;
+  }
+  EXPECT_EQ(run.gaps, "");
+  EXPECT_EQ(run.status, static_cast<std::uint32_t>(kCallMade));
+}
+
+}  // namespace
+}  // namespace arrevance::test_support
