@@ -12,21 +12,21 @@
 
 #include "analysis/check_statements.h"
 #include "analysis/set_reading.h"
-#include "data/ole_date.h"
-#include "data/sql/case_fold.h"
-#include "errors/program_error.h"
+#include "base/ole_date.h"
+#include "base/program_error.h"
+#include "data/text_comparison.h"
 
 namespace arrevance {
 
 namespace {
 
 // The key under which the engine's "=" finds a text: its case folding.
-std::string Key(std::string_view text) { return sql::FoldCase(text); }
+std::string Key(std::string_view text) { return FoldLetterCase(text); }
 
 // The key with trailing blanks ignored too.
 std::string LooseKey(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return sql::FoldCase(text);
+  return FoldLetterCase(text);
 }
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
@@ -69,7 +69,7 @@ class NoteFinder {
   // read (reported).
   bool Walk(std::string_view statement, const std::function<void(const RecordSet&)>& row) {
     RecordSet handle;
-    if (!OpenForReading(database_, handle, statement)) return Failed();
+    if (!OpenStatement(database_, handle, statement)) return Failed();
     while (!IsSetAtEnd(handle)) {
       row(handle);
       MoveToNext(handle);

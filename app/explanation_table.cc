@@ -5,7 +5,7 @@
 #include <cctype>
 #include <optional>
 
-#include "data/ole_date.h"
+#include "base/ole_date.h"
 
 namespace arrevance {
 
@@ -140,11 +140,11 @@ std::string ExplainFailureText(ExplainOutcome outcome, std::string_view referenc
     case ExplainOutcome::kNoSuchTenancy:
       return "No open tenancy has the reference '" + std::string(reference) + "'.";
     case ExplainOutcome::kTenanciesNotRead:
-      return ExplainUnreadTableText("tenancy");
+      return ExplainUnreadTableText(CheckTable::kTenancy);
     case ExplainOutcome::kRentPeriodsNotRead:
-      return ExplainUnreadTableText("rent_periods");
+      return ExplainUnreadTableText(CheckTable::kRentPeriods);
     case ExplainOutcome::kReceiptsNotRead:
-      return ExplainUnreadTableText("revenues");
+      return ExplainUnreadTableText(CheckTable::kRevenues);
     case ExplainOutcome::kRowsNotMatched:
       return "The rent periods of '" + std::string(reference) +
              "' did not read the same twice (the database may be in use and changing); try again.";
@@ -155,8 +155,9 @@ std::string ExplainFailureText(ExplainOutcome outcome, std::string_view referenc
   return {};
 }
 
-std::string ExplainUnreadTableText(std::string_view table) {
-  return "The tenancy could not be explained: the table '" + std::string(table) + "' could not be read.";
+std::string ExplainUnreadTableText(CheckTable table) {
+  return "The tenancy could not be explained: the table '" + std::string(TableName(table)) +
+         "' could not be read.";
 }
 
 std::string ExplanationDate(OleDate date) {

@@ -13,16 +13,15 @@
 #include "app/explanation_table.h"
 #include "app/notes_text.h"
 #include "app/report_csv.h"
+#include "app/top_level_error.h"
+#include "base/program_error.h"
 #include "data/database.h"
 #include "errors/error_report.h"
-#include "errors/program_error.h"
 #include "settings/database_location.h"
 
 namespace arrevance {
 
 namespace {
-
-inline constexpr const char* kUnableToStartMessage = "Unable to start ostrelle database.";
 
 std::string TrimTrailingLineEnds(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -40,12 +39,6 @@ std::string StartFailureAdvice(bool searched, const SettingsStore& settings,
   std::string advice;
   if (searched) advice = DatabaseSearchText(settings, program_folder) + "\r\n";
   return advice + kNameADatabaseAdvice;
-}
-
-std::string ProgramErrorText(const ProgramError& error) {
-  std::string text = std::to_string(error.number()) + " - " + error.description();
-  if (!error.tenancy().empty()) text += "\r\nWhile checking tenancy " + error.tenancy() + ".";
-  return text;
 }
 
 std::string WithPlatformLineEnds(std::string_view text) {
@@ -93,8 +86,8 @@ int OnStartedDatabase(const std::optional<std::string>& database, HeadlessStream
       return kExitNotChecked;
     }
     return body(shared, messages, path);
-  } catch (const ProgramError& error) {
-    messages.ShowMessage(ProgramErrorText(error));
+  } catch (...) {
+    ShowCurrentFailure(messages);
     return kExitUnhandledError;
   }
 }
@@ -132,7 +125,7 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
     const std::time_t checked_at = setting.clock.Now();
     if (progress != nullptr) progress->Erase();
     if (format == ReportFormat::kCsv) {
-      if (!result.completed) {
+      if (!result.completed()) {
         messages.ShowMessage(result.report);
         if (extras.pdf) messages.ShowMessage(kNoPdfWritten);
         return kExitNotChecked;
@@ -142,20 +135,20 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
       std::string report = WithPlatformLineEnds(result.report);
       if (!report.empty() && report.back() != '\n') report += '\n';
       streams.out << report;
-      if (result.completed && extras.summary) {
+      if (result.completed() && extras.summary) {
         streams.out << '\n' << SummaryLine(SummariseChecks(result.checks)) << '\n';
       }
     }
     // The notes are found once, for the terminal and the PDF file alike.
     const bool pdf = extras.pdf.has_value();
     std::optional<DataNotes> notes;
-    if (result.completed && (pdf || (extras.notes && format == ReportFormat::kText))) {
+    if (result.completed() && (pdf || (extras.notes && format == ReportFormat::kText))) {
       streams.out.flush();
       notes = FindDataNotes(shared, context, result.checks, LocaleDecimalSeparator());
     }
     if (notes && extras.notes && format == ReportFormat::kText) streams.out << '\n' << NotesText(*notes);
     streams.out.flush();
-    if (!result.completed) {
+    if (!result.completed()) {
       if (pdf) messages.ShowMessage(kNoPdfWritten);
       return kExitNotChecked;
     }
@@ -170,9 +163,9 @@ int RunHeadlessExplain(std::string_view reference, const std::optional<std::stri
   return OnStartedDatabase(database, streams, setting, [&](SharedDatabase& shared, MessageSink& messages,
                                                            const std::string& /*path*/) {
     AnalysisContext context;
-    const ContextLoad load = LoadAnalysisContext(shared, context);
-    if (!load.loaded) {
-      messages.ShowMessage(ExplainUnreadTableText(load.unread_table));
+    const ReadOutcome load = LoadAnalysisContext(shared, context);
+    if (!load.read()) {
+      messages.ShowMessage(ExplainUnreadTableText(load.unread_table()));
       return kExitNotChecked;
     }
     ExplainResult result;

@@ -17,9 +17,10 @@
 #include "app/command_line.h"
 #include "app/headless.h"
 #include "app/terminal_progress.h"
+#include "app/top_level_error.h"
 #include "app/version.h"
-#include "errors/clock.h"
-#include "errors/error_report.h"
+#include "base/clock.h"
+#include "base/program_folder.h"
 #include "platform/system.h"
 #include "settings/settings_file.h"
 
@@ -128,8 +129,9 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argument_texts.begin(), argument_texts.end());
   try {
     return Run(program, ParseCommandLine(arguments), argc, argv);
-  } catch (const std::exception& error) {
-    std::cerr << program << ": " << error.what() << "\n\n";
+  } catch (...) {
+    StreamMessageSink messages(std::cerr);
+    ShowCurrentFailure(messages);
     return kExitUnhandledError;
   }
 }

@@ -25,10 +25,10 @@
 #include <string_view>
 
 #include "analysis/data_notes.h"
-#include "analysis/money.h"
+#include "base/money.h"
 #include "app/saved_file.h"
 #include "app/version.h"
-#include "errors/program_error.h"
+#include "base/program_error.h"
 #include "platform/system.h"
 
 namespace arrevance {

@@ -2,12 +2,13 @@
 
 #include <new>
 
+#include "base/file_exists.h"
+#include "base/program_error.h"
 #include "data/engine_error.h"
 #include "data/jet/isolated_jet_file.h"
 #include "data/jet/jet_file.h"
 #include "data/open_database.h"
-#include "errors/file_exists.h"
-#include "errors/program_error.h"
+#include "data/sql/syntax/lexer.h"
 
 namespace arrevance {
 namespace {
@@ -172,53 +173,26 @@ std::string PrepareStatement(std::string_view statement) {
   }
   std::string out;
   out.reserve(statement.size());
-  auto is_word = [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-           u == '_' || u >= 0x80;
-  };
-  std::size_t i = 0;
-  const std::size_t n = statement.size();
-  while (i < n) {
-    const char c = statement[i];
-    if (c == '\'' || c == '"') {
-      // A literal, to its closing quote; a doubled quote stays inside.
-      std::size_t j = i + 1;
-      while (j < n) {
-        if (statement[j] == c) {
-          if (j + 1 < n && statement[j + 1] == c) {
-            j += 2;
-            continue;
-          }
-          ++j;
-          break;
-        }
-        ++j;
-      }
-      out.append(statement.substr(i, j - i));
-      i = j;
-    } else if (c == '[') {
-      const std::size_t close = statement.find(']', i + 1);
-      const std::size_t j = close == std::string_view::npos ? n : close + 1;
-      out.append(statement.substr(i, j - i));
-      i = j;
-    } else if (is_word(c)) {
-      std::size_t j = i;
-      while (j < n && is_word(statement[j])) ++j;
-      const std::string_view word = statement.substr(i, j - i);
-      if (word == "false") {
-        out.append("0");
-      } else if (word == "true") {
-        out.append("-1");
-      } else {
-        out.append(word);
-      }
-      i = j;
-    } else {
-      out.push_back(c);
-      ++i;
+  // What lies between the tokens (blanks) is kept as it is; so is every
+  // token but the two words, and everything from a bad token on.
+  std::size_t copied = 0;
+  for (const sql::Token& token : sql::Tokenize(statement)) {
+    if (token.kind == sql::TokenKind::kBad || token.kind == sql::TokenKind::kBadText ||
+        token.kind == sql::TokenKind::kBadDate) {
+      break;
+    }
+    out.append(statement.substr(copied, token.end - copied));
+    copied = token.end;
+    // A word straight after a digit ("1true") is not a whole word.
+    const char before = token.begin == 0 ? ' ' : statement[token.begin - 1];
+    const bool whole_word = token.kind == sql::TokenKind::kWord && (before < '0' || before > '9');
+    if (whole_word && token.raw == "false") {
+      out.replace(out.size() - token.raw.size(), token.raw.size(), "0");
+    } else if (whole_word && token.raw == "true") {
+      out.replace(out.size() - token.raw.size(), token.raw.size(), "-1");
     }
   }
+  out.append(statement.substr(copied));
   return out;
 }
 

@@ -9,7 +9,7 @@
 #include <limits>
 #include <system_error>
 
-#include "errors/program_error.h"
+#include "base/program_error.h"
 
 namespace arrevance {
 namespace {

@@ -7,31 +7,10 @@
 #include <cstdio>
 #include <system_error>
 
-#include "data/ole_date.h"
-#include "errors/program_error.h"
+#include "base/ole_date.h"
+#include "base/program_error.h"
 
 namespace arrevance {
-
-std::string_view ValueTypeName(ValueType type) {
-  switch (type) {
-    case ValueType::kBoolean: return "Yes/No";
-    case ValueType::kByte: return "Byte";
-    case ValueType::kInteger: return "Integer";
-    case ValueType::kLong: return "Long Integer";
-    case ValueType::kLargeNumber: return "Large Number";
-    case ValueType::kCurrency: return "Currency";
-    case ValueType::kDecimal: return "Decimal";
-    case ValueType::kSingle: return "Single";
-    case ValueType::kDouble: return "Double";
-    case ValueType::kDateTime: return "Date/Time";
-    case ValueType::kDateTimeExtended: return "Date/Time Extended";
-    case ValueType::kText: return "Text";
-    case ValueType::kMemo: return "Memo";
-    case ValueType::kBinary: return "Binary";
-    case ValueType::kUndecodable: return "Undecodable";
-  }
-  return "Unknown";
-}
 
 Value Value::Null(ValueType type) {
   Value v;
@@ -169,11 +148,6 @@ bool Value::IsNumber() const {
 bool Value::IsText() const { return type_ == ValueType::kText || type_ == ValueType::kMemo; }
 
 bool Value::IsBinary() const { return type_ == ValueType::kBinary; }
-
-bool Value::AsBoolean() const {
-  assert(!null_ && type_ == ValueType::kBoolean);
-  return integer_ != 0;
-}
 
 std::int64_t Value::AsInteger() const {
   assert(!null_ && IsIntegral());
@@ -357,7 +331,7 @@ std::optional<double> OleDateOfExtendedDate(std::string_view text) {
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return std::nullopt;
   const std::optional<double> midnight = OleDateFromCivil(day);
   if (!midnight) return std::nullopt;
-  const std::int64_t ticks = (std::int64_t{hour} * 3600 + minute * 60 + second) * kTicksPerSecond + fraction;
+  const std::int64_t ticks = (std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second) * kTicksPerSecond + fraction;
   const double time = static_cast<double>(ticks) / static_cast<double>(kTicksPerDay);
   // The time of day counts forward from midnight, before 1899-12-30 too.
   return *midnight >= 0 ? *midnight + time : *midnight - time;

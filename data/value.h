@@ -21,7 +21,7 @@
 #include <string_view>
 
 
-#include "analysis/money.h"
+#include "base/money.h"
 #include "data/decimal.h"
 
 namespace arrevance {
@@ -43,9 +43,6 @@ enum class ValueType : std::uint8_t {
   kBinary,
   kUndecodable,
 };
-
-// The type's name as Access calls it: "Yes/No", "Byte", "Integer", ...
-std::string_view ValueTypeName(ValueType type);
 
 class Value {
  public:
@@ -80,7 +77,6 @@ class Value {
   bool IsBinary() const;    // Binary
 
   // REQUIRES: !IsNull() and the kind named.
-  bool AsBoolean() const;            // Boolean
   std::int64_t AsInteger() const;    // integral; a Boolean gives -1 or 0
   Money AsCurrency() const;          // Currency
   const arrevance::Decimal& AsDecimal() const;  // Decimal

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "errors/file_exists.h"
+#include "base/file_exists.h"
 #include "settings/registry_reader.h"
 #include "settings/wine_paths.h"
 

@@ -68,7 +68,7 @@ std::optional<std::string> FindEntry(const fs::path& folder, const std::string& 
 // The folder a dosdevices entry leads to: the link's target, a relative one
 // taken from the dosdevices folder.
 fs::path FollowDriveLink(const fs::path& dosdevices, const std::string& entry) {
-  const fs::path link = dosdevices / entry;
+  fs::path link = dosdevices / entry;
   std::error_code ec;
   if (!fs::is_symlink(fs::symlink_status(link, ec))) return link;
   fs::path target = fs::read_symlink(link, ec);

@@ -26,10 +26,10 @@
 #include <utility>
 
 #include "analysis/check_summary.h"
+#include "app/top_level_error.h"
 #include "app/window/path_label.h"
 #include "app/window/report_actions.h"
 #include "app/window/screen_text.h"
-#include "app/window/top_level_error.h"
 #include "app/window/twips.h"
 
 // The icons' resource is in a static library: it is registered by hand.
@@ -53,8 +53,6 @@ constexpr int kTextGap = kText1.top - kLblDatabase.bottom();           // lblDat
 constexpr int kTextRightMargin = kClientWidth - kText1.right();        // Text1 to the edge
 constexpr int kButtonGap = kCmdExit.top - kText1.bottom();             // Text1 to cmdExit
 constexpr int kBottomMargin = kClientHeight - kCmdExit.bottom();       // cmdExit to the edge
-
-constexpr const char* kUnableToStart = "Unable to start ostrelle database.";
 
 QString AskForDatabase(QWidget* parent, const QString& folder) {
   return QFileDialog::getOpenFileName(parent, QStringLiteral("Open database"), folder,
@@ -151,10 +149,10 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
 
   // Exit, then the report, then the row of buttons from Exit's right round
   // to its left.
-  QPushButton* copy = report_actions_->copyButton();
-  QPushButton* save = report_actions_->saveButton();
-  QPushButton* notes = report_actions_->notesButton();
-  QPushButton* save_pdf = report_actions_->savePdfButton();
+  QPushButton* copy = report_actions_->copy_button();
+  QPushButton* save = report_actions_->save_button();
+  QPushButton* notes = report_actions_->notes_button();
+  QPushButton* save_pdf = report_actions_->save_pdf_button();
   setTabOrder(cmd_exit_, text1_);
   setTabOrder(text1_, notes);
   setTabOrder(notes, save);
@@ -203,7 +201,7 @@ void frmMain::Run() {
   if (ended_) return;
   const std::string path = lbl_database_->text().toStdString();
   if (!steps_->StartDatabase(path)) {
-    steps_->messages().ShowMessage(kUnableToStart);
+    steps_->messages().ShowMessage(kUnableToStartMessage);
     steps_->messages().ShowMessage(steps_->StartFailureAdvice(false));
     End(kExitNotChecked);
     return;
@@ -244,7 +242,7 @@ void frmMain::OpenDatabase(const QString& path) {
     ShowSummary(std::nullopt);
     SetStatus(QString());
     if (!steps_->StartDatabase(path.toStdString())) {
-      steps_->messages().ShowMessage(kUnableToStart);
+      steps_->messages().ShowMessage(kUnableToStartMessage);
       steps_->messages().ShowMessage(steps_->StartFailureAdvice(true));
       SetStatus(QStringLiteral("Not checked: the database could not be started."));
       return;
@@ -295,8 +293,7 @@ void frmMain::Guarded(Handler handler) {
   try {
     handler();
   } catch (...) {
-    const ProgramError failure = CurrentFailure();
-    steps_->messages().ShowMessage(ProgramErrorMessage(failure));
+    ShowCurrentFailure(steps_->messages());
     End(kExitUnhandledError);
   }
 }

@@ -20,7 +20,6 @@
 #include <string>
 #include <utility>
 
-#include "analysis/money.h"
 #include "app/explanation_table.h"
 #include "app/notes_text.h"
 #include "app/report_csv.h"
@@ -28,7 +27,8 @@
 #include "app/saved_file.h"
 #include "app/window/explanation_dialog.h"
 #include "app/window/notes_dialog.h"
-#include "errors/program_error.h"
+#include "base/money.h"
+#include "base/program_error.h"
 
 namespace arrevance {
 namespace {

@@ -102,10 +102,10 @@ class ReportActions : public QObject {
   // The buttons' size: as exit_size, or larger where their text needs it.
   QSize ButtonSize(QSize exit_size) const;
 
-  QPushButton* copyButton() const { return cmd_copy_; }
-  QPushButton* saveButton() const { return cmd_save_csv_; }
-  QPushButton* savePdfButton() const { return cmd_save_pdf_; }
-  QPushButton* notesButton() const { return cmd_notes_; }
+  QPushButton* copy_button() const { return cmd_copy_; }
+  QPushButton* save_button() const { return cmd_save_csv_; }
+  QPushButton* save_pdf_button() const { return cmd_save_pdf_; }
+  QPushButton* notes_button() const { return cmd_notes_; }
 
   void SetDialogRunnerForTesting(DialogRunner runner) { run_dialog_ = std::move(runner); }
   // For both saves.

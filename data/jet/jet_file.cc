@@ -13,12 +13,14 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <type_traits>
 
 #include "data/engine_error.h"
 #include "data/jet/data_page.h"
 #include "data/jet/decimal_text.h"
 #include "data/jet/extended_date.h"
 #include "data/jet/file_header.h"
+#include "data/jet/fixed_value.h"
 #include "data/jet/long_value.h"
 #include "data/jet/page_file.h"
 #include "data/jet/row_cracker.h"
@@ -197,38 +199,18 @@ void TableReader::DecodeField(Decoding& d, const unsigned char* page, const Fiel
   auto need = [&](std::size_t width) {
     if (len < width) Damaged();
   };
+  if (const std::size_t width = FixedWidth(wanted.kind); width != 0) {
+    need(width);
+    VisitFixedKind(wanted.kind, [&](auto decode) {
+      if constexpr (std::is_same_v<decltype(decode(p)), double>) {
+        field.number = decode(p);
+      } else {
+        field.integer = decode(p);
+      }
+    });
+    return;
+  }
   switch (wanted.kind) {
-    case ColumnKind::kByte:
-      field.integer = p[0];
-      break;
-    case ColumnKind::kInteger:
-      need(2);
-      field.integer = static_cast<std::int16_t>(Get16(p));
-      break;
-    case ColumnKind::kLong:
-      need(4);
-      field.integer = static_cast<std::int32_t>(Get32(p));
-      break;
-    case ColumnKind::kCurrency:
-    case ColumnKind::kBigInt:
-      need(8);
-      field.integer = static_cast<std::int64_t>(Get64(p));
-      break;
-    case ColumnKind::kSingle: {
-      need(4);
-      const std::uint32_t bits = Get32(p);
-      float value = 0;
-      std::memcpy(&value, &bits, sizeof value);
-      field.number = static_cast<double>(value);
-      break;
-    }
-    case ColumnKind::kDouble:
-    case ColumnKind::kDateTime: {
-      need(8);
-      const std::uint64_t bits = Get64(p);
-      std::memcpy(&field.number, &bits, sizeof field.number);
-      break;
-    }
     case ColumnKind::kText:
       // Neighbouring rows often hold the same value: decode it once.
       if (!wanted.last_valid || wanted.last_raw.size() != len ||
@@ -280,6 +262,14 @@ void TableReader::DecodeField(Decoding& d, const unsigned char* page, const Fiel
       field.text = text;
       break;
     }
+    case ColumnKind::kByte:
+    case ColumnKind::kInteger:
+    case ColumnKind::kLong:
+    case ColumnKind::kCurrency:
+    case ColumnKind::kBigInt:
+    case ColumnKind::kSingle:
+    case ColumnKind::kDouble:
+    case ColumnKind::kDateTime:  // decoded above
     case ColumnKind::kBoolean:
     case ColumnKind::kUnsupported:
       Damaged();

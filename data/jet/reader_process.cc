@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "errors/error_report.h"
+#include "base/program_folder.h"
 #include "platform/system.h"
 
 namespace arrevance::jet {

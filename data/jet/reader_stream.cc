@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "data/jet/decimal_text.h"
+#include "data/jet/fixed_value.h"
 #include "platform/system.h"
 
 namespace arrevance::jet::stream {
@@ -145,21 +147,6 @@ bool IsTextKind(ColumnKind kind) {
       return true;
     default:
       return false;
-  }
-}
-
-// The bytes of a fixed-width value in a column batch; 0 for the others.
-std::size_t FixedWidth(ColumnKind kind) {
-  switch (kind) {
-    case ColumnKind::kByte: return 1;
-    case ColumnKind::kInteger: return 2;
-    case ColumnKind::kLong:
-    case ColumnKind::kSingle: return 4;
-    case ColumnKind::kCurrency:
-    case ColumnKind::kBigInt:
-    case ColumnKind::kDouble:
-    case ColumnKind::kDateTime: return 8;
-    default: return 0;
   }
 }
 
@@ -608,8 +595,7 @@ bool RowDecoder::DecodeColumns(std::span<const std::uint8_t> body, RowSink& sink
     if (const std::size_t width = FixedWidth(kind); width != 0) {
       const std::uint8_t* p = in.Take(present * width);
       if (p == nullptr) return false;
-      const bool real = kind == ColumnKind::kSingle || kind == ColumnKind::kDouble ||
-                        kind == ColumnKind::kDateTime;
+      const bool real = IsRealKind(kind);
       if (real) {
         d.numbers.resize(count);
         column.numbers = d.numbers.data();
@@ -633,48 +619,13 @@ bool RowDecoder::DecodeColumns(std::span<const std::uint8_t> body, RowSink& sink
           }
         }
       };
-      auto le = [](const std::uint8_t* q, std::size_t n) {
-        std::uint64_t v = 0;
-        for (std::size_t b = 0; b < n; ++b) v |= static_cast<std::uint64_t>(q[b]) << (8 * b);
-        return v;
-      };
-      std::int64_t* integers = d.integers.data();
-      double* numbers = d.numbers.data();
-      switch (kind) {
-        case ColumnKind::kByte:
-          fill(integers, [](const std::uint8_t* q) { return static_cast<std::int64_t>(q[0]); });
-          break;
-        case ColumnKind::kInteger:
-          fill(integers, [&](const std::uint8_t* q) {
-            return static_cast<std::int64_t>(static_cast<std::int16_t>(le(q, 2)));
-          });
-          break;
-        case ColumnKind::kLong:
-          fill(integers, [&](const std::uint8_t* q) {
-            return static_cast<std::int64_t>(static_cast<std::int32_t>(le(q, 4)));
-          });
-          break;
-        case ColumnKind::kSingle:
-          fill(numbers, [&](const std::uint8_t* q) {
-            const auto bits = static_cast<std::uint32_t>(le(q, 4));
-            float value = 0;
-            std::memcpy(&value, &bits, sizeof value);
-            return static_cast<double>(value);
-          });
-          break;
-        case ColumnKind::kDouble:
-        case ColumnKind::kDateTime:
-          fill(numbers, [&](const std::uint8_t* q) {
-            const std::uint64_t bits = le(q, 8);
-            double value = 0;
-            std::memcpy(&value, &bits, sizeof value);
-            return value;
-          });
-          break;
-        default:  // Currency, Large Number
-          fill(integers, [&](const std::uint8_t* q) { return static_cast<std::int64_t>(le(q, 8)); });
-          break;
-      }
+      VisitFixedKind(kind, [&](auto decode) {
+        if constexpr (std::is_same_v<decltype(decode(p)), double>) {
+          fill(d.numbers.data(), decode);
+        } else {
+          fill(d.integers.data(), decode);
+        }
+      });
       continue;
     }
     if (!IsTextKind(kind)) continue;  // present, with no value

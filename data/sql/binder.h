@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "data/sql/ast.h"
-#include "data/sql/expression.h"
+#include "data/sql/bound_expression.h"
+#include "data/sql/syntax/ast.h"
 #include "data/sql/table_data.h"
 #include "data/sql/text_pool.h"
 
@@ -49,8 +49,24 @@ class Binder {
                std::string_view clause);
 
  private:
-  NodePtr BindNode(const Expr& e, std::vector<AggregateSlot>* aggregates, bool grouped,
-                   bool in_aggregate, std::string_view clause);
+  // Where a node is bound: the statement's aggregate slots (null where none
+  // may be), whether it is grouped, whether the node is inside an aggregate
+  // function, and the clause named when an aggregate is out of place.
+  struct Place {
+    std::vector<AggregateSlot>* aggregates;
+    bool grouped;
+    bool in_aggregate;
+    std::string_view clause;
+  };
+
+  // By the node's kind.
+  NodePtr BindNode(const Expr& e, const Place& place);
+  NodePtr BindConstant(const Expr& e) const;  // a number, date, yes/no or text literal
+  NodePtr BindColumn(const Expr& e, const Place& place) const;
+  NodePtr BindUnary(const Expr& e, const Place& place);  // - and not
+  NodePtr BindBinary(const Expr& e, const Place& place);
+  NodePtr BindIn(const Expr& e, const Place& place);
+  NodePtr BindAggregate(const Expr& e, const Place& place);
   std::string_view Text(const Expr& e) const;
 
   std::string_view statement_;

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "data/sql/expression.h"
+#include "data/sql/bound_expression.h"
 #include "data/sql/table_data.h"
 
 namespace arrevance::sql {

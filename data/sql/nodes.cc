@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/program_error.h"
 #include "data/engine_error.h"
-#include "errors/program_error.h"
 
 namespace arrevance::sql {
 namespace {
@@ -143,18 +143,18 @@ Decimal DecimalArithmetic(BinaryOp op, const Decimal& a, const Decimal& b) {
 
 }  // namespace
 
-bool ArithmeticType(BinaryOp op, ValueType a, ValueType b, ValueType* result) {
+bool ArithmeticType(BinaryOp op, ValueType a, ValueType b, ValueType& result) {
   if (a == ValueType::kBinary || b == ValueType::kBinary) return false;
   if (a == ValueType::kDateTimeExtended || b == ValueType::kDateTimeExtended) return false;
   if (IsTextType(a) || IsTextType(b)) {
     if (!(IsTextType(a) && IsTextType(b)) || op != BinaryOp::kAdd) return false;
-    *result = (a == ValueType::kMemo || b == ValueType::kMemo) ? ValueType::kMemo : ValueType::kText;
+    result = (a == ValueType::kMemo || b == ValueType::kMemo) ? ValueType::kMemo : ValueType::kText;
     return true;
   }
   // Of a value that cannot be decoded only a Null is ever evaluated, and so
   // is the result.
   if (a == ValueType::kUndecodable || b == ValueType::kUndecodable) {
-    *result = ValueType::kUndecodable;
+    result = ValueType::kUndecodable;
     return true;
   }
   // A Decimal outranks the whole numbers, Currency and the date. With a
@@ -164,20 +164,20 @@ bool ArithmeticType(BinaryOp op, ValueType a, ValueType b, ValueType* result) {
   if (a == ValueType::kDecimal || b == ValueType::kDecimal) {
     const bool floating = a == ValueType::kSingle || a == ValueType::kDouble ||
                           b == ValueType::kSingle || b == ValueType::kDouble;
-    *result = floating && op != BinaryOp::kDivide ? ValueType::kDouble : ValueType::kDecimal;
+    result = floating && op != BinaryOp::kDivide ? ValueType::kDouble : ValueType::kDecimal;
     return true;
   }
   if (op == BinaryOp::kDivide) {
-    *result = ValueType::kDouble;
+    result = ValueType::kDouble;
     return true;
   }
   const bool a_date = a == ValueType::kDateTime;
   const bool b_date = b == ValueType::kDateTime;
   if (a_date || b_date) {
     if (op == BinaryOp::kMultiply || (op == BinaryOp::kSubtract && a_date && b_date)) {
-      *result = ValueType::kDouble;
+      result = ValueType::kDouble;
     } else {
-      *result = ValueType::kDateTime;
+      result = ValueType::kDateTime;
     }
     return true;
   }
@@ -188,21 +188,21 @@ bool ArithmeticType(BinaryOp op, ValueType a, ValueType b, ValueType* result) {
     auto single_like = [](ValueType t) {
       return t == ValueType::kSingle || (IsIntegralType(t) && IntegralRank(t) < kLongRank);
     };
-    *result = single_like(a) && single_like(b) ? ValueType::kSingle : ValueType::kDouble;
+    result = single_like(a) && single_like(b) ? ValueType::kSingle : ValueType::kDouble;
     return true;
   }
   if (a == ValueType::kCurrency || b == ValueType::kCurrency) {
-    *result = ValueType::kCurrency;
+    result = ValueType::kCurrency;
     return true;
   }
-  *result = IntegralOfRank(std::max(IntegralRank(a), IntegralRank(b)));
+  result = IntegralOfRank(std::max(IntegralRank(a), IntegralRank(b)));
   return true;
 }
 
 void Arithmetic(BinaryOp op, const Scalar& a, const Scalar& b, Scalar& out, std::string& buffer) {
   out = Scalar{};
   ValueType type{};
-  if (!ArithmeticType(op, a.type, b.type, &type)) {
+  if (!ArithmeticType(op, a.type, b.type, type)) {
     throw EngineFailure(EngineErrorCode::kTypeMismatch);
   }
   out.type = type;

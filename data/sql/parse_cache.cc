@@ -3,7 +3,7 @@
 #include <cassert>
 #include <optional>
 
-#include "data/sql/parser.h"
+#include "data/sql/syntax/parser.h"
 
 namespace arrevance::sql {
 namespace {

@@ -16,7 +16,7 @@
 #include <span>
 #include <vector>
 
-#include "data/sql/expression.h"
+#include "data/sql/bound_expression.h"
 #include "data/sql/table_data.h"
 #include "data/sql/text_pool.h"
 

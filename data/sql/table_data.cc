@@ -6,8 +6,8 @@
 #include <new>
 #include <optional>
 
+#include "base/program_error.h"
 #include "data/engine_error.h"
-#include "errors/program_error.h"
 
 namespace arrevance::sql {
 

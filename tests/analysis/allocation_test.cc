@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "errors/program_error.h"
+#include "base/program_error.h"
 
 namespace arrevance {
 namespace {

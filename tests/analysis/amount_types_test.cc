@@ -33,12 +33,12 @@ namespace arrevance {
 namespace {
 
 namespace jw = jetwriter;
-using testing::Cell;
-using testing::Day;
-using testing::kNull;
-using testing::PeriodRow;
-using testing::PropertyDatabase;
-using testing::TempFolder;
+using test_support::Cell;
+using test_support::Day;
+using test_support::kNull;
+using test_support::PeriodRow;
+using test_support::PropertyDatabase;
+using test_support::TempFolder;
 
 // Turns an amount text into a value of a column type.
 using AmountOf = std::function<Cell(const char* text)>;
@@ -93,7 +93,7 @@ std::function<jw::Column(std::string)> DecimalOf(int precision, int scale) {
   return [precision, scale](std::string name) { return jw::DecimalColumn(std::move(name), precision, scale); };
 }
 
-const AmountType kCurrency{"Currency", Figures::kAnyFractions, jw::CurrencyColumn, testing::Cur};
+const AmountType kCurrency{"Currency", Figures::kAnyFractions, jw::CurrencyColumn, test_support::Cur};
 
 const std::vector<AmountType>& AmountTypes() {
   static const std::vector<AmountType> types = {
@@ -344,8 +344,8 @@ class AmountTypesTest : public ::testing::TestWithParam<Case> {
   TempFolder program_folder_;
   TempFolder typed_folder_;
   TempFolder currency_folder_;
-  testing::ListClock clock_{{testing::LocalInstant(2024, 6, 3, 9, 30, 0)}};
-  const FileSettingsStore no_settings_;
+  test_support::ListClock clock_{{test_support::LocalInstant(2024, 6, 3, 9, 30, 0)}};
+  const FileSettingsStore no_settings_{};
 };
 
 TEST_P(AmountTypesTest, CheckAndExplanationAreTheCurrencyOnes) {

@@ -1,4 +1,4 @@
-#include "analysis/money.h"
+#include "base/money.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "errors/program_error.h"
+#include "base/program_error.h"
 #include "tests/support/scoped_locale.h"
 
 namespace arrevance {
@@ -293,7 +293,7 @@ TEST(MoneyTest, FromDoubleAgreesWithTheDecimalOfShortDoubles) {
 }
 
 TEST(MoneyLocaleTest, CommaLocale) {
-  testing::ScopedLocale locale("de_DE.UTF-8");
+  test_support::ScopedLocale locale("de_DE.UTF-8");
   ASSERT_TRUE(locale.ok()) << "locale de_DE.UTF-8 missing: run scripts/setup-deps";
   EXPECT_EQ(LocaleDecimalSeparator(), ',');
   EXPECT_EQ(M(12345000).ToText(), "1234,5");
@@ -304,7 +304,7 @@ TEST(MoneyLocaleTest, CommaLocale) {
 }
 
 TEST(MoneyLocaleTest, CLocale) {
-  testing::ScopedLocale locale("C");
+  test_support::ScopedLocale locale("C");
   ASSERT_TRUE(locale.ok());
   EXPECT_EQ(LocaleDecimalSeparator(), '.');
   EXPECT_EQ(M(12345000).ToText(), "1234.5");

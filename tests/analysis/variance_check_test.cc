@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "analysis/schedule.h"
-#include "errors/program_error.h"
+#include "base/program_error.h"
+#include "tests/analysis/unread_table.h"
 #include "tests/support/property_database.h"
 #include "tests/support/retype_column.h"
 #include "tests/support/scoped_locale.h"
@@ -23,13 +24,13 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
-using testing::Cur;
-using testing::Day;
-using testing::kNull;
-using testing::PeriodRow;
-using testing::PropertyDatabase;
+using test_support::Cur;
+using test_support::Day;
+using test_support::kNull;
+using test_support::PeriodRow;
+using test_support::PropertyDatabase;
 
-class VarianceCheckTest : public testing::StartedDatabaseTest {
+class VarianceCheckTest : public test_support::StartedDatabaseTest {
  protected:
   // Writes db, starts it and runs the check on context_.
   VarianceCheckResult Check(const PropertyDatabase& db, ProgressObserver* observer = nullptr) {
@@ -60,7 +61,7 @@ TEST_F(VarianceCheckTest, AgreeingTenanciesGiveTheNoVariancesSentence) {
   const VarianceCheckResult result = Check(db);
 
   EXPECT_EQ(result.report, "No variances found in your database");
-  EXPECT_TRUE(result.completed);
+  EXPECT_TRUE(result.completed());
   EXPECT_EQ(result.variance_count, 0u);
   ASSERT_THAT(result.checks, SizeIs(2));
   EXPECT_EQ(result.checks[1].reference, "T2");
@@ -84,13 +85,13 @@ TEST_F(VarianceCheckTest, DifferingTenancyGivesItsLine) {
 
   EXPECT_EQ(result.report, "T1 will change from 120 owing to 95.5 owing.\r\n");
   EXPECT_EQ(result.variance_count, 1u);
-  EXPECT_TRUE(result.completed);
+  EXPECT_TRUE(result.completed());
 }
 
 // Amounts are written with the user's decimal separator, the recorded owing
 // included, which comes back from the database as text in the same form.
 TEST_F(VarianceCheckTest, AmountsUseTheLocaleDecimalSeparator) {
-  testing::ScopedLocale german("de_DE.UTF-8");
+  test_support::ScopedLocale german("de_DE.UTF-8");
   ASSERT_TRUE(german.ok()) << "run scripts/setup-deps";
   PropertyDatabase db = Lettings();
   db.Tenancy("T1").Period("T1", Day(0), "120.25", "0", "0", "0");
@@ -277,7 +278,7 @@ TEST_F(VarianceCheckTest, NullDatesAreCarriedAsTheZeroDateAndSortFirst) {
   context_ = {"RENT", "('xcvdfgsdfs','SVC')"};
   RentSchedule schedule;
 
-  BuildRentSchedule(database(), context_, "T1", schedule);
+  ASSERT_TRUE(BuildRentSchedule(database(), context_, "T1", schedule).outcome.read());
 
   ASSERT_EQ(schedule.period_count(), 3u);
   EXPECT_EQ(schedule[1].period_from, OleDate{});
@@ -330,13 +331,13 @@ TEST_F(VarianceCheckTest, ColumnsOfOtherTypesDoNotStopTheCheck) {
   db.Row("rent_periods", {"T2", Day(0), Day(30), Cur("100"), Cur("0"), Cur("100"), Cur("0"), kNull});
   db.Tenancy("T1").Tenancy("T2").Receipt("T1", "RENT", "40").Receipt("T2", "RENT", "100");
   const std::filesystem::path file = db.WriteIn(folder_.path());
-  testing::RetypeColumn(file, "logo", testing::kOleType);
-  testing::RetypeColumn(file, "documents", testing::kComplexType);
+  test_support::RetypeColumn(file, "logo", test_support::kOleType);
+  test_support::RetypeColumn(file, "documents", test_support::kComplexType);
   ASSERT_NO_FATAL_FAILURE(StartFile(file));
 
   const VarianceCheckResult result = RunVarianceCheck(database(), context_);
 
-  EXPECT_TRUE(result.completed);
+  EXPECT_TRUE(result.completed());
   EXPECT_EQ(result.report, "T1 will change from 100 owing to 60 owing.\r\n");
   EXPECT_EQ(context_.RentGroup, "RENT");
   EXPECT_THAT(messages(), IsEmpty());
@@ -354,8 +355,8 @@ TEST_P(UnreadableTableTest, ReportSaysTheCheckCouldNotBeCompleted) {
 
   const VarianceCheckResult result = Check(db);
 
-  EXPECT_FALSE(result.completed);
-  EXPECT_EQ(result.unread_table, table);
+  EXPECT_FALSE(result.completed());
+  EXPECT_EQ(UnreadTable(result.outcome), table);
   EXPECT_EQ(result.report, "The check could not be completed: the table '" + table + "' could not be read.");
   EXPECT_THAT(result.checks, IsEmpty());
   ASSERT_THAT(messages(), SizeIs(1));
@@ -393,11 +394,11 @@ TEST_P(CursorFailureTest, PartReadTableMeansNotCompleted) {
 
   EXPECT_THAT(messages(), SizeIs(1));
   if (failure.unread_table == nullptr) {
-    EXPECT_TRUE(result.completed);
+    EXPECT_TRUE(result.completed());
     EXPECT_EQ(result.report, "T2 will change from 0 owing to -100 owing.\r\n");
   } else {
-    EXPECT_FALSE(result.completed);
-    EXPECT_EQ(result.unread_table, failure.unread_table);
+    EXPECT_FALSE(result.completed());
+    EXPECT_EQ(UnreadTable(result.outcome), failure.unread_table);
     EXPECT_THAT(result.checks, IsEmpty());
   }
 }
@@ -448,7 +449,7 @@ TEST_P(PerTenancyFailureTest, StopsAtTheFirstReport) {
     db.Without(failure.table);
   } else {
     db.ReplaceColumns(failure.table, failure.columns);
-    std::vector<testing::Cell> row;
+    std::vector<test_support::Cell> row;
     for (const jw::Column& column : failure.columns) {
       if (column.type == jw::ColumnType::kText) row.emplace_back("T1");
       else if (column.type == jw::ColumnType::kDateTime) row.push_back(Day(0));
@@ -459,8 +460,8 @@ TEST_P(PerTenancyFailureTest, StopsAtTheFirstReport) {
 
   const VarianceCheckResult result = Check(db);
 
-  EXPECT_FALSE(result.completed);
-  EXPECT_EQ(result.unread_table, failure.unread_table);
+  EXPECT_FALSE(result.completed());
+  EXPECT_EQ(UnreadTable(result.outcome), failure.unread_table);
   EXPECT_EQ(result.report, "The check could not be completed: the table '" + std::string(failure.unread_table) +
                                "' could not be read.");
   EXPECT_THAT(result.checks, IsEmpty());

@@ -55,7 +55,7 @@ void VerifyNothingClipped(const frmMain& window) {
   QVERIFY2(path->height() >= path->heightForWidth(path->width()),
            qPrintable(QString("lblDatabase is %1 high for %2 lines needing %3")
                           .arg(path->height())
-                          .arg(path->lineCount())
+                          .arg(path->line_count())
                           .arg(path->heightForWidth(path->width()))));
 
   QVERIFY(exit->width() >= exit->fontMetrics().horizontalAdvance(exit->text()));

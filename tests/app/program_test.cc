@@ -27,10 +27,10 @@
 namespace arrevance {
 namespace {
 
-using testing::Cur;
-using testing::Day;
-using testing::PropertyDatabase;
-using testing::TempFolder;
+using test_support::Cur;
+using test_support::Day;
+using test_support::PropertyDatabase;
+using test_support::TempFolder;
 namespace fs = std::filesystem;
 
 const QString kFileNotFound = "Unable to open Ostrelle database - file not found";
@@ -138,7 +138,7 @@ class Installation {
  private:
   TempFolder root_;
   fs::path program_folder_;
-  testing::ListClock clock_{{testing::LocalInstant(2024, 6, 3, 9, 30, 0)}};
+  test_support::ListClock clock_{{test_support::LocalInstant(2024, 6, 3, 9, 30, 0)}};
 };
 
 PropertyDatabase Agreeing() {
@@ -183,7 +183,7 @@ class ProgramTest : public QObject {
   void DemoDatabaseShowsItsReport() {
     // The demo sits beside the built programs: the stand-alone layout.
     const fs::path demo = ARREVANCE_DEMO_DATABASE;
-    const std::optional<std::string> expected = testing::ReadFile(ARREVANCE_DEMO_EXPECTED);
+    const std::optional<std::string> expected = test_support::ReadFile(ARREVANCE_DEMO_EXPECTED);
     QVERIFY(expected.has_value());
     Installation install;
     User user;
@@ -217,7 +217,7 @@ class ProgramTest : public QObject {
     }
     QVERIFY(!user.report.has_value());
     // The error report was logged beside the program as well.
-    const std::vector<std::string> files = testing::FileNames(install.program_folder());
+    const std::vector<std::string> files = test_support::FileNames(install.program_folder());
     QCOMPARE(files.size(), std::size_t{1});
     QVERIFY(QString::fromStdString(files[0]).startsWith("err"));
   }
@@ -233,7 +233,7 @@ class ProgramTest : public QObject {
     Agreeing().Write(install.Beside());
     User user;
     auto settings = install.Settings("\"Networkable\"=dword:00000001\r\n\"DatabaseLocation\"=\"/nowhere/property.mdb\"\r\n");
-    const testing::ListClock clock{{testing::LocalInstant(2024, 6, 3, 9, 30, 0)}};
+    const test_support::ListClock clock{{test_support::LocalInstant(2024, 6, 3, 9, 30, 0)}};
     QCOMPARE(RunWindow(ProgramSetting{clock, install.program_folder(), std::move(settings), user.Answerer(),
                                       named.string()}),
              kExitNormal);
@@ -248,7 +248,7 @@ class ProgramTest : public QObject {
     Installation install;
     const fs::path named = install.Elsewhere("missing.mdb");
     User user;
-    const testing::ListClock clock{{testing::LocalInstant(2024, 6, 3, 9, 30, 0)}};
+    const test_support::ListClock clock{{test_support::LocalInstant(2024, 6, 3, 9, 30, 0)}};
     QCOMPARE(RunWindow(ProgramSetting{clock, install.program_folder(), std::make_unique<FileSettingsStore>(),
                                       user.Answerer(), named.string()}),
              kExitNotChecked);

@@ -230,13 +230,13 @@ class ProgressTest : public QObject {
   }
 
   void ProgramStepsHandTheObserverToTheCheck() {
-    testing::TempFolder folder;
-    testing::PropertyDatabase db;
-    db.RentGroup("RENT").Tenancy("T1").Period("T1", testing::Day(0), "10", "0", "10", "0");
+    test_support::TempFolder folder;
+    test_support::PropertyDatabase db;
+    db.RentGroup("RENT").Tenancy("T1").Period("T1", test_support::Day(0), "10", "0", "10", "0");
     db.Receipt("T1", "RENT", "10");
     const auto file = folder.path() / "property.mdb";
     db.Write(file);
-    const testing::ListClock clock{{testing::LocalInstant(2024, 6, 3, 9, 30, 0)}};
+    const test_support::ListClock clock{{test_support::LocalInstant(2024, 6, 3, 9, 30, 0)}};
     ProgramSteps steps(ProgramSetting{clock, folder.path(), std::make_unique<FileSettingsStore>(),
                                       [](QMessageBox&) {}});
     QVERIFY(steps.StartDatabase(file.string()));

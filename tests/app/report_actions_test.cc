@@ -31,12 +31,12 @@
 #include <string>
 #include <vector>
 
-#include "analysis/money.h"
 #include "app/explanation_table.h"
 #include "app/window/explanation_dialog.h"
 #include "app/window/main_window.h"
 #include "app/window/program_steps.h"
 #include "app/window/report_actions.h"
+#include "base/money.h"
 #include "settings/settings_file.h"
 #include "tests/app/fake_run_steps.h"
 #include "tests/errors/log_test_support.h"
@@ -46,7 +46,7 @@ namespace arrevance {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempFolder;
+using test_support::TempFolder;
 
 // What the user saw of one explanation dialog.
 struct Seen {
@@ -112,7 +112,7 @@ struct Line {
   std::string reference, recorded, calculated;
 };
 std::vector<Line> DemoLines() {
-  const std::optional<std::string> report = testing::ReadFile(ARREVANCE_DEMO_EXPECTED);
+  const std::optional<std::string> report = test_support::ReadFile(ARREVANCE_DEMO_EXPECTED);
   if (!report) qFatal("no expected report");
   const std::regex line(R"((.+) will change from (\S+) owing to (\S+) owing\.\r\n)");
   std::vector<Line> lines;
@@ -170,7 +170,7 @@ class DemoWindow {
 
  private:
   TempFolder folder_;
-  testing::ListClock clock_{{testing::LocalInstant(2024, 6, 3, 9, 30, 0)}};
+  test_support::ListClock clock_{{test_support::LocalInstant(2024, 6, 3, 9, 30, 0)}};
   std::unique_ptr<frmMain> window_;
 };
 
@@ -187,7 +187,7 @@ void VerifyAgainstTheDatabase(const Seen& seen, const Line& line, const fs::path
   QCOMPARE(seen.facts.at("lblRecordedOwing"), QString::fromStdString(line.recorded));
   QCOMPARE(seen.facts.at("lblCalculatedOwing"), QString::fromStdString(line.calculated));
 
-  testing::StartedDatabase started(database);
+  test_support::StartedDatabase started(database);
   QVERIFY(started.started());
   const std::string stored = QueryValue(started.database(), "sum(rent_due + extra_charges - paid - extra_charges_paid)",
                                         "rent_periods", " where tenant_code = '" + QuoteText(line.reference) + "'");
@@ -352,7 +352,7 @@ class ReportActionsTest : public QObject {
     demo.actions()->SetSaveFileChooserForTesting(
         [&](QWidget*, const QString&) { return QString::fromStdString(file.string()); });
     QTest::keyClick(text1, Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(testing::ReadFile(file).value_or("<none>"), SavedDemoCsv());
+    QCOMPARE(test_support::ReadFile(file).value_or("<none>"), SavedDemoCsv());
   }
 
   // A name typed without an extension is saved with ".csv" added; a file of
@@ -364,13 +364,13 @@ class ReportActionsTest : public QObject {
     demo.actions()->SetSaveFileChooserForTesting(
         [&](QWidget*, const QString&) { return QString::fromStdString((out.path() / "march").string()); });
     QTest::mouseClick(demo.button("cmdSaveCsv"), Qt::LeftButton);
-    QCOMPARE(testing::ReadFile(out.path() / "march.csv").value_or("<none>"), SavedDemoCsv());
+    QCOMPARE(test_support::ReadFile(out.path() / "march.csv").value_or("<none>"), SavedDemoCsv());
     QVERIFY(!fs::exists(out.path() / "march"));
 
     // Again: march.csv is there now, and was not the name chosen.
     { std::ofstream(out.path() / "march.csv", std::ios::trunc) << "keep"; }
     QTest::mouseClick(demo.button("cmdSaveCsv"), Qt::LeftButton);
-    QCOMPARE(testing::ReadFile(out.path() / "march.csv").value_or("<none>"), std::string("keep"));
+    QCOMPARE(test_support::ReadFile(out.path() / "march.csv").value_or("<none>"), std::string("keep"));
     QCOMPARE(demo.boxes.size(), std::size_t{1});
     QVERIFY(demo.boxes[0].contains("already exists"));
 
@@ -378,7 +378,7 @@ class ReportActionsTest : public QObject {
     demo.actions()->SetSaveFileChooserForTesting(
         [&](QWidget*, const QString&) { return QString::fromStdString((out.path() / "march.txt").string()); });
     QTest::mouseClick(demo.button("cmdSaveCsv"), Qt::LeftButton);
-    QCOMPARE(testing::ReadFile(out.path() / "march.txt").value_or("<none>"), SavedDemoCsv());
+    QCOMPARE(test_support::ReadFile(out.path() / "march.txt").value_or("<none>"), SavedDemoCsv());
   }
 
   // On the demo database: the summary line under the report, and its one
@@ -429,7 +429,7 @@ class ReportActionsTest : public QObject {
     QTest::mouseClick(demo.button("cmdSaveCsv"), Qt::LeftButton);
     // Suggested beside the database, named after it and the day.
     QCOMPARE(suggested, QString::fromStdString((demo.database().parent_path() / "property-variances-2026-12-18.csv").string()));
-    QCOMPARE(testing::ReadFile(file).value_or("<none>"), SavedDemoCsv());
+    QCOMPARE(test_support::ReadFile(file).value_or("<none>"), SavedDemoCsv());
     QVERIFY(demo.boxes.empty());
     QCOMPARE(demo.status(), "Saved 6 variances to " + QString::fromStdString(file.string()));
 
@@ -444,7 +444,7 @@ class ReportActionsTest : public QObject {
   void SaveAsCsvNeverWritesOverTheDatabase() {
     DemoWindow demo;
     QVERIFY(demo.WaitForReport());
-    const std::optional<std::string> before = testing::ReadFile(demo.database());
+    const std::optional<std::string> before = test_support::ReadFile(demo.database());
     // The database itself, and by another name through a link.
     TempFolder other;
     fs::create_symlink(demo.database(), other.path() / "link.csv");
@@ -455,7 +455,7 @@ class ReportActionsTest : public QObject {
     }
     QCOMPARE(demo.boxes.size(), std::size_t{2});
     QVERIFY(demo.boxes[0].startsWith("The report cannot be saved over the database it came from:"));
-    QVERIFY(testing::ReadFile(demo.database()) == before);
+    QVERIFY(test_support::ReadFile(demo.database()) == before);
   }
 
   // Save as PDF (Alt+P) writes the report with its header and notes to the
@@ -599,7 +599,7 @@ class ReportActionsTest : public QObject {
     QCOMPARE(status->toolTip(), QString("Copied the report (no variances) to the clipboard."));
     QTest::mouseClick(save, Qt::LeftButton);
     // The header alone, after the byte-order mark every saved CSV begins with.
-    QCOMPARE(testing::ReadFile(file).value_or("<none>"), std::string("\xEF\xBB\xBFreference,recorded,calculated,difference\r\n"));
+    QCOMPARE(test_support::ReadFile(file).value_or("<none>"), std::string("\xEF\xBB\xBFreference,recorded,calculated,difference\r\n"));
     QCOMPARE(status->toolTip(), "Saved no variances to " + QString::fromStdString(file.string()));
 
     auto* text1 = window.findChild<QPlainTextEdit*>("Text1");

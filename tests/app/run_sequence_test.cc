@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 #include "app/window/main_window.h"
-#include "errors/program_error.h"
+#include "base/program_error.h"
 #include "tests/app/fake_run_steps.h"
 
 namespace arrevance {
@@ -156,14 +156,14 @@ class RunSequenceTest : public QObject {
     run.window.Load();
     if (step == "resolve") {
       // The window is never shown: the program ends before it is.
-      QVERIFY(run.window.hasEnded());
+      QVERIFY(run.window.has_ended());
     } else {
       run.window.show();
       QTRY_COMPARE(run.ended.size(), 1);
     }
     QCOMPARE(run.ended.size(), 1);
     QCOMPARE(run.ended.first().first().toInt(), kExitUnhandledError);
-    QCOMPARE(run.window.exitStatus(), kExitUnhandledError);
+    QCOMPARE(run.window.exit_status(), kExitUnhandledError);
     QCOMPARE(run.journal->last(), "box " + message);
     QCOMPARE(run.journal->count("box " + message), 1);
     QCOMPARE(run.text1(), QString());

@@ -14,9 +14,9 @@
 
 #include "analysis/check_summary.h"
 #include "analysis/data_notes.h"
-#include "analysis/money.h"
 #include "app/window/main_window.h"
 #include "app/window/report_actions.h"
+#include "base/money.h"
 #include "tests/app/fake_run_steps.h"
 
 namespace arrevance {

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "base/program_error.h"
 #include "data/open_database.h"
-#include "errors/program_error.h"
 #include "tests/data/fixture.h"
 
 namespace arrevance {
 namespace {
 
 using jetwriter::Currency;
-using testing::FixtureTable;
+using test_support::FixtureTable;
 
 class Recorder : public MessageSink {
  public:
@@ -40,7 +40,7 @@ class DatabaseTest : public ::testing::Test {
   void SetUp() override {
     path_ = (dir_.path() / "property.mdb").string();
     using namespace jetwriter;
-    testing::WriteDatabase(
+    test_support::WriteDatabase(
         path_, {FixtureTable{"tenancy",
                              {TextColumn("reference", 20), BooleanColumn("closed_yn")},
                              {{"T1", false}, {"O'Neil", false}, {"T3", true}}},
@@ -55,7 +55,7 @@ class DatabaseTest : public ::testing::Test {
                              {{"true", true}, {"untrue", false}, {"false", false}}}});
   }
 
-  testing::TempDir dir_;
+  test_support::TempDir dir_;
   std::string path_;
   Recorder sink_;
   FixedClock clock_;
@@ -199,6 +199,7 @@ TEST(PrepareStatementTest, RewritesWholeWordsOutsideLiteralsAndNames) {
       {"select untrue, falsehood, true_x from t", "select untrue, falsehood, true_x from t"},
       {"where a=true)", "where a=-1)"},
       {"'unterminated true", "'unterminated true"},
+      {"where d = #true# or e = 1true", "where d = #true# or e = 1true"},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(PrepareStatement(c.in), c.out) << c.in;

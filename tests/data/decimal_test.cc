@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "errors/program_error.h"
+#include "base/program_error.h"
 
 namespace arrevance {
 namespace {

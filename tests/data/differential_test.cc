@@ -407,12 +407,12 @@ FileRead ReadWithReader(const std::string& path) {
 }
 
 FileRead ReadWithLibmdb(const std::string& path) {
-  return ReadWithJetFile(&testing::OpenWithLibmdb, path);
+  return ReadWithJetFile(&test_support::OpenWithLibmdb, path);
 }
 
 // Nothing when mdb-reader could not be run at all (the test has failed).
 std::optional<FileRead> ReadWithMdbReader(const std::string& path) {
-  const std::optional<json> dump = testing::ReadWithMdbReaderLossless(path);
+  const std::optional<json> dump = test_support::ReadWithMdbReaderLossless(path);
   if (!dump) return std::nullopt;
   FileRead out;
   if (dump->contains("error")) {
@@ -1089,7 +1089,7 @@ EveryTypeFile WriteEveryWriterType(const std::filesystem::path& folder) {
                                      "memo\r\nwith\r\nlines"};
   const std::vector<WValue> short_texts = {nullptr, "", "x", "0123456789"};
 
-  testing::FixtureTable every{"every_type",
+  test_support::FixtureTable every{"every_type",
                               {LongColumn("id"), BooleanColumn("yes_no"), ByteColumn("byte"),
                                IntegerColumn("integer"), LongColumn("long"), CurrencyColumn("currency"),
                                SingleColumn("single"), DoubleColumn("double"), DateTimeColumn("date"),
@@ -1108,16 +1108,16 @@ EveryTypeFile WriteEveryWriterType(const std::filesystem::path& folder) {
                           Pick(currencies, r), Pick(singles, r), Pick(doubles, r), date, Pick(texts, r),
                           Pick(memos, r), Pick(short_texts, r)});
   }
-  testing::FixtureTable second{"Z\xC3\xA4hler \xE2\x82\xAC",
+  test_support::FixtureTable second{"Z\xC3\xA4hler \xE2\x82\xAC",
                                {TextColumn("N\xC3\xA4me", 20), CurrencyColumn("Betrag")},
                                {{"eins", *Currency::Parse("1.5")}, {nullptr, nullptr}, {"", Currency{0}}}};
   file.path = (folder / "every-type.mdb").string();
-  testing::WriteDatabase(file.path, {every, second});
+  test_support::WriteDatabase(file.path, {every, second});
   return file;
 }
 
 TEST(DifferentialTest, WrittenFileOfEveryWriterType) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   const EveryTypeFile file = WriteEveryWriterType(dir.path());
   ASSERT_GT(file.negative_dates_with_time, 0);
   ASSERT_GT(file.bare_markers, 0);
@@ -1273,7 +1273,7 @@ RetypedFile WriteRetypedFile(const std::filesystem::path& folder) {
       {false, {0, 1, 0, 0}},  // 2^64
       {true, {1, 0, 0, 0}},   // 2^96, more digits than Access allows
   };
-  testing::FixtureTable t{"retyped",
+  test_support::FixtureTable t{"retyped",
                           {LongColumn("id"), TextColumn("bin", 40), MemoColumn("ole"),
                            CurrencyColumn("large"), CurrencyColumn("guid"), CurrencyColumn("guid_low"),
                            ByteColumn("dec"), CurrencyColumn("dec_high"), CurrencyColumn("dec_low"),
@@ -1306,13 +1306,13 @@ RetypedFile WriteRetypedFile(const std::filesystem::path& folder) {
     t.rows.push_back(std::move(row));
   }
   const std::filesystem::path path = folder / "retyped.mdb";
-  testing::WriteDatabase(path, {t});
-  testing::RetypeColumn(path, "bin", testing::kBinaryType);
-  testing::RetypeColumn(path, "ole", testing::kOleType);
-  testing::RetypeColumn(path, "large", kLargeNumberType);
+  test_support::WriteDatabase(path, {t});
+  test_support::RetypeColumn(path, "bin", test_support::kBinaryType);
+  test_support::RetypeColumn(path, "ole", test_support::kOleType);
+  test_support::RetypeColumn(path, "large", kLargeNumberType);
   MergeFixedColumns(path, {"guid", "guid_low"}, kGuidType);
-  MergeFixedColumns(path, {"dec", "dec_high", "dec_low"}, testing::kDecimalType, 28, 4);
-  MergeFixedColumns(path, {"whole", "whole_high", "whole_low"}, testing::kDecimalType, 28, 0);
+  MergeFixedColumns(path, {"dec", "dec_high", "dec_low"}, test_support::kDecimalType, 28, 4);
+  MergeFixedColumns(path, {"whole", "whole_high", "whole_low"}, test_support::kDecimalType, 28, 0);
   file.path = path.string();
   return file;
 }
@@ -1323,11 +1323,11 @@ std::vector<Known> RetypedFileKnown(const RetypedFile& file) {
 }
 
 TEST(DifferentialTest, WrittenFileOfTypesTheWriterDoesNotWrite) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   RetypedFile file;
   ASSERT_NO_FATAL_FAILURE(file = WriteRetypedFile(dir.path()));
   // The retyped and merged columns are what they were made to be.
-  auto libmdb = testing::OpenWithLibmdb(file.path);
+  auto libmdb = test_support::OpenWithLibmdb(file.path);
   const auto& columns = libmdb->tables()[0].columns;
   ASSERT_EQ(columns.size(), 7u);
   EXPECT_EQ(columns[1].type_name, "Binary");
@@ -1386,10 +1386,10 @@ FileRead InOrder(const FileRead& read, const std::vector<std::string>& ids) {
 // its new place and bring the deleted rows back. That is checked as such;
 // the values of the rows they share are compared as everywhere else.
 TEST(DifferentialTest, MovedAndDeletedRows) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   const std::string path = (dir.path() / "moved.mdb").string();
   using namespace jetwriter;
-  testing::FixtureTable t{"t",
+  test_support::FixtureTable t{"t",
                           {LongColumn("id"), TextColumn("pad", 255), MemoColumn("note"),
                            CurrencyColumn("amount"), DateTimeColumn("at")},
                           {}};
@@ -1398,8 +1398,8 @@ TEST(DifferentialTest, MovedAndDeletedRows) {
                       std::string(3000, static_cast<char>('A' + i % 26)) + std::to_string(i),
                       Currency{i * 12345ll - 99999}, DateTime{36525.25 + i}});
   }
-  testing::WriteDatabase(path, {t});
-  testing::RowPlaces raw(path);
+  test_support::WriteDatabase(path, {t});
+  test_support::RowPlaces raw(path);
   ASSERT_GE(raw.data_pages().size(), 3u);
   const std::uint32_t p0 = raw.data_pages()[0], p1 = raw.data_pages()[1], p2 = raw.data_pages()[2];
   for (const std::uint32_t page : {p0, p1, p2}) ASSERT_GE(raw.RowsOn(page), 10u);
@@ -1412,15 +1412,15 @@ TEST(DifferentialTest, MovedAndDeletedRows) {
   const std::int32_t f = raw.IdAt(p0, 4), g = raw.IdAt(p1, 5);
   const std::int32_t h = raw.IdAt(p1, 0);
   raw.PointTo(p0, 2, p1, 3);
-  raw.AddFlags(p1, 3, testing::kDeletedRow);
+  raw.AddFlags(p1, 3, test_support::kDeletedRow);
   raw.PointTo(p0, 8, p2, 1);
   raw.PointTo(p2, 1, p1, 9);
-  raw.AddFlags(p2, 1, testing::kDeletedRow);
-  raw.AddFlags(p1, 9, testing::kDeletedRow);
+  raw.AddFlags(p2, 1, test_support::kDeletedRow);
+  raw.AddFlags(p1, 9, test_support::kDeletedRow);
   raw.PointTo(p0, 4, p1, 5);
-  raw.AddFlags(p0, 4, testing::kDeletedRow);
-  raw.AddFlags(p1, 5, testing::kDeletedRow);
-  raw.AddFlags(p1, 0, testing::kDeletedRow);
+  raw.AddFlags(p0, 4, test_support::kDeletedRow);
+  raw.AddFlags(p1, 5, test_support::kDeletedRow);
+  raw.AddFlags(p1, 0, test_support::kDeletedRow);
   raw.Save();
 
   std::vector<std::int32_t> own = places;
@@ -1484,7 +1484,7 @@ TEST(ReaderOwnWaysTest, RefusesDatabasePasswordsAndEncryptionWith3031) {
 // Decimals are read at the wrong scale (the known disagreement).
 TEST(ReaderOwnWaysTest, DecodesDecimalAndLargeNumber) {
   if (SamplesFolder().empty()) GTEST_SKIP() << kNoSamples;
-  testing::TempDir dir;
+  test_support::TempDir dir;
   RetypedFile file;
   ASSERT_NO_FATAL_FAILURE(file = WriteRetypedFile(dir.path()));
   auto reader = jet::JetFile::Open(file.path);

@@ -13,8 +13,8 @@ namespace {
 
 using jetwriter::Currency;
 using jetwriter::DateTime;
-using testing::FixtureTable;
-using testing::RunCsv;
+using test_support::FixtureTable;
+using test_support::RunCsv;
 
 Currency Cur(const char* text) { return *Currency::Parse(text); }
 DateTime Day(int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
@@ -29,7 +29,7 @@ struct Case {
 class EngineTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new testing::TempDir();
+    dir_ = new test_support::TempDir();
     path_ = (dir_->path() / "engine.mdb").string();
     using namespace jetwriter;
     FixtureTable t{"t",
@@ -56,21 +56,21 @@ class EngineTest : public ::testing::Test {
     // Nulls in the first row and after it.
     FixtureTable first{"first", {CurrencyColumn("amount"), LongColumn("n"), DoubleColumn("x")},
                        {{nullptr, nullptr, nullptr}, {Cur("2"), 3, 1.5}, {nullptr, 4, nullptr}}};
-    testing::WriteDatabase(path_, {t, empty, big, first});
+    test_support::WriteDatabase(path_, {t, empty, big, first});
   }
   static void TearDownTestSuite() { delete dir_; }
 
-  void SetUp() override { engine_ = testing::OpenEngine(path_); }
+  void SetUp() override { engine_ = test_support::OpenEngine(path_); }
 
   std::string Run(const std::string& statement) { return RunCsv(*engine_, statement); }
   void ExpectAll(std::initializer_list<Case> cases);
 
-  static testing::TempDir* dir_;
+  static test_support::TempDir* dir_;
   static std::string path_;
   std::unique_ptr<sql::Engine> engine_;
 };
 
-testing::TempDir* EngineTest::dir_ = nullptr;
+test_support::TempDir* EngineTest::dir_ = nullptr;
 std::string EngineTest::path_;
 
 void EngineTest::ExpectAll(std::initializer_list<Case> cases) {

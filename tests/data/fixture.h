@@ -12,7 +12,7 @@
 #include "data/sql/engine.h"
 #include "tools/jetwriter/jet_writer.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 // A temporary folder, removed with everything in it.
 class TempDir {
@@ -48,6 +48,6 @@ std::string RunCsv(sql::Engine& engine, const std::string& statement,
                    bool use_indexes = true);
 std::string RunCsv(sql::Engine& engine, const std::string& statement, const sql::Engine::Options& options);
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support
 
 #endif  // ARREVANCE_TESTS_DATA_FIXTURE_H_

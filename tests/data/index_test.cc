@@ -15,7 +15,7 @@ namespace arrevance {
 namespace {
 
 TEST(IndexTest, SameResultsAsAScan) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   const std::string path = (dir.path() / "random.mdb").string();
   using jetwriter::Currency;
   using jetwriter::TextColumn;
@@ -26,7 +26,7 @@ TEST(IndexTest, SameResultsAsAScan) {
                                           "\xC3\xA4" "1", "", "T10", "x y"};
   const std::vector<std::string> groups = {"RENT", "rent", "SC", "ins", "xcvdfgsdfs"};
   std::mt19937 random(7);
-  testing::FixtureTable revenues{"revenues",
+  test_support::FixtureTable revenues{"revenues",
                                  {TextColumn("tenant_code", 20), TextColumn("revenue group", 20),
                                   CurrencyColumn("amount"), LongColumn("n")},
                                  {}};
@@ -42,8 +42,8 @@ TEST(IndexTest, SameResultsAsAScan) {
     row.emplace_back(static_cast<std::int64_t>(i));
     revenues.rows.push_back(std::move(row));
   }
-  testing::WriteDatabase(path, {revenues});
-  auto engine = testing::OpenEngine(path);
+  test_support::WriteDatabase(path, {revenues});
+  auto engine = test_support::OpenEngine(path);
 
   const std::vector<std::string> literals = {"T1", "t1", "O''Neil", "\xC3\xA4" "1", "", "nobody", "X Y",
                                              "rent", "T10"};
@@ -70,8 +70,8 @@ TEST(IndexTest, SameResultsAsAScan) {
       for (std::size_t at; (at = statement.find("{}")) != std::string::npos;) {
         statement.replace(at, 2, literal);
       }
-      const std::string indexed = testing::RunCsv(*engine, statement, true);
-      const std::string scanned = testing::RunCsv(*engine, statement, false);
+      const std::string indexed = test_support::RunCsv(*engine, statement, true);
+      const std::string scanned = test_support::RunCsv(*engine, statement, false);
       EXPECT_EQ(indexed, scanned) << statement;
       EXPECT_EQ(indexed.rfind("ERROR", 0), std::string::npos) << statement << ": " << indexed;
       ++compared;
@@ -79,8 +79,8 @@ TEST(IndexTest, SameResultsAsAScan) {
   }
   EXPECT_EQ(compared, static_cast<int>(templates.size() * literals.size()));
   // The index narrows: T1 and t1 are one key.
-  EXPECT_EQ(testing::RunCsv(*engine, "select count(*) from revenues where tenant_code = 'T1'"),
-            testing::RunCsv(*engine, "select count(*) from revenues where tenant_code = 't1'"));
+  EXPECT_EQ(test_support::RunCsv(*engine, "select count(*) from revenues where tenant_code = 'T1'"),
+            test_support::RunCsv(*engine, "select count(*) from revenues where tenant_code = 't1'"));
 }
 
 // Totals asked again and again with another code are made for every code in
@@ -89,7 +89,7 @@ TEST(IndexTest, SameResultsAsAScan) {
 // codes and amounts, one code whose sum overflows, text minimums and
 // Double sums whose rounding depends on the order of the rows.
 TEST(IndexTest, TotalsPerKeyAsEachStatementByAScan) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   const std::string path = (dir.path() / "totals.mdb").string();
   using jetwriter::Currency;
   using Value = jetwriter::Value;
@@ -98,7 +98,7 @@ TEST(IndexTest, TotalsPerKeyAsEachStatementByAScan) {
   for (int i = 0; i < 40; ++i) codes.push_back("C" + std::to_string(i));
   const std::vector<std::string> groups = {"RENT", "rent", "SERV", "Serv ", "INS"};
   std::mt19937 random(11);
-  testing::FixtureTable revenues{"revenues",
+  test_support::FixtureTable revenues{"revenues",
                                  {jetwriter::TextColumn("tenant_code", 20),
                                   jetwriter::TextColumn("revenue group", 20), jetwriter::CurrencyColumn("amount"),
                                   jetwriter::DoubleColumn("real"), jetwriter::TextColumn("note", 20)},
@@ -119,7 +119,7 @@ TEST(IndexTest, TotalsPerKeyAsEachStatementByAScan) {
     row.emplace_back(random() % 5 == 0 ? Value() : Value("n" + std::to_string(random() % 300)));
     revenues.rows.push_back(std::move(row));
   }
-  testing::WriteDatabase(path, {revenues});
+  test_support::WriteDatabase(path, {revenues});
   const std::vector<std::string> forms = {
       "select sum(amount)+0 as paid from revenues where [revenue group] = 'RENT' and tenant_code = '{}'",
       "select sum(amount)+0 as paid from revenues where [revenue group] in ('xcvdfgsdfs','SERV','INS')  and "
@@ -136,8 +136,8 @@ TEST(IndexTest, TotalsPerKeyAsEachStatementByAScan) {
   // so that the overflowing code's running total crosses from one range
   // to the next.
   for (int pass = 0; pass < 2; ++pass) {
-    auto keyed = testing::OpenEngine(path);
-    auto scanning = testing::OpenEngine(path);
+    auto keyed = test_support::OpenEngine(path);
+    auto scanning = test_support::OpenEngine(path);
     sql::Engine::Options ranged;
     if (pass == 1) ranged.rows_per_range = 50;
     int errors = 0;
@@ -145,8 +145,8 @@ TEST(IndexTest, TotalsPerKeyAsEachStatementByAScan) {
       for (const std::string& literal : literals) {
         std::string statement = form;
         statement.replace(statement.find("{}"), 2, literal);
-        const std::string got = testing::RunCsv(*keyed, statement, ranged);
-        const std::string want = testing::RunCsv(*scanning, statement, false);
+        const std::string got = test_support::RunCsv(*keyed, statement, ranged);
+        const std::string want = test_support::RunCsv(*scanning, statement, false);
         EXPECT_EQ(got, want) << statement;
         if (want.rfind("ERROR", 0) == 0) ++errors;
       }
@@ -175,7 +175,7 @@ TEST(IndexTest, TotalsPerKeyAsEachStatementByAScan) {
         a.replace(a.find("{}"), 2, literal);
         std::string b = by_nodes;
         b.replace(b.find("{}"), 2, literal);
-        EXPECT_EQ(testing::RunCsv(*keyed, a, ranged), testing::RunCsv(*scanning, b, false)) << a;
+        EXPECT_EQ(test_support::RunCsv(*keyed, a, ranged), test_support::RunCsv(*scanning, b, false)) << a;
       }
     }
     std::reverse(literals.begin(), literals.end());

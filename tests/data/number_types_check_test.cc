@@ -29,11 +29,11 @@ namespace {
 
 namespace jw = jetwriter;
 using jet::ColumnKind;
-using testing::Cell;
-using testing::Day;
-using testing::kNull;
-using testing::PropertyDatabase;
-using testing::Rekinding;
+using test_support::Cell;
+using test_support::Day;
+using test_support::kNull;
+using test_support::PropertyDatabase;
+using test_support::Rekinding;
 
 struct PeriodAmounts {
   const char* tenant;
@@ -56,7 +56,7 @@ enum class Written { kCurrency, kText };
 
 Cell Amount(const char* text, Written written) {
   if (text == nullptr) return kNull;
-  return written == Written::kCurrency ? testing::Cur(text) : Cell(text);
+  return written == Written::kCurrency ? test_support::Cur(text) : Cell(text);
 }
 
 jw::Column AmountColumn(const char* name, Written written) {
@@ -100,14 +100,14 @@ std::vector<Rekinding> AllDecimal() {
 class NumberTypesCheckTest : public ::testing::Test {
  protected:
   NumberTypesCheckTest()
-      : clock_({testing::LocalInstant(2024, 6, 3, 9, 30, 0)}), reporter_(sink_, clock_, program_folder_.path()) {}
+      : clock_({test_support::LocalInstant(2024, 6, 3, 9, 30, 0)}), reporter_(sink_, clock_, program_folder_.path()) {}
 
   // Writes db, reads it with the rekindings as the shared database and
   // runs the check.
   VarianceCheckResult Check(const PropertyDatabase& db, const std::vector<Rekinding>& rekindings = {}) {
     const std::filesystem::path folder = folder_.path() / std::to_string(++files_);
     std::filesystem::create_directory(folder);
-    auto file = std::make_unique<testing::RekindedJetFile>(jet::JetFile::Open(db.WriteIn(folder).string()),
+    auto file = std::make_unique<test_support::RekindedJetFile>(jet::JetFile::Open(db.WriteIn(folder).string()),
                                                           rekindings);
     databases_.push_back(std::make_unique<SharedDatabase>(reporter_));
     databases_.back()->set_database(std::make_shared<OpenDatabase>(std::move(file)));
@@ -120,8 +120,8 @@ class NumberTypesCheckTest : public ::testing::Test {
   std::string CheckBothWays(const std::vector<PeriodAmounts>& periods, const std::vector<ReceiptAmount>& receipts) {
     const VarianceCheckResult currency = Check(Lettings(periods, receipts, Written::kCurrency));
     const VarianceCheckResult decimal = Check(Lettings(periods, receipts, Written::kText), AllDecimal());
-    EXPECT_TRUE(currency.completed);
-    EXPECT_TRUE(decimal.completed);
+    EXPECT_TRUE(currency.completed());
+    EXPECT_TRUE(decimal.completed());
     EXPECT_EQ(decimal.report, currency.report);
     EXPECT_EQ(decimal.checks.size(), currency.checks.size());
     for (std::size_t i = 0; i < decimal.checks.size() && i < currency.checks.size(); ++i) {
@@ -131,10 +131,10 @@ class NumberTypesCheckTest : public ::testing::Test {
     return decimal.report;
   }
 
-  testing::TempFolder folder_;
-  testing::TempFolder program_folder_;
-  testing::RecordingSink sink_;
-  testing::ListClock clock_;
+  test_support::TempFolder folder_;
+  test_support::TempFolder program_folder_;
+  test_support::RecordingSink sink_;
+  test_support::ListClock clock_;
   ErrorReporter reporter_;
   std::vector<std::unique_ptr<SharedDatabase>> databases_;
   int files_ = 0;
@@ -160,7 +160,7 @@ const std::vector<ReceiptAmount> kReceipts = {
 
 TEST_F(NumberTypesCheckTest, DecimalAmountsGiveTheReportOfTheirCurrencyTwin) {
   for (const char* locale_name : {"en_GB.UTF-8", "de_DE.UTF-8"}) {
-    testing::ScopedLocale locale(locale_name);
+    test_support::ScopedLocale locale(locale_name);
     ASSERT_TRUE(locale.ok()) << locale_name;
     const std::string report = CheckBothWays(kPeriods, kReceipts);
     const std::string comma = std::string(locale_name) == "de_DE.UTF-8" ? "," : ".";
@@ -198,7 +198,7 @@ TEST_F(NumberTypesCheckTest, DecimalsBeyondFourPlacesRoundAsMoneyDoes) {
                 {"T7", "RENT", "0.3"}},
                Written::kText),
       AllDecimal());
-  ASSERT_TRUE(result.completed);
+  ASSERT_TRUE(result.completed());
   ASSERT_EQ(result.checks.size(), 7u);
   const struct {
     const char* reference;
@@ -239,7 +239,7 @@ TEST_F(NumberTypesCheckTest, MixedNumberTypesGiveTheReportOfTheirCurrencyTwin) {
                         jw::TextColumn("extra_charges_paid", 30)});
   for (const PeriodAmounts& p : periods) {
     const std::string from = p.day == 0 ? "2024-01-01 00:00:00.0000000" : "2024-02-01 00:00:00.0000000";
-    mixed.Row("rent_periods", {p.tenant, from, Day(p.day + 30), p.rent_due, testing::Cur(p.extra_charges),
+    mixed.Row("rent_periods", {p.tenant, from, Day(p.day + 30), p.rent_due, test_support::Cur(p.extra_charges),
                                std::stod(p.paid), p.extra_charges_paid});
   }
   mixed.ReplaceColumns("revenues", {jw::TextColumn("tenant_code", 20), jw::TextColumn("revenue group", 10),
@@ -251,7 +251,7 @@ TEST_F(NumberTypesCheckTest, MixedNumberTypesGiveTheReportOfTheirCurrencyTwin) {
                     {"rent_periods", "extra_charges_paid", ColumnKind::kBigInt, "Large Number"},
                     {"revenues", "amount", ColumnKind::kDecimal, "Decimal"}});
 
-  ASSERT_TRUE(result.completed);
+  ASSERT_TRUE(result.completed());
   EXPECT_EQ(result.report, currency.report);
   EXPECT_EQ(result.report, "T2 will change from 0 owing to 0.0001 owing.\r\n");
   ASSERT_EQ(result.checks.size(), 2u);
@@ -271,7 +271,7 @@ TEST_F(NumberTypesCheckTest, ReceiptTotalsOfWideTypesAreExact) {
                                            {"rent_periods", "paid", ColumnKind::kBigInt, "Large Number"},
                                            {"rent_periods", "extra_charges_paid", ColumnKind::kBigInt, "Large Number"},
                                            {"revenues", "amount", ColumnKind::kBigInt, "Large Number"}});
-  ASSERT_TRUE(large.completed);
+  ASSERT_TRUE(large.completed());
   ASSERT_EQ(large.checks.size(), 1u);
   EXPECT_EQ(large.checks[0].stored, Money::FromInteger(900000000000000));
   EXPECT_EQ(large.checks[0].calculated, Money::FromInteger(449999999999999));

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "data/sql/parser.h"
+#include "data/sql/syntax/parser.h"
 
 namespace arrevance::sql {
 namespace {

@@ -1,6 +1,6 @@
 // The parser: DAO's numbers for malformed statements, with the position
 // found, the nesting cap, date literals, and that no input crashes it.
-#include "data/sql/parser.h"
+#include "data/sql/syntax/parser.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "data/ole_date.h"
+#include "base/ole_date.h"
 #include "tests/data/fixture.h"
 
 namespace arrevance::sql {
@@ -121,13 +121,13 @@ TEST(ParserTest, DateLiterals) {
   };
   for (const auto& c : good) {
     double ole = 0;
-    ASSERT_TRUE(ParseDateLiteral(c.text, &ole)) << c.text;
+    ASSERT_TRUE(ParseDateLiteral(c.text, ole)) << c.text;
     EXPECT_NEAR(ole, c.ole, 1e-9) << c.text;
   }
   for (const char* bad : {"", "13/1/2020", "2/30/2020", "1/1/10000", "1/2", "x", "25:00", "1/2/2020 1:2:3:4",
                           "0/1/2020", "1/1/99999"}) {
     double ole = 0;
-    EXPECT_FALSE(ParseDateLiteral(bad, &ole)) << bad;
+    EXPECT_FALSE(ParseDateLiteral(bad, ole)) << bad;
   }
 }
 
@@ -135,12 +135,12 @@ TEST(ParserTest, DateLiterals) {
 // either read or refused with a ParseFailure, and running it on a database
 // fails, if at all, only with an EngineFailure.
 TEST(ParserTest, NeverCrashesOnAnyInput) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   const std::string path = (dir.path() / "f.mdb").string();
   using namespace jetwriter;
-  testing::WriteDatabase(path, {{"t", {TextColumn("a", 10), CurrencyColumn("b"), LongColumn("c")},
+  test_support::WriteDatabase(path, {{"t", {TextColumn("a", 10), CurrencyColumn("b"), LongColumn("c")},
                                  {{"x", *Currency::Parse("1.5"), 1}, {nullptr, nullptr, nullptr}}}});
-  auto engine = testing::OpenEngine(path);
+  auto engine = test_support::OpenEngine(path);
   const char* pieces[] = {"select", "from",   "where", "order", "by",  "t",    "a",    "b",   "c",
                           "*",      ",",      "(",     ")",     "=",   "<>",   "<",    ">=",  "+",
                           "-",      "/",      "and",   "or",    "not", "is",   "null", "in",  "'x'",

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <stdexcept>
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 std::vector<jet::TableInfo> Rekinded(std::vector<jet::TableInfo> tables, const std::vector<Rekinding>& rekindings) {
@@ -64,4 +64,4 @@ void RekindedJetFile::ReadRows(std::size_t table, std::span<const std::size_t> c
   file_->ReadRows(table, columns, rekinding);
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

@@ -9,13 +9,13 @@
 namespace arrevance {
 namespace {
 
-using testing::RunCsv;
-using testing::SamplePath;
+using test_support::RunCsv;
+using test_support::SamplePath;
 
 std::unique_ptr<sql::Engine> OpenSample(const std::string& file) {
   const std::string path = SamplePath(file);
   if (path.empty()) return nullptr;
-  return testing::OpenEngine(path);
+  return test_support::OpenEngine(path);
 }
 
 struct Case {

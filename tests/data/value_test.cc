@@ -8,10 +8,10 @@
 #include <random>
 #include <string>
 
+#include "base/ole_date.h"
+#include "base/program_error.h"
 #include "data/jet/text_decoding.h"
-#include "data/ole_date.h"
 #include "data/sql/case_fold.h"
-#include "errors/program_error.h"
 #include "tests/support/scoped_locale.h"
 
 namespace arrevance {
@@ -29,7 +29,7 @@ TEST(ValueTest, KnowsItsTypeWhenNull) {
 }
 
 TEST(ValueTest, TextOfValues) {
-  testing::ScopedLocale locale("en_GB.UTF-8");
+  test_support::ScopedLocale locale("en_GB.UTF-8");
   ASSERT_TRUE(locale.ok());
   const struct {
     Value value;
@@ -63,7 +63,7 @@ TEST(ValueTest, TextOfValues) {
 }
 
 TEST(ValueTest, TextAndMoneyFollowTheLocaleSeparator) {
-  testing::ScopedLocale locale("de_DE.UTF-8");
+  test_support::ScopedLocale locale("de_DE.UTF-8");
   ASSERT_TRUE(locale.ok());
   EXPECT_EQ(ValueText(Value::Currency(Money::FromScaled(1234500))), "123,45");
   EXPECT_EQ(ValueText(Value::Double(2.5)), "2,5");
@@ -72,13 +72,6 @@ TEST(ValueTest, TextAndMoneyFollowTheLocaleSeparator) {
   EXPECT_EQ(MoneyFromValue(Value::Text("12,5")), Money::FromScaled(125000));
   // A Decimal's text reads back as the same Money in the same locale.
   EXPECT_EQ(Money::FromText(ValueText(Value::Decimal(Decimal::FromText("-50.32505")))), Money::FromScaled(-503250));
-}
-
-TEST(ValueTest, TypesAreNamedAsAccessNamesThem) {
-  EXPECT_EQ(ValueTypeName(ValueType::kDecimal), "Decimal");
-  EXPECT_EQ(ValueTypeName(ValueType::kLargeNumber), "Large Number");
-  EXPECT_EQ(ValueTypeName(ValueType::kDateTimeExtended), "Date/Time Extended");
-  EXPECT_EQ(ValueTypeName(ValueType::kLong), "Long Integer");
 }
 
 TEST(ValueTest, KindsAndEqualityOfTheWiderTypes) {
@@ -106,7 +99,7 @@ TEST(ValueTest, KindsAndEqualityOfTheWiderTypes) {
 }
 
 TEST(ValueTest, MoneyFromValue) {
-  testing::ScopedLocale locale("en_GB.UTF-8");
+  test_support::ScopedLocale locale("en_GB.UTF-8");
   ASSERT_TRUE(locale.ok());
   EXPECT_EQ(MoneyFromValue(Value::Currency(Money::FromScaled(7))), Money::FromScaled(7));
   EXPECT_EQ(MoneyFromValue(Value::Long(-3)), Money::FromScaled(-30000));
@@ -150,7 +143,7 @@ TEST(ValueTest, MoneyFromDecimalLargeNumberAndExtendedDate) {
 // included, or a false variance of 0.0001 appears.
 TEST(ValueTest, DoubleToMoneyDirectlyAndThroughItsTextAgree) {
   for (const char* name : {"en_GB.UTF-8", "de_DE.UTF-8"}) {
-    testing::ScopedLocale locale(name);
+    test_support::ScopedLocale locale(name);
     ASSERT_TRUE(locale.ok()) << name;
     std::mt19937_64 random(0x5eed);
     const auto agree = [](double d) {

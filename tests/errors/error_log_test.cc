@@ -10,9 +10,9 @@
 namespace arrevance {
 namespace {
 
-using testing::LocalInstant;
-using testing::ScopedEnv;
-using testing::ScopedLocale;
+using test_support::LocalInstant;
+using test_support::ScopedEnv;
+using test_support::ScopedLocale;
 
 TEST(ErrorLogTest, NamesAndStampsFollowTheLocale) {
   struct Case {

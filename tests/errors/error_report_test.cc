@@ -6,20 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "base/program_folder.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/support/scoped_locale.h"
 
 namespace arrevance {
 namespace {
 
-using testing::FileNames;
-using testing::ListClock;
-using testing::LocalInstant;
-using testing::ReadFile;
-using testing::RecordingSink;
-using testing::ScopedEnv;
-using testing::ScopedLocale;
-using testing::TempFolder;
+using test_support::FileNames;
+using test_support::ListClock;
+using test_support::LocalInstant;
+using test_support::ReadFile;
+using test_support::RecordingSink;
+using test_support::ScopedEnv;
+using test_support::ScopedLocale;
+using test_support::TempFolder;
 
 const DataError kEngineError{3078, kEngineSource,
                              "The Microsoft Jet database engine cannot find the input table or query 'x'."};

@@ -17,12 +17,12 @@
 #include <system_error>
 #include <vector>
 
-#include "errors/clock.h"
+#include "base/clock.h"
 #include "errors/message_sink.h"
 #include "platform/system.h"
 #include "tests/support/remove_tree.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 // The time_t of a local date and time.
 inline std::time_t LocalInstant(int year, int month, int day, int hour, int minute, int second) {
@@ -131,6 +131,6 @@ inline std::vector<std::string> FileNames(const std::filesystem::path& folder) {
   return names;
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support
 
 #endif  // ARREVANCE_TESTS_ERRORS_LOG_TEST_SUPPORT_H_

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -28,12 +29,12 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::SizeIs;
 using ::testing::StartsWith;
-using testing::Cur;
-using testing::Day;
-using testing::InstalledProgram;
-using testing::ProgramRun;
-using testing::PropertyDatabase;
-using testing::TempFolder;
+using test_support::Cur;
+using test_support::Day;
+using test_support::InstalledProgram;
+using test_support::ProgramRun;
+using test_support::PropertyDatabase;
+using test_support::TempFolder;
 
 const char kFileNotFound[] = "Unable to open Ostrelle database - file not found\n\n";
 const char kUnableToStart[] = "Unable to start ostrelle database.\n\n";
@@ -103,7 +104,7 @@ TEST(StreamMessageSinkTest, EachMessageIsFollowedByOneBlankLine) {
             "Unable to access \nS:\\a.mdb\nReverting back to \n/b.mdb\n\n");
 }
 
-class HeadlessRunTest : public testing::HeadlessFixture {
+class HeadlessRunTest : public test_support::HeadlessFixture {
  protected:
   int Run(const std::filesystem::path& database) { return RunHeadlessCheck(database.string(), Streams(), Setting()); }
 };
@@ -138,7 +139,7 @@ TEST_F(HeadlessRunTest, MissingDatabaseShowsTheWindowsMessagesInOrder) {
   EXPECT_THAT(report, Not(EndsWith("\n\n\n")));
   EXPECT_THAT(err, Not(HasSubstr("\r")));
   // The failure is logged in the program folder, as the window logs it.
-  EXPECT_THAT(testing::FileNames(program_folder_.path()), ::testing::ElementsAre("errJun24.log"));
+  EXPECT_THAT(test_support::FileNames(program_folder_.path()), ::testing::ElementsAre("errJun24.log"));
 }
 
 TEST_F(HeadlessRunTest, UnreadableTenancyTableMeansNotChecked) {
@@ -178,6 +179,24 @@ TEST_F(HeadlessRunTest, UnconvertibleAmountEndsTheRunWithItsNumberAndDescription
   EXPECT_EQ(out_.str(), "");
   // Under the number and description, the tenancy being checked.
   EXPECT_EQ(err_.str(), "13 - Type mismatch\nWhile checking tenancy T1.\n\n");
+}
+
+// A failure nothing handles is shown as the window shows it, even one that
+// is not the program's own: here settings whose reading runs out of memory.
+TEST_F(HeadlessRunTest, OutOfMemoryEndsTheRunWithItsNumberAndDescription) {
+  class OutOfMemorySettings final : public SettingsStore {
+   public:
+    std::optional<AnsiValue> QueryValue(RegistryRoot, std::string_view, std::string_view,
+                                        std::size_t) const override {
+      throw std::bad_alloc();
+    }
+  } settings;
+
+  EXPECT_EQ(RunHeadlessCheck(std::nullopt, Streams(), HeadlessSetting{clock_, program_folder_.path(), settings}),
+            kExitUnhandledError);
+
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), "7 - Out of memory\n\n");
 }
 
 // Amounts whose sum passes Money's range, on the second tenancy of three.
@@ -350,7 +369,7 @@ TEST_F(ProgramTest, VersionIsTheProjects) {
 // report its generator recorded.
 TEST_F(ProgramTest, DemoDatabaseGivesTheReportItWasBuiltFor) {
   std::filesystem::copy_file(ARREVANCE_DEMO_DATABASE, install_.path() / "property.mdb");
-  const std::optional<std::string> expected = testing::ReadFile(ARREVANCE_DEMO_EXPECTED);
+  const std::optional<std::string> expected = test_support::ReadFile(ARREVANCE_DEMO_EXPECTED);
   ASSERT_TRUE(expected.has_value());
 
   const ProgramRun run = Run({"--check"});

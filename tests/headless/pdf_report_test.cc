@@ -27,11 +27,11 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-using testing::Day;
-using testing::InstalledProgram;
-using testing::ProgramRun;
-using testing::PropertyDatabase;
-using testing::TempFolder;
+using test_support::Day;
+using test_support::InstalledProgram;
+using test_support::ProgramRun;
+using test_support::PropertyDatabase;
+using test_support::TempFolder;
 
 std::string Slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -102,7 +102,7 @@ PropertyDatabase ManyVariances() {
 class PdfReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (testing::FindOnPath("pdftotext").empty() || testing::FindOnPath("pdfinfo").empty()) {
+    if (test_support::FindOnPath("pdftotext").empty() || test_support::FindOnPath("pdfinfo").empty()) {
       GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) are not installed";
     }
   }

@@ -20,8 +20,8 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using testing::Day;
-using testing::PropertyDatabase;
+using test_support::Day;
+using test_support::PropertyDatabase;
 
 Money M(const char* text) { return Money::FromText(text, '.'); }
 
@@ -79,7 +79,7 @@ TEST(SpreadsheetGuardTest, TextThatLooksLikeAFormulaGetsAnApostropheAmountsStayN
                                  "\"'=HYPERLINK(\"\"x\"\")\",10,-2.5,-12.5\r\n");
 }
 
-class SummaryNotesRunTest : public testing::HeadlessFixture {
+class SummaryNotesRunTest : public test_support::HeadlessFixture {
  protected:
   int Check(const std::filesystem::path& database, CheckExtras extras) {
     return RunHeadlessCheck(database.string(), Streams(), Setting(), ReportFormat::kText, extras);

@@ -23,8 +23,8 @@ using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
-using testing::Day;
-using testing::PropertyDatabase;
+using test_support::Day;
+using test_support::PropertyDatabase;
 using std::chrono::milliseconds;
 
 constexpr char kClear[] = "\r\x1b[K";
@@ -104,7 +104,7 @@ TEST(TerminalProgressTest, TableThatPassesItsClaimIsNearlyDoneNotPast) {
   EXPECT_EQ(terminal.str(), std::string(kClear) + "Reading rent periods: 100%");
 }
 
-class HeadlessProgressTest : public testing::HeadlessFixture {
+class HeadlessProgressTest : public test_support::HeadlessFixture {
  protected:
   PropertyDatabase Database() {
     PropertyDatabase db;

@@ -84,7 +84,7 @@ class JetFormatTest : public ::testing::Test {
   void SetUp() override {
     using namespace jetwriter;
     plain_ = dir_.path() / "plain.mdb";
-    testing::FixtureTable notes{
+    test_support::FixtureTable notes{
         "notes",
         {LongColumn("id"), TextColumn("title", 40), MemoColumn("body"), CurrencyColumn("amount")},
         {}};
@@ -92,8 +92,8 @@ class JetFormatTest : public ::testing::Test {
       notes.rows.push_back({i, "note " + std::to_string(i), std::string(static_cast<std::size_t>(i * 37 % 5000), 'x'),
                             *Currency::Parse(std::to_string(i) + ".25")});
     }
-    testing::FixtureTable other{"other", {TextColumn("code", 10)}, {{"A"}, {"B"}, {nullptr}}};
-    testing::WriteDatabase(plain_, {notes, other});
+    test_support::FixtureTable other{"other", {TextColumn("code", 10)}, {{"A"}, {"B"}, {nullptr}}};
+    test_support::WriteDatabase(plain_, {notes, other});
     bytes_ = ReadBytes(plain_);
     ASSERT_EQ(bytes_.size() % kPage, 0u);
   }
@@ -106,7 +106,7 @@ class JetFormatTest : public ::testing::Test {
     ApplyRc4(kHeaderKey, masked);
   }
 
-  testing::TempDir dir_;
+  test_support::TempDir dir_;
   fs::path plain_;
   Bytes bytes_;
 };
@@ -185,7 +185,7 @@ TEST_F(JetFormatTest, HeadersOfOtherFormatsAreNotDatabases) {
 TEST(JetSamplesTest, ProtectedAndEncryptedSamplesAreRefused) {
   for (const char* name : {"V2000_with-password.mdb", "V2003_with-password.mdb",
                            "V2010_with-password.accdb", "encrypted-office-agile-4.2.accdb"}) {
-    const std::string path = testing::SamplePath(name);
+    const std::string path = test_support::SamplePath(name);
     if (path.empty() || !fs::exists(path)) GTEST_SKIP() << "no sample databases here";
     SCOPED_TRACE(name);
     EXPECT_EQ(ErrorNumberOfOpen(path), 3031);
@@ -228,13 +228,13 @@ TEST_F(JetFormatTest, ADamagedDefinitionFailsOnlyItsTable) {
   file->ReadRows(1, code, rows);
   EXPECT_EQ(rows.rows, (std::vector<std::string>{"0/0.000000/A|", "0/0.000000/B|", "<null>|"}));
 
-  auto engine = testing::OpenEngine(path.string());
+  auto engine = test_support::OpenEngine(path.string());
   const std::string damaged = "ERROR 3049 - Cannot open database '" + path.string() +
                               "'. It may not be a database that your application recognizes, or "
                               "the file may be corrupt (the table 'notes' is damaged).";
-  EXPECT_EQ(testing::RunCsv(*engine, "select id from notes"), damaged);
-  EXPECT_EQ(testing::RunCsv(*engine, "select count(*) from notes"), damaged);
-  EXPECT_EQ(testing::RunCsv(*engine, "select code from other where code = 'B'"), "\"code\"\n\"B\"\n");
+  EXPECT_EQ(test_support::RunCsv(*engine, "select id from notes"), damaged);
+  EXPECT_EQ(test_support::RunCsv(*engine, "select count(*) from notes"), damaged);
+  EXPECT_EQ(test_support::RunCsv(*engine, "select code from other where code = 'B'"), "\"code\"\n\"B\"\n");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/text_encoding.h"
 #include "data/jet/text_decoding.h"
 #include "data/sql/case_fold.h"
 
@@ -27,7 +28,7 @@ std::string Decode(int code_page, const std::string& bytes) {
 
 std::string Utf8(char32_t c) {
   std::string out;
-  jet::AppendCodePoint(c, out);
+  AppendUtf8(c, out);
   return out;
 }
 

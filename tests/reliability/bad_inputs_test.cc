@@ -24,7 +24,7 @@
 #include "tests/support/program_run.h"
 #include "tests/support/awkward_files.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -413,4 +413,4 @@ TEST_F(ProgramOnBadInputTest, ADamagedTableTheCheckReadsIsReported) {
 }
 
 }  // namespace
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 [[noreturn]] void End(bool made) { std::_Exit(made ? kCallMade : kCallRefused); }
@@ -65,4 +65,4 @@ void MakeCall(std::string_view name) {
   std::_Exit(kCallBadRequest);
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

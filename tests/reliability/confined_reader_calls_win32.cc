@@ -7,7 +7,7 @@
 
 #include "tests/reliability/confined_reader_calls.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 [[noreturn]] void End(bool made) { std::_Exit(made ? kCallMade : kCallRefused); }
@@ -96,4 +96,4 @@ void MakeCall(std::string_view name) {
   std::_Exit(kCallBadRequest);
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

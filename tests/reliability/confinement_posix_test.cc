@@ -33,7 +33,7 @@
 #include "tests/fuzz/seed_databases.h"
 #include "tests/reliability/confined_reader_calls.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -248,4 +248,4 @@ TEST_F(ConfinementTest, AReaderWhoseParentHasGoneDoesNotRead) {
 }
 
 }  // namespace
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

@@ -22,7 +22,7 @@
 #include "tests/fuzz/seed_databases.h"
 #include "tests/reliability/confined_reader_calls.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -103,4 +103,4 @@ TEST_F(ConfinementTest, TheReaderRunsWithARestrictedToken) {
 }
 
 }  // namespace
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

@@ -17,7 +17,7 @@
 #include "tests/fuzz/seed_databases.h"
 #include "tests/reliability/damage.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -154,4 +154,4 @@ TEST_F(ConsistencyTest, AFileReplacedByAnotherAfterOpeningIsStillTheOneOpened) {
 }
 
 }  // namespace
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

@@ -6,11 +6,11 @@
 #include <iterator>
 #include <stdexcept>
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 constexpr std::size_t kUsageMapPointer = 55;
-constexpr std::size_t kRowCountAt = 12;
+[[maybe_unused]] constexpr std::size_t kRowCountAt = 12;  // read by an assert only
 constexpr std::size_t kRowOffsetsAt = 14;
 constexpr unsigned kOffsetMask = 0x1FFF;
 
@@ -81,4 +81,4 @@ std::vector<std::size_t> LongValuePages(const Bytes& file) {
   return pages;
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

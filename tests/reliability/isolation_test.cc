@@ -18,7 +18,7 @@
 #include "tests/errors/log_test_support.h"
 #include "tests/fuzz/seed_databases.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -180,4 +180,4 @@ TEST_F(IsolationTest, TheReaderInheritsOnlyTheDatabase) {
 }
 
 }  // namespace
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

@@ -30,7 +30,7 @@
 #include "tests/reliability/damage.h"
 #include "tests/support/program_run.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -276,4 +276,4 @@ TEST_F(ProgramNeverWritesTest, TheCheckLeavesNoTraceBesideTheFile) {
 }
 
 }  // namespace
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

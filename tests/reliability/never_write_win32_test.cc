@@ -25,7 +25,7 @@
 #include "tests/reliability/damage.h"
 #include "tests/support/program_run.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -187,4 +187,4 @@ TEST_F(ProgramNeverWritesTest, TheCheckLeavesNoTraceBesideTheFile) {
 }
 
 }  // namespace
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

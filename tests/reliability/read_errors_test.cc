@@ -21,7 +21,7 @@
 #include "tests/errors/log_test_support.h"
 #include "tests/support/property_database.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -177,4 +177,4 @@ TEST_F(ReadErrorsTest, AFileCutShortWhileOpenNamesTheFile) {
 }
 
 }  // namespace
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

@@ -14,7 +14,7 @@
 namespace arrevance {
 namespace {
 
-using testing::RegFormat;
+using test_support::RegFormat;
 
 // Every case runs in a fresh folder tree: the program folder is
 // {root}/install/app, so "install/app/property.mdb" lies beside the program
@@ -151,12 +151,12 @@ class ResolveDatabaseLocationTest : public ::testing::TestWithParam<LocationCase
 
 TEST_P(ResolveDatabaseLocationTest, ChoosesTheFile) {
   const LocationCase& c = GetParam();
-  testing::TempFolder root;
+  test_support::TempFolder root;
   const std::string root_text = root.path().string();
   const std::filesystem::path program_folder = root.MakeFolder("install/app");
   const std::string app_text = program_folder.string();
   auto fill = [&](const std::string& text) {
-    return testing::Substitute(testing::Substitute(text, "root", root_text), "app", app_text);
+    return test_support::Substitute(test_support::Substitute(text, "root", root_text), "app", app_text);
   };
   for (const std::string& file : c.files) {
     if (file.back() == '/') {
@@ -168,11 +168,11 @@ TEST_P(ResolveDatabaseLocationTest, ChoosesTheFile) {
   FileSettingsStore settings;
   if (c.settings) {
     const std::filesystem::path file =
-        root.Write("settings.reg", testing::SettingsFile(RegFormat::kRegedit4, fill(*c.settings)));
+        root.Write("settings.reg", test_support::SettingsFile(RegFormat::kRegedit4, fill(*c.settings)));
     settings = LoadSettingsFile({file, std::nullopt});
   }
 
-  testing::RecordingSink messages;
+  test_support::RecordingSink messages;
   EXPECT_EQ(ResolveDatabaseLocation(messages, settings, program_folder), fill(c.expected));
   if (c.warning) {
     EXPECT_EQ(messages.messages, std::vector<std::string>{fill(*c.warning)});
@@ -195,7 +195,7 @@ class WineLocationTest : public ::testing::Test {
   std::string Resolve(const std::string& values) {
     root_.Write(
         "wine/system.reg",
-        testing::RegFile(RegFormat::kWine, "Software\\Wow6432Node\\Ostrelle\\Settings", values));
+        test_support::RegFile(RegFormat::kWine, "Software\\Wow6432Node\\Ostrelle\\Settings", values));
     const std::string prefix = (root_.path() / "wine").string();
     FileSettingsStore settings = LoadSettingsFile(FindSettingsFile(
         [&](const char* name) -> std::optional<std::string> {
@@ -211,9 +211,9 @@ class WineLocationTest : public ::testing::Test {
     return (root_.path() / relative).string();
   }
 
-  testing::TempFolder root_;
+  test_support::TempFolder root_;
   std::filesystem::path program_folder_;
-  testing::RecordingSink messages_;
+  test_support::RecordingSink messages_;
 };
 
 TEST_F(WineLocationTest, NetworkLocationThroughTheDrive) {

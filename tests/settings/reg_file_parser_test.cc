@@ -12,7 +12,7 @@
 namespace arrevance {
 namespace {
 
-using testing::RegFormat;
+using test_support::RegFormat;
 
 const RegistryRoot kMachine = RegistryRoot::kLocalMachine;
 constexpr std::u16string_view kKey = u"SOFTWARE\\Ostrelle\\Settings";
@@ -40,7 +40,7 @@ class StoredValueTest : public ::testing::TestWithParam<std::tuple<RegFormat, St
 
 TEST_P(StoredValueTest, StoresTheRegistrysData) {
   const auto& [format, c] = GetParam();
-  RegistryHive hive = Parse(testing::SettingsFile(format, c.line));
+  RegistryHive hive = Parse(test_support::SettingsFile(format, c.line));
   const RegistryValue* value = hive.FindValue(kMachine, kKey, u"A");
   ASSERT_NE(value, nullptr);
   EXPECT_EQ(*value, c.expected);
@@ -67,25 +67,25 @@ INSTANTIATE_TEST_SUITE_P(
             StoredCase{"ExpandString", R"("A"=str(2):"%x")",
                        Value(kRegExpandSz, {'%', 0, 'x', 0, 0, 0})})),
     [](const auto& p) {
-      return std::string(testing::FormatName(std::get<0>(p.param))) + "_" +
+      return std::string(test_support::FormatName(std::get<0>(p.param))) + "_" +
              std::get<1>(p.param).name;
     });
 
 TEST(RegFileParserTest, EightBitExportWritesStringDataInTheAnsiCodePage) {
   RegistryHive hive =
-      Parse(testing::SettingsFile(RegFormat::kRegedit4, "\"A\"=hex(2):25,80,00\r\n\"B\"=\"\xE9\""));
+      Parse(test_support::SettingsFile(RegFormat::kRegedit4, "\"A\"=hex(2):25,80,00\r\n\"B\"=\"\xE9\""));
   EXPECT_EQ(*hive.FindValue(kMachine, kKey, u"A"), Value(kRegExpandSz, {'%', 0, 0xAC, 0x20, 0, 0}));
   EXPECT_EQ(*hive.FindValue(kMachine, kKey, u"B"), Value(kRegSz, {0xE9, 0, 0, 0}));
 }
 
 TEST(RegFileParserTest, UnicodeExportKeepsStringDataAsGiven) {
   RegistryHive hive =
-      Parse(testing::SettingsFile(RegFormat::kRegedit5, "\"A\"=hex(2):25,00,ac,20"));
+      Parse(test_support::SettingsFile(RegFormat::kRegedit5, "\"A\"=hex(2):25,00,ac,20"));
   EXPECT_EQ(*hive.FindValue(kMachine, kKey, u"A"), Value(kRegExpandSz, {'%', 0, 0xAC, 0x20}));
 }
 
 TEST(RegFileParserTest, UnescapedBackslashesInExportStrings) {
-  RegistryHive hive = Parse(testing::SettingsFile(
+  RegistryHive hive = Parse(test_support::SettingsFile(
       RegFormat::kRegedit4, "\"A\"=\"C:\\Data\\new\"\r\n\"B\"=\"q\\\"\\\\\"\r\n\"C\\\"D\"=\"x\""));
   auto text = [&](std::u16string_view name) {
     const RegistryValue* value = hive.FindValue(kMachine, kKey, name);
@@ -191,7 +191,7 @@ TEST(RegFileParserTest, HeaderOnlyIsSoundAndEmpty) {
   for (const std::string& file :
        {std::string("REGEDIT4"), std::string("REGEDIT4 \r\n"),
         std::string("WINE REGISTRY Version 2\n"),
-        "\xFF\xFE" + testing::AsciiToUtf16Le("Windows Registry Editor Version 5.00")}) {
+        "\xFF\xFE" + test_support::AsciiToUtf16Le("Windows Registry Editor Version 5.00")}) {
     RegFileContents contents = ParseRegFile(file);
     EXPECT_FALSE(contents.error) << file;
     EXPECT_TRUE(contents.hive.empty());
@@ -219,11 +219,11 @@ std::vector<DamagedCase> DamagedCases() {
       {"WrongHeader", "REGEDIT5\r\n", 1},
       {"HeaderInWrongCase", "regedit4\r\n", 1},
       {"UnicodeHeaderInEightBits", "Windows Registry Editor Version 5.00\r\n", 1},
-      {"EightBitHeaderInUnicode", "\xFF\xFE" + testing::AsciiToUtf16Le("REGEDIT4\r\n"), 1},
+      {"EightBitHeaderInUnicode", "\xFF\xFE" + test_support::AsciiToUtf16Le("REGEDIT4\r\n"), 1},
       {"UnicodeWithoutByteOrderMark",
-       testing::AsciiToUtf16Le("Windows Registry Editor Version 5.00\r\n"), 1},
+       test_support::AsciiToUtf16Le("Windows Registry Editor Version 5.00\r\n"), 1},
       {"OddUnicodeLength",
-       "\xFF\xFE" + testing::AsciiToUtf16Le("Windows Registry Editor Version 5.00\r\n") + "x", 1},
+       "\xFF\xFE" + test_support::AsciiToUtf16Le("Windows Registry Editor Version 5.00\r\n") + "x", 1},
       {"ValueOutsideKey", "REGEDIT4\r\n\"A\"=\"x\"\r\n", 2},
       {"UnterminatedString", head + "\"A\"=\"x\r\n", 4},
       {"StringEndingInEscapedQuote", head + "\"A\"=\"C:\\Data\\\"\r\n", 4},

@@ -15,7 +15,7 @@
 namespace arrevance {
 namespace {
 
-using testing::RegFormat;
+using test_support::RegFormat;
 
 constexpr const char* kKey = "SOFTWARE\\Ostrelle\\Settings";
 
@@ -97,7 +97,7 @@ class CommonReadTest : public ::testing::TestWithParam<std::tuple<RegFormat, Com
 
 TEST_P(CommonReadTest, ReadsAsTheAnsiInterfaceWould) {
   const auto& [format, c] = GetParam();
-  FileSettingsStore store = StoreOf(testing::SettingsFile(format, c.body));
+  FileSettingsStore store = StoreOf(test_support::SettingsFile(format, c.body));
   EXPECT_EQ(ReadRegistryValue(store, RegistryRoot::kLocalMachine, kKey, c.value_name), c.expected);
 }
 
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(AllFormats, CommonReadTest,
                                                               RegFormat::kWine),
                                             ::testing::ValuesIn(CommonCases())),
                          [](const auto& p) {
-                           return std::string(testing::FormatName(std::get<0>(p.param))) + "_" +
+                           return std::string(test_support::FormatName(std::get<0>(p.param))) + "_" +
                                   std::get<1>(p.param).name;
                          });
 
@@ -123,7 +123,7 @@ struct FormatCase {
 void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
 
 std::vector<FormatCase> FormatCases() {
-  using testing::SettingsFile;
+  using test_support::SettingsFile;
   const std::string kilo_a = [] {
     std::string list;
     for (int i = 0; i < 1024; ++i) list += i == 0 ? "41" : ",41";
@@ -216,7 +216,7 @@ std::vector<FormatCase> FormatCases() {
        "A",
        {true, "\xC3\xA9"}},
       {"Regedit5Text",
-       "\xFF\xFE" + testing::Utf16Le(u"Windows Registry Editor Version 5.00\r\n\r\n"
+       "\xFF\xFE" + test_support::Utf16Le(u"Windows Registry Editor Version 5.00\r\n\r\n"
                                      u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrelle\\Settings]\r\n"
                                      u"\"A\"=\"Donn\u00E9es \u20AC \u0100 \U0001F600\"\r\n"),
        "A",
@@ -238,7 +238,7 @@ std::vector<FormatCase> FormatCases() {
         "Donn\xC3\xA9"
         "es"}},
       {"Regedit5NonAsciiName",
-       "\xFF\xFE" + testing::Utf16Le(u"Windows Registry Editor Version 5.00\r\n\r\n"
+       "\xFF\xFE" + test_support::Utf16Le(u"Windows Registry Editor Version 5.00\r\n\r\n"
                                      u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrelle\\Settings]\r\n"
                                      u"\"\u00C9t\u00E9\"=\"x\"\r\n"),
        "\xC3\xA9T\xC3\x89",
@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(ByFormat, FormatReadTest, ::testing::ValuesIn(FormatCas
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ReadRegistryValueTest, MissingKeyIsNotFound) {
-  FileSettingsStore store = StoreOf(testing::SettingsFile(RegFormat::kRegedit4, R"("A"="x")"));
+  FileSettingsStore store = StoreOf(test_support::SettingsFile(RegFormat::kRegedit4, R"("A"="x")"));
   EXPECT_EQ(ReadRegistryValue(store, RegistryRoot::kLocalMachine, "SOFTWARE\\Ostrelle\\Other", "A"),
             RegistryRead{});
   EXPECT_EQ(ReadRegistryValue(store, RegistryRoot::kCurrentUser, kKey, "A"), RegistryRead{});
@@ -284,7 +284,7 @@ TEST(ReadRegistryValueTest, ThirtyTwoBitViewOnSixtyFourBitSystems) {
   EXPECT_EQ(ReadSetting(store, "Settings", "B", "default"), "default");
 
   FileSettingsStore wine =
-      StoreOf(testing::RegFile(RegFormat::kWine, "Software\\Wow6432Node\\Ostrelle\\Settings",
+      StoreOf(test_support::RegFile(RegFormat::kWine, "Software\\Wow6432Node\\Ostrelle\\Settings",
                                "\"Networkable\"=dword:00000001"));
   EXPECT_EQ(ReadSetting(wine, "Settings", "Networkable", "0"), "&h000001");
 }
@@ -303,7 +303,7 @@ class ReadSettingTest : public ::testing::TestWithParam<SettingCase> {};
 
 TEST_P(ReadSettingTest, GivesTextOrDefault) {
   const SettingCase& c = GetParam();
-  FileSettingsStore store = StoreOf(testing::SettingsFile(RegFormat::kRegedit4, c.body));
+  FileSettingsStore store = StoreOf(test_support::SettingsFile(RegFormat::kRegedit4, c.body));
   EXPECT_EQ(ReadSetting(store, "Settings", c.value_name, c.default_text), c.expected);
 }
 

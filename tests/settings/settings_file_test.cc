@@ -14,7 +14,7 @@
 namespace arrevance {
 namespace {
 
-using testing::RegFormat;
+using test_support::RegFormat;
 
 EnvironmentLookup Environment(std::map<std::string, std::string> variables) {
   return [variables = std::move(variables)](const char* name) -> std::optional<std::string> {
@@ -43,7 +43,7 @@ class FindSettingsFileTest : public ::testing::Test {
     return FindSettingsFile(Environment(std::move(variables)), SystemFile());
   }
 
-  testing::TempFolder folder_;
+  test_support::TempFolder folder_;
 };
 
 TEST_F(FindSettingsFileTest, TakesTheFirstThatApplies) {
@@ -92,13 +92,13 @@ TEST_F(FindSettingsFileTest, TakesTheFirstThatApplies) {
 }
 
 TEST(LoadSettingsFileTest, UnreadableOrDamagedGivesNoSettings) {
-  testing::TempFolder folder;
-  const std::string sound = testing::SettingsFile(RegFormat::kRegedit5, "\"APPPath\"=\"/opt\"");
+  test_support::TempFolder folder;
+  const std::string sound = test_support::SettingsFile(RegFormat::kRegedit5, "\"APPPath\"=\"/opt\"");
   const std::filesystem::path good = folder.Write("good.reg", sound);
   const std::filesystem::path damaged =
       folder.Write("damaged.reg", sound.substr(0, sound.size() - 7));  // an odd byte count
   const std::filesystem::path garbage =
-      folder.Write("garbage.reg", sound + testing::AsciiToUtf16Le("\"X\"=what\r\n"));
+      folder.Write("garbage.reg", sound + test_support::AsciiToUtf16Le("\"X\"=what\r\n"));
   const std::filesystem::path directory = folder.MakeFolder("folder.reg");
 
   EXPECT_EQ(ReadSetting(LoadSettingsFile({good, std::nullopt}), "Settings", "APPPath", "-"),
@@ -114,9 +114,9 @@ TEST(LoadSettingsFileTest, UnreadableOrDamagedGivesNoSettings) {
 }
 
 TEST(LoadSettingsFileTest, KeepsTheWinePrefix) {
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   const std::filesystem::path file =
-      folder.Write("system.reg", testing::SettingsFile(RegFormat::kWine, ""));
+      folder.Write("system.reg", test_support::SettingsFile(RegFormat::kWine, ""));
   EXPECT_EQ(LoadSettingsFile({file, folder.path()}).WinePrefix(), folder.path());
   EXPECT_EQ(LoadSettingsFile({file, std::nullopt}).WinePrefix(), std::nullopt);
 }
@@ -144,9 +144,9 @@ class ScopedVariable {
 };
 
 TEST(LoadSettingsTest, ReadsTheFileTheEnvironmentNames) {
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   const std::filesystem::path file = folder.Write(
-      "mine.reg", testing::SettingsFile(RegFormat::kRegedit4, "\"Networkable\"=dword:00000001"));
+      "mine.reg", test_support::SettingsFile(RegFormat::kRegedit4, "\"Networkable\"=dword:00000001"));
   ScopedVariable variable(kRegistryFileVariable, file.string());
   std::unique_ptr<SettingsStore> settings = LoadSettings();
   ASSERT_NE(settings, nullptr);
@@ -167,7 +167,7 @@ TEST(ExampleSettingsFileTest, ReadsAsDocumented) {
 // the settings read as the same text. A character Windows-1252 lacks comes
 // through the ANSI interface as '?', as it does from the registry.
 TEST(EightBitExportTest, IsReadAsUtf8WhenItIsUtf8) {
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   auto load = [&](const std::string& name, const std::string& bytes) {
     FileSettingsStore settings = LoadSettingsFile({folder.Write(name, bytes), std::nullopt});
     EXPECT_FALSE(settings.damage()) << name;

@@ -18,7 +18,7 @@
 #include "errors/message_sink.h"
 #include "tests/support/remove_tree.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 enum class RegFormat { kRegedit4, kRegedit5, kWine };
 
@@ -144,6 +144,6 @@ inline std::string Substitute(std::string text, std::string_view name, std::stri
   return text;
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support
 
 #endif  // ARREVANCE_TESTS_SETTINGS_SETTINGS_TEST_SUPPORT_H_

@@ -57,7 +57,7 @@ class WinePrefixTest : public ::testing::Test {
   }
   std::filesystem::path Prefix() const { return folder_.path() / "prefix"; }
 
-  testing::TempFolder folder_;
+  test_support::TempFolder folder_;
 };
 
 TEST_F(WinePrefixTest, TranslatesAsWineFindsFiles) {
@@ -99,7 +99,7 @@ TEST_F(WinePrefixTest, TranslatesAsWineFindsFiles) {
 }
 
 TEST_F(WinePrefixTest, PrefixWithoutDrives) {
-  testing::TempFolder empty;
+  test_support::TempFolder empty;
   EXPECT_EQ(WindowsPathToUnix(empty.path(), "C:\\Data\\property.mdb"),
             (empty.path() / "dosdevices/c:/Data/property.mdb").string());
 }

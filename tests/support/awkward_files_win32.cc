@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 bool MakeFifo(const std::filesystem::path& /*path*/) { return false; }
 
@@ -22,4 +22,4 @@ platform::NativeFile OpenInheritable(const std::filesystem::path& path) {
                                         : reinterpret_cast<platform::NativeFile>(handle);
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

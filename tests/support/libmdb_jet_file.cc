@@ -19,7 +19,7 @@
 #include "data/jet/decimal_text.h"
 #include "data/jet/text_decoding.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 using jet::ColumnInfo;
@@ -549,4 +549,4 @@ std::unique_ptr<jet::JetFile> OpenWithLibmdb(const std::string& path) {
   }
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

@@ -12,7 +12,7 @@
 
 #include "platform/system.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 std::string Slurp(const std::filesystem::path& path) {
@@ -135,4 +135,4 @@ std::filesystem::path FindOnPath(const std::string& name) {
   return {};
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

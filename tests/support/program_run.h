@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 struct ProgramRun {
   int status = -1;  // the exit status, or 128 + the signal that ended it
@@ -51,6 +51,6 @@ bool NobodyIds(unsigned* uid, unsigned* gid);
 // A program on PATH, or empty.
 std::filesystem::path FindOnPath(const std::string& name);
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support
 
 #endif  // ARREVANCE_TESTS_SUPPORT_PROGRAM_RUN_H_

@@ -3,7 +3,7 @@
 #include <cassert>
 #include <stdexcept>
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 namespace jw = jetwriter;
 
@@ -132,4 +132,4 @@ std::filesystem::path PropertyDatabase::WriteIn(const std::filesystem::path& fol
   return path;
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

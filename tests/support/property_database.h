@@ -19,7 +19,7 @@
 #include "tools/jetwriter/jet_database.h"
 #include "tools/jetwriter/jet_types.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 using Cell = jetwriter::Value;
 
@@ -90,6 +90,6 @@ class PropertyDatabase {
   std::function<Cell(const char* text)> amount_ = Cur;
 };
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support
 
 #endif  // ARREVANCE_TESTS_SUPPORT_PROPERTY_DATABASE_H_

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 constexpr std::size_t kPageSize = 4096;
@@ -69,4 +69,4 @@ void RetypeColumn(const std::filesystem::path& path, const std::string& column,
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 inline constexpr std::uint8_t kBinaryType = 0x09;
 inline constexpr std::uint8_t kOleType = 0x0B;
@@ -24,6 +24,6 @@ inline constexpr std::uint8_t kComplexType = 0x12;
 void RetypeColumn(const std::filesystem::path& path, const std::string& column,
                   std::uint8_t type_code);
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support
 
 #endif  // ARREVANCE_TESTS_SUPPORT_RETYPE_COLUMN_H_

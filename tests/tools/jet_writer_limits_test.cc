@@ -16,7 +16,7 @@ std::filesystem::path TempPath(const std::string& stem) {
 }
 
 long LibmdbRows(const std::filesystem::path& file, const std::string& table) {
-  const auto tables = testing::ReadWithLibmdb(file);
+  const auto tables = test_support::ReadWithLibmdb(file);
   if (!tables) return -1;
   for (const auto& t : *tables) {
     if (t.name == table) return static_cast<long>(t.rows.size());

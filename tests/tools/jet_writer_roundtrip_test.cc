@@ -15,7 +15,7 @@
 namespace arrevance::jetwriter {
 namespace {
 
-using testing::LibmdbTable;
+using test_support::LibmdbTable;
 
 class Random {
  public:
@@ -286,7 +286,7 @@ std::string MdbReaderGuidText(const Guid& g) {
   return t;
 }
 
-void ExpectLibmdbField(const Column& c, const Value& v, const testing::LibmdbField& f, const std::string& where) {
+void ExpectLibmdbField(const Column& c, const Value& v, const test_support::LibmdbField& f, const std::string& where) {
   SCOPED_TRACE(where);
   const bool empty = v.is_null() || (v.text() && v.text()->empty());
   if (empty) {
@@ -371,7 +371,7 @@ class RoundTripTest : public ::testing::Test {
 };
 
 TEST_F(RoundTripTest, LibmdbReadsEveryValue) {
-  const auto read = testing::ReadWithLibmdb(path_, 5 << 18);  // room for the 1 MB memo (ASCII but one letter)
+  const auto read = test_support::ReadWithLibmdb(path_, 5 << 18);  // room for the 1 MB memo (ASCII but one letter)
   ASSERT_TRUE(read.has_value());
   ASSERT_EQ(read->size(), tables_.size());
   for (const LibmdbTable& t : *read) {
@@ -403,7 +403,7 @@ TEST_F(RoundTripTest, LibmdbReadsEveryValue) {
 }
 
 TEST_F(RoundTripTest, MdbReaderReadsEveryValue) {
-  const auto read = testing::ReadWithMdbReader(path_);
+  const auto read = test_support::ReadWithMdbReader(path_);
   ASSERT_TRUE(read.has_value());
   const auto& tables = read->at("tables");
   ASSERT_EQ(tables.size(), tables_.size());

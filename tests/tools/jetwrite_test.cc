@@ -24,7 +24,7 @@ class JetwriteTest : public ::testing::Test {
   }
   int Run(const std::string& layout, std::string* err) {
     std::ofstream(layout_, std::ios::binary) << layout;
-    return testing::RunCommand(std::string(ARREVANCE_JETWRITE) + " '" + layout_.string() + "' '" + out_.string() + "'",
+    return test_support::RunCommand(std::string(ARREVANCE_JETWRITE) + " '" + layout_.string() + "' '" + out_.string() + "'",
                                nullptr, err);
   }
   std::filesystem::path layout_, out_;
@@ -48,10 +48,10 @@ TEST_F(JetwriteTest, WritesTheLayoutsTablesAndValues) {
   std::string err;
   ASSERT_EQ(Run(layout, &err), 0) << err;
   EXPECT_EQ(err, "");
-  const auto tables = testing::ReadWithLibmdb(out_);
+  const auto tables = test_support::ReadWithLibmdb(out_);
   ASSERT_TRUE(tables.has_value());
   ASSERT_EQ(tables->size(), 3u);
-  auto texts = [](const testing::LibmdbTable& t) {
+  auto texts = [](const test_support::LibmdbTable& t) {
     std::vector<std::vector<std::string>> rows;
     for (const auto& r : t.rows) {
       std::vector<std::string> row;
@@ -104,10 +104,10 @@ TEST_F(JetwriteTest, WritesDecimalAndGuidColumns) {
               ["999.99", "0", "0", "{FEDCBA98-7654-3210-0F1E-2D3C4B5A6978}"]]}]})";
   std::string err;
   ASSERT_EQ(Run(layout, &err), 0) << err;
-  const auto tables = testing::ReadWithLibmdb(out_);
+  const auto tables = test_support::ReadWithLibmdb(out_);
   ASSERT_TRUE(tables.has_value());
   ASSERT_EQ(tables->size(), 1u);
-  const testing::LibmdbTable& t = (*tables)[0];
+  const test_support::LibmdbTable& t = (*tables)[0];
   ASSERT_EQ(t.columns.size(), 4u);
   EXPECT_EQ(t.columns[0].type, 0x10);
   EXPECT_EQ((std::vector<int>{t.columns[0].precision, t.columns[0].scale, t.columns[1].precision,

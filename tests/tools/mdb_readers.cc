@@ -11,7 +11,7 @@
 #include <sstream>
 #include <sys/wait.h>
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 std::string Quote(const std::string& s) {
@@ -143,4 +143,4 @@ std::optional<nlohmann::json> ReadWithMdbReaderLossless(const std::filesystem::p
   return RunDumpMdb("--lossless ", file);
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

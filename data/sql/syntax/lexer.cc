@@ -1,4 +1,4 @@
-#include "data/sql/lexer.h"
+#include "data/sql/syntax/lexer.h"
 
 namespace arrevance::sql {
 namespace {

@@ -1,11 +1,11 @@
-#include "data/sql/parser.h"
+#include "data/sql/syntax/parser.h"
 
 #include <algorithm>
 #include <charconv>
 #include <initializer_list>
 
-#include "data/sql/date_literal.h"
-#include "data/sql/lexer.h"
+#include "data/sql/syntax/date_literal.h"
+#include "data/sql/syntax/lexer.h"
 
 namespace arrevance::sql {
 namespace {
@@ -390,7 +390,7 @@ class Parser {
       }
       case TokenKind::kDate: {
         double date = 0;
-        if (!ParseDateLiteral(t.value, &date)) ExprError(t, kBadDate);
+        if (!ParseDateLiteral(t.value, date)) ExprError(t, kBadDate);
         auto e = MakeExpr(Expr::Kind::kDate, t.begin, t.end);
         e->real = date;
         Next();

@@ -1,10 +1,10 @@
-#include "data/sql/expression.h"
+#include "data/sql/bound_expression.h"
 
 #include <cmath>
 #include <compare>
 #include <optional>
 
-#include "data/ole_date.h"
+#include "base/ole_date.h"
 #include "data/sql/case_fold.h"
 
 namespace arrevance::sql {

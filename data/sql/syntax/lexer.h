@@ -1,8 +1,8 @@
 // The lexer cuts a statement into tokens: words, [bracketed names], numbers,
 // 'text' and "text" literals, #date# literals and operators. Keywords are
 // words; the parser compares them without regard to case.
-#ifndef ARREVANCE_DATA_SQL_LEXER_H_
-#define ARREVANCE_DATA_SQL_LEXER_H_
+#ifndef ARREVANCE_DATA_SQL_SYNTAX_LEXER_H_
+#define ARREVANCE_DATA_SQL_SYNTAX_LEXER_H_
 
 #include <cstddef>
 #include <string>
@@ -40,4 +40,4 @@ bool IsKeyword(const Token& token, std::string_view keyword);
 
 }  // namespace arrevance::sql
 
-#endif  // ARREVANCE_DATA_SQL_LEXER_H_
+#endif  // ARREVANCE_DATA_SQL_SYNTAX_LEXER_H_

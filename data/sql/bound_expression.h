@@ -26,8 +26,8 @@
 // nanoseconds); anything else done with one is a type mismatch. A column
 // the reader cannot decode evaluates to its Nulls; evaluating one of its
 // other values fails with error 3259.
-#ifndef ARREVANCE_DATA_SQL_EXPRESSION_H_
-#define ARREVANCE_DATA_SQL_EXPRESSION_H_
+#ifndef ARREVANCE_DATA_SQL_BOUND_EXPRESSION_H_
+#define ARREVANCE_DATA_SQL_BOUND_EXPRESSION_H_
 
 #include <cstdint>
 #include <memory>
@@ -106,4 +106,4 @@ int CompareScalars(const Scalar& a, const Scalar& b);
 
 }  // namespace arrevance::sql
 
-#endif  // ARREVANCE_DATA_SQL_EXPRESSION_H_
+#endif  // ARREVANCE_DATA_SQL_BOUND_EXPRESSION_H_

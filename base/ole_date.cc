@@ -1,4 +1,4 @@
-#include "data/ole_date.h"
+#include "base/ole_date.h"
 
 #include <charconv>
 #include <cmath>
@@ -22,16 +22,16 @@ std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
   return era * 146097 + doe - 719468;
 }
 
-void CivilFromDays(std::int64_t z, std::int64_t* year, int* month, int* day) {
+void CivilFromDays(std::int64_t z, std::int64_t& year, int& month, int& day) {
   z += 719468;
   const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   const std::int64_t doe = z - era * 146097;
   const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
   const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
   const std::int64_t mp = (5 * doy + 2) / 153;
-  *day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  *year = yoe + era * 400 + (*month <= 2);
+  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = yoe + era * 400 + (month <= 2);
 }
 
 bool IsLeap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -60,7 +60,7 @@ std::optional<CivilDateTime> OleDateToCivil(double ole_date) {
   }
   CivilDateTime civil;
   std::int64_t year = 0;
-  CivilFromDays(days + kOleEpochFromUnix, &year, &civil.month, &civil.day);
+  CivilFromDays(days + kOleEpochFromUnix, year, civil.month, civil.day);
   if (year < 100 || year > 9999) return std::nullopt;
   civil.year = static_cast<std::int32_t>(year);
   civil.hour = static_cast<int>(in_day / 3600);

@@ -1,4 +1,4 @@
-#include "errors/file_exists.h"
+#include "base/file_exists.h"
 
 #include "platform/system.h"
 
