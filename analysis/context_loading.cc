@@ -14,8 +14,7 @@ ReadOutcome ReadRentGroup(SharedDatabase& database, RecordSet& handle, AnalysisC
 
 ReadOutcome ReadExtraChargeGroups(SharedDatabase& database, RecordSet& handle, AnalysisContext& context) {
   context.PECGroups = kExtraChargeGroupsOpening;
-  const ReadOutcome opened =
-      OpenForReading(database, handle, CheckTable::kGlcodes, kExtraChargeGroupsStatement);
+  const ReadOutcome opened = OpenForReading(database, handle, CheckTable::kGlcodes, kExtraChargeGroupsStatement);
   while (opened.read() && !IsSetAtEnd(handle)) {
     context.PECGroups += ",'" + QuoteText(TextOrEmpty(FieldValue(handle, "gl_code"))) + "'";
     MoveToNext(handle);

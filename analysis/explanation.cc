@@ -55,8 +55,8 @@ std::optional<Money> MoneyOrNothing(const Value& value) {
 bool IsRowOf(const RecordSet& handle, const RentPeriod& period) {
   const Money rent_due = MoneyOrZero(FieldValue(handle, "rent_due"));
   return DateOrZero(FieldValue(handle, "period_from")) == period.period_from &&
-         DateOrZero(FieldValue(handle, "period_to")) == period.period_to &&
-         rent_due.Abs() == period.rent_due && (rent_due < Money::Zero()) == period.credit &&
+         DateOrZero(FieldValue(handle, "period_to")) == period.period_to && rent_due.Abs() == period.rent_due &&
+         (rent_due < Money::Zero()) == period.credit &&
          MoneyOrZero(FieldValue(handle, "extra_charges")) == period.extra_charges;
 }
 
@@ -83,8 +83,7 @@ bool Differs(const std::optional<Money>& recorded, Money calculated) {
 // rows no longer line up with the schedule (a cursor that failed part-way
 // among them), else kExplained.
 [[nodiscard]] ExplainOutcome AddRecordedFigures(SharedDatabase& database, std::string_view tenant_code,
-                                                const RentSchedule& schedule,
-                                                std::vector<PeriodExplanation>& periods) {
+                                                const RentSchedule& schedule, std::vector<PeriodExplanation>& periods) {
   RecordSet handle;
   if (!OpenForReading(database, handle, CheckTable::kRentPeriods, RentPeriodsStatement(tenant_code)).read()) {
     return ExplainOutcome::kRentPeriodsNotRead;
@@ -137,7 +136,7 @@ ExplainResult ExplainTenancy(SharedDatabase& database, const AnalysisContext& co
   const ReadOutcome& scheduled = explanation.receipts.outcome;
   if (!scheduled.read()) {
     result.outcome = scheduled.unread_table() == CheckTable::kRevenues ? ExplainOutcome::kReceiptsNotRead
-                                                                      : ExplainOutcome::kRentPeriodsNotRead;
+                                                                       : ExplainOutcome::kRentPeriodsNotRead;
     result.explanation = TenancyExplanation{};
     return result;
   }

@@ -93,7 +93,8 @@ struct ExplainResult {
 // LoadAnalysisContext (context_loading.h).
 // REQUIRES: database has been started.
 // Throws ConversionError and OverflowError where the check would.
-[[nodiscard]] ExplainResult ExplainTenancy(SharedDatabase& database, const AnalysisContext& context, std::string_view reference);
+[[nodiscard]] ExplainResult ExplainTenancy(SharedDatabase& database, const AnalysisContext& context,
+                                           std::string_view reference);
 
 }  // namespace arrevance
 

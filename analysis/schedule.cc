@@ -11,8 +11,7 @@ namespace {
 // Reads the one row of a receipts sum on handle into total: field "paid",
 // whose Null (a sum over no receipts) counts as 0. Unread revenues when the
 // statement could not be opened or its cursor failed (reported).
-ReadOutcome ReadReceiptsTotal(SharedDatabase& database, RecordSet& handle, std::string_view statement,
-                              Money& total) {
+ReadOutcome ReadReceiptsTotal(SharedDatabase& database, RecordSet& handle, std::string_view statement, Money& total) {
   total = Money::Zero();
   const ReadOutcome opened = OpenForReading(database, handle, CheckTable::kRevenues, statement);
   if (!opened.read()) return opened;
@@ -73,9 +72,9 @@ ScheduleReceipts BuildRentSchedule(SharedDatabase& database, const AnalysisConte
   if (!receipts.outcome.read()) return receipts;
   receipts.rent_group_pays_extras = RentGroupPaysExtras(context);
   if (!receipts.rent_group_pays_extras) {
-    receipts.outcome = ReadReceiptsTotal(
-        database, handle, ExtraReceiptsStatement(context.PECGroups, context.RentGroup, tenant_code),
-        receipts.extra_receipts);
+    receipts.outcome =
+        ReadReceiptsTotal(database, handle, ExtraReceiptsStatement(context.PECGroups, context.RentGroup, tenant_code),
+                          receipts.extra_receipts);
     if (!receipts.outcome.read()) return receipts;
   }
 

@@ -49,7 +49,7 @@ struct ScheduleReceipts {
 // Throws ConversionError for a value that does not convert to Money or a
 // date, and OverflowError where an amount leaves the range of Money.
 [[nodiscard]] ScheduleReceipts BuildRentSchedule(SharedDatabase& database, const AnalysisContext& context,
-                                   std::string_view tenant_code, RentSchedule& schedule);
+                                                 std::string_view tenant_code, RentSchedule& schedule);
 
 // True when the rent group is itself one of the extra-charge groups:
 // context.PECGroups contains "'" + QuoteText(RentGroup) + "'", compared

@@ -10,8 +10,7 @@ bool OpenStatement(SharedDatabase& database, RecordSet& handle, std::string_view
   return !handle.IsAbsent();
 }
 
-ReadOutcome OpenForReading(SharedDatabase& database, RecordSet& handle, CheckTable table,
-                           std::string_view statement) {
+ReadOutcome OpenForReading(SharedDatabase& database, RecordSet& handle, CheckTable table, std::string_view statement) {
   return OpenStatement(database, handle, statement) ? ReadOutcome::Read() : ReadOutcome::Unread(table);
 }
 

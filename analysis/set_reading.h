@@ -27,8 +27,7 @@ namespace arrevance {
 
 // OpenStatement for statement, which reads table: the outcome names table
 // when the statement could not be opened.
-ReadOutcome OpenForReading(SharedDatabase& database, RecordSet& handle, CheckTable table,
-                           std::string_view statement);
+ReadOutcome OpenForReading(SharedDatabase& database, RecordSet& handle, CheckTable table, std::string_view statement);
 
 // True when a cursor operation on handle's set failed (and was reported):
 // the set then counts as at its end although rows may be left unread.

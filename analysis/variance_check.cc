@@ -51,8 +51,7 @@ class ProgressNotice {
       case CheckTable::kRentPeriods: return CheckPhase::kReadingRentPeriods;
       case CheckTable::kRevenues: return CheckPhase::kReadingReceipts;
       case CheckTable::kOptions:
-      case CheckTable::kGlcodes:
-        break;  // their own phases read them, as do other tables
+      case CheckTable::kGlcodes: break;  // their own phases read them, as do other tables
     }
     return otherwise;
   }
@@ -70,8 +69,7 @@ class ProgressNotice {
 class TableReadNotice final : public ReadObserver {
  public:
   TableReadNotice(SharedDatabase& database, ProgressNotice& progress, bool listening)
-      : database_(database), progress_(progress), previous_(database.read_observer()),
-        listening_(listening) {
+      : database_(database), progress_(progress), previous_(database.read_observer()), listening_(listening) {
     if (listening_) database_.SetReadObserver(this);
   }
   ~TableReadNotice() override {
@@ -108,8 +106,7 @@ ReadValue<Money> StoredOwing(SharedDatabase& database, std::string_view referenc
   return sum.text.empty() ? Money::Zero() : Money::FromText(sum.text);
 }
 
-VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& context,
-                                     ProgressObserver* observer) {
+VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& context, ProgressObserver* observer) {
   ProgressNotice progress(observer);
   const TableReadNotice reads(database, progress, observer != nullptr);
   RecordSet handle;

@@ -38,9 +38,9 @@ namespace arrevance {
 
 // One open tenancy's two figures.
 struct TenancyCheck {
-  std::string reference;  // the tenancy's code
-  Money stored;           // owing as recorded on its rent-period rows
-  Money calculated;       // owing as recalculated from its periods and receipts
+  std::string reference;         // the tenancy's code
+  Money stored;                  // owing as recorded on its rent-period rows
+  Money calculated;              // owing as recalculated from its periods and receipts
   std::size_t period_count = 0;  // rent-period rows its schedule was built from
 
   bool Differs() const { return stored != calculated; }
@@ -67,7 +67,7 @@ struct VarianceCheckResult {
 // Throws ConversionError for a value that does not convert and
 // OverflowError where an amount leaves the range of Money.
 [[nodiscard]] VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& context,
-                                     ProgressObserver* observer = nullptr);
+                                                   ProgressObserver* observer = nullptr);
 
 // What one tenancy's rent-period rows record as owing: the database's sum
 // of rent_due + extra_charges - paid - extra_charges_paid over its rows, 0

@@ -108,9 +108,8 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
 // when they differ, kExitNoSuchTenancy when no open tenancy has the
 // reference, kExitNotChecked when the database could not be started or a
 // table not read, kExitUnhandledError as the check does.
-int RunHeadlessExplain(std::string_view reference, const std::optional<std::string>& database,
-                       HeadlessStreams streams, const HeadlessSetting& setting,
-                       ReportFormat format = ReportFormat::kText);
+int RunHeadlessExplain(std::string_view reference, const std::optional<std::string>& database, HeadlessStreams streams,
+                       const HeadlessSetting& setting, ReportFormat format = ReportFormat::kText);
 
 }  // namespace arrevance
 

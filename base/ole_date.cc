@@ -49,9 +49,8 @@ std::optional<CivilDateTime> OleDateToCivil(double ole_date) {
   if (!(ole_date > -657435.0 && ole_date < 2958466.0)) return std::nullopt;
   const double whole = std::trunc(ole_date);
   const double fraction = std::fabs(ole_date - whole);
-  const std::int64_t seconds =
-      static_cast<std::int64_t>(whole) * kSecondsPerDay +
-      static_cast<std::int64_t>(std::llround(fraction * static_cast<double>(kSecondsPerDay)));
+  const std::int64_t seconds = static_cast<std::int64_t>(whole) * kSecondsPerDay +
+                               static_cast<std::int64_t>(std::llround(fraction * static_cast<double>(kSecondsPerDay)));
   std::int64_t days = seconds / kSecondsPerDay;
   std::int64_t in_day = seconds % kSecondsPerDay;
   if (in_day < 0) {
@@ -70,16 +69,14 @@ std::optional<CivilDateTime> OleDateToCivil(double ole_date) {
 }
 
 std::optional<double> OleDateFromCivil(const CivilDateTime& civil) {
-  if (civil.year < 100 || civil.year > 9999 || civil.month < 1 || civil.month > 12 ||
-      civil.day < 1 || civil.day > DaysInMonth(civil.year, civil.month) || civil.hour < 0 ||
-      civil.hour > 23 || civil.minute < 0 || civil.minute > 59 || civil.second < 0 ||
-      civil.second > 59) {
+  if (civil.year < 100 || civil.year > 9999 || civil.month < 1 || civil.month > 12 || civil.day < 1 ||
+      civil.day > DaysInMonth(civil.year, civil.month) || civil.hour < 0 || civil.hour > 23 || civil.minute < 0 ||
+      civil.minute > 59 || civil.second < 0 || civil.second > 59) {
     return std::nullopt;
   }
-  const auto days = static_cast<double>(DaysFromCivil(civil.year, civil.month, civil.day) -
-                                        kOleEpochFromUnix);
-  const double time = static_cast<double>(civil.hour * 3600 + civil.minute * 60 + civil.second) /
-                      static_cast<double>(kSecondsPerDay);
+  const auto days = static_cast<double>(DaysFromCivil(civil.year, civil.month, civil.day) - kOleEpochFromUnix);
+  const double time =
+      static_cast<double>(civil.hour * 3600 + civil.minute * 60 + civil.second) / static_cast<double>(kSecondsPerDay);
   return days >= 0 ? days + time : days - time;
 }
 
@@ -91,8 +88,8 @@ std::string FormatOleDate(double ole_date) {
     return std::string(buffer, result.ptr);
   }
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", civil->year, civil->month,
-                civil->day, civil->hour, civil->minute, civil->second);
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", civil->year, civil->month, civil->day,
+                civil->hour, civil->minute, civil->second);
   return buffer;
 }
 

@@ -48,8 +48,7 @@ std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& pos) {
     std::size_t length;
     char32_t min;
   };
-  static constexpr Form kForms[] = {
-      {0xE0, 0xC0, 2, 0x80}, {0xF0, 0xE0, 3, 0x800}, {0xF8, 0xF0, 4, 0x10000}};
+  static constexpr Form kForms[] = {{0xE0, 0xC0, 2, 0x80}, {0xF0, 0xE0, 3, 0x800}, {0xF8, 0xF0, 4, 0x10000}};
   const Form* form = nullptr;
   for (const Form& f : kForms) {
     if ((lead & f.mask) == f.pattern) form = &f;

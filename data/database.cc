@@ -22,8 +22,7 @@ void AskHook(const SharedDatabase::FaultHook& hook, std::string_view label) {
 
 // Runs body, reporting any failure under label. Returns whether it failed.
 template <typename Body>
-bool Trapped(ErrorReporter& reporter, std::string_view label, Body&& body,
-             int silent_number = 0) {
+bool Trapped(ErrorReporter& reporter, std::string_view label, Body&& body, int silent_number = 0) {
   DataError error;
   try {
     body();
@@ -58,8 +57,8 @@ std::shared_ptr<OpenDatabase> OpenDatabaseFile(const std::string& path) {
   return std::make_shared<OpenDatabase>(jet::OpenIsolated(path));
 }
 
-sql::ResultSet RunStatement(const std::shared_ptr<OpenDatabase>& database,
-                            std::string_view statement, ReadObserver* observer) {
+sql::ResultSet RunStatement(const std::shared_ptr<OpenDatabase>& database, std::string_view statement,
+                            ReadObserver* observer) {
   sql::Engine::Options options;
   options.read_observer = observer;
   sql::ResultSet results = database->engine().Execute(PrepareStatement(statement), options);
@@ -84,8 +83,7 @@ void CreateSet(SharedDatabase& database, RecordSet& handle, std::string_view sta
     AskHook(database.fault_hook(), "Data Create Set");
     if (!database.database()) throw EngineFailure(EngineErrorCode::kNoDatabase);
     sql::ResultSet results = RunStatement(database.database(), statement, database.read_observer());
-    handle.Reset(std::make_unique<OpenSet>(std::move(results), database.reporter(),
-                                           database.fault_hook()));
+    handle.Reset(std::make_unique<OpenSet>(std::move(results), database.reporter(), database.fault_hook()));
   });
 }
 
@@ -107,8 +105,7 @@ bool IsSetEmpty(RecordSet& handle) {
 bool IsSetAtEnd(RecordSet& handle) {
   OpenSet* set = handle.set();
   if (set == nullptr || set->broken()) return true;
-  const bool failed =
-      Trapped(set->reporter(), "Data EOF", [&] { AskHook(set->hook(), "Data EOF"); });
+  const bool failed = Trapped(set->reporter(), "Data EOF", [&] { AskHook(set->hook(), "Data EOF"); });
   if (failed) set->Break();
   return set->AtEnd();
 }
@@ -127,8 +124,7 @@ void MoveToNext(RecordSet& handle) {
 void CloseSet(RecordSet& handle) {
   OpenSet* set = handle.set();
   if (set == nullptr) return;
-  const bool failed =
-      Trapped(set->reporter(), "Data Close", [&] { AskHook(set->hook(), "Data Close"); });
+  const bool failed = Trapped(set->reporter(), "Data Close", [&] { AskHook(set->hook(), "Data Close"); });
   if (!failed) handle.Release();
 }
 
@@ -148,8 +144,8 @@ Value FieldValue(const RecordSet& handle, std::string_view field_name) {
   }
 }
 
-QueryValueResult QueryValueRead(SharedDatabase& database, std::string_view expression,
-                                std::string_view table, std::string_view condition) {
+QueryValueResult QueryValueRead(SharedDatabase& database, std::string_view expression, std::string_view table,
+                                std::string_view condition) {
   std::string statement = "select ";
   statement.append(expression).append(" as result from ").append(table).append(" ").append(condition);
   RecordSet local;
@@ -161,8 +157,8 @@ QueryValueResult QueryValueRead(SharedDatabase& database, std::string_view expre
   return result;
 }
 
-std::string QueryValue(SharedDatabase& database, std::string_view expression,
-                       std::string_view table, std::string_view condition) {
+std::string QueryValue(SharedDatabase& database, std::string_view expression, std::string_view table,
+                       std::string_view condition) {
   return QueryValueRead(database, expression, table, condition).text;
 }
 

@@ -119,8 +119,7 @@ class RecordSet {
 bool StartDatabase(SharedDatabase& database, const std::string& path);
 
 // Runs PrepareStatement(statement) and puts the resulting set on handle.
-void CreateSet(SharedDatabase& database, RecordSet& handle, std::string_view statement,
-               SetMode mode);
+void CreateSet(SharedDatabase& database, RecordSet& handle, std::string_view statement, SetMode mode);
 
 // True when the handle is absent or its set has no rows.
 bool IsSetEmpty(RecordSet& handle);
@@ -143,8 +142,8 @@ Value FieldValue(const RecordSet& handle, std::string_view field_name);
 // on a handle of its own in the single-value mode: the text of the first
 // row's value, or the empty text when there is no row or the value is Null.
 // A statement that fails gives the empty text too (after its report).
-std::string QueryValue(SharedDatabase& database, std::string_view expression,
-                       std::string_view table, std::string_view condition);
+std::string QueryValue(SharedDatabase& database, std::string_view expression, std::string_view table,
+                       std::string_view condition);
 
 // What QueryValueRead gives: QueryValue's text, and whether the statement's
 // set was read at all. read is false when the statement could not be opened
@@ -156,8 +155,8 @@ struct [[nodiscard]] QueryValueResult {
 };
 
 // QueryValue, telling a failed statement from one without rows.
-QueryValueResult QueryValueRead(SharedDatabase& database, std::string_view expression,
-                                std::string_view table, std::string_view condition);
+QueryValueResult QueryValueRead(SharedDatabase& database, std::string_view expression, std::string_view table,
+                                std::string_view condition);
 
 // The statement with the whole words "false" and "true" (exact lower case)
 // replaced by 0 and -1: the word tokens of the engine's lexer, so never

@@ -76,8 +76,7 @@ class Parser {
   // The text of a quoted name or string up to its closing quote, which is
   // consumed; false when the line ends first.
   bool ParseQuoted(Units& rest, std::u16string& out) const {
-    return format_ == Format::kWine ? ParseWineString(rest, u'"', out)
-                                    : ParseExportString(rest, out);
+    return format_ == Format::kWine ? ParseWineString(rest, u'"', out) : ParseExportString(rest, out);
   }
 
   Format format_;
@@ -110,15 +109,10 @@ bool Parser::Run() {
           ok = ParseRootComment(line.substr(kWineRootComment.size()));
         }
         break;
-      case u'[':
-        ok = ParseKeyLine(line.substr(1));
-        break;
+      case u'[': ok = ParseKeyLine(line.substr(1)); break;
       case u'@':
-      case u'"':
-        ok = ParseValueLine(line);
-        break;
-      default:
-        return Fail("Unrecognised line");
+      case u'"': ok = ParseValueLine(line); break;
+      default: return Fail("Unrecognised line");
     }
     if (!ok) return false;
   }

@@ -39,12 +39,9 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view bytes, std::size_t& b
 
 std::string_view HeaderOf(Format format) {
   switch (format) {
-    case Format::kRegedit4:
-      return kRegedit4Header;
-    case Format::kRegedit5:
-      return kRegedit5Header;
-    case Format::kWine:
-      return kWineHeader;
+    case Format::kRegedit4: return kRegedit4Header;
+    case Format::kRegedit5: return kRegedit5Header;
+    case Format::kWine: return kWineHeader;
   }
   return kRegedit4Header;
 }
@@ -60,8 +57,8 @@ std::optional<DecodedFile> Decode(std::string_view bytes, RegFileError& error) {
     }
     file.text.reserve(bytes.size() / 2);
     for (std::size_t i = 0; i < bytes.size(); i += 2) {
-      file.text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                                static_cast<unsigned char>(bytes[i + 1]) << 8));
+      file.text.push_back(
+          static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8));
     }
   } else if (bytes.starts_with(kWineHeader)) {
     // Wine writes plain ASCII with escapes; a file edited by hand is UTF-8.
@@ -178,30 +175,14 @@ bool ParseWineString(Units& rest, char16_t end, std::u16string& out) {
     c = rest.front();
     rest.remove_prefix(1);
     switch (c) {
-      case u'a':
-        out.push_back(u'\a');
-        break;
-      case u'b':
-        out.push_back(u'\b');
-        break;
-      case u'e':
-        out.push_back(u'\x1B');
-        break;
-      case u'f':
-        out.push_back(u'\f');
-        break;
-      case u'n':
-        out.push_back(u'\n');
-        break;
-      case u'r':
-        out.push_back(u'\r');
-        break;
-      case u't':
-        out.push_back(u'\t');
-        break;
-      case u'v':
-        out.push_back(u'\v');
-        break;
+      case u'a': out.push_back(u'\a'); break;
+      case u'b': out.push_back(u'\b'); break;
+      case u'e': out.push_back(u'\x1B'); break;
+      case u'f': out.push_back(u'\f'); break;
+      case u'n': out.push_back(u'\n'); break;
+      case u'r': out.push_back(u'\r'); break;
+      case u't': out.push_back(u'\t'); break;
+      case u'v': out.push_back(u'\v'); break;
       case u'x': {
         // Up to four hex digits; none leaves a plain 'x'.
         std::uint32_t unit = 0;
@@ -218,8 +199,7 @@ bool ParseWineString(Units& rest, char16_t end, std::u16string& out) {
         if (c >= u'0' && c <= u'7') {
           // Up to three octal digits.
           std::uint32_t unit = static_cast<std::uint32_t>(c - u'0');
-          for (int i = 0; i < 2 && !rest.empty() && rest.front() >= u'0' && rest.front() <= u'7';
-               ++i) {
+          for (int i = 0; i < 2 && !rest.empty() && rest.front() >= u'0' && rest.front() <= u'7'; ++i) {
             unit = unit * 8 + static_cast<std::uint32_t>(rest.front() - u'0');
             rest.remove_prefix(1);
           }

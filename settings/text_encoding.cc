@@ -5,9 +5,7 @@
 
 namespace arrevance {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::string AnsiToUtf8(std::string_view ansi) {
   std::string out;
@@ -49,16 +47,11 @@ char32_t FoldCase(char32_t cp) {
   if (cp >= U'A' && cp <= U'Z') return cp + 0x20;
   if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 0x20;
   switch (cp) {
-    case 0x0152:
-      return 0x0153;  // OE
-    case 0x0160:
-      return 0x0161;  // S with caron
-    case 0x017D:
-      return 0x017E;  // Z with caron
-    case 0x0178:
-      return 0x00FF;  // Y with diaeresis
-    default:
-      return cp;
+    case 0x0152: return 0x0153;  // OE
+    case 0x0160: return 0x0161;  // S with caron
+    case 0x017D: return 0x017E;  // Z with caron
+    case 0x0178: return 0x00FF;  // Y with diaeresis
+    default: return cp;
   }
 }
 

@@ -19,9 +19,9 @@
 #include <QShortcut>
 #include <QUrl>
 #include <algorithm>
-#include <optional>
 #include <cassert>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -47,7 +47,7 @@ constexpr TwipsRect kCmdExit{3120, 4080, 1455, 375};
 constexpr TwipsRect kText1{120, 840, 7215, 3015};
 
 // The gaps the design leaves, kept when a control has to grow.
-constexpr int kLabelGap = kLblDatabase.left - kLabel1.right();        // Label1 to lblDatabase
+constexpr int kLabelGap = kLblDatabase.left - kLabel1.right();         // Label1 to lblDatabase
 constexpr int kPathRightMargin = kClientWidth - kLblDatabase.right();  // lblDatabase to the edge
 constexpr int kTextGap = kText1.top - kLblDatabase.bottom();           // lblDatabase to Text1
 constexpr int kTextRightMargin = kClientWidth - kText1.right();        // Text1 to the edge
@@ -346,15 +346,13 @@ frmMain::Places frmMain::PlacesFor(QSize size) const {
   places.cmd_exit = QRect(button_centre - button_width / 2, status_top - Py(kBottomMargin) - button_height,
                           button_width, button_height);
 
-  const int text_top =
-      std::max(Py(kText1.top), places.lbl_database.y() + places.lbl_database.height() + Py(kTextGap));
+  const int text_top = std::max(Py(kText1.top), places.lbl_database.y() + places.lbl_database.height() + Py(kTextGap));
   const int text_left = Px(kText1.left);
   const int text_width = std::max(1, size.width() - Px(kTextRightMargin) - text_left);
   // The summary line above the buttons' row, as far from it as Text1 is in
   // the design, and as far from Text1 as the status line is from the row;
   // as many lines high as its text needs at Text1's width.
-  const int summary_height =
-      std::max(lbl_summary_->fontMetrics().height(), lbl_summary_->heightForWidth(text_width));
+  const int summary_height = std::max(lbl_summary_->fontMetrics().height(), lbl_summary_->heightForWidth(text_width));
   const int summary_top = places.cmd_exit.y() - Py(kButtonGap) - summary_height;
   places.lbl_summary = QRect(text_left, summary_top, text_width, summary_height);
   places.text1 = QRect(text_left, text_top, text_width, std::max(1, summary_top - Py(kBottomMargin) - text_top));
@@ -367,14 +365,12 @@ QSize frmMain::minimumSizeHint() const {
   // Label1, and high enough for Text1 to keep its designed height.
   const QSize design(Px(kClientWidth), Py(kClientHeight));
   const Places at_design = PlacesFor(design);
-  int width =
-      std::max(design.width(), at_design.lbl_database.x() + Px(kLblDatabase.width) + Px(kPathRightMargin));
+  int width = std::max(design.width(), at_design.lbl_database.x() + Px(kLblDatabase.width) + Px(kPathRightMargin));
   Places places = PlacesFor(QSize(width, design.height()));
   // Room on the bottom row for Open and Copy left of Exit, Notes, Save as
   // CSV and Save as PDF right of it.
   const QSize button = ButtonSize(places.cmd_exit.size());
-  const int left_room =
-      places.text1.x() + 2 * (button.width() + Px(kText1.left)) + places.cmd_exit.width() / 2;
+  const int left_room = places.text1.x() + 2 * (button.width() + Px(kText1.left)) + places.cmd_exit.width() / 2;
   const int right_room =
       Px(kTextRightMargin) + 3 * (button.width() + Px(kText1.left)) + (places.cmd_exit.width() + 1) / 2;
   const int centre_twips = 2 * kCmdExit.left + kCmdExit.width;  // the centre's share: this / (2 * kClientWidth)
@@ -384,10 +380,10 @@ QSize frmMain::minimumSizeHint() const {
     width = wide_enough;
     places = PlacesFor(QSize(width, design.height()));
   }
-  const int height = std::max(
-      design.height(), places.text1.y() + Py(kText1.height) + Py(kBottomMargin) + places.lbl_summary.height() +
-                           Py(kButtonGap) + places.cmd_exit.height() + Py(kBottomMargin) +
-                           places.lbl_status.height() + Py(kBottomMargin));
+  const int height =
+      std::max(design.height(), places.text1.y() + Py(kText1.height) + Py(kBottomMargin) + places.lbl_summary.height() +
+                                    Py(kButtonGap) + places.cmd_exit.height() + Py(kBottomMargin) +
+                                    places.lbl_status.height() + Py(kBottomMargin));
   return QSize(width, height);
 }
 
@@ -419,8 +415,7 @@ void frmMain::ArrangeControls() {
   // the check runs.
   const int bar_height = prg_progress_->sizeHint().height();
   const int bar_margin = Px(kText1.left);
-  prg_progress_->setGeometry(places.text1.x() + bar_margin,
-                             places.text1.y() + (places.text1.height() - bar_height) / 2,
+  prg_progress_->setGeometry(places.text1.x() + bar_margin, places.text1.y() + (places.text1.height() - bar_height) / 2,
                              std::max(1, places.text1.width() - 2 * bar_margin), bar_height);
 }
 

@@ -82,8 +82,8 @@ class ReportActions : public QObject {
 
   // The buttons are made as children of window. steps, context and text1
   // must outlive this.
-  ReportActions(QWidget& window, QPlainTextEdit& text1, RunSteps& steps, const AnalysisContext& context,
-                Guard guard, StatusLine status);
+  ReportActions(QWidget& window, QPlainTextEdit& text1, RunSteps& steps, const AnalysisContext& context, Guard guard,
+                StatusLine status);
 
   // After a check: the variances the report in Text1 lists, line by line,
   // the database file they came from and whether the check was completed.

@@ -27,8 +27,8 @@ class Utf16Writer {
     }
     if (unit >= 0xDC00 && unit <= 0xDFFF) {
       if (high_ != 0) {
-        const char32_t cp = 0x10000 + ((static_cast<char32_t>(high_) - 0xD800) << 10) +
-                            (static_cast<char32_t>(unit) - 0xDC00);
+        const char32_t cp =
+            0x10000 + ((static_cast<char32_t>(high_) - 0xD800) << 10) + (static_cast<char32_t>(unit) - 0xDC00);
         high_ = 0;
         AppendUtf8(cp, out_);
       } else {

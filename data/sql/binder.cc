@@ -13,15 +13,13 @@ namespace {
 bool IsTextType(ValueType t) { return t == ValueType::kText || t == ValueType::kMemo; }
 
 bool IsIntegralType(ValueType t) {
-  return t == ValueType::kBoolean || t == ValueType::kByte || t == ValueType::kInteger ||
-         t == ValueType::kLong || t == ValueType::kLargeNumber;
+  return t == ValueType::kBoolean || t == ValueType::kByte || t == ValueType::kInteger || t == ValueType::kLong ||
+         t == ValueType::kLargeNumber;
 }
 
 // Neither text, Binary values nor Date/Time Extended values are computed
 // with or totalled (nor are Binary values compared).
-bool IsOpaque(ValueType t) {
-  return IsTextType(t) || t == ValueType::kBinary || t == ValueType::kDateTimeExtended;
-}
+bool IsOpaque(ValueType t) { return IsTextType(t) || t == ValueType::kBinary || t == ValueType::kDateTimeExtended; }
 
 // Whether values of types a and b can be compared: text with text, a
 // Date/Time Extended with another or a Date/Time, numbers and dates with
@@ -44,8 +42,7 @@ bool Comparable(ValueType a, ValueType b) {
 // The type of an aggregate function's result over values of type t.
 ValueType TotalType(AggregateFn fn, ValueType t) {
   switch (fn) {
-    case AggregateFn::kCount:
-      return ValueType::kLong;
+    case AggregateFn::kCount: return ValueType::kLong;
     case AggregateFn::kSum:
       // A total of whole numbers is a Long, a Large Number's a Large
       // Number; Currency and Decimal totals keep their type; any other
@@ -60,9 +57,7 @@ ValueType TotalType(AggregateFn fn, ValueType t) {
   }
 }
 
-std::string ColumnLabel(const Expr& e) {
-  return e.qualifier.empty() ? e.text : e.qualifier + "." + e.text;
-}
+std::string ColumnLabel(const Expr& e) { return e.qualifier.empty() ? e.text : e.qualifier + "." + e.text; }
 
 }  // namespace
 
@@ -85,16 +80,14 @@ std::optional<std::size_t> Binder::FindColumn(const Expr& e) const {
   return std::nullopt;
 }
 
-void Binder::Collect(const Expr& e, std::vector<std::size_t>& columns,
-                     std::vector<std::string>& unknown) const {
+void Binder::Collect(const Expr& e, std::vector<std::size_t>& columns, std::vector<std::string>& unknown) const {
   if (e.kind == Expr::Kind::kColumn) {
     if (const std::optional<std::size_t> c = FindColumn(e)) {
       if (std::find(columns.begin(), columns.end(), *c) == columns.end()) columns.push_back(*c);
     } else {
       const std::string label = ColumnLabel(e);
-      const bool seen = std::any_of(unknown.begin(), unknown.end(), [&](const std::string& name) {
-        return EqualIgnoringCase(name, label);
-      });
+      const bool seen = std::any_of(unknown.begin(), unknown.end(),
+                                    [&](const std::string& name) { return EqualIgnoringCase(name, label); });
       if (!seen) unknown.push_back(label);
     }
     return;
@@ -102,8 +95,7 @@ void Binder::Collect(const Expr& e, std::vector<std::size_t>& columns,
   for (const ExprPtr& operand : e.operands) Collect(*operand, columns, unknown);
 }
 
-NodePtr Binder::Bind(const Expr& e, std::vector<AggregateSlot>* aggregates, bool grouped,
-                     std::string_view clause) {
+NodePtr Binder::Bind(const Expr& e, std::vector<AggregateSlot>* aggregates, bool grouped, std::string_view clause) {
   return BindNode(e, Place{aggregates, grouped, false, clause});
 }
 
@@ -113,21 +105,14 @@ NodePtr Binder::BindNode(const Expr& e, const Place& place) {
     case Expr::Kind::kBoolean:
     case Expr::Kind::kReal:
     case Expr::Kind::kDate:
-    case Expr::Kind::kText:
-      return BindConstant(e);
-    case Expr::Kind::kColumn:
-      return BindColumn(e, place);
+    case Expr::Kind::kText: return BindConstant(e);
+    case Expr::Kind::kColumn: return BindColumn(e, place);
     case Expr::Kind::kNegate:
-    case Expr::Kind::kNot:
-      return BindUnary(e, place);
-    case Expr::Kind::kBinary:
-      return BindBinary(e, place);
-    case Expr::Kind::kIsNull:
-      return std::make_unique<IsNullNode>(BindNode(*e.operands[0], place), e.negated);
-    case Expr::Kind::kIn:
-      return BindIn(e, place);
-    case Expr::Kind::kAggregate:
-      return BindAggregate(e, place);
+    case Expr::Kind::kNot: return BindUnary(e, place);
+    case Expr::Kind::kBinary: return BindBinary(e, place);
+    case Expr::Kind::kIsNull: return std::make_unique<IsNullNode>(BindNode(*e.operands[0], place), e.negated);
+    case Expr::Kind::kIn: return BindIn(e, place);
+    case Expr::Kind::kAggregate: return BindAggregate(e, place);
   }
   Mismatch();
 }
@@ -193,8 +178,7 @@ NodePtr Binder::BindBinary(const Expr& e, const Place& place) {
     case BinaryOp::kOr:
       if (IsOpaque(left->type()) || IsOpaque(right->type())) Mismatch();
       return std::make_unique<LogicNode>(e.op, std::move(left), std::move(right));
-    default:
-      break;
+    default: break;
   }
   if (!Comparable(left->type(), right->type())) Mismatch();
   if (e.op == BinaryOp::kEqual || e.op == BinaryOp::kNotEqual) {

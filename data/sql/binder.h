@@ -38,15 +38,13 @@ class Binder {
 
   // Adds the columns e refers to, and the names it uses that are not
   // columns (each once, ignoring case).
-  void Collect(const Expr& e, std::vector<std::size_t>& columns,
-               std::vector<std::string>& unknown) const;
+  void Collect(const Expr& e, std::vector<std::size_t>& columns, std::vector<std::string>& unknown) const;
 
   // Binds e; every column it names must be loaded. With aggregates null,
   // an aggregate function is an error (3096, naming clause). With
   // grouped set, a column outside an aggregate function is 3122.
   // Throws EngineFailure.
-  NodePtr Bind(const Expr& e, std::vector<AggregateSlot>* aggregates, bool grouped,
-               std::string_view clause);
+  NodePtr Bind(const Expr& e, std::vector<AggregateSlot>* aggregates, bool grouped, std::string_view clause);
 
  private:
   // Where a node is bound: the statement's aggregate slots (null where none

@@ -59,8 +59,8 @@ int CompareWholeWithReal(std::int64_t whole, double real) {
 }
 
 bool IsWholeType(ValueType t) {
-  return t == ValueType::kBoolean || t == ValueType::kByte || t == ValueType::kInteger ||
-         t == ValueType::kLong || t == ValueType::kLargeNumber;
+  return t == ValueType::kBoolean || t == ValueType::kByte || t == ValueType::kInteger || t == ValueType::kLong ||
+         t == ValueType::kLargeNumber;
 }
 
 // Two Date/Time Extended values, or one and a Date/Time, by their texts,

@@ -50,9 +50,9 @@ inline constexpr KeyId kAbsentKey = kNoKey - 1;
 struct Scalar {
   ValueType type = ValueType::kText;
   bool null = true;
-  std::int64_t integer = 0;  // integral (Boolean -1/0) and Currency
-  double real = 0;           // floating
-  Decimal decimal;           // Decimal
+  std::int64_t integer = 0;             // integral (Boolean -1/0) and Currency
+  double real = 0;                      // floating
+  Decimal decimal;                      // Decimal
   const std::string* text = nullptr;    // text, a Binary value's bytes or a Date/Time Extended
   const std::string* folded = nullptr;  // may be null: fold text when needed
   KeyId key = kNoKey;                   // kNoKey: not known, compare folded text

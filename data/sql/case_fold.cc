@@ -62,8 +62,8 @@ char32_t NextCodePoint(const std::uint8_t* s, std::size_t size, std::size_t& i) 
 
 char32_t FoldCodePoint(char32_t code_point) {
   if (code_point > table::kLastFolded) return code_point;
-  const std::uint8_t index = table::kDeltaIndex[table::kBlock[code_point >> table::kBlockBits]]
-                                               [code_point & table::kBlockMask];
+  const std::uint8_t index =
+      table::kDeltaIndex[table::kBlock[code_point >> table::kBlockBits]][code_point & table::kBlockMask];
   return static_cast<char32_t>(static_cast<std::int32_t>(code_point) + table::kDelta[index]);
 }
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <thread>
 
-#include "data/engine_error.h"
 #include "base/program_error.h"
+#include "data/engine_error.h"
 #include "data/sql/binder.h"
 #include "data/sql/case_fold.h"
 #include "data/sql/currency_expression.h"
 #include "data/sql/nodes.h"
-#include "data/sql/syntax/parser.h"
 #include "data/sql/row_conditions.h"
+#include "data/sql/syntax/parser.h"
 #include "platform/system.h"
 
 namespace arrevance::sql {
@@ -31,8 +31,7 @@ bool IsFloatingType(ValueType t) {
 
 // The conditions joined by "and" at the top of a condition.
 void Conjuncts(const Node& node, std::vector<const Node*>& out) {
-  if (const auto* logic = dynamic_cast<const LogicNode*>(&node);
-      logic != nullptr && logic->op() == BinaryOp::kAnd) {
+  if (const auto* logic = dynamic_cast<const LogicNode*>(&node); logic != nullptr && logic->op() == BinaryOp::kAnd) {
     Conjuncts(logic->left(), out);
     Conjuncts(logic->right(), out);
     return;
@@ -60,8 +59,7 @@ struct Narrowed {
 // of "and" stops it, a Null one does not), so errors are raised alike.
 // With rows false the index's rows are left unmade, for an answer from
 // totals per key (Narrowed::rows_made false).
-std::optional<Narrowed> NarrowByIndex(const Node& condition, const TextPool& pool, TableData& table,
-                                      bool rows = true) {
+std::optional<Narrowed> NarrowByIndex(const Node& condition, const TextPool& pool, TableData& table, bool rows = true) {
   std::vector<const Node*> conjuncts;
   Conjuncts(condition, conjuncts);
   std::optional<std::size_t> best;
@@ -166,15 +164,10 @@ class Accumulator {
     if (v.null) return;
     ++count_;
     switch (slot_.fn) {
-      case AggregateFn::kCount:
-        break;
-      case AggregateFn::kSum:
-        AddToSum(v);
-        break;
+      case AggregateFn::kCount: break;
+      case AggregateFn::kSum: AddToSum(v); break;
       case AggregateFn::kMin:
-      case AggregateFn::kMax:
-        Keep(v);
-        break;
+      case AggregateFn::kMax: Keep(v); break;
     }
   }
 
@@ -280,7 +273,7 @@ class Accumulator {
   }
 
   const AggregateSlot& slot_;
-  std::optional<std::size_t> counted_column_;  // count(column)
+  std::optional<std::size_t> counted_column_;          // count(column)
   std::optional<CurrencyExpression> summed_currency_;  // sum() of Currency columns and + -
   std::int64_t count_ = 0;
   std::int64_t whole_ = 0;
@@ -295,13 +288,11 @@ class Accumulator {
 };
 
 // The name Jet gives an unnamed result column.
-std::string DefaultName(const Expr& e, const TableData& table, const Binder& binder,
-                        int& expr_counter) {
+std::string DefaultName(const Expr& e, const TableData& table, const Binder& binder, int& expr_counter) {
   if (e.kind == Expr::Kind::kColumn) {
     if (const std::optional<std::size_t> c = binder.FindColumn(e)) return table.columns[*c].name;
   }
-  if (e.kind == Expr::Kind::kAggregate && !e.operands.empty() &&
-      e.operands[0]->kind == Expr::Kind::kColumn) {
+  if (e.kind == Expr::Kind::kAggregate && !e.operands.empty() && e.operands[0]->kind == Expr::Kind::kColumn) {
     static constexpr const char* kPrefix[] = {"SumOf", "CountOf", "MinOf", "MaxOf"};
     return std::string(kPrefix[static_cast<int>(e.fn)]) + e.operands[0]->text;
   }
@@ -325,9 +316,7 @@ class SortKeys {
     }
     keys_.push_back(s);
   }
-  const Scalar& At(std::size_t row, std::size_t item, std::size_t items) const {
-    return keys_[row * items + item];
-  }
+  const Scalar& At(std::size_t row, std::size_t item, std::size_t items) const { return keys_[row * items + item]; }
 
  private:
   std::vector<Scalar> keys_;
@@ -382,16 +371,16 @@ std::string FormOf(std::string_view statement, const Expr& literal) {
 struct KeyedTotals {
   static constexpr std::uint32_t kNone = UINT32_MAX;
 
-  NodePtr where;                       // the condition as bound for the pass
+  NodePtr where;  // the condition as bound for the pass
   std::vector<AggregateSlot> aggregates;
-  std::uint32_t key_count = 0;         // of the pool when made
+  std::uint32_t key_count = 0;  // of the pool when made
   std::vector<std::uint32_t> slot_of_key;
   std::vector<std::vector<Accumulator>> totals;  // per slot (none when sums_only)
   // Made by SumsOfCurrency: per slot and aggregate only the count and total.
   bool sums_only = false;
   std::vector<std::int64_t> sum_counts;
   std::vector<std::int64_t> sum_totals;
-  std::vector<std::exception_ptr> faults;        // per slot
+  std::vector<std::exception_ptr> faults;  // per slot
 
   std::vector<Accumulator> Fresh() const {
     std::vector<Accumulator> out;
@@ -400,8 +389,7 @@ struct KeyedTotals {
     return out;
   }
 
-  void Make(const TableData& table, const TextPool& pool, const TextKeyCompareNode& by,
-            std::uint32_t rows_per_range) {
+  void Make(const TableData& table, const TextPool& pool, const TextKeyCompareNode& by, std::uint32_t rows_per_range) {
     std::vector<const Node*> conjuncts;
     Conjuncts(*where, conjuncts);
     std::vector<const Node*> rest;
@@ -467,8 +455,8 @@ struct KeyedTotals {
   }
 
   // Make's pass when no condition but the key's can fail.
-  void MakeByBlocks(const TableData& table, const TextPool& pool, const ColumnData& data,
-                    RowConditions& conditions, std::uint32_t rows_per_range) {
+  void MakeByBlocks(const TableData& table, const TextPool& pool, const ColumnData& data, RowConditions& conditions,
+                    std::uint32_t rows_per_range) {
     if (SumsOfCurrency(table, pool, data, conditions, rows_per_range)) return;
     EvalContext context;
     context.table = &table;
@@ -560,13 +548,13 @@ struct KeyedTotals {
   struct RangeSums {
     std::vector<std::int64_t> counts;
     std::vector<Wide> sums;
-    std::vector<Wide> lowest;   // the least running total after an addition
-    std::vector<Wide> highest;  // the greatest
+    std::vector<Wide> lowest;          // the least running total after an addition
+    std::vector<Wide> highest;         // the greatest
     std::vector<std::uint8_t> failed;  // per slot: a row's own value overflowed
 
-    void SumRows(const TableData& table, const TextPool& pool, const ColumnData& data,
-                 RowConditions& conditions, const std::vector<const CurrencyExpression*>& summed,
-                 const std::vector<std::uint32_t>& slot_of_text, std::size_t slots, RowId from, RowId to) {
+    void SumRows(const TableData& table, const TextPool& pool, const ColumnData& data, RowConditions& conditions,
+                 const std::vector<const CurrencyExpression*>& summed, const std::vector<std::uint32_t>& slot_of_text,
+                 std::size_t slots, RowId from, RowId to) {
       const std::size_t width = summed.size();
       counts.assign(slots * width, 0);
       sums.assign(slots * width, 0);
@@ -736,9 +724,7 @@ void Engine::RememberPlan(std::string_view statement, std::size_t key_position, 
   plans_[std::move(scanned->form)] = std::move(plan);
 }
 
-Engine::Engine(std::unique_ptr<jet::JetFile> file) : file_(std::move(file)) {
-  tables_.resize(file_->tables().size());
-}
+Engine::Engine(std::unique_ptr<jet::JetFile> file) : file_(std::move(file)) { tables_.resize(file_->tables().size()); }
 
 Engine::~Engine() = default;
 
@@ -796,8 +782,7 @@ namespace {
 
 // The columns the statement names, in the order it names them. Names first:
 // an unknown one is a parameter Jet would ask for (3061).
-std::vector<std::size_t> ColumnsNamed(const SelectStatement& statement, const TableData& table,
-                                      const Binder& binder) {
+std::vector<std::size_t> ColumnsNamed(const SelectStatement& statement, const TableData& table, const Binder& binder) {
   std::vector<std::size_t> needed;
   std::vector<std::string> unknown;
   for (const SelectItem& item : statement.items) {
@@ -818,8 +803,7 @@ std::vector<std::size_t> ColumnsNamed(const SelectStatement& statement, const Ta
 }
 
 // The select list: star columns and expressions, with their names.
-void BindSelectList(const SelectStatement& statement, const TableData& table, Binder& binder,
-                    BoundSelect& bound) {
+void BindSelectList(const SelectStatement& statement, const TableData& table, Binder& binder, BoundSelect& bound) {
   int expr_counter = 0;
   for (const SelectItem& item : statement.items) {
     if (item.star) {
@@ -838,8 +822,7 @@ void BindSelectList(const SelectStatement& statement, const TableData& table, Bi
     }
     NodePtr node = binder.Bind(*item.expr, &bound.aggregates, bound.grouped, {});
     ResultSet::Column column;
-    column.name = item.alias.empty() ? DefaultName(*item.expr, table, binder, expr_counter)
-                                     : item.alias;
+    column.name = item.alias.empty() ? DefaultName(*item.expr, table, binder, expr_counter) : item.alias;
     column.type = node->type();
     if (const auto* ref = dynamic_cast<const ColumnNode*>(node.get()); ref != nullptr) {
       column.source = ref->column();
@@ -855,8 +838,7 @@ void BindOrdering(const SelectStatement& statement, std::string_view statement_t
   for (const OrderItem& item : statement.order_by) {
     if (!bound.grouped && HasAggregate(*item.expr)) {
       throw EngineFailure(EngineErrorCode::kNotInAggregate,
-                          {statement_text.substr(item.expr->position,
-                                                 item.expr->end - item.expr->position)});
+                          {statement_text.substr(item.expr->position, item.expr->end - item.expr->position)});
     }
     NodePtr key = binder.Bind(*item.expr, &bound.aggregates, bound.grouped, {});
     if (key->type() == ValueType::kBinary) throw EngineFailure(EngineErrorCode::kTypeMismatch);
@@ -866,12 +848,11 @@ void BindOrdering(const SelectStatement& statement, std::string_view statement_t
 
 // The condition, then the select list, then the ordering.
 // REQUIRES: the columns the statement names are loaded.
-BoundSelect BindSelect(const SelectStatement& statement, std::string_view statement_text,
-                       const TableData& table, Binder& binder) {
+BoundSelect BindSelect(const SelectStatement& statement, std::string_view statement_text, const TableData& table,
+                       Binder& binder) {
   BoundSelect bound;
-  bound.grouped = std::any_of(statement.items.begin(), statement.items.end(), [](const SelectItem& item) {
-    return !item.star && HasAggregate(*item.expr);
-  });
+  bound.grouped = std::any_of(statement.items.begin(), statement.items.end(),
+                              [](const SelectItem& item) { return !item.star && HasAggregate(*item.expr); });
   if (statement.where) {
     const Expr& w = *statement.where;
     bound.where = binder.Bind(w, nullptr, false, statement_text.substr(w.position, w.end - w.position));
@@ -885,8 +866,8 @@ BoundSelect BindSelect(const SelectStatement& statement, std::string_view statem
 // index's rows those on which the rest of the condition holds, or of all
 // rows those on which the condition does.
 template <typename Visit>
-void ForEachSelectedRow(const RowChoice& choice, const BoundSelect& bound, const TableData& table,
-                        EvalContext& context, Visit&& visit) {
+void ForEachSelectedRow(const RowChoice& choice, const BoundSelect& bound, const TableData& table, EvalContext& context,
+                        Visit&& visit) {
   if (choice.narrowed) {
     for (const RowId row : choice.narrowed->rows) {
       context.row = row;
@@ -975,8 +956,7 @@ void SortRows(const SelectStatement& statement, const BoundSelect& bound, EvalCo
 
 // The select list's computed columns over rows; the table's own columns
 // are read from the table through the result set.
-ResultSet Project(TableData& table, TextPool& pool, BoundSelect& bound, EvalContext& context,
-                  std::vector<RowId> rows) {
+ResultSet Project(TableData& table, TextPool& pool, BoundSelect& bound, EvalContext& context, std::vector<RowId> rows) {
   for (std::size_t c = 0; c < bound.columns.size(); ++c) {
     if (!bound.computed[c]) continue;
     bound.columns[c].values.reserve(rows.size());
@@ -993,8 +973,8 @@ ResultSet Project(TableData& table, TextPool& pool, BoundSelect& bound, EvalCont
 
 }  // namespace
 
-RowChoice Engine::ChooseRows(const SelectStatement& statement, std::string_view statement_text,
-                             TableData& table, BoundSelect& bound, const Options& options) {
+RowChoice Engine::ChooseRows(const SelectStatement& statement, std::string_view statement_text, TableData& table,
+                             BoundSelect& bound, const Options& options) {
   RowChoice choice;
   if (!bound.where || !options.use_indexes) return choice;
   if (!bound.grouped) {
@@ -1004,8 +984,7 @@ RowChoice Engine::ChooseRows(const SelectStatement& statement, std::string_view 
   // Totals: the totals per key of the statement's form, when it has one.
   choice.narrowed = NarrowByIndex(*bound.where, pool_, table, false);
   const Expr* literal =
-      choice.narrowed ? KeyLiteral(*statement.where, choice.narrowed->by, choice.narrowed->rest.size() + 1)
-                      : nullptr;
+      choice.narrowed ? KeyLiteral(*statement.where, choice.narrowed->by, choice.narrowed->rest.size() + 1) : nullptr;
   if (literal != nullptr) {
     std::string form = FormOf(statement_text, *literal);
     choice.keyed_form = form;

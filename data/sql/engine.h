@@ -80,9 +80,8 @@ class Engine {
   std::optional<ResultSet> AnswerFromPlan(std::string_view statement);
   // Remembers how a statement answered from totals per key was answered:
   // the key's literal began at key_position, the totals are keyed_[form].
-  void RememberPlan(std::string_view statement, std::size_t key_position, const std::string& form,
-                    TableData& table, const std::vector<ResultSet::Column>& columns,
-                    std::vector<NodePtr> computed);
+  void RememberPlan(std::string_view statement, std::size_t key_position, const std::string& form, TableData& table,
+                    const std::vector<ResultSet::Column>& columns, std::vector<NodePtr> computed);
   // Which rows a bound statement looks at: the index choice (NarrowByIndex)
   // and, for totals, the totals per key, made or found for its form; these
   // may take the bound condition and aggregates over.

@@ -10,8 +10,8 @@ namespace arrevance::sql {
 namespace {
 
 bool IsIntegralType(ValueType t) {
-  return t == ValueType::kBoolean || t == ValueType::kByte || t == ValueType::kInteger ||
-         t == ValueType::kLong || t == ValueType::kLargeNumber;
+  return t == ValueType::kBoolean || t == ValueType::kByte || t == ValueType::kInteger || t == ValueType::kLong ||
+         t == ValueType::kLargeNumber;
 }
 
 bool IsTextType(ValueType t) { return t == ValueType::kText || t == ValueType::kMemo; }
@@ -72,8 +72,7 @@ void SetIntegral(int rank, Int128 v, Scalar& out) {
 }
 
 double AsReal(const Scalar& s) {
-  if (s.type == ValueType::kSingle || s.type == ValueType::kDouble ||
-      s.type == ValueType::kDateTime) {
+  if (s.type == ValueType::kSingle || s.type == ValueType::kDouble || s.type == ValueType::kDateTime) {
     return s.real;
   }
   if (s.type == ValueType::kCurrency) {
@@ -162,8 +161,8 @@ bool ArithmeticType(BinaryOp op, ValueType a, ValueType b, ValueType& result) {
   // division with a Decimal in it is a Decimal whatever the other side, as
   // VarDiv ranks it.
   if (a == ValueType::kDecimal || b == ValueType::kDecimal) {
-    const bool floating = a == ValueType::kSingle || a == ValueType::kDouble ||
-                          b == ValueType::kSingle || b == ValueType::kDouble;
+    const bool floating =
+        a == ValueType::kSingle || a == ValueType::kDouble || b == ValueType::kSingle || b == ValueType::kDouble;
     result = floating && op != BinaryOp::kDivide ? ValueType::kDouble : ValueType::kDecimal;
     return true;
   }
@@ -296,32 +295,17 @@ void ColumnNode::Eval(const EvalContext& context, Scalar& out) const {
       out.folded = &context.pool->folded(out.key);
       break;
     }
-    case ValueType::kCurrency:
-      out.integer = column.currency[row];
-      break;
-    case ValueType::kLargeNumber:
-      out.integer = column.large_numbers[row];
-      break;
-    case ValueType::kDecimal:
-      out.decimal = column.decimals[row];
-      break;
-    case ValueType::kDateTimeExtended:
-      out.text = &context.pool->text(column.texts[row]);
-      break;
+    case ValueType::kCurrency: out.integer = column.currency[row]; break;
+    case ValueType::kLargeNumber: out.integer = column.large_numbers[row]; break;
+    case ValueType::kDecimal: out.decimal = column.decimals[row]; break;
+    case ValueType::kDateTimeExtended: out.text = &context.pool->text(column.texts[row]); break;
     case ValueType::kSingle:
     case ValueType::kDouble:
-    case ValueType::kDateTime:
-      out.real = column.reals[row];
-      break;
-    case ValueType::kBinary:
-      out.text = &column.bytes[row];
-      break;
+    case ValueType::kDateTime: out.real = column.reals[row]; break;
+    case ValueType::kBinary: out.text = &column.bytes[row]; break;
     case ValueType::kUndecodable:
-      throw EngineFailure(EngineErrorCode::kUndecodableField,
-                          {column.name, context.table->name, column.type_name});
-    default:
-      out.integer = column.integers[row];
-      break;
+      throw EngineFailure(EngineErrorCode::kUndecodableField, {column.name, context.table->name, column.type_name});
+    default: out.integer = column.integers[row]; break;
   }
 }
 
@@ -334,19 +318,13 @@ void NegateNode::Eval(const EvalContext& context, Scalar& out) const {
   switch (out.type) {
     case ValueType::kSingle:
     case ValueType::kDouble:
-    case ValueType::kDateTime:
-      out.real = -out.real;
-      break;
+    case ValueType::kDateTime: out.real = -out.real; break;
     case ValueType::kCurrency:
       if (out.integer == INT64_MIN) throw EngineFailure(EngineErrorCode::kOverflow);
       out.integer = -out.integer;
       break;
-    case ValueType::kDecimal:
-      out.decimal = -out.decimal;
-      break;
-    default:
-      SetIntegral(std::max(IntegralRank(out.type), 2), -static_cast<Int128>(out.integer), out);
-      break;
+    case ValueType::kDecimal: out.decimal = -out.decimal; break;
+    default: SetIntegral(std::max(IntegralRank(out.type), 2), -static_cast<Int128>(out.integer), out); break;
   }
 }
 
@@ -388,8 +366,8 @@ void CompareNode::Eval(const EvalContext& context, Scalar& out) const {
   if (a.null || b.null) return;
   out.null = false;
   bool result = false;
-  if ((op_ == BinaryOp::kEqual || op_ == BinaryOp::kNotEqual) && a.key != kNoKey &&
-      b.key != kNoKey && !(a.key == kAbsentKey && b.key == kAbsentKey)) {
+  if ((op_ == BinaryOp::kEqual || op_ == BinaryOp::kNotEqual) && a.key != kNoKey && b.key != kNoKey &&
+      !(a.key == kAbsentKey && b.key == kAbsentKey)) {
     result = (a.key == b.key) == (op_ == BinaryOp::kEqual);
   } else {
     const int c = CompareScalars(a, b);
@@ -427,13 +405,13 @@ void LogicNode::Eval(const EvalContext& context, Scalar& out) const {
   const Truth right = TruthOf(side);
   Truth result;
   if (is_and) {
-    result = right == Truth::kFalse ? Truth::kFalse
+    result = right == Truth::kFalse                            ? Truth::kFalse
              : (left == Truth::kNull || right == Truth::kNull) ? Truth::kNull
-                                                                : Truth::kTrue;
+                                                               : Truth::kTrue;
   } else {
-    result = right == Truth::kTrue ? Truth::kTrue
+    result = right == Truth::kTrue                             ? Truth::kTrue
              : (left == Truth::kNull || right == Truth::kNull) ? Truth::kNull
-                                                                : Truth::kFalse;
+                                                               : Truth::kFalse;
   }
   if (result == Truth::kNull) return;
   out.null = false;
@@ -479,8 +457,7 @@ void InNode::Eval(const EvalContext& context, Scalar& out) const {
       continue;
     }
     bool equal = false;
-    if (subject.key != kNoKey && item.key != kNoKey &&
-        !(subject.key == kAbsentKey && item.key == kAbsentKey)) {
+    if (subject.key != kNoKey && item.key != kNoKey && !(subject.key == kAbsentKey && item.key == kAbsentKey)) {
       equal = subject.key == item.key;
     } else {
       equal = CompareScalars(subject, item) == 0;

@@ -121,8 +121,7 @@ class IsNullNode final : public Node {
 class InNode final : public Node {
  public:
   InNode(NodePtr subject, std::vector<NodePtr> items, bool negated)
-      : Node(ValueType::kBoolean), subject_(std::move(subject)), items_(std::move(items)),
-        negated_(negated) {}
+      : Node(ValueType::kBoolean), subject_(std::move(subject)), items_(std::move(items)), negated_(negated) {}
   void Eval(const EvalContext& context, Scalar& out) const override;
 
  private:

@@ -18,11 +18,11 @@
 namespace arrevance {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using test_support::Day;
 using test_support::kNull;
 using test_support::PropertyDatabase;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 Money M(const char* text) { return Money::FromText(text, '.'); }
 
@@ -133,9 +133,9 @@ const NoteCase kNoteCases[] = {
     {"NullFigures",
      [](PropertyDatabase& db) {
        db.Tenancy("T2").Period("T2", test_support::PeriodRow{Day(0), Day(30), kNull, test_support::Cur("0"), kNull,
-                                                        test_support::Cur("0")});
+                                                             test_support::Cur("0")});
        db.Period("T2", test_support::PeriodRow{Day(31), Day(61), test_support::Cur("5"), test_support::Cur("0"),
-                                          test_support::Cur("0"), kNull});
+                                               test_support::Cur("0"), kNull});
        db.Receipt("T2", "RENT", kNull).Receipt("T2", kNull, "3");
      },
      {"T2: 1 receipt (total 3) has no revenue group (Null): it counts nowhere.",
@@ -144,7 +144,8 @@ const NoteCase kNoteCases[] = {
       "as 0; the recorded owing leaves the whole row out.",
       "T2: the rent period from 2024-02-01 has no extra charges paid (Null); the recorded owing leaves the whole "
       "row out."}},
-    {"NullOpenReference", [](PropertyDatabase& db) { db.Tenancy(kNull); },
+    {"NullOpenReference",
+     [](PropertyDatabase& db) { db.Tenancy(kNull); },
      {"1 open tenancy has no reference (Null): not checked."}},
 };
 
@@ -210,10 +211,11 @@ TEST_F(DataNotesTest, GeneralNotesComeFirstThenEachTenancysInTheOrderOfTheRows) 
 TEST_F(DataNotesTest, EveryKindOfNoteAtOnceKeepsItsOrder) {
   PropertyDatabase db = Lettings();
   db.Tenancy("T2").Tenancy("T1").Tenancy("t2").Tenancy("T3");
-  db.Period("T1", test_support::PeriodRow{Day(0), Day(30), kNull, test_support::Cur("0"), test_support::Cur("0"), kNull});
+  db.Period("T1",
+            test_support::PeriodRow{Day(0), Day(30), kNull, test_support::Cur("0"), test_support::Cur("0"), kNull});
   db.Period("T1", Day(31), "-7", "0", "0", "0").Period("T2", Day(31), "-3", "0", "0", "0");
   db.Period("T2", test_support::PeriodRow{Day(0), Day(30), test_support::Cur("1"), kNull, test_support::Cur("0"),
-                                     test_support::Cur("0")});
+                                          test_support::Cur("0")});
   db.Period("T2", Day(62), "-4", "0", "0", "0");
   db.Receipt("Q1", "RENT", "1").Receipt("T1 ", "RENT", "2").Receipt("T1", kNull, "3").Receipt(kNull, "SVC", "4");
   db.Receipt("T1", "SVC ", "5").Receipt("T1", "RENT", kNull).Receipt("T2", "RENT ", "6").Receipt("A0", "RENT", "7");
@@ -255,8 +257,10 @@ TEST_F(DataNotesTest, EveryKindOfNoteAtOnceKeepsItsOrder) {
 TEST_F(DataNotesTest, ClosedTenanciesRowsAreNotNoted) {
   PropertyDatabase db = Lettings();
   db.Tenancy("T1").Period("T1", Day(0), "100", "0", "100", "0").Receipt("T1", "RENT", "100");
-  db.Tenancy("C1", /*closed=*/true).Period("C1", Day(0), "-100", "0", "0", "0")
-      .Period("C1", test_support::PeriodRow{Day(31), Day(61), kNull, test_support::Cur("0"), kNull, kNull}).Receipt("C1", "RENT ", "5");
+  db.Tenancy("C1", /*closed=*/true)
+      .Period("C1", Day(0), "-100", "0", "0", "0")
+      .Period("C1", test_support::PeriodRow{Day(31), Day(61), kNull, test_support::Cur("0"), kNull, kNull})
+      .Receipt("C1", "RENT ", "5");
   EXPECT_THAT(Notes(db), IsEmpty());
 }
 

@@ -120,7 +120,8 @@ TEST(ExplanationDemoTest, EveryTenancyIsExplainedByTheDatabasesFigures) {
       EXPECT_EQ(ScaledOf(period.recorded.paid), row.paid);
       EXPECT_EQ(ScaledOf(period.recorded.extra_charges_paid), row.extra_charges_paid);
       ASSERT_TRUE(row.paid && row.extra_charges_paid);
-      EXPECT_EQ(ScaledOf(period.recorded.owing), *row.rent_due + *row.extra_charges - *row.paid - *row.extra_charges_paid);
+      EXPECT_EQ(ScaledOf(period.recorded.owing),
+                *row.rent_due + *row.extra_charges - *row.paid - *row.extra_charges_paid);
       EXPECT_EQ(period.paid_differs, period.calculated.paid.scaled() != *row.paid);
     }
   }

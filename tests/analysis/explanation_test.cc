@@ -19,13 +19,13 @@
 namespace arrevance {
 namespace {
 
-using ::testing::IsEmpty;
-using ::testing::Optional;
-using ::testing::SizeIs;
 using test_support::Day;
 using test_support::kNull;
 using test_support::PeriodRow;
 using test_support::PropertyDatabase;
+using ::testing::IsEmpty;
+using ::testing::Optional;
+using ::testing::SizeIs;
 
 Money M(std::int64_t units) { return Money::FromInteger(units); }
 
@@ -206,7 +206,8 @@ TEST_F(ExplanationTest, RentGroupThatPaysExtrasLeavesItsRestAsRent) {
 TEST_F(ExplanationTest, NullRecordedFiguresAreNothingAndDiffer) {
   PropertyDatabase db = Lettings();
   db.Tenancy("T1");
-  db.Period("T1", PeriodRow{Day(0), Day(30), test_support::Cur("50"), test_support::Cur("0"), kNull, test_support::Cur("0")});
+  db.Period("T1",
+            PeriodRow{Day(0), Day(30), test_support::Cur("50"), test_support::Cur("0"), kNull, test_support::Cur("0")});
   db.Period("T1", Day(31), "50", "0", "0", "0");
   Start(db);
 

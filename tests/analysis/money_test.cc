@@ -64,12 +64,14 @@ TEST(MoneyTest, ArithmeticOverflowIsAnErrorNotAWrap) {
       {"max - -0.0001", [] { return Money::Max() - M(-1); }},
       {"0 - min", [] { return Money::Zero() - Money::Min(); }},
       {"abs(min)", [] { return Money::Min().Abs(); }},
-      {"+= past max", [] {
+      {"+= past max",
+       [] {
          Money m = Money::Max();
          m += M(1);
          return m;
        }},
-      {"-= past min", [] {
+      {"-= past min",
+       [] {
          Money m = Money::Min();
          m -= M(1);
          return m;
@@ -206,8 +208,8 @@ TEST(MoneyTest, FromTextOfDecimalLengthTexts) {
 }
 
 TEST(MoneyTest, FromTextRejectsWhatIsNotANumber) {
-  const char* texts[] = {"",    "-",    ".",    "-.",  "abc", "1.2.3", " 1",  "1 ", "+1",  "--1", "1-",
-                         "1,5", "1e",   "1e+",  "e5",  ".e1", "1.5x",  "0x10", "١",  "1e5.5", "NaN", "inf"};
+  const char* texts[] = {"",    "-",  ".",   "-.", "abc", "1.2.3", " 1",   "1 ", "+1",    "--1", "1-",
+                         "1,5", "1e", "1e+", "e5", ".e1", "1.5x",  "0x10", "١",  "1e5.5", "NaN", "inf"};
   for (const char* text : texts) EXPECT_EQ(ErrorOf([&] { Money::FromText(text, '.'); }), kTypeMismatch) << text;
   // With a comma separator the point is no separator at all.
   EXPECT_EQ(ErrorOf([] { Money::FromText("12.5", ','); }), kTypeMismatch);
@@ -215,9 +217,14 @@ TEST(MoneyTest, FromTextRejectsWhatIsNotANumber) {
 }
 
 TEST(MoneyTest, FromTextOutsideTheRangeOverflows) {
-  const char* texts[] = {"922337203685477.5808",  "-922337203685477.5809", "922337203685477.58075",
-                         "922337203685477.58071e1", "99999999999999999999999", "1e15",
-                         "-1e15",                    "1e999999999999999999999"};
+  const char* texts[] = {"922337203685477.5808",
+                         "-922337203685477.5809",
+                         "922337203685477.58075",
+                         "922337203685477.58071e1",
+                         "99999999999999999999999",
+                         "1e15",
+                         "-1e15",
+                         "1e999999999999999999999"};
   for (const char* text : texts) EXPECT_EQ(ErrorOf([&] { Money::FromText(text, '.'); }), kOverflow) << text;
 }
 

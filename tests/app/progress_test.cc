@@ -69,9 +69,7 @@ struct Run {
     QTRY_VERIFY(journal->contains("check"));
   }
   // Notes what the bar shows, in the journal.
-  void Look() const {
-    journal->append(bar()->isVisible() ? "bar " + bar()->text() : QString("no bar"));
-  }
+  void Look() const { journal->append(bar()->isVisible() ? "bar " + bar()->text() : QString("no bar")); }
 
   ManualClock clock;
   std::shared_ptr<QStringList> journal;
@@ -183,8 +181,7 @@ class ProgressTest : public QObject {
     run.Start();
     QCOMPARE(*run.journal, (QStringList{"resolve", "start /srv/ostrelle/property.mdb", "check",
                                         "bar Reading receipts: 25%", "box General Errors...\n\n3049 - damaged\n\n",
-                                        "bar Reading receipts: 25%", "bar Checked 64 of 130 tenancies",
-                                        "box Second"}));
+                                        "bar Reading receipts: 25%", "bar Checked 64 of 130 tenancies", "box Second"}));
     QCOMPARE(run.text1(), QString("No variances found in your database"));
     QVERIFY(!run.bar()->isVisible());
     QVERIFY(run.ended.isEmpty());
@@ -237,8 +234,8 @@ class ProgressTest : public QObject {
     const auto file = folder.path() / "property.mdb";
     db.Write(file);
     const test_support::ListClock clock{{test_support::LocalInstant(2024, 6, 3, 9, 30, 0)}};
-    ProgramSteps steps(ProgramSetting{clock, folder.path(), std::make_unique<FileSettingsStore>(),
-                                      [](QMessageBox&) {}});
+    ProgramSteps steps(
+        ProgramSetting{clock, folder.path(), std::make_unique<FileSettingsStore>(), [](QMessageBox&) {}});
     QVERIFY(steps.StartDatabase(file.string()));
     AnalysisContext context;
     RecordingProgress progress;

@@ -51,12 +51,12 @@ using test_support::TempFolder;
 // What the user saw of one explanation dialog.
 struct Seen {
   QString title;
-  std::map<QString, QString> facts;        // lblRecordedOwing -> "655"
-  std::vector<QStringList> rows;           // the grid's cells, the totals last
-  QStringList row_headings;                // "1", "* 16", ..., "*"
-  std::vector<std::vector<bool>> shaded;   // per cell: shaded as differing
+  std::map<QString, QString> facts;       // lblRecordedOwing -> "655"
+  std::vector<QStringList> rows;          // the grid's cells, the totals last
+  QStringList row_headings;               // "1", "* 16", ..., "*"
+  std::vector<std::vector<bool>> shaded;  // per cell: shaded as differing
   QString notes;
-  std::string text;                        // what its Copy copies
+  std::string text;  // what its Copy copies
 };
 
 Seen Look(QDialog& dialog) {
@@ -95,8 +95,7 @@ QString AmountText(const Value& value) {
 std::vector<StoredRow> RowsOf(SharedDatabase& database, const std::string& reference) {
   std::vector<StoredRow> rows;
   RecordSet set;
-  CreateSet(database,
-            set,
+  CreateSet(database, set,
             "select period_from, paid, extra_charges_paid from rent_periods where tenant_code = '" +
                 QuoteText(reference) + "' order by period_from",
             kForwardOnlyReadOnly);
@@ -144,9 +143,9 @@ class DemoWindow {
  public:
   DemoWindow() {
     fs::copy_file(ARREVANCE_DEMO_DATABASE, database());
-    window_ = std::make_unique<frmMain>(std::make_unique<ProgramSteps>(ProgramSetting{
-        clock_, folder_.path(), std::make_unique<FileSettingsStore>(),
-        [this](QMessageBox& box) { boxes.push_back(box.text()); }}));
+    window_ = std::make_unique<frmMain>(
+        std::make_unique<ProgramSteps>(ProgramSetting{clock_, folder_.path(), std::make_unique<FileSettingsStore>(),
+                                                      [this](QMessageBox& box) { boxes.push_back(box.text()); }}));
     window_->Load();
     actions()->SetDialogRunnerForTesting([this](QDialog& dialog) { seen.push_back(Look(dialog)); });
     window_->show();
@@ -249,7 +248,8 @@ class ReportActionsTest : public QObject {
     QVERIFY(demo.boxes.empty());
 
     // Below the last line there is no line to explain.
-    const QPoint below = OnLine(*text1, static_cast<int>(lines.size()) - 1) + QPoint(0, 5 * text1->fontMetrics().height());
+    const QPoint below =
+        OnLine(*text1, static_cast<int>(lines.size()) - 1) + QPoint(0, 5 * text1->fontMetrics().height());
     QTest::mouseDClick(text1->viewport(), Qt::LeftButton, {}, below);
     QTest::qWait(50);
     QCOMPARE(demo.seen.size(), std::size_t{1});
@@ -387,8 +387,9 @@ class ReportActionsTest : public QObject {
     DemoWindow demo;
     QVERIFY(demo.WaitForReport());
     const QString summary = demo.window().findChild<QLabel*>("lblSummary")->text();
-    QVERIFY2(summary.startsWith(QString("Checked 34 open tenancies: %1 differ. Recorded owing ").arg(DemoLines().size())),
-             qPrintable(summary));
+    QVERIFY2(
+        summary.startsWith(QString("Checked 34 open tenancies: %1 differ. Recorded owing ").arg(DemoLines().size())),
+        qPrintable(summary));
     QPushButton* notes = demo.button("cmdNotes");
     QCOMPARE(notes->text(), QString("&Notes (1)"));
     QVERIFY(notes->isEnabled());
@@ -428,7 +429,8 @@ class ReportActionsTest : public QObject {
     demo.actions()->SetTodayForTesting([] { return QDate(2026, 12, 18); });
     QTest::mouseClick(demo.button("cmdSaveCsv"), Qt::LeftButton);
     // Suggested beside the database, named after it and the day.
-    QCOMPARE(suggested, QString::fromStdString((demo.database().parent_path() / "property-variances-2026-12-18.csv").string()));
+    QCOMPARE(suggested,
+             QString::fromStdString((demo.database().parent_path() / "property-variances-2026-12-18.csv").string()));
     QCOMPARE(test_support::ReadFile(file).value_or("<none>"), SavedDemoCsv());
     QVERIFY(demo.boxes.empty());
     QCOMPARE(demo.status(), "Saved 6 variances to " + QString::fromStdString(file.string()));
@@ -582,7 +584,8 @@ class ReportActionsTest : public QObject {
     auto* actions = window.findChild<ReportActions*>("reportActions");
     TempFolder out;
     const fs::path file = out.path() / "clean.csv";
-    actions->SetSaveFileChooserForTesting([&](QWidget*, const QString&) { return QString::fromStdString(file.string()); });
+    actions->SetSaveFileChooserForTesting(
+        [&](QWidget*, const QString&) { return QString::fromStdString(file.string()); });
     window.Load();
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -599,7 +602,8 @@ class ReportActionsTest : public QObject {
     QCOMPARE(status->toolTip(), QString("Copied the report (no variances) to the clipboard."));
     QTest::mouseClick(save, Qt::LeftButton);
     // The header alone, after the byte-order mark every saved CSV begins with.
-    QCOMPARE(test_support::ReadFile(file).value_or("<none>"), std::string("\xEF\xBB\xBFreference,recorded,calculated,difference\r\n"));
+    QCOMPARE(test_support::ReadFile(file).value_or("<none>"),
+             std::string("\xEF\xBB\xBFreference,recorded,calculated,difference\r\n"));
     QCOMPARE(status->toolTip(), "Saved no variances to " + QString::fromStdString(file.string()));
 
     auto* text1 = window.findChild<QPlainTextEdit*>("Text1");
@@ -644,8 +648,9 @@ class ReportActionsTest : public QObject {
     auto* text1 = window.findChild<QPlainTextEdit*>("Text1");
     QTest::mouseDClick(text1->viewport(), Qt::LeftButton, {}, OnLine(*text1, 1));
     QTRY_VERIFY(journal->contains("explain T2"));
-    QVERIFY(journal->contains("box The rent periods of 'T2' did not read the same twice (the database may be in use "
-                              "and changing); try again."));
+    QVERIFY(
+        journal->contains("box The rent periods of 'T2' did not read the same twice (the database may be in use "
+                          "and changing); try again."));
     QVERIFY(!journal->contains("dialog"));
   }
 

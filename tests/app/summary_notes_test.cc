@@ -174,8 +174,7 @@ class SummaryNotesTest : public QObject {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       order << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(order,
-             (QStringList{"cmdNotes", "cmdSaveCsv", "cmdSavePdf", "cmdOpen", "cmdCopy", "cmdExit", "Text1"}));
+    QCOMPARE(order, (QStringList{"cmdNotes", "cmdSaveCsv", "cmdSavePdf", "cmdOpen", "cmdCopy", "cmdExit", "Text1"}));
   }
 
   // A long summary in a large font wraps inside the window: the window grows

@@ -43,8 +43,8 @@ class CliTest : public ::testing::Test {
     db_ = (dir_.path() / "cli.mdb").string();
     test_support::WriteDatabase(
         db_, {{"things",
-               {TextColumn("name", 30), CurrencyColumn("price"), LongColumn("n"), DoubleColumn("x"),
-                SingleColumn("s"), BooleanColumn("ok"), DateTimeColumn("d"), MemoColumn("note")},
+               {TextColumn("name", 30), CurrencyColumn("price"), LongColumn("n"), DoubleColumn("x"), SingleColumn("s"),
+                BooleanColumn("ok"), DateTimeColumn("d"), MemoColumn("note")},
                {{"say \"hi\", O'Neil", *Currency::Parse("-1234.5"), 42, 0.1, 0.1, true,
                  *DateTime::FromCivil(1899, 12, 29, 6), "a\r\nb"},
                 {nullptr, nullptr, nullptr, nullptr, nullptr, false, nullptr, ""}}}});
@@ -53,8 +53,8 @@ class CliTest : public ::testing::Test {
   SqlRun Sql(const std::string& database, const std::string& statement) {
     const auto out = dir_.path() / "out";
     const auto err = dir_.path() / "err";
-    const std::string command = std::string(ARREVANCE_SQL) + " " + ShellQuote(database) + " " +
-                                ShellQuote(statement) + " >" + out.string() + " 2>" + err.string();
+    const std::string command = std::string(ARREVANCE_SQL) + " " + ShellQuote(database) + " " + ShellQuote(statement) +
+                                " >" + out.string() + " 2>" + err.string();
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Read(out), Read(err)};
   }
@@ -115,12 +115,12 @@ TEST(CsvTest, DecimalLargeNumberAndExtendedDate) {
   EXPECT_EQ(CsvField(Value::DateTimeExtended("0001-01-01 00:00:00.0000001")), "0001-01-01 00:00:00.0000001");
 
   test_support::MemoryTable t{"t",
-                         {{"dec", jet::ColumnKind::kDecimal, "Decimal"},
-                          {"big", jet::ColumnKind::kBigInt, "Large Number"},
-                          {"ext", jet::ColumnKind::kDateTimeExtended, "Date/Time Extended"}},
-                         {{test_support::TextField("50.325"), test_support::WholeField(9007199254740993),
-                           test_support::TextField("2024-02-29 13:45:30.1234567")},
-                          {test_support::kNullField, test_support::kNullField, test_support::kNullField}}};
+                              {{"dec", jet::ColumnKind::kDecimal, "Decimal"},
+                               {"big", jet::ColumnKind::kBigInt, "Large Number"},
+                               {"ext", jet::ColumnKind::kDateTimeExtended, "Date/Time Extended"}},
+                              {{test_support::TextField("50.325"), test_support::WholeField(9007199254740993),
+                                test_support::TextField("2024-02-29 13:45:30.1234567")},
+                               {test_support::kNullField, test_support::kNullField, test_support::kNullField}}};
   sql::Engine engine(std::make_unique<test_support::MemoryJetFile>(std::vector<test_support::MemoryTable>{t}));
   std::ostringstream out;
   WriteCsv(engine.Execute("select dec, big, ext, dec * 2 as twice from t"), out);

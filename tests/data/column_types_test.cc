@@ -63,11 +63,10 @@ class ColumnTypesTest : public ::testing::Test {
     path_ = (dir_->path() / "types.mdb").string();
     using namespace jetwriter;
     // bin is written as Text, ole as Memo and att as Long, then retyped.
-    test_support::FixtureTable t{"things",
-                            {LongColumn("id"), TextColumn("bin", 20), MemoColumn("ole"), LongColumn("att")},
-                            {{1, "ab", "picture", nullptr},
-                             {2, nullptr, nullptr, 7},
-                             {3, "", std::string(5000, 'z'), 8}}};
+    test_support::FixtureTable t{
+        "things",
+        {LongColumn("id"), TextColumn("bin", 20), MemoColumn("ole"), LongColumn("att")},
+        {{1, "ab", "picture", nullptr}, {2, nullptr, nullptr, 7}, {3, "", std::string(5000, 'z'), 8}}};
     test_support::WriteDatabase(path_, {t});
     test_support::RetypeColumn(path_, "bin", test_support::kBinaryType);
     test_support::RetypeColumn(path_, "ole", test_support::kOleType);
@@ -83,8 +82,7 @@ test_support::TempDir* ColumnTypesTest::dir_ = nullptr;
 std::string ColumnTypesTest::path_;
 
 TEST_F(ColumnTypesTest, ReaderGivesBinaryBytesAndOnlyTheNullFlagOfAnAttachment) {
-  for (auto* open : {+[](const std::string& p) { return jet::JetFile::Open(p); },
-                     &test_support::OpenWithLibmdb}) {
+  for (auto* open : {+[](const std::string& p) { return jet::JetFile::Open(p); }, &test_support::OpenWithLibmdb}) {
     auto file = open(path_);
     const auto& columns = file->tables()[0].columns;
     ASSERT_EQ(columns.size(), 4u);
@@ -108,18 +106,17 @@ TEST_F(ColumnTypesTest, StatementsUseTheNullFlagsAndFailOnlyOnAnUndecodableValue
     const char* statement;
     std::string csv;
   } cases[] = {
-      {"select id, bin, ole from things",
-       "\"id\",\"bin\",\"ole\"\n1," + Hex(Stored(u"ab")) + "," + Hex(Stored(u"picture")) +
-           "\n2,,\n3,0x," + Hex(Stored(std::u16string(5000, u'z'))) + "\n"},
+      {"select id, bin, ole from things", "\"id\",\"bin\",\"ole\"\n1," + Hex(Stored(u"ab")) + "," +
+                                              Hex(Stored(u"picture")) + "\n2,,\n3,0x," +
+                                              Hex(Stored(std::u16string(5000, u'z'))) + "\n"},
       {"select id from things where att is null", "\"id\"\n1\n"},
       {"select id from things where att is not null and bin is null", "\"id\"\n2\n"},
       {"select count(*), count(att), count(bin), count(ole) from things",
        "\"Expr1000\",\"CountOfatt\",\"CountOfbin\",\"CountOfole\"\n3,2,2,2\n"},
       // Only the Null is evaluated: no value of att is used.
       {"select att + 1 as x from things where id = 1", "\"x\"\n\n"},
-      {"select * from things where id = 1", "\"id\",\"bin\",\"ole\",\"att\"\n1," +
-                                                Hex(Stored(u"ab")) + "," +
-                                                Hex(Stored(u"picture")) + ",\n"},
+      {"select * from things where id = 1",
+       "\"id\",\"bin\",\"ole\",\"att\"\n1," + Hex(Stored(u"ab")) + "," + Hex(Stored(u"picture")) + ",\n"},
       {"select id from things where att > 0", kUndecodable},
       {"select sum(att) from things", kUndecodable},
       {"select * from things", kUndecodable},
@@ -166,10 +163,8 @@ TEST(ColumnTypesSampleTest, NorthwindPhotosAreTheirOleBytes) {
   const std::string path = test_support::SamplePath("nwind.mdb");
   if (path.empty()) GTEST_SKIP() << "ARREVANCE_SHARED not set";
   auto engine = test_support::OpenEngine(path);
-  EXPECT_EQ(RunCsv(*engine, "select count(*) from Employees where Photo is null"),
-            "\"Expr1000\"\n0\n");
-  EXPECT_EQ(RunCsv(*engine, "select count(*) from Employees where Photo is not null"),
-            "\"Expr1000\"\n9\n");
+  EXPECT_EQ(RunCsv(*engine, "select count(*) from Employees where Photo is null"), "\"Expr1000\"\n0\n");
+  EXPECT_EQ(RunCsv(*engine, "select count(*) from Employees where Photo is not null"), "\"Expr1000\"\n9\n");
   const sql::ResultSet all = engine->Execute("select * from Employees order by EmployeeID");
   ASSERT_EQ(all.row_count(), 9u);
   const std::size_t photo = *all.FindColumn("Photo");

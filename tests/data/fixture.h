@@ -44,8 +44,7 @@ std::unique_ptr<sql::Engine> OpenEngine(const std::string& path);
 
 // The CSV of a statement's result (header and rows, lines ending "\n"), or
 // "ERROR number - description".
-std::string RunCsv(sql::Engine& engine, const std::string& statement,
-                   bool use_indexes = true);
+std::string RunCsv(sql::Engine& engine, const std::string& statement, bool use_indexes = true);
 std::string RunCsv(sql::Engine& engine, const std::string& statement, const sql::Engine::Options& options);
 
 }  // namespace arrevance::test_support

@@ -18,18 +18,28 @@ TEST(IndexTest, SameResultsAsAScan) {
   test_support::TempDir dir;
   const std::string path = (dir.path() / "random.mdb").string();
   using jetwriter::Currency;
-  using jetwriter::TextColumn;
   using jetwriter::CurrencyColumn;
   using jetwriter::LongColumn;
+  using jetwriter::TextColumn;
   using Value = jetwriter::Value;
-  const std::vector<std::string> codes = {"T1", "t1", "T2", "O'Neil", "o'neil", "\xC3\x84" "1",
-                                          "\xC3\xA4" "1", "", "T10", "x y"};
+  const std::vector<std::string> codes = {"T1",
+                                          "t1",
+                                          "T2",
+                                          "O'Neil",
+                                          "o'neil",
+                                          "\xC3\x84"
+                                          "1",
+                                          "\xC3\xA4"
+                                          "1",
+                                          "",
+                                          "T10",
+                                          "x y"};
   const std::vector<std::string> groups = {"RENT", "rent", "SC", "ins", "xcvdfgsdfs"};
   std::mt19937 random(7);
-  test_support::FixtureTable revenues{"revenues",
-                                 {TextColumn("tenant_code", 20), TextColumn("revenue group", 20),
-                                  CurrencyColumn("amount"), LongColumn("n")},
-                                 {}};
+  test_support::FixtureTable revenues{
+      "revenues",
+      {TextColumn("tenant_code", 20), TextColumn("revenue group", 20), CurrencyColumn("amount"), LongColumn("n")},
+      {}};
   for (int i = 0; i < 3000; ++i) {
     std::vector<Value> row;
     row.emplace_back(random() % 23 == 0 ? Value() : Value(codes[random() % codes.size()]));
@@ -45,8 +55,16 @@ TEST(IndexTest, SameResultsAsAScan) {
   test_support::WriteDatabase(path, {revenues});
   auto engine = test_support::OpenEngine(path);
 
-  const std::vector<std::string> literals = {"T1", "t1", "O''Neil", "\xC3\xA4" "1", "", "nobody", "X Y",
-                                             "rent", "T10"};
+  const std::vector<std::string> literals = {"T1",
+                                             "t1",
+                                             "O''Neil",
+                                             "\xC3\xA4"
+                                             "1",
+                                             "",
+                                             "nobody",
+                                             "X Y",
+                                             "rent",
+                                             "T10"};
   const std::vector<std::string> templates = {
       "select * from revenues where tenant_code = '{}' order by amount",
       "select sum(amount)+0 as paid from revenues where [revenue group] = 'RENT' and tenant_code = '{}'",
@@ -93,16 +111,27 @@ TEST(IndexTest, TotalsPerKeyAsEachStatementByAScan) {
   const std::string path = (dir.path() / "totals.mdb").string();
   using jetwriter::Currency;
   using Value = jetwriter::Value;
-  std::vector<std::string> codes = {"T1", "t1", "T1 ", " T1", "O'Neil", "O''Neil", "o'NEIL", "", "BIG",
-                                    "\xC3\x84" "x", "\xC3\xA4" "x"};
+  std::vector<std::string> codes = {"T1",
+                                    "t1",
+                                    "T1 ",
+                                    " T1",
+                                    "O'Neil",
+                                    "O''Neil",
+                                    "o'NEIL",
+                                    "",
+                                    "BIG",
+                                    "\xC3\x84"
+                                    "x",
+                                    "\xC3\xA4"
+                                    "x"};
   for (int i = 0; i < 40; ++i) codes.push_back("C" + std::to_string(i));
   const std::vector<std::string> groups = {"RENT", "rent", "SERV", "Serv ", "INS"};
   std::mt19937 random(11);
-  test_support::FixtureTable revenues{"revenues",
-                                 {jetwriter::TextColumn("tenant_code", 20),
-                                  jetwriter::TextColumn("revenue group", 20), jetwriter::CurrencyColumn("amount"),
-                                  jetwriter::DoubleColumn("real"), jetwriter::TextColumn("note", 20)},
-                                 {}};
+  test_support::FixtureTable revenues{
+      "revenues",
+      {jetwriter::TextColumn("tenant_code", 20), jetwriter::TextColumn("revenue group", 20),
+       jetwriter::CurrencyColumn("amount"), jetwriter::DoubleColumn("real"), jetwriter::TextColumn("note", 20)},
+      {}};
   for (int i = 0; i < 4000; ++i) {
     const std::string& code = codes[random() % codes.size()];
     std::vector<Value> row;
@@ -128,8 +157,21 @@ TEST(IndexTest, TotalsPerKeyAsEachStatementByAScan) {
       "select sum(amount) from revenues where tenant_code = '{}' and amount > 0",
       "select max(amount) - min(amount) as spread from revenues where '{}' = tenant_code",
   };
-  std::vector<std::string> literals = {"T1", "t1", "T1 ", " T1", "O''Neil", "O''''Neil", "o''neil", "",
-                                       "BIG", "big", "\xC3\xA4" "X", "nobody", "C7", "c39"};
+  std::vector<std::string> literals = {"T1",
+                                       "t1",
+                                       "T1 ",
+                                       " T1",
+                                       "O''Neil",
+                                       "O''''Neil",
+                                       "o''neil",
+                                       "",
+                                       "BIG",
+                                       "big",
+                                       "\xC3\xA4"
+                                       "X",
+                                       "nobody",
+                                       "C7",
+                                       "c39"};
   // Each statement once in an engine that answers from totals per key and
   // once in one that scans, in both orders of the codes; in the second
   // order the totals are summed in ranges of 50 rows on several threads,

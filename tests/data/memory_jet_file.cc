@@ -11,7 +11,8 @@ std::vector<jet::TableInfo> InfoOf(const std::vector<MemoryTable>& tables) {
     jet::TableInfo info;
     info.name = table.name;
     info.declared_rows = table.rows.size();
-    for (const MemoryColumn& column : table.columns) info.columns.push_back({column.name, column.kind, column.type_name});
+    for (const MemoryColumn& column : table.columns)
+      info.columns.push_back({column.name, column.kind, column.type_name});
     infos.push_back(std::move(info));
   }
   return infos;

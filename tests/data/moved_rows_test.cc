@@ -50,9 +50,7 @@ std::vector<std::int32_t> ReadIds(const std::unique_ptr<JetFile>& file) {
 
 // The ids as the reader gives them, and as libmdb does.
 std::vector<std::int32_t> OwnIds(const std::string& path) { return ReadIds(JetFile::Open(path)); }
-std::vector<std::int32_t> LibmdbIds(const std::string& path) {
-  return ReadIds(test_support::OpenWithLibmdb(path));
-}
+std::vector<std::int32_t> LibmdbIds(const std::string& path) { return ReadIds(test_support::OpenWithLibmdb(path)); }
 
 void Erase(std::vector<std::int32_t>& ids, std::int32_t id) {
   const auto at = std::find(ids.begin(), ids.end(), id);
@@ -155,7 +153,8 @@ TEST_F(MovedRowsTest, PointersThatLeadNowhereAreDamage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::ofstream(path_, std::ios::binary | std::ios::trunc).write(written.data(), static_cast<std::streamsize>(written.size()));
+    std::ofstream(path_, std::ios::binary | std::ios::trunc)
+        .write(written.data(), static_cast<std::streamsize>(written.size()));
     RawFile raw(path_);
     raw.PointTo(raw.data_pages()[0], 3, c.page(raw), c.row);
     raw.Save();

@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <memory>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <string>
@@ -94,12 +94,11 @@ TEST(ReaderTest, OwnRowsMatchLibmdbOnAWrittenFile) {
   test_support::TempDir dir;
   const std::string path = (dir.path() / "all.mdb").string();
   using namespace jetwriter;
-  test_support::FixtureTable t{"all",
-                          {BooleanColumn("b"), ByteColumn("y"), IntegerColumn("i"), LongColumn("l"),
-                           CurrencyColumn("c"), SingleColumn("s"), DoubleColumn("d"),
-                           DateTimeColumn("t"), TextColumn("x", 255), MemoColumn("m"),
-                           TextColumn("z", 10)},
-                          {}};
+  test_support::FixtureTable t{
+      "all",
+      {BooleanColumn("b"), ByteColumn("y"), IntegerColumn("i"), LongColumn("l"), CurrencyColumn("c"), SingleColumn("s"),
+       DoubleColumn("d"), DateTimeColumn("t"), TextColumn("x", 255), MemoColumn("m"), TextColumn("z", 10)},
+      {}};
   const std::string long_text(3000, 'q');
   for (int i = 0; i < 500; ++i) {
     std::vector<jetwriter::Value> row;
@@ -157,10 +156,10 @@ TEST(ReaderTest, ManyPagesReadInLanesAsOnOneThread) {
   test_support::TempDir dir;
   const std::string path = (dir.path() / "many.mdb").string();
   using namespace jetwriter;
-  test_support::FixtureTable t{"many",
-                          {TextColumn("code", 20), CurrencyColumn("c"), DoubleColumn("d"), MemoColumn("m"),
-                           BooleanColumn("b")},
-                          {}};
+  test_support::FixtureTable t{
+      "many",
+      {TextColumn("code", 20), CurrencyColumn("c"), DoubleColumn("d"), MemoColumn("m"), BooleanColumn("b")},
+      {}};
   for (int i = 0; i < 60000; ++i) {
     std::vector<jetwriter::Value> row;
     row.emplace_back(i % 17 == 0 ? jetwriter::Value() : jetwriter::Value("O'T" + std::to_string(i / 300)));

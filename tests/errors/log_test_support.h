@@ -106,9 +106,7 @@ class ScopedEnv {
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
-  void Apply(const std::optional<std::string>& value) {
-    (void)platform::SetEnvironment(name_, value);
-  }
+  void Apply(const std::optional<std::string>& value) { (void)platform::SetEnvironment(name_, value); }
   std::string name_;
   std::optional<std::string> previous_;
 };

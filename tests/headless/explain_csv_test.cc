@@ -24,13 +24,13 @@
 namespace arrevance {
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::StartsWith;
 using test_support::Day;
 using test_support::InstalledProgram;
 using test_support::ProgramRun;
 using test_support::PropertyDatabase;
 using test_support::TempFolder;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 Money M(const char* text) { return Money::FromText(text, '.'); }
 
@@ -87,7 +87,8 @@ TenancyExplanation SmallExplanation() {
   settled.calculated = RentPeriod{OleDate{45292}, OleDate{45322}, M("100"), M("100"), M("10"), M("10"), false, M("0")};
   settled.recorded = RecordedPeriod{M("100"), M("10"), M("0")};
   PeriodExplanation credit;
-  credit.calculated = RentPeriod{OleDate{45323.5}, OleDate{45351}, M("40"), M("43.5"), M("-5"), M("-5"), true, M("-3.5")};
+  credit.calculated =
+      RentPeriod{OleDate{45323.5}, OleDate{45351}, M("40"), M("43.5"), M("-5"), M("-5"), true, M("-3.5")};
   credit.recorded = RecordedPeriod{M("0"), std::nullopt, std::nullopt};
   credit.paid_differs = credit.extra_charges_paid_differs = credit.owing_differs = true;
   explanation.periods = {settled, credit};

@@ -19,10 +19,10 @@
 namespace arrevance {
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::StartsWith;
 using test_support::PropertyDatabase;
 using test_support::TempFolder;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 struct SqlRun {
   int status = -1;

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -47,8 +47,7 @@ struct Collect : RowSink {
     std::string row;
     for (const Field& f : fields) {
       row += f.null ? std::string("<null>")
-                    : std::to_string(f.integer) + "/" + std::to_string(f.number) + "/" +
-                          std::string(f.text);
+                    : std::to_string(f.integer) + "/" + std::to_string(f.number) + "/" + std::string(f.text);
       row += "|";
     }
     rows.push_back(std::move(row));
@@ -85,9 +84,7 @@ class JetFormatTest : public ::testing::Test {
     using namespace jetwriter;
     plain_ = dir_.path() / "plain.mdb";
     test_support::FixtureTable notes{
-        "notes",
-        {LongColumn("id"), TextColumn("title", 40), MemoColumn("body"), CurrencyColumn("amount")},
-        {}};
+        "notes", {LongColumn("id"), TextColumn("title", 40), MemoColumn("body"), CurrencyColumn("amount")}, {}};
     for (int i = 0; i < 300; ++i) {
       notes.rows.push_back({i, "note " + std::to_string(i), std::string(static_cast<std::size_t>(i * 37 % 5000), 'x'),
                             *Currency::Parse(std::to_string(i) + ".25")});
@@ -120,8 +117,7 @@ TEST_F(JetFormatTest, AnEncodedDatabaseReadsAsItsPlainTwin) {
   for (std::size_t page = 1; page < encoded.size() / kPage; ++page) {
     const std::uint32_t key = kKey ^ static_cast<std::uint32_t>(page);
     const std::uint8_t key_bytes[4] = {static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8),
-                                       static_cast<std::uint8_t>(key >> 16),
-                                       static_cast<std::uint8_t>(key >> 24)};
+                                       static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 24)};
     ApplyRc4(key_bytes, std::span<unsigned char>(encoded.data() + page * kPage, kPage));
   }
   const fs::path path = dir_.path() / "encoded.mdb";
@@ -183,8 +179,8 @@ TEST_F(JetFormatTest, HeadersOfOtherFormatsAreNotDatabases) {
 }
 
 TEST(JetSamplesTest, ProtectedAndEncryptedSamplesAreRefused) {
-  for (const char* name : {"V2000_with-password.mdb", "V2003_with-password.mdb",
-                           "V2010_with-password.accdb", "encrypted-office-agile-4.2.accdb"}) {
+  for (const char* name : {"V2000_with-password.mdb", "V2003_with-password.mdb", "V2010_with-password.accdb",
+                           "encrypted-office-agile-4.2.accdb"}) {
     const std::string path = test_support::SamplePath(name);
     if (path.empty() || !fs::exists(path)) GTEST_SKIP() << "no sample databases here";
     SCOPED_TRACE(name);

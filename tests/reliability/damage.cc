@@ -34,8 +34,7 @@ void WriteFileBytes(const std::filesystem::path& path, const Bytes& bytes) {
 
 std::uint32_t Get32(const Bytes& bytes, std::size_t at) {
   return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
-         (static_cast<std::uint32_t>(bytes[at + 2]) << 16) |
-         (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+         (static_cast<std::uint32_t>(bytes[at + 2]) << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
 }
 
 void Put32(Bytes& bytes, std::size_t at, std::uint32_t value) {
@@ -62,8 +61,7 @@ RowPlace FindRow(const Bytes& file, std::size_t page, std::size_t row) {
   const std::size_t base = page * kJet4Page;
   assert(row < Get16(file, base + kRowCountAt));
   const std::size_t start = Get16(file, base + kRowOffsetsAt + 2 * row) & kOffsetMask;
-  const std::size_t end =
-      row == 0 ? kJet4Page : (Get16(file, base + kRowOffsetsAt + 2 * (row - 1)) & kOffsetMask);
+  const std::size_t end = row == 0 ? kJet4Page : (Get16(file, base + kRowOffsetsAt + 2 * (row - 1)) & kOffsetMask);
   return {base + start, end - start};
 }
 

@@ -47,30 +47,18 @@ std::vector<LocationCase> LocationCases() {
   return {
       // Stand-alone.
       {"NoSettingsFileBeside", std::nullopt, {kBeside}, "{app}/property.mdb", std::nullopt},
-      {"NoSettingsFileInBothPlaces",
-       std::nullopt,
-       {kBeside, kAbove},
-       "{app}/../property.mdb",
-       std::nullopt},
+      {"NoSettingsFileInBothPlaces", std::nullopt, {kBeside, kAbove}, "{app}/../property.mdb", std::nullopt},
       {"NoSettingsFileAboveOnly", std::nullopt, {kAbove}, "{app}/../property.mdb", std::nullopt},
       {"NoSettingsNoFile", std::nullopt, {}, "/property.mdb", std::nullopt},
       {"EmptySettingsBeside", "", {kBeside}, "{app}/property.mdb", std::nullopt},
-      {"StandAloneFallsBackToAppPath",
-       app,
-       {kAppFolder},
-       "{root}/ostrelle/property.mdb",
-       std::nullopt},
+      {"StandAloneFallsBackToAppPath", app, {kAppFolder}, "{root}/ostrelle/property.mdb", std::nullopt},
       {"StandAloneAppPathFileNeedNotExist", app, {}, "{root}/ostrelle/property.mdb", std::nullopt},
       {"AppPathWithTrailingSeparator",
        "\"APPPath\"=\"{root}/ostrelle/\"",
        {},
        "{root}/ostrelle/property.mdb",
        std::nullopt},
-      {"AboveSpelledOtherwiseIsAnotherFile",
-       std::nullopt,
-       {"install/Property.mdb"},
-       "/property.mdb",
-       std::nullopt},
+      {"AboveSpelledOtherwiseIsAnotherFile", std::nullopt, {"install/Property.mdb"}, "/property.mdb", std::nullopt},
       {"FolderIsNoFile",
        std::nullopt,
        {"install/app/property.mdb/", "install/property.mdb/"},
@@ -98,16 +86,8 @@ std::vector<LocationCase> LocationCases() {
        std::nullopt},
 
       // Networkable.
-      {"NetworkableReachable",
-       net1 + at_net,
-       {kBeside, kAbove, kNetwork},
-       "{root}/net/property.mdb",
-       std::nullopt},
-      {"NetworkableAsText",
-       "\"Networkable\"=\"1\"\r\n" + at_net,
-       {kNetwork},
-       "{root}/net/property.mdb",
-       std::nullopt},
+      {"NetworkableReachable", net1 + at_net, {kBeside, kAbove, kNetwork}, "{root}/net/property.mdb", std::nullopt},
+      {"NetworkableAsText", "\"Networkable\"=\"1\"\r\n" + at_net, {kNetwork}, "{root}/net/property.mdb", std::nullopt},
       {"UnreachableFallsBackBeside",
        net1 + at_s,
        {kBeside},
@@ -193,9 +173,8 @@ class WineLocationTest : public ::testing::Test {
   }
 
   std::string Resolve(const std::string& values) {
-    root_.Write(
-        "wine/system.reg",
-        test_support::RegFile(RegFormat::kWine, "Software\\Wow6432Node\\Ostrelle\\Settings", values));
+    root_.Write("wine/system.reg",
+                test_support::RegFile(RegFormat::kWine, "Software\\Wow6432Node\\Ostrelle\\Settings", values));
     const std::string prefix = (root_.path() / "wine").string();
     FileSettingsStore settings = LoadSettingsFile(FindSettingsFile(
         [&](const char* name) -> std::optional<std::string> {
@@ -207,9 +186,7 @@ class WineLocationTest : public ::testing::Test {
     return ResolveDatabaseLocation(messages_, settings, program_folder_);
   }
 
-  std::string Under(const std::string& relative) const {
-    return (root_.path() / relative).string();
-  }
+  std::string Under(const std::string& relative) const { return (root_.path() / relative).string(); }
 
   test_support::TempFolder root_;
   std::filesystem::path program_folder_;
@@ -229,10 +206,9 @@ TEST_F(WineLocationTest, UnreachableLocationIsNamedAsTheSettingsSayIt) {
   EXPECT_EQ(Resolve("\"Networkable\"=dword:00000001\n"
                     "\"DatabaseLocation\"=\"S:\\\\Data\\\\property.mdb\""),
             Under("install/app/property.mdb"));
-  EXPECT_EQ(messages_.messages,
-            std::vector<std::string>{"Unable to access \r\nS:\\Data\\property.mdb\r\n"
-                                     "Reverting back to \r\n" +
-                                     Under("install/app/property.mdb")});
+  EXPECT_EQ(messages_.messages, std::vector<std::string>{"Unable to access \r\nS:\\Data\\property.mdb\r\n"
+                                                         "Reverting back to \r\n" +
+                                                         Under("install/app/property.mdb")});
 }
 
 TEST_F(WineLocationTest, AppPathThroughTheDriveFileNameMatchedToo) {
@@ -244,9 +220,8 @@ TEST_F(WineLocationTest, AppPathThroughTheDriveFileNameMatchedToo) {
 
 TEST_F(WineLocationTest, UnixPathsAreTakenAsTheyAre) {
   root_.Write("net/property.mdb");
-  EXPECT_EQ(
-      Resolve("\"Networkable\"=\"1\"\n\"DatabaseLocation\"=\"" + Under("net/property.mdb") + "\""),
-      Under("net/property.mdb"));
+  EXPECT_EQ(Resolve("\"Networkable\"=\"1\"\n\"DatabaseLocation\"=\"" + Under("net/property.mdb") + "\""),
+            Under("net/property.mdb"));
   EXPECT_TRUE(messages_.messages.empty());
 }
 
@@ -256,11 +231,10 @@ TEST(IsNetworkableTest, WholeNumbersOtherThanZero) {
     bool networkable;
   };
   const Case cases[] = {
-      {"1", true},         {"0", false},    {"-1", true},         {"+2", true},
-      {"00", false},       {" 1 ", true},   {"\t0\t", false},     {"&h000001", true},
-      {"&h000000", false}, {"&H10", true},  {"&hFFFFFFFF", true}, {"&h", false},
-      {"", false},         {"yes", false},  {"1.0", false},       {"1 2", false},
-      {"0x1", false},      {"&h1G", false}, {"-", false},         {"99999999999999999999", true},
+      {"1", true},          {"0", false},     {"-1", true},       {"+2", true},        {"00", false},
+      {" 1 ", true},        {"\t0\t", false}, {"&h000001", true}, {"&h000000", false}, {"&H10", true},
+      {"&hFFFFFFFF", true}, {"&h", false},    {"", false},        {"yes", false},      {"1.0", false},
+      {"1 2", false},       {"0x1", false},   {"&h1G", false},    {"-", false},        {"99999999999999999999", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsNetworkable(c.text), c.networkable) << '"' << c.text << '"';

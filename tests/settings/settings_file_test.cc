@@ -60,22 +60,13 @@ TEST_F(FindSettingsFileTest, TakesTheFirstThatApplies) {
        {{"ARREVANCE_REGISTRY", At("elsewhere/mine.reg").string()}, {"WINEPREFIX", prefix}},
        At("elsewhere/mine.reg"),
        std::nullopt},
-      {"NamedFileNeedNotExist",
-       {{"ARREVANCE_REGISTRY", At("missing.reg").string()}},
-       At("missing.reg"),
-       std::nullopt},
+      {"NamedFileNeedNotExist", {{"ARREVANCE_REGISTRY", At("missing.reg").string()}}, At("missing.reg"), std::nullopt},
       {"NamedFileInAPrefix",
        {{"ARREVANCE_REGISTRY", At("prefix/system.reg").string()}},
        At("prefix/system.reg"),
        At("prefix")},
-      {"EmptyNameIsUnset",
-       {{"ARREVANCE_REGISTRY", ""}, {"WINEPREFIX", prefix}},
-       At("prefix/system.reg"),
-       At("prefix")},
-      {"WinePrefix",
-       {{"WINEPREFIX", prefix}, {"HOME", home}},
-       At("prefix/system.reg"),
-       At("prefix")},
+      {"EmptyNameIsUnset", {{"ARREVANCE_REGISTRY", ""}, {"WINEPREFIX", prefix}}, At("prefix/system.reg"), At("prefix")},
+      {"WinePrefix", {{"WINEPREFIX", prefix}, {"HOME", home}}, At("prefix/system.reg"), At("prefix")},
       {"WinePrefixWithoutRegistry",
        {{"WINEPREFIX", At("empty-prefix").string()}, {"HOME", home}},
        SystemFile(),
@@ -101,10 +92,8 @@ TEST(LoadSettingsFileTest, UnreadableOrDamagedGivesNoSettings) {
       folder.Write("garbage.reg", sound + test_support::AsciiToUtf16Le("\"X\"=what\r\n"));
   const std::filesystem::path directory = folder.MakeFolder("folder.reg");
 
-  EXPECT_EQ(ReadSetting(LoadSettingsFile({good, std::nullopt}), "Settings", "APPPath", "-"),
-            "/opt");
-  for (const std::filesystem::path& file :
-       {damaged, garbage, directory, folder.path() / "missing.reg"}) {
+  EXPECT_EQ(ReadSetting(LoadSettingsFile({good, std::nullopt}), "Settings", "APPPath", "-"), "/opt");
+  for (const std::filesystem::path& file : {damaged, garbage, directory, folder.path() / "missing.reg"}) {
     FileSettingsStore store = LoadSettingsFile({file, std::nullopt});
     EXPECT_EQ(ReadSetting(store, "Settings", "APPPath", "-"), "-") << file;
   }
@@ -115,8 +104,7 @@ TEST(LoadSettingsFileTest, UnreadableOrDamagedGivesNoSettings) {
 
 TEST(LoadSettingsFileTest, KeepsTheWinePrefix) {
   test_support::TempFolder folder;
-  const std::filesystem::path file =
-      folder.Write("system.reg", test_support::SettingsFile(RegFormat::kWine, ""));
+  const std::filesystem::path file = folder.Write("system.reg", test_support::SettingsFile(RegFormat::kWine, ""));
   EXPECT_EQ(LoadSettingsFile({file, folder.path()}).WinePrefix(), folder.path());
   EXPECT_EQ(LoadSettingsFile({file, std::nullopt}).WinePrefix(), std::nullopt);
 }
@@ -145,8 +133,8 @@ class ScopedVariable {
 
 TEST(LoadSettingsTest, ReadsTheFileTheEnvironmentNames) {
   test_support::TempFolder folder;
-  const std::filesystem::path file = folder.Write(
-      "mine.reg", test_support::SettingsFile(RegFormat::kRegedit4, "\"Networkable\"=dword:00000001"));
+  const std::filesystem::path file =
+      folder.Write("mine.reg", test_support::SettingsFile(RegFormat::kRegedit4, "\"Networkable\"=dword:00000001"));
   ScopedVariable variable(kRegistryFileVariable, file.string());
   std::unique_ptr<SettingsStore> settings = LoadSettings();
   ASSERT_NE(settings, nullptr);
@@ -157,8 +145,7 @@ TEST(ExampleSettingsFileTest, ReadsAsDocumented) {
   FileSettingsStore settings = LoadSettingsFile({ARREVANCE_EXAMPLE_SETTINGS, std::nullopt});
   ASSERT_FALSE(settings.damage()) << settings.damage()->message;
   EXPECT_EQ(ReadSetting(settings, "Settings", "Networkable", "0"), "&h000001");
-  EXPECT_EQ(ReadSetting(settings, "Settings", "DatabaseLocation", ""),
-            "/srv/ostrelle/property.mdb");
+  EXPECT_EQ(ReadSetting(settings, "Settings", "DatabaseLocation", ""), "/srv/ostrelle/property.mdb");
   EXPECT_EQ(ReadSetting(settings, "Settings", "APPPath", "-"), "/opt/ostrelle");
 }
 
@@ -181,8 +168,7 @@ TEST(EightBitExportTest, IsReadAsUtf8WhenItIsUtf8) {
             "/home/Zo\xC3\xAB/Caf\xC3\xA9 \xE2\x82\xAC");
   // One byte that is not UTF-8 makes the whole file Windows-1252, the UTF-8
   // elsewhere in it included (read as the two characters it is there).
-  EXPECT_EQ(load("mixed.reg", head + "\"Other\"=\"\xE9\"\r\n\"APPPath\"=\"/Zo\xC3\xAB\"\r\n"),
-            "/Zo\xC3\x83\xC2\xAB");
+  EXPECT_EQ(load("mixed.reg", head + "\"Other\"=\"\xE9\"\r\n\"APPPath\"=\"/Zo\xC3\xAB\"\r\n"), "/Zo\xC3\x83\xC2\xAB");
   // A byte-order mark before the header, as some editors write.
   EXPECT_EQ(load("bom.reg", "\xEF\xBB\xBF" + head + "\"APPPath\"=\"/home/Zo\xC3\xAB\"\r\n"), "/home/Zo\xC3\xAB");
   // Outside Windows-1252: Polish n with acute.

@@ -2,8 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/support/program_run.h"
 #include "tests/support/awkward_files.h"
+#include "tests/support/program_run.h"
 
 namespace arrevance::test_support {
 

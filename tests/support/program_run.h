@@ -27,15 +27,13 @@ class InstalledProgram {
   // Runs the program with arguments, without settings (a stand-alone
   // installation), in the C locale. prefix comes before the program on the
   // command line (a program that runs it as another user, say).
-  ProgramRun Run(const std::vector<std::string>& arguments,
-                 const std::vector<std::string>& prefix = {}) const;
+  ProgramRun Run(const std::vector<std::string>& arguments, const std::vector<std::string>& prefix = {}) const;
   // Runs the program as Run does, in locale (LC_ALL) instead of C.
   ProgramRun RunInLocale(const std::vector<std::string>& arguments, const std::string& locale,
                          const std::vector<std::string>& prefix = {}) const;
   // Runs the program as Run does, with the settings the registry file
   // (REGEDIT4 text) holds.
-  ProgramRun RunWithSettings(const std::vector<std::string>& arguments,
-                             const std::filesystem::path& registry) const;
+  ProgramRun RunWithSettings(const std::vector<std::string>& arguments, const std::filesystem::path& registry) const;
 
  private:
   ProgramRun Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& prefix,

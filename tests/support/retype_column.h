@@ -21,8 +21,7 @@ inline constexpr std::uint8_t kComplexType = 0x12;
 // Sets the type code of the column named column (ASCII) in the one table
 // definition of the file that has a column of that name. Throws
 // std::runtime_error when no table, or more than one, has it.
-void RetypeColumn(const std::filesystem::path& path, const std::string& column,
-                  std::uint8_t type_code);
+void RetypeColumn(const std::filesystem::path& path, const std::string& column, std::uint8_t type_code);
 
 }  // namespace arrevance::test_support
 

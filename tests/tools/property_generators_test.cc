@@ -49,7 +49,8 @@ TEST(DemoDatabaseTest, OpensWithMdbTablesSchemaAndExport) {
     ASSERT_EQ(test_support::RunCommand("mdb-export '" + kDemo + "' " + table, &out, &err), 0) << err;
     EXPECT_EQ(err, "");
     const std::string header = out.substr(0, out.find('\n'));
-    for (const std::string& f : fields) EXPECT_NE(("," + header + ",").find("," + f + ","), std::string::npos) << header;
+    for (const std::string& f : fields)
+      EXPECT_NE(("," + header + ",").find("," + f + ","), std::string::npos) << header;
     EXPECT_GE(static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n')) - 1, min_rows.at(table));
   }
 }
@@ -58,7 +59,8 @@ TEST(DemoDatabaseTest, OpensWithMdbTablesSchemaAndExport) {
 // LF, of open tenancies in tenancy order, each recorded owing equal to the
 // sum over the tenancy's rent-period rows. Returns the number of lines.
 std::size_t CheckReportAgainstFile(const std::string& report, const std::string& file) {
-  const std::regex line(R"(([^ ]+) will change from (-?[0-9]+(?:\.[0-9]{1,4})?) owing to (-?[0-9]+(?:\.[0-9]{1,4})?) owing\.\r\n)");
+  const std::regex line(
+      R"(([^ ]+) will change from (-?[0-9]+(?:\.[0-9]{1,4})?) owing to (-?[0-9]+(?:\.[0-9]{1,4})?) owing\.\r\n)");
   std::vector<std::pair<std::string, std::string>> listed;  // reference, recorded owing
   std::size_t consumed = 0;
   for (std::sregex_iterator it(report.begin(), report.end(), line), end; it != end; ++it) {
@@ -109,8 +111,8 @@ TEST(DemoDatabaseTest, TheGeneratorIsDeterministic) {
   std::filesystem::create_directories(dir);
   std::string err;
   ASSERT_EQ(test_support::RunCommand(std::string(ARREVANCE_MAKE_DEMO_DB) + " '" + (dir / "p.mdb").string() + "' '" +
-                                    (dir / "r.txt").string() + "'",
-                                nullptr, &err),
+                                         (dir / "r.txt").string() + "'",
+                                     nullptr, &err),
             0)
       << err;
   EXPECT_TRUE(Slurp((dir / "p.mdb").string()) == Slurp(kDemo));
@@ -132,9 +134,10 @@ class BenchGeneratorTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   int Make(const std::string& name, const std::string& args, std::string* err) {
-    return test_support::RunCommand(std::string(ARREVANCE_MAKE_BENCH_DB) + " --out '" + (dir_ / (name + ".mdb")).string() +
-                                   "' --expected '" + (dir_ / (name + ".txt")).string() + "' " + args,
-                               nullptr, err);
+    return test_support::RunCommand(std::string(ARREVANCE_MAKE_BENCH_DB) + " --out '" +
+                                        (dir_ / (name + ".mdb")).string() + "' --expected '" +
+                                        (dir_ / (name + ".txt")).string() + "' " + args,
+                                    nullptr, err);
   }
   std::string File(const std::string& name) const { return (dir_ / name).string(); }
   std::filesystem::path dir_;
@@ -142,9 +145,10 @@ class BenchGeneratorTest : public ::testing::Test {
 
 TEST_F(BenchGeneratorTest, WritesWhatItIsAskedForAndItsReport) {
   std::string err;
-  ASSERT_EQ(Make("a", "--seed 7 --open 150 --closed 30 --periods 14 --receipts 3 --extra-share 40 --wrong 4 --credits 2",
-                 &err),
-            0)
+  ASSERT_EQ(
+      Make("a", "--seed 7 --open 150 --closed 30 --periods 14 --receipts 3 --extra-share 40 --wrong 4 --credits 2",
+           &err),
+      0)
       << err;
   const auto tables = test_support::ReadWithLibmdb(File("a.mdb"));
   ASSERT_TRUE(tables.has_value());

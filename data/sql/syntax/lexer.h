@@ -15,13 +15,13 @@ enum class TokenKind {
   kWord,
   kBracketed,  // value: the name inside the brackets
   kNumber,
-  kText,       // value: the text with quotes removed and doubled quotes single
-  kDate,       // value: what stands between the #s
-  kSymbol,     // = <> < > <= >= + - * / ( ) , ; .
+  kText,    // value: the text with quotes removed and doubled quotes single
+  kDate,    // value: what stands between the #s
+  kSymbol,  // = <> < > <= >= + - * / ( ) , ; .
   kEnd,
-  kBadText,    // an unterminated text literal
-  kBadDate,    // an unterminated date literal
-  kBad,        // an unterminated bracket or a character no token starts with
+  kBadText,  // an unterminated text literal
+  kBadDate,  // an unterminated date literal
+  kBad,      // an unterminated bracket or a character no token starts with
 };
 
 struct Token {

@@ -31,8 +31,7 @@ inline constexpr int kMaxDepth = 200;
 
 class ParseFailure : public EngineFailure {
  public:
-  ParseFailure(DataError error, std::size_t position)
-      : EngineFailure(std::move(error)), position_(position) {}
+  ParseFailure(DataError error, std::size_t position) : EngineFailure(std::move(error)), position_(position) {}
   std::size_t position() const { return position_; }
 
  private:
