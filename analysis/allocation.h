@@ -11,8 +11,8 @@
 #include <span>
 #include <vector>
 
-#include "analysis/money.h"
-#include "analysis/ole_date.h"
+#include "base/money.h"
+#include "base/ole_date.h"
 
 namespace arrevance {
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/read_outcome.h"
+
 namespace arrevance {
 
 // The first row of options gives the rent group (field "rent_group").
@@ -37,7 +39,7 @@ std::string ExtraReceiptsStatement(std::string_view pec_groups, std::string_view
 // What one tenant's rent-period rows record as owing, in the three parts
 // QueryValue takes: expression, table and condition (with its leading blank).
 inline constexpr std::string_view kStoredOwingExpression = "sum(rent_due + extra_charges - paid - extra_charges_paid)";
-inline constexpr std::string_view kStoredOwingTable = "rent_periods";
+inline constexpr std::string_view kStoredOwingTable = TableName(CheckTable::kRentPeriods);
 std::string StoredOwingCondition(std::string_view tenant_code);
 
 }  // namespace arrevance

@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "errors/program_error.h"
+#include "base/program_error.h"
 
 namespace arrevance {
 
@@ -38,7 +38,7 @@ CheckSummary SummariseChecks(std::span<const TenancyCheck> checks) {
 }
 
 std::optional<CheckSummary> SummariseCheck(const VarianceCheckResult& result) {
-  if (!result.completed) return std::nullopt;
+  if (!result.completed()) return std::nullopt;
   return SummariseChecks(result.checks);
 }
 

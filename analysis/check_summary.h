@@ -16,8 +16,8 @@
 #include <span>
 #include <string>
 
-#include "analysis/money.h"
 #include "analysis/variance_check.h"
+#include "base/money.h"
 
 namespace arrevance {
 

@@ -5,28 +5,30 @@
 
 namespace arrevance {
 
-bool ReadRentGroup(SharedDatabase& database, RecordSet& handle, AnalysisContext& context) {
-  if (!OpenForReading(database, handle, kOptionsStatement)) return false;
+ReadOutcome ReadRentGroup(SharedDatabase& database, RecordSet& handle, AnalysisContext& context) {
+  const ReadOutcome opened = OpenForReading(database, handle, CheckTable::kOptions, kOptionsStatement);
+  if (!opened.read()) return opened;
   if (!IsSetAtEnd(handle)) context.RentGroup = TextOrEmpty(FieldValue(handle, "rent_group"));
-  return !CursorFailed(handle);
+  return WalkOutcome(handle, CheckTable::kOptions);
 }
 
-bool ReadExtraChargeGroups(SharedDatabase& database, RecordSet& handle, AnalysisContext& context) {
+ReadOutcome ReadExtraChargeGroups(SharedDatabase& database, RecordSet& handle, AnalysisContext& context) {
   context.PECGroups = kExtraChargeGroupsOpening;
-  const bool opened = OpenForReading(database, handle, kExtraChargeGroupsStatement);
-  while (opened && !IsSetAtEnd(handle)) {
+  const ReadOutcome opened = OpenForReading(database, handle, CheckTable::kGlcodes, kExtraChargeGroupsStatement);
+  while (opened.read() && !IsSetAtEnd(handle)) {
     context.PECGroups += ",'" + QuoteText(TextOrEmpty(FieldValue(handle, "gl_code"))) + "'";
     MoveToNext(handle);
   }
   context.PECGroups += ")";
-  return opened && !CursorFailed(handle);
+  if (!opened.read()) return opened;
+  return WalkOutcome(handle, CheckTable::kGlcodes);
 }
 
-ContextLoad LoadAnalysisContext(SharedDatabase& database, AnalysisContext& context) {
+ReadOutcome LoadAnalysisContext(SharedDatabase& database, AnalysisContext& context) {
   RecordSet handle;
-  if (!ReadRentGroup(database, handle, context)) return ContextLoad{false, "options"};
-  if (!ReadExtraChargeGroups(database, handle, context)) return ContextLoad{false, "glcodes"};
-  return ContextLoad{true, {}};
+  const ReadOutcome rent_group = ReadRentGroup(database, handle, context);
+  if (!rent_group.read()) return rent_group;
+  return ReadExtraChargeGroups(database, handle, context);
 }
 
 }  // namespace arrevance

@@ -12,21 +12,21 @@
 
 #include "analysis/check_statements.h"
 #include "analysis/set_reading.h"
-#include "data/ole_date.h"
-#include "data/sql/case_fold.h"
-#include "errors/program_error.h"
+#include "base/ole_date.h"
+#include "base/program_error.h"
+#include "data/text_comparison.h"
 
 namespace arrevance {
 
 namespace {
 
 // The key under which the engine's "=" finds a text: its case folding.
-std::string Key(std::string_view text) { return sql::FoldCase(text); }
+std::string Key(std::string_view text) { return FoldLetterCase(text); }
 
 // The key with trailing blanks ignored too.
 std::string LooseKey(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return sql::FoldCase(text);
+  return FoldLetterCase(text);
 }
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
@@ -69,7 +69,7 @@ class NoteFinder {
   // read (reported).
   bool Walk(std::string_view statement, const std::function<void(const RecordSet&)>& row) {
     RecordSet handle;
-    if (!OpenForReading(database_, handle, statement)) return Failed();
+    if (!OpenStatement(database_, handle, statement)) return Failed();
     while (!IsSetAtEnd(handle)) {
       row(handle);
       MoveToNext(handle);
@@ -192,9 +192,8 @@ class NoteFinder {
     for (const std::string& code : group_codes_) {
       if (Key(code) == key) return;
     }
-    const auto used = Counts("select count(*) as n from revenues where [revenue group] in ('" +
-                                 QuoteText(group) + "')",
-                             {"n"});
+    const auto used =
+        Counts("select count(*) as n from revenues where [revenue group] in ('" + QuoteText(group) + "')", {"n"});
     if (used && (*used)[0] == 0) {
       General("The rent group " + Quoted(group) +
               " is named by no glcodes row and used by no receipt: no receipt counts as rent.");
@@ -205,8 +204,8 @@ class NoteFinder {
     for (const auto& [key, reference] : open_order_) {
       const std::vector<std::string>& spellings = open_spellings_[key];
       if (spellings.size() < 2) continue;
-      std::string text = "the reference appears " + std::to_string(spellings.size()) +
-                         " times among the open tenancies";
+      std::string text =
+          "the reference appears " + std::to_string(spellings.size()) + " times among the open tenancies";
       std::set<std::string> distinct(spellings.begin(), spellings.end());
       if (distinct.size() > 1) {
         text += " (as";
@@ -225,9 +224,10 @@ class NoteFinder {
   // reference in one list), and those of open tenancies without rent
   // periods (a count each, through the tenant-code index).
   void ReceiptCodeNotes() {
-    const auto totals = Counts("select count(*) as receipts, count(tenant_code) as coded, count(amount) as amounts "
-                               "from revenues",
-                               {"receipts", "coded", "amounts"});
+    const auto totals = Counts(
+        "select count(*) as receipts, count(tenant_code) as coded, count(amount) as amounts "
+        "from revenues",
+        {"receipts", "coded", "amounts"});
     if (!totals) return;
     receipts_ = (*totals)[0];
     null_amounts_ = (*totals)[0] - (*totals)[2];
@@ -242,8 +242,8 @@ class NoteFinder {
     for (const auto& [key, reference] : open_order_) {
       const auto periods = period_counts_.find(key);
       if (periods == period_counts_.end() || periods->second != 0 || !InScope(key)) continue;
-      const auto n = Counts("select count(*) as n from revenues where tenant_code = '" + QuoteText(reference) + "'",
-                            {"n"});
+      const auto n =
+          Counts("select count(*) as n from revenues where tenant_code = '" + QuoteText(reference) + "'", {"n"});
       if (!n || (*n)[0] == 0) continue;
       without_periods.push_back(key);
       receipts_of_[key] = static_cast<std::size_t>((*n)[0]);
@@ -261,22 +261,21 @@ class NoteFinder {
     const std::string condition =
         references.empty() ? std::string("tenant_code is not null") : "tenant_code not in " + references + ")";
     std::map<std::string, ReceiptGroup> orphans;
-    if (!Walk("select tenant_code, amount from revenues where " + condition,
-              [&](const RecordSet& handle) {
-                ReceiptGroup& group = orphans[ValueText(FieldValue(handle, "tenant_code"))];
-                ++group.count;
-                const Value amount = FieldValue(handle, "amount");
-                if (!amount.IsNull()) group.total.Add(MoneyFromValue(amount));
-              })) {
+    if (!Walk("select tenant_code, amount from revenues where " + condition, [&](const RecordSet& handle) {
+          ReceiptGroup& group = orphans[ValueText(FieldValue(handle, "tenant_code"))];
+          ++group.count;
+          const Value amount = FieldValue(handle, "amount");
+          if (!amount.IsNull()) group.total.Add(MoneyFromValue(amount));
+        })) {
       return;
     }
     for (const auto& [code, group] : orphans) {
-      const std::string what = Plural(group.count, "receipt", "receipts") + " (total " + group.total.Text(sep_) +
-                               ") " + (group.count == 1 ? "has" : "have") + " tenant code " + Quoted(code);
+      const std::string what = Plural(group.count, "receipt", "receipts") + " (total " + group.total.Text(sep_) + ") " +
+                               (group.count == 1 ? "has" : "have") + " tenant code " + Quoted(code);
       const auto near = loose_references_.find(LooseKey(code));
       if (near != loose_references_.end() && open_references_.contains(Key(near->second))) {
-        About(Key(near->second), what + ", which matches this tenancy only if trailing blanks are ignored: " +
-                                     Nowhere(group.count));
+        About(Key(near->second),
+              what + ", which matches this tenancy only if trailing blanks are ignored: " + Nowhere(group.count));
       } else if (near != loose_references_.end()) {
         General(what + ", which matches the closed tenancy " + near->second +
                 " only if trailing blanks are ignored: " + Nowhere(group.count));
@@ -286,9 +285,7 @@ class NoteFinder {
     }
   }
 
-  static std::string Nowhere(std::size_t count) {
-    return count == 1 ? "it counts nowhere." : "they count nowhere.";
-  }
+  static std::string Nowhere(std::size_t count) { return count == 1 ? "it counts nowhere." : "they count nowhere."; }
 
   void NoPeriodNotes(const std::vector<std::string>& keys) {
     // Rent-period rows whose code would match these tenancies but for
@@ -346,27 +343,26 @@ class NoteFinder {
     // key -> group text (empty: Null group) -> receipts
     std::map<std::string, std::map<std::optional<std::string>, ReceiptGroup>> by_tenancy;
     std::map<std::string, std::size_t> null_amounts;
-    Walk("select tenant_code, [revenue group], amount from revenues where " + condition,
-         [&](const RecordSet& handle) {
-           const Value code = FieldValue(handle, "tenant_code");
-           if (code.IsNull()) return;
-           const std::string key = Key(ValueText(code));
-           if (!open_references_.contains(key) || !InScope(key)) return;
-           const Value amount = FieldValue(handle, "amount");
-           if (amount.IsNull()) ++null_amounts[key];
-           const Value group = FieldValue(handle, "revenue group");
-           std::optional<std::string> text;
-           if (!group.IsNull()) {
-             text = ValueText(group);
-             const std::string group_key = Key(*text);
-             bool listed = group_key == Key(context_.RentGroup);
-             for (const std::string& c : group_codes_) listed = listed || Key(c) == group_key;
-             if (listed) return;  // only its amount was Null
-           }
-           ReceiptGroup& receipts = by_tenancy[key][text];
-           ++receipts.count;
-           if (!amount.IsNull()) receipts.total.Add(MoneyFromValue(amount));
-         });
+    Walk("select tenant_code, [revenue group], amount from revenues where " + condition, [&](const RecordSet& handle) {
+      const Value code = FieldValue(handle, "tenant_code");
+      if (code.IsNull()) return;
+      const std::string key = Key(ValueText(code));
+      if (!open_references_.contains(key) || !InScope(key)) return;
+      const Value amount = FieldValue(handle, "amount");
+      if (amount.IsNull()) ++null_amounts[key];
+      const Value group = FieldValue(handle, "revenue group");
+      std::optional<std::string> text;
+      if (!group.IsNull()) {
+        text = ValueText(group);
+        const std::string group_key = Key(*text);
+        bool listed = group_key == Key(context_.RentGroup);
+        for (const std::string& c : group_codes_) listed = listed || Key(c) == group_key;
+        if (listed) return;  // only its amount was Null
+      }
+      ReceiptGroup& receipts = by_tenancy[key][text];
+      ++receipts.count;
+      if (!amount.IsNull()) receipts.total.Add(MoneyFromValue(amount));
+    });
     for (const auto& [key, groups] : by_tenancy) {
       for (const auto& [group, receipts] : groups) {
         const std::string what = Plural(receipts.count, "receipt", "receipts") + " (total " +
@@ -379,8 +375,7 @@ class NoteFinder {
         if (near == counting.end()) continue;
         About(key, what + " revenue group " + Quoted(*group) + ", which matches " +
                        (near->second.second ? "the rent group " : "the extra-charge group ") +
-                       Quoted(near->second.first) + " only if trailing blanks are ignored: " +
-                       Nowhere(receipts.count));
+                       Quoted(near->second.first) + " only if trailing blanks are ignored: " + Nowhere(receipts.count));
       }
     }
     for (const auto& [key, n] : null_amounts) {
@@ -400,41 +395,42 @@ class NoteFinder {
            Total twice;
            twice.Add(size);
            twice.Add(size);
-           About(Key(ValueText(code)), "the rent period from " + PeriodDate(FieldValue(handle, "period_from")) +
-                                           " has a rent due of " + due.ToText(sep_) +
-                                           " (a credit); the calculation charges it as " + size.ToText(sep_) +
-                                           ", which makes the calculated owing " + twice.Text(sep_) +
-                                           " more than crediting it would.");
+           About(Key(ValueText(code)),
+                 "the rent period from " + PeriodDate(FieldValue(handle, "period_from")) + " has a rent due of " +
+                     due.ToText(sep_) + " (a credit); the calculation charges it as " + size.ToText(sep_) +
+                     ", which makes the calculated owing " + twice.Text(sep_) + " more than crediting it would.");
          });
     if (!only_) {
-      const auto counts = Counts("select count(*) as n, count(rent_due) as a, count(extra_charges) as b, "
-                                 "count(paid) as c, count(extra_charges_paid) as d from rent_periods",
-                                 {"n", "a", "b", "c", "d"});
+      const auto counts = Counts(
+          "select count(*) as n, count(rent_due) as a, count(extra_charges) as b, "
+          "count(paid) as c, count(extra_charges_paid) as d from rent_periods",
+          {"n", "a", "b", "c", "d"});
       if (!counts) return;
       bool any_null = false;
       for (std::size_t i = 1; i < counts->size(); ++i) any_null = any_null || (*counts)[i] != (*counts)[0];
       if (!any_null) return;
     }
-    Walk("select tenant_code, period_from, rent_due, extra_charges, paid, extra_charges_paid from rent_periods "
-         "where " + scope +
-             "(rent_due is null or extra_charges is null or paid is null or extra_charges_paid is null)",
-         [&](const RecordSet& handle) {
-           const Value code = FieldValue(handle, "tenant_code");
-           if (code.IsNull()) return;
-           std::vector<std::string> nulls;
-           std::vector<std::string> charges;
-           for (const auto& [field, name, charge] :
-                {std::tuple{"rent_due", "rent due", true}, std::tuple{"extra_charges", "extra charges", true},
-                 std::tuple{"paid", "paid", false}, std::tuple{"extra_charges_paid", "extra charges paid", false}}) {
-             if (!FieldValue(handle, field).IsNull()) continue;
-             nulls.emplace_back(name);
-             if (charge) charges.emplace_back(name);
-           }
-           std::string text = "the rent period from " + PeriodDate(FieldValue(handle, "period_from")) + " has no " +
-                              Joined(nulls) + " (Null)";
-           if (!charges.empty()) text += "; the calculation counts its " + Joined(charges) + " as 0";
-           About(Key(ValueText(code)), text + "; the recorded owing leaves the whole row out.");
-         });
+    Walk(
+        "select tenant_code, period_from, rent_due, extra_charges, paid, extra_charges_paid from rent_periods "
+        "where " +
+            scope + "(rent_due is null or extra_charges is null or paid is null or extra_charges_paid is null)",
+        [&](const RecordSet& handle) {
+          const Value code = FieldValue(handle, "tenant_code");
+          if (code.IsNull()) return;
+          std::vector<std::string> nulls;
+          std::vector<std::string> charges;
+          for (const auto& [field, name, charge] :
+               {std::tuple{"rent_due", "rent due", true}, std::tuple{"extra_charges", "extra charges", true},
+                std::tuple{"paid", "paid", false}, std::tuple{"extra_charges_paid", "extra charges paid", false}}) {
+            if (!FieldValue(handle, field).IsNull()) continue;
+            nulls.emplace_back(name);
+            if (charge) charges.emplace_back(name);
+          }
+          std::string text = "the rent period from " + PeriodDate(FieldValue(handle, "period_from")) + " has no " +
+                             Joined(nulls) + " (Null)";
+          if (!charges.empty()) text += "; the calculation counts its " + Joined(charges) + " as 0";
+          About(Key(ValueText(code)), text + "; the recorded owing leaves the whole row out.");
+        });
   }
 
   static std::string Joined(const std::vector<std::string>& names) {
@@ -460,11 +456,11 @@ class NoteFinder {
   bool complete_ = true;
   std::optional<std::string> only_;
 
-  std::unordered_set<std::string> all_keys_;                        // every tenancy's key
-  std::vector<std::string> all_references_;                         // one reference per key
+  std::unordered_set<std::string> all_keys_;                            // every tenancy's key
+  std::vector<std::string> all_references_;                             // one reference per key
   std::unordered_multimap<std::string, std::string> loose_references_;  // loose key -> reference
-  std::unordered_map<std::string, std::string> open_references_;    // key -> first reference
-  std::vector<std::pair<std::string, std::string>> open_order_;     // key, reference, in row order
+  std::unordered_map<std::string, std::string> open_references_;        // key -> first reference
+  std::vector<std::pair<std::string, std::string>> open_order_;         // key, reference, in row order
   std::unordered_map<std::string, std::vector<std::string>> open_spellings_;
   std::unordered_map<std::string, std::size_t> period_counts_;
   std::unordered_map<std::string, std::size_t> receipts_of_;
@@ -479,8 +475,8 @@ class NoteFinder {
 
 }  // namespace
 
-DataNotes FindDataNotes(SharedDatabase& database, const AnalysisContext& context,
-                        std::span<const TenancyCheck> checks, char decimal_separator) {
+DataNotes FindDataNotes(SharedDatabase& database, const AnalysisContext& context, std::span<const TenancyCheck> checks,
+                        char decimal_separator) {
   assert(decimal_separator < '0' || decimal_separator > '9');
   NoteFinder finder(database, context, decimal_separator);
   finder.Run(checks, std::nullopt);

@@ -72,8 +72,8 @@ struct DataNotes {
 // is the one the check ran on. Amounts are written by the Money text rule
 // with decimal_separator.
 // REQUIRES: database has been started; decimal_separator is not a digit.
-DataNotes FindDataNotes(SharedDatabase& database, const AnalysisContext& context,
-                        std::span<const TenancyCheck> checks, char decimal_separator);
+DataNotes FindDataNotes(SharedDatabase& database, const AnalysisContext& context, std::span<const TenancyCheck> checks,
+                        char decimal_separator);
 
 // The notes about one open tenancy (and those about none), for its
 // explanation: reference as its row holds it, with period_count rent-period

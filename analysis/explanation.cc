@@ -3,7 +3,7 @@
 #include "analysis/check_statements.h"
 #include "analysis/set_reading.h"
 #include "analysis/variance_check.h"
-#include "data/sql/case_fold.h"
+#include "data/text_comparison.h"
 
 namespace arrevance {
 
@@ -13,7 +13,7 @@ namespace {
 constexpr std::string_view kClosedTenanciesStatement = "select reference from tenancy where closed_yn <> 0";
 
 struct TenancyLookup {
-  bool read = false;
+  ReadOutcome outcome = ReadOutcome::Unread(CheckTable::kTenancy);
   std::optional<std::string> reference;  // as the row holds it
 };
 
@@ -23,8 +23,8 @@ struct TenancyLookup {
 TenancyLookup FindTenancy(SharedDatabase& database, std::string_view statement, std::string_view reference) {
   TenancyLookup lookup;
   RecordSet handle;
-  if (!OpenForReading(database, handle, statement)) return lookup;
-  const std::string folded = sql::FoldCase(reference);
+  if (!OpenForReading(database, handle, CheckTable::kTenancy, statement).read()) return lookup;
+  const std::string folded = FoldLetterCase(reference);
   std::optional<std::string> folded_match;
   while (!IsSetAtEnd(handle)) {
     const Value value = FieldValue(handle, "reference");
@@ -34,13 +34,13 @@ TenancyLookup FindTenancy(SharedDatabase& database, std::string_view statement, 
         lookup.reference = std::move(text);
         break;
       }
-      if (!folded_match.has_value() && sql::FoldCase(text) == folded) folded_match = std::move(text);
+      if (!folded_match.has_value() && FoldLetterCase(text) == folded) folded_match = std::move(text);
     }
     MoveToNext(handle);
   }
   // A walk stopped by a failed cursor may have missed the tenancy.
   if (!lookup.reference.has_value() && CursorFailed(handle)) return lookup;
-  lookup.read = true;
+  lookup.outcome = ReadOutcome::Read();
   if (!lookup.reference.has_value()) lookup.reference = std::move(folded_match);
   return lookup;
 }
@@ -55,8 +55,8 @@ std::optional<Money> MoneyOrNothing(const Value& value) {
 bool IsRowOf(const RecordSet& handle, const RentPeriod& period) {
   const Money rent_due = MoneyOrZero(FieldValue(handle, "rent_due"));
   return DateOrZero(FieldValue(handle, "period_from")) == period.period_from &&
-         DateOrZero(FieldValue(handle, "period_to")) == period.period_to &&
-         rent_due.Abs() == period.rent_due && (rent_due < Money::Zero()) == period.credit &&
+         DateOrZero(FieldValue(handle, "period_to")) == period.period_to && rent_due.Abs() == period.rent_due &&
+         (rent_due < Money::Zero()) == period.credit &&
          MoneyOrZero(FieldValue(handle, "extra_charges")) == period.extra_charges;
 }
 
@@ -78,17 +78,21 @@ bool Differs(const std::optional<Money>& recorded, Money calculated) {
 }
 
 // Reads the tenant's rent-period rows once more, by the schedule's own
-// statement, and puts each row's record beside its period. False when the
-// rows no longer line up with the schedule.
-bool AddRecordedFigures(SharedDatabase& database, std::string_view tenant_code, const RentSchedule& schedule,
-                        std::vector<PeriodExplanation>& periods) {
+// statement, and puts each row's record beside its period. kRentPeriodsNotRead
+// when the statement could not be opened (reported), kRowsNotMatched when the
+// rows no longer line up with the schedule (a cursor that failed part-way
+// among them), else kExplained.
+[[nodiscard]] ExplainOutcome AddRecordedFigures(SharedDatabase& database, std::string_view tenant_code,
+                                                const RentSchedule& schedule, std::vector<PeriodExplanation>& periods) {
   RecordSet handle;
-  OpenForReading(database, handle, RentPeriodsStatement(tenant_code));
+  if (!OpenForReading(database, handle, CheckTable::kRentPeriods, RentPeriodsStatement(tenant_code)).read()) {
+    return ExplainOutcome::kRentPeriodsNotRead;
+  }
   std::size_t i = 0;
   while (!IsSetAtEnd(handle)) {
-    if (i == schedule.period_count()) return false;
+    if (i == schedule.period_count()) return ExplainOutcome::kRowsNotMatched;
     const RentPeriod& period = schedule[i + 1];
-    if (!IsRowOf(handle, period)) return false;
+    if (!IsRowOf(handle, period)) return ExplainOutcome::kRowsNotMatched;
     PeriodExplanation& explained = periods.emplace_back();
     explained.calculated = period;
     explained.recorded = ReadRecorded(handle);
@@ -98,7 +102,8 @@ bool AddRecordedFigures(SharedDatabase& database, std::string_view tenant_code, 
     ++i;
     MoveToNext(handle);
   }
-  return i == schedule.period_count() && !CursorFailed(handle);
+  const bool matched = i == schedule.period_count() && !CursorFailed(handle);
+  return matched ? ExplainOutcome::kExplained : ExplainOutcome::kRowsNotMatched;
 }
 
 }  // namespace
@@ -107,11 +112,11 @@ ExplainResult ExplainTenancy(SharedDatabase& database, const AnalysisContext& co
   ExplainResult result;
   TenancyLookup lookup = FindTenancy(database, kOpenTenanciesStatement, reference);
   bool closed = false;
-  if (lookup.read && !lookup.reference.has_value()) {
+  if (lookup.outcome.read() && !lookup.reference.has_value()) {
     lookup = FindTenancy(database, kClosedTenanciesStatement, reference);
     closed = true;
   }
-  if (!lookup.read) {
+  if (!lookup.outcome.read()) {
     result.outcome = ExplainOutcome::kTenanciesNotRead;
     return result;
   }
@@ -128,28 +133,25 @@ ExplainResult ExplainTenancy(SharedDatabase& database, const AnalysisContext& co
   // The check's own steps for one tenancy.
   RentSchedule schedule;
   explanation.receipts = BuildRentSchedule(database, context, explanation.reference, schedule);
-  const std::string& unread = explanation.receipts.unread_table;
-  if (!unread.empty()) {
-    result.outcome = unread == "revenues" ? ExplainOutcome::kReceiptsNotRead : ExplainOutcome::kRentPeriodsNotRead;
+  const ReadOutcome& scheduled = explanation.receipts.outcome;
+  if (!scheduled.read()) {
+    result.outcome = scheduled.unread_table() == CheckTable::kRevenues ? ExplainOutcome::kReceiptsNotRead
+                                                                       : ExplainOutcome::kRentPeriodsNotRead;
     result.explanation = TenancyExplanation{};
     return result;
   }
   explanation.calculated_owing = SumBalances(schedule);
-  const std::optional<Money> recorded = StoredOwing(database, explanation.reference);
-  if (!recorded) {
+  const ReadValue<Money> recorded = StoredOwing(database, explanation.reference);
+  if (!recorded.read()) {
     result.outcome = ExplainOutcome::kRentPeriodsNotRead;
     result.explanation = TenancyExplanation{};
     return result;
   }
-  explanation.recorded_owing = *recorded;
+  explanation.recorded_owing = recorded.value();
 
   explanation.periods.reserve(schedule.period_count());
-  if (!AddRecordedFigures(database, explanation.reference, schedule, explanation.periods)) {
-    result.outcome = ExplainOutcome::kRowsNotMatched;
-    result.explanation = TenancyExplanation{};
-    return result;
-  }
-  result.outcome = ExplainOutcome::kExplained;
+  result.outcome = AddRecordedFigures(database, explanation.reference, schedule, explanation.periods);
+  if (result.outcome != ExplainOutcome::kExplained) result.explanation = TenancyExplanation{};
   return result;
 }
 

@@ -20,8 +20,8 @@
 
 #include "analysis/allocation.h"
 #include "analysis/analysis_context.h"
-#include "analysis/money.h"
 #include "analysis/schedule.h"
+#include "base/money.h"
 #include "data/database.h"
 
 namespace arrevance {
@@ -93,7 +93,8 @@ struct ExplainResult {
 // LoadAnalysisContext (context_loading.h).
 // REQUIRES: database has been started.
 // Throws ConversionError and OverflowError where the check would.
-ExplainResult ExplainTenancy(SharedDatabase& database, const AnalysisContext& context, std::string_view reference);
+[[nodiscard]] ExplainResult ExplainTenancy(SharedDatabase& database, const AnalysisContext& context,
+                                           std::string_view reference);
 
 }  // namespace arrevance
 

@@ -21,9 +21,9 @@ enum class CheckPhase {
   kReadingExtraChargeGroups,  // glcodes
   kCheckingTenancies,         // tenancy, with each tenancy's periods and receipts
   // A table read from the file while tenancies are checked (rows_read).
-  kReadingTenancies,          // tenancy
-  kReadingRentPeriods,        // rent_periods
-  kReadingReceipts,           // revenues
+  kReadingTenancies,    // tenancy
+  kReadingRentPeriods,  // rent_periods
+  kReadingReceipts,     // revenues
   kWritingReport,
   kFinished,
 };

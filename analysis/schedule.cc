@@ -2,35 +2,34 @@
 
 #include "analysis/check_statements.h"
 #include "analysis/set_reading.h"
-#include "data/sql/case_fold.h"
+#include "data/text_comparison.h"
 
 namespace arrevance {
 
 namespace {
 
-constexpr const char* kPeriodsTable = "rent_periods";
-constexpr const char* kReceiptsTable = "revenues";
-
 // Reads the one row of a receipts sum on handle into total: field "paid",
-// whose Null (a sum over no receipts) counts as 0. False when the statement
-// could not be opened or its cursor failed (reported).
-bool ReadReceiptsTotal(SharedDatabase& database, RecordSet& handle, std::string_view statement,
-                       Money& total) {
+// whose Null (a sum over no receipts) counts as 0. Unread revenues when the
+// statement could not be opened or its cursor failed (reported).
+ReadOutcome ReadReceiptsTotal(SharedDatabase& database, RecordSet& handle, std::string_view statement, Money& total) {
   total = Money::Zero();
-  if (!OpenForReading(database, handle, statement)) return false;
+  const ReadOutcome opened = OpenForReading(database, handle, CheckTable::kRevenues, statement);
+  if (!opened.read()) return opened;
   if (!IsSetAtEnd(handle)) {
     total = MoneyFromValue(ValueOrDefault(FieldValue(handle, "paid"), Value::Currency(Money::Zero())));
   }
-  const bool read = !CursorFailed(handle);
+  const ReadOutcome read = WalkOutcome(handle, CheckTable::kRevenues);
   CloseSet(handle);
   return read;
 }
 
-// False when the statement could not be opened or its cursor failed part-way
-// (reported): schedule then holds the periods read before.
-bool ReadRentPeriods(SharedDatabase& database, RecordSet& handle, std::string_view tenant_code,
-                     RentSchedule& schedule) {
-  if (!OpenForReading(database, handle, RentPeriodsStatement(tenant_code))) return false;
+// Unread rent_periods when the statement could not be opened or its cursor
+// failed part-way (reported): schedule then holds the periods read before.
+ReadOutcome ReadRentPeriods(SharedDatabase& database, RecordSet& handle, std::string_view tenant_code,
+                            RentSchedule& schedule) {
+  const ReadOutcome opened =
+      OpenForReading(database, handle, CheckTable::kRentPeriods, RentPeriodsStatement(tenant_code));
+  if (!opened.read()) return opened;
   while (!IsSetAtEnd(handle)) {
     RentPeriod& period = schedule.Append();
     period.period_from = DateOrZero(FieldValue(handle, "period_from"));
@@ -43,7 +42,7 @@ bool ReadRentPeriods(SharedDatabase& database, RecordSet& handle, std::string_vi
     }
     MoveToNext(handle);
   }
-  const bool read = !CursorFailed(handle);
+  const ReadOutcome read = WalkOutcome(handle, CheckTable::kRentPeriods);
   CloseSet(handle);
   return read;
 }
@@ -56,8 +55,8 @@ bool RentGroupPaysExtras(const AnalysisContext& context) {
   std::string member = "'";
   member += QuoteText(context.RentGroup);
   member += '\'';
-  member = sql::FoldCase(member);
-  return sql::FoldCase(context.PECGroups).find(member) != std::string::npos;
+  member = FoldLetterCase(member);
+  return FoldLetterCase(context.PECGroups).find(member) != std::string::npos;
 }
 
 ScheduleReceipts BuildRentSchedule(SharedDatabase& database, const AnalysisContext& context,
@@ -65,23 +64,18 @@ ScheduleReceipts BuildRentSchedule(SharedDatabase& database, const AnalysisConte
   schedule.Reset();
   RecordSet handle;
   ScheduleReceipts receipts;
-  if (!ReadRentPeriods(database, handle, tenant_code, schedule)) {
-    receipts.unread_table = kPeriodsTable;
-    return receipts;
-  }
+  receipts.outcome = ReadRentPeriods(database, handle, tenant_code, schedule);
+  if (!receipts.outcome.read()) return receipts;
 
-  if (!ReadReceiptsTotal(database, handle, RentReceiptsStatement(context.RentGroup, tenant_code),
-                         receipts.rent_receipts)) {
-    receipts.unread_table = kReceiptsTable;
-    return receipts;
-  }
+  receipts.outcome = ReadReceiptsTotal(database, handle, RentReceiptsStatement(context.RentGroup, tenant_code),
+                                       receipts.rent_receipts);
+  if (!receipts.outcome.read()) return receipts;
   receipts.rent_group_pays_extras = RentGroupPaysExtras(context);
-  if (!receipts.rent_group_pays_extras &&
-      !ReadReceiptsTotal(database, handle,
-                         ExtraReceiptsStatement(context.PECGroups, context.RentGroup, tenant_code),
-                         receipts.extra_receipts)) {
-    receipts.unread_table = kReceiptsTable;
-    return receipts;
+  if (!receipts.rent_group_pays_extras) {
+    receipts.outcome =
+        ReadReceiptsTotal(database, handle, ExtraReceiptsStatement(context.PECGroups, context.RentGroup, tenant_code),
+                          receipts.extra_receipts);
+    if (!receipts.outcome.read()) return receipts;
   }
 
   receipts.surplus =

@@ -23,7 +23,8 @@
 
 #include "analysis/allocation.h"
 #include "analysis/analysis_context.h"
-#include "analysis/money.h"
+#include "analysis/read_outcome.h"
+#include "base/money.h"
 #include "data/database.h"
 
 namespace arrevance {
@@ -35,10 +36,10 @@ struct ScheduleReceipts {
   bool rent_group_pays_extras = false;
   Money extra_receipts;  // 0 and not read when rent_group_pays_extras
   AllocationSurplus surplus;
-  // Empty when the schedule was read and allocated; otherwise the table
-  // ("rent_periods" or "revenues") whose statement could not be read, and
+  // Read when the schedule was read and allocated; otherwise it names the
+  // table (rent_periods or revenues) whose statement could not be read, and
   // the schedule is incomplete and not allocated.
-  std::string unread_table;
+  ReadOutcome outcome = ReadOutcome::Read();
 };
 
 // Replaces schedule with the rent periods of tenant_code, allocated. The
@@ -47,13 +48,13 @@ struct ScheduleReceipts {
 // REQUIRES: database has been started.
 // Throws ConversionError for a value that does not convert to Money or a
 // date, and OverflowError where an amount leaves the range of Money.
-ScheduleReceipts BuildRentSchedule(SharedDatabase& database, const AnalysisContext& context,
-                                   std::string_view tenant_code, RentSchedule& schedule);
+[[nodiscard]] ScheduleReceipts BuildRentSchedule(SharedDatabase& database, const AnalysisContext& context,
+                                                 std::string_view tenant_code, RentSchedule& schedule);
 
 // True when the rent group is itself one of the extra-charge groups:
 // context.PECGroups contains "'" + QuoteText(RentGroup) + "'", compared
 // without regard to letter case.
-bool RentGroupPaysExtras(const AnalysisContext& context);
+[[nodiscard]] bool RentGroupPaysExtras(const AnalysisContext& context);
 
 }  // namespace arrevance
 

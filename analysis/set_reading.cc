@@ -4,13 +4,21 @@
 
 namespace arrevance {
 
-bool OpenForReading(SharedDatabase& database, RecordSet& handle, std::string_view statement) {
+bool OpenStatement(SharedDatabase& database, RecordSet& handle, std::string_view statement) {
   handle.Release();
   CreateSet(database, handle, statement, kForwardOnlyReadOnly);
   return !handle.IsAbsent();
 }
 
+ReadOutcome OpenForReading(SharedDatabase& database, RecordSet& handle, CheckTable table, std::string_view statement) {
+  return OpenStatement(database, handle, statement) ? ReadOutcome::Read() : ReadOutcome::Unread(table);
+}
+
 bool CursorFailed(const RecordSet& handle) { return handle.set() != nullptr && handle.set()->broken(); }
+
+ReadOutcome WalkOutcome(const RecordSet& handle, CheckTable table) {
+  return CursorFailed(handle) ? ReadOutcome::Unread(table) : ReadOutcome::Read();
+}
 
 std::optional<std::size_t> RowCount(const RecordSet& handle) {
   if (handle.set() == nullptr) return std::nullopt;

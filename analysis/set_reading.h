@@ -9,27 +9,37 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/money.h"
-#include "analysis/ole_date.h"
+#include "analysis/read_outcome.h"
+#include "base/money.h"
+#include "base/ole_date.h"
 #include "data/database.h"
 #include "data/value.h"
 
 namespace arrevance {
 
 // Releases whatever set handle holds (without closing it through CloseSet)
-// and opens statement on it, forward-only and read-only. Returns false when
-// the statement could not be opened; CreateSet has then reported the failure
-// and handle is absent, so it reads as a set at its end and never as a
-// leftover of an earlier statement.
-bool OpenForReading(SharedDatabase& database, RecordSet& handle, std::string_view statement);
+// and opens statement on it, forward-only and read-only. False when the
+// statement could not be opened; CreateSet has then reported the failure and
+// handle is absent, so it reads as a set at its end and never as a leftover
+// of an earlier statement. For reads that answer for no one table (the data
+// notes); the check's own reads use OpenForReading.
+[[nodiscard]] bool OpenStatement(SharedDatabase& database, RecordSet& handle, std::string_view statement);
+
+// OpenStatement for statement, which reads table: the outcome names table
+// when the statement could not be opened.
+ReadOutcome OpenForReading(SharedDatabase& database, RecordSet& handle, CheckTable table, std::string_view statement);
 
 // True when a cursor operation on handle's set failed (and was reported):
 // the set then counts as at its end although rows may be left unread.
-bool CursorFailed(const RecordSet& handle);
+[[nodiscard]] bool CursorFailed(const RecordSet& handle);
+
+// The outcome of a walk over handle's set, which reads table: unread when
+// its cursor failed.
+ReadOutcome WalkOutcome(const RecordSet& handle, CheckTable table);
 
 // The number of rows of handle's set, when the set knows it; nothing for an
 // absent handle.
-std::optional<std::size_t> RowCount(const RecordSet& handle);
+[[nodiscard]] std::optional<std::size_t> RowCount(const RecordSet& handle);
 
 // The Money of value; 0 for Null. Throws ConversionError for a value that is
 // not a number.

@@ -2,14 +2,12 @@
 
 #include <utility>
 
-#include "data/sql/case_fold.h"
-
 #include "analysis/allocation.h"
 #include "analysis/check_statements.h"
 #include "analysis/context_loading.h"
 #include "analysis/schedule.h"
 #include "analysis/set_reading.h"
-#include "errors/program_error.h"
+#include "base/program_error.h"
 
 namespace arrevance {
 
@@ -47,12 +45,15 @@ class ProgressNotice {
   }
 
  private:
- private:
   static CheckPhase ReadingPhase(std::string_view table, CheckPhase otherwise) {
-    if (sql::EqualIgnoringCase(table, "tenancy")) return CheckPhase::kReadingTenancies;
-    if (sql::EqualIgnoringCase(table, "rent_periods")) return CheckPhase::kReadingRentPeriods;
-    if (sql::EqualIgnoringCase(table, "revenues")) return CheckPhase::kReadingReceipts;
-    return otherwise;  // options and glcodes: their own phases read them
+    switch (CheckTableNamed(table).value_or(CheckTable::kOptions)) {
+      case CheckTable::kTenancy: return CheckPhase::kReadingTenancies;
+      case CheckTable::kRentPeriods: return CheckPhase::kReadingRentPeriods;
+      case CheckTable::kRevenues: return CheckPhase::kReadingReceipts;
+      case CheckTable::kOptions:
+      case CheckTable::kGlcodes: break;  // their own phases read them, as do other tables
+    }
+    return otherwise;
   }
 
   void Notify() {
@@ -68,8 +69,7 @@ class ProgressNotice {
 class TableReadNotice final : public ReadObserver {
  public:
   TableReadNotice(SharedDatabase& database, ProgressNotice& progress, bool listening)
-      : database_(database), progress_(progress), previous_(database.read_observer()),
-        listening_(listening) {
+      : database_(database), progress_(progress), previous_(database.read_observer()), listening_(listening) {
     if (listening_) database_.SetReadObserver(this);
   }
   ~TableReadNotice() override {
@@ -89,39 +89,41 @@ class TableReadNotice final : public ReadObserver {
   bool listening_;
 };
 
-VarianceCheckResult NotCompleted(std::string table) {
+// REQUIRES: !outcome.read()
+VarianceCheckResult NotCompleted(ReadOutcome outcome) {
   VarianceCheckResult result;
-  result.completed = false;
-  result.report = NotCompletedReport(table);
-  result.unread_table = std::move(table);
+  result.outcome = outcome;
+  result.report = NotCompletedReport(outcome.unread_table());
   return result;
 }
 
 }  // namespace
 
-std::optional<Money> StoredOwing(SharedDatabase& database, std::string_view reference) {
+ReadValue<Money> StoredOwing(SharedDatabase& database, std::string_view reference) {
   const QueryValueResult sum =
       QueryValueRead(database, kStoredOwingExpression, kStoredOwingTable, StoredOwingCondition(reference));
-  if (!sum.read) return std::nullopt;
+  if (!sum.read) return ReadOutcome::Unread(CheckTable::kRentPeriods);
   return sum.text.empty() ? Money::Zero() : Money::FromText(sum.text);
 }
 
-VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& context,
-                                     ProgressObserver* observer) {
+VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& context, ProgressObserver* observer) {
   ProgressNotice progress(observer);
   const TableReadNotice reads(database, progress, observer != nullptr);
   RecordSet handle;
 
   // The rent group, from the first row of options.
   progress.Phase(CheckPhase::kReadingRentGroup);
-  if (!ReadRentGroup(database, handle, context)) return NotCompleted("options");
+  const ReadOutcome rent_group = ReadRentGroup(database, handle, context);
+  if (!rent_group.read()) return NotCompleted(rent_group);
 
   // The groups whose receipts pay extra charges.
   progress.Phase(CheckPhase::kReadingExtraChargeGroups);
-  if (!ReadExtraChargeGroups(database, handle, context)) return NotCompleted("glcodes");
+  const ReadOutcome groups = ReadExtraChargeGroups(database, handle, context);
+  if (!groups.read()) return NotCompleted(groups);
 
   // Every open tenancy, recalculated on one schedule.
-  if (!OpenForReading(database, handle, kOpenTenanciesStatement)) return NotCompleted("tenancy");
+  const ReadOutcome tenancies = OpenForReading(database, handle, CheckTable::kTenancy, kOpenTenanciesStatement);
+  if (!tenancies.read()) return NotCompleted(tenancies);
   progress.StartTenancies(RowCount(handle));
   VarianceCheckResult result;
   RentSchedule schedule;
@@ -135,12 +137,12 @@ VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& 
         // after it (a table or column missing): the run stops at the first
         // report.
         const ScheduleReceipts receipts = BuildRentSchedule(database, context, check.reference, schedule);
-        if (!receipts.unread_table.empty()) return NotCompleted(receipts.unread_table);
+        if (!receipts.outcome.read()) return NotCompleted(receipts.outcome);
         check.calculated = SumBalances(schedule);
         check.period_count = schedule.period_count();
-        const std::optional<Money> stored = StoredOwing(database, check.reference);
-        if (!stored) return NotCompleted(std::string(kStoredOwingTable));
-        check.stored = *stored;
+        const ReadValue<Money> stored = StoredOwing(database, check.reference);
+        if (!stored.read()) return NotCompleted(stored.outcome());
+        check.stored = stored.value();
       } catch (ProgramError& error) {
         // The run still ends, as it would; the user learns which tenancy.
         if (error.tenancy().empty()) error.set_tenancy(check.reference);
@@ -152,21 +154,17 @@ VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& 
     MoveToNext(handle);
   }
   // A walk that stopped on a failed cursor has left tenancies unchecked.
-  if (CursorFailed(handle)) return NotCompleted("tenancy");
+  const ReadOutcome walked = WalkOutcome(handle, CheckTable::kTenancy);
+  if (!walked.read()) return NotCompleted(walked);
   handle.Release();
 
   progress.Phase(CheckPhase::kWritingReport);
-  result.completed = true;
   for (const TenancyCheck& check : result.checks) {
     if (check.Differs()) ++result.variance_count;
   }
   result.report = VarianceReport(result.checks);
   progress.Phase(CheckPhase::kFinished);
   return result;
-}
-
-std::string CheckVariances(SharedDatabase& database, AnalysisContext& context) {
-  return RunVarianceCheck(database, context).report;
 }
 
 std::string VarianceReport(std::span<const TenancyCheck> checks) {
@@ -184,8 +182,8 @@ std::string VarianceReport(std::span<const TenancyCheck> checks) {
   return report;
 }
 
-std::string NotCompletedReport(std::string_view table) {
-  return "The check could not be completed: the table '" + std::string(table) + "' could not be read.";
+std::string NotCompletedReport(CheckTable table) {
+  return "The check could not be completed: the table '" + std::string(TableName(table)) + "' could not be read.";
 }
 
 }  // namespace arrevance

@@ -29,17 +29,18 @@
 #include <vector>
 
 #include "analysis/analysis_context.h"
-#include "analysis/money.h"
 #include "analysis/progress.h"
+#include "analysis/read_outcome.h"
+#include "base/money.h"
 #include "data/database.h"
 
 namespace arrevance {
 
 // One open tenancy's two figures.
 struct TenancyCheck {
-  std::string reference;  // the tenancy's code
-  Money stored;           // owing as recorded on its rent-period rows
-  Money calculated;       // owing as recalculated from its periods and receipts
+  std::string reference;         // the tenancy's code
+  Money stored;                  // owing as recorded on its rent-period rows
+  Money calculated;              // owing as recalculated from its periods and receipts
   std::size_t period_count = 0;  // rent-period rows its schedule was built from
 
   bool Differs() const { return stored != calculated; }
@@ -48,10 +49,10 @@ struct TenancyCheck {
 inline constexpr std::string_view kNoVariancesReport = "No variances found in your database";
 
 struct VarianceCheckResult {
-  // False when a table of the run could not be read; unread_table then names
-  // it and checks holds nothing.
-  bool completed = false;
-  std::string unread_table;
+  // Unread when a table of the run could not be read; it then names the
+  // table and checks holds nothing.
+  ReadOutcome outcome = ReadOutcome::Read();
+  bool completed() const { return outcome.read(); }
   // Every open tenancy checked, in the order of the tenancy rows.
   std::vector<TenancyCheck> checks;
   // How many of checks differ: the number of lines in the report.
@@ -65,19 +66,17 @@ struct VarianceCheckResult {
 // REQUIRES: database has been started.
 // Throws ConversionError for a value that does not convert and
 // OverflowError where an amount leaves the range of Money.
-VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& context,
-                                     ProgressObserver* observer = nullptr);
+[[nodiscard]] VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& context,
+                                                   ProgressObserver* observer = nullptr);
 
 // What one tenancy's rent-period rows record as owing: the database's sum
 // of rent_due + extra_charges - paid - extra_charges_paid over its rows, 0
 // when it has none (the sum is then Null and comes back as the empty text).
-// Nothing when the statement failed (reported): not a recorded owing of 0.
+// Unread rent_periods when the statement failed (reported): not a recorded
+// owing of 0.
 // REQUIRES: database has been started.
 // Throws ConversionError when the sum's text does not convert to Money.
-std::optional<Money> StoredOwing(SharedDatabase& database, std::string_view reference);
-
-// The report text of RunVarianceCheck alone.
-std::string CheckVariances(SharedDatabase& database, AnalysisContext& context);
+ReadValue<Money> StoredOwing(SharedDatabase& database, std::string_view reference);
 
 // The report of checks: for each that differs, in order, reference +
 // " will change from " + stored + " owing to " + calculated + " owing." +
@@ -85,7 +84,7 @@ std::string CheckVariances(SharedDatabase& database, AnalysisContext& context);
 std::string VarianceReport(std::span<const TenancyCheck> checks);
 
 // The report of a run that stopped because table could not be read.
-std::string NotCompletedReport(std::string_view table);
+std::string NotCompletedReport(CheckTable table);
 
 }  // namespace arrevance
 

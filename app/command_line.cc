@@ -77,11 +77,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
 
 std::string UsageText(std::string_view program) {
   const std::string name(program);
-  return "Usage: " + name + " [--check [DATABASE]]\n" +
-         "       " + name + " DATABASE\n" +
-         "       " + name + " --check [--summary] [--notes] [--pdf FILE] [DATABASE]\n" +
-         "       " + name + " --check --csv [--pdf FILE] [DATABASE]\n" +
-         "       " + name + " --explain REFERENCE [--csv] [DATABASE]\n" +
+  return "Usage: " + name + " [--check [DATABASE]]\n" + "       " + name + " DATABASE\n" + "       " + name +
+         " --check [--summary] [--notes] [--pdf FILE] [DATABASE]\n" + "       " + name +
+         " --check --csv [--pdf FILE] [DATABASE]\n" + "       " + name + " --explain REFERENCE [--csv] [DATABASE]\n" +
          "Audits the arrears of a property-management database: recalculates what every\n"
          "open tenancy owes and lists each tenancy whose recorded owing differs.\n"
          "\n"

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <optional>
 
-#include "data/ole_date.h"
+#include "base/ole_date.h"
 
 namespace arrevance {
 
@@ -90,17 +90,17 @@ std::string LeftOver(const TenancyExplanation& explanation, const AmountText& am
 std::vector<ExplanationFact> Facts(const TenancyExplanation& explanation, const AmountText& amount) {
   const ScheduleReceipts& receipts = explanation.receipts;
   std::vector<ExplanationFact> facts;
-  facts.push_back({"Tenancy", "Tenancy",
-                   explanation.closed ? explanation.reference + " (closed: not part of the check)"
-                                      : explanation.reference});
+  facts.push_back(
+      {"Tenancy", "Tenancy",
+       explanation.closed ? explanation.reference + " (closed: not part of the check)" : explanation.reference});
   facts.push_back({"RecordedOwing", "Recorded owing", amount(explanation.recorded_owing)});
   facts.push_back({"CalculatedOwing", "Calculated owing", amount(explanation.calculated_owing)});
   facts.push_back({"Difference", "Difference", amount(explanation.calculated_owing - explanation.recorded_owing)});
   facts.push_back({"RentGroup", "Rent group", explanation.rent_group.empty() ? "(none)" : explanation.rent_group});
   facts.push_back({"RentReceipts", "Rent receipts", amount(receipts.rent_receipts)});
-  facts.push_back({"ExtraReceipts", "Extra-charge receipts", receipts.rent_group_pays_extras
-                                                ? std::string("none apart: the rent group pays extra charges")
-                                                : amount(receipts.extra_receipts)});
+  facts.push_back({"ExtraReceipts", "Extra-charge receipts",
+                   receipts.rent_group_pays_extras ? std::string("none apart: the rent group pays extra charges")
+                                                   : amount(receipts.extra_receipts)});
   facts.push_back({"LeftOver", "Left over", LeftOver(explanation, amount)});
   return facts;
 }
@@ -137,26 +137,21 @@ std::string Padded(std::string_view text, std::size_t width, bool right) {
 
 std::string ExplainFailureText(ExplainOutcome outcome, std::string_view reference) {
   switch (outcome) {
-    case ExplainOutcome::kNoSuchTenancy:
-      return "No open tenancy has the reference '" + std::string(reference) + "'.";
-    case ExplainOutcome::kTenanciesNotRead:
-      return ExplainUnreadTableText("tenancy");
-    case ExplainOutcome::kRentPeriodsNotRead:
-      return ExplainUnreadTableText("rent_periods");
-    case ExplainOutcome::kReceiptsNotRead:
-      return ExplainUnreadTableText("revenues");
+    case ExplainOutcome::kNoSuchTenancy: return "No open tenancy has the reference '" + std::string(reference) + "'.";
+    case ExplainOutcome::kTenanciesNotRead: return ExplainUnreadTableText(CheckTable::kTenancy);
+    case ExplainOutcome::kRentPeriodsNotRead: return ExplainUnreadTableText(CheckTable::kRentPeriods);
+    case ExplainOutcome::kReceiptsNotRead: return ExplainUnreadTableText(CheckTable::kRevenues);
     case ExplainOutcome::kRowsNotMatched:
       return "The rent periods of '" + std::string(reference) +
              "' did not read the same twice (the database may be in use and changing); try again.";
-    case ExplainOutcome::kExplained:
-      break;
+    case ExplainOutcome::kExplained: break;
   }
   assert(false && "an explained tenancy has no failure");
   return {};
 }
 
-std::string ExplainUnreadTableText(std::string_view table) {
-  return "The tenancy could not be explained: the table '" + std::string(table) + "' could not be read.";
+std::string ExplainUnreadTableText(CheckTable table) {
+  return "The tenancy could not be explained: the table '" + std::string(TableName(table)) + "' could not be read.";
 }
 
 std::string ExplanationDate(OleDate date) {
@@ -193,7 +188,8 @@ std::string ExplanationText(const ExplanationTable& table) {
   });
   auto cell = [&](const auto& cells, std::size_t c) {
     std::string shown(cells[c]);
-    if (c == kRentDueColumn && any_credit && !shown.ends_with(kCreditMark)) shown += std::string(kCreditMark.size(), ' ');
+    if (c == kRentDueColumn && any_credit && !shown.ends_with(kCreditMark))
+      shown += std::string(kCreditMark.size(), ' ');
     return shown;
   };
   std::array<std::size_t, kExplanationColumnCount> widths{};
@@ -203,7 +199,8 @@ std::string ExplanationText(const ExplanationTable& table) {
   for (const ExplanationRow& row : table.periods) widen(row.cells);
   widen(table.totals.cells);
   // Headings take no credit room.
-  for (std::size_t c = 0; c < kExplanationColumnCount; ++c) widths[c] = std::max(widths[c], kExplanationHeadings[c].size());
+  for (std::size_t c = 0; c < kExplanationColumnCount; ++c)
+    widths[c] = std::max(widths[c], kExplanationHeadings[c].size());
 
   auto line = [&](const auto& cells, bool marked, bool heading) {
     std::string out = marked ? "* " : "  ";

@@ -87,7 +87,7 @@ std::string ExplanationText(const ExplanationTable& table);
 // REQUIRES: outcome is not kExplained.
 std::string ExplainFailureText(ExplainOutcome outcome, std::string_view reference);
 // The same when a table the explanation reads could not be read.
-std::string ExplainUnreadTableText(std::string_view table);
+std::string ExplainUnreadTableText(CheckTable table);
 
 // The date text used in the table: "YYYY-MM-DD", or "YYYY-MM-DD HH:MM:SS"
 // when the time of day is not midnight.

@@ -13,16 +13,15 @@
 #include "app/explanation_table.h"
 #include "app/notes_text.h"
 #include "app/report_csv.h"
+#include "app/top_level_error.h"
+#include "base/program_error.h"
 #include "data/database.h"
 #include "errors/error_report.h"
-#include "errors/program_error.h"
 #include "settings/database_location.h"
 
 namespace arrevance {
 
 namespace {
-
-inline constexpr const char* kUnableToStartMessage = "Unable to start ostrelle database.";
 
 std::string TrimTrailingLineEnds(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -40,12 +39,6 @@ std::string StartFailureAdvice(bool searched, const SettingsStore& settings,
   std::string advice;
   if (searched) advice = DatabaseSearchText(settings, program_folder) + "\r\n";
   return advice + kNameADatabaseAdvice;
-}
-
-std::string ProgramErrorText(const ProgramError& error) {
-  std::string text = std::to_string(error.number()) + " - " + error.description();
-  if (!error.tenancy().empty()) text += "\r\nWhile checking tenancy " + error.tenancy() + ".";
-  return text;
 }
 
 std::string WithPlatformLineEnds(std::string_view text) {
@@ -79,9 +72,8 @@ int OnStartedDatabase(const std::optional<std::string>& database, HeadlessStream
   });
   try {
     ErrorReporter reporter(messages, setting.clock, setting.program_folder);
-    const std::string path = database.has_value()
-                                 ? *database
-                                 : ResolveDatabaseLocation(messages, setting.settings, setting.program_folder);
+    const std::string path =
+        database.has_value() ? *database : ResolveDatabaseLocation(messages, setting.settings, setting.program_folder);
 
     SharedDatabase shared(reporter);
     if (!StartDatabase(shared, path)) {
@@ -93,8 +85,8 @@ int OnStartedDatabase(const std::optional<std::string>& database, HeadlessStream
       return kExitNotChecked;
     }
     return body(shared, messages, path);
-  } catch (const ProgramError& error) {
-    messages.ShowMessage(ProgramErrorText(error));
+  } catch (...) {
+    ShowCurrentFailure(messages);
     return kExitUnhandledError;
   }
 }
@@ -124,79 +116,81 @@ constexpr const char* kNoPdfWritten = "No PDF report was written: the check coul
 int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams streams,
                      const HeadlessSetting& setting, ReportFormat format, const CheckExtras& extras,
                      TerminalProgress* progress) {
-  return OnStartedDatabase(database, streams, setting, [&](SharedDatabase& shared, MessageSink& messages,
-                                                           const std::string& path) {
-    AnalysisContext context;
-    const VarianceCheckResult result = RunVarianceCheck(shared, context, progress);
-    // When the check was done, as the window stamps it.
-    const std::time_t checked_at = setting.clock.Now();
-    if (progress != nullptr) progress->Erase();
-    if (format == ReportFormat::kCsv) {
-      if (!result.completed) {
-        messages.ShowMessage(result.report);
-        if (extras.pdf) messages.ShowMessage(kNoPdfWritten);
-        return kExitNotChecked;
-      }
-      streams.out << VarianceCsv(result.checks);
-    } else {
-      std::string report = WithPlatformLineEnds(result.report);
-      if (!report.empty() && report.back() != '\n') report += '\n';
-      streams.out << report;
-      if (result.completed && extras.summary) {
-        streams.out << '\n' << SummaryLine(SummariseChecks(result.checks)) << '\n';
-      }
-    }
-    // The notes are found once, for the terminal and the PDF file alike.
-    const bool pdf = extras.pdf.has_value();
-    std::optional<DataNotes> notes;
-    if (result.completed && (pdf || (extras.notes && format == ReportFormat::kText))) {
-      streams.out.flush();
-      notes = FindDataNotes(shared, context, result.checks, LocaleDecimalSeparator());
-    }
-    if (notes && extras.notes && format == ReportFormat::kText) streams.out << '\n' << NotesText(*notes);
-    streams.out.flush();
-    if (!result.completed) {
-      if (pdf) messages.ShowMessage(kNoPdfWritten);
-      return kExitNotChecked;
-    }
-    const int status = result.variance_count == 0 ? kExitNoVariances : kExitVariancesListed;
-    if (!pdf) return status;
-    return WritePdf(extras, path, checked_at, result, *notes, messages, status);
-  }, progress);
+  return OnStartedDatabase(
+      database, streams, setting,
+      [&](SharedDatabase& shared, MessageSink& messages, const std::string& path) {
+        AnalysisContext context;
+        const VarianceCheckResult result = RunVarianceCheck(shared, context, progress);
+        // When the check was done, as the window stamps it.
+        const std::time_t checked_at = setting.clock.Now();
+        if (progress != nullptr) progress->Erase();
+        if (format == ReportFormat::kCsv) {
+          if (!result.completed()) {
+            messages.ShowMessage(result.report);
+            if (extras.pdf) messages.ShowMessage(kNoPdfWritten);
+            return kExitNotChecked;
+          }
+          streams.out << VarianceCsv(result.checks);
+        } else {
+          std::string report = WithPlatformLineEnds(result.report);
+          if (!report.empty() && report.back() != '\n') report += '\n';
+          streams.out << report;
+          if (result.completed() && extras.summary) {
+            streams.out << '\n' << SummaryLine(SummariseChecks(result.checks)) << '\n';
+          }
+        }
+        // The notes are found once, for the terminal and the PDF file alike.
+        const bool pdf = extras.pdf.has_value();
+        std::optional<DataNotes> notes;
+        if (result.completed() && (pdf || (extras.notes && format == ReportFormat::kText))) {
+          streams.out.flush();
+          notes = FindDataNotes(shared, context, result.checks, LocaleDecimalSeparator());
+        }
+        if (notes && extras.notes && format == ReportFormat::kText) streams.out << '\n' << NotesText(*notes);
+        streams.out.flush();
+        if (!result.completed()) {
+          if (pdf) messages.ShowMessage(kNoPdfWritten);
+          return kExitNotChecked;
+        }
+        const int status = result.variance_count == 0 ? kExitNoVariances : kExitVariancesListed;
+        if (!pdf) return status;
+        return WritePdf(extras, path, checked_at, result, *notes, messages, status);
+      },
+      progress);
 }
 
-int RunHeadlessExplain(std::string_view reference, const std::optional<std::string>& database,
-                       HeadlessStreams streams, const HeadlessSetting& setting, ReportFormat format) {
-  return OnStartedDatabase(database, streams, setting, [&](SharedDatabase& shared, MessageSink& messages,
-                                                           const std::string& /*path*/) {
-    AnalysisContext context;
-    const ContextLoad load = LoadAnalysisContext(shared, context);
-    if (!load.loaded) {
-      messages.ShowMessage(ExplainUnreadTableText(load.unread_table));
-      return kExitNotChecked;
-    }
-    ExplainResult result;
-    try {
-      result = ExplainTenancy(shared, context, reference);
-    } catch (ProgramError& error) {
-      if (error.tenancy().empty()) error.set_tenancy(std::string(reference));
-      throw;
-    }
-    if (result.outcome != ExplainOutcome::kExplained) {
-      messages.ShowMessage(ExplainFailureText(result.outcome, reference));
-      return result.outcome == ExplainOutcome::kNoSuchTenancy ? kExitNoSuchTenancy : kExitNotChecked;
-    }
-    if (format == ReportFormat::kCsv) {
-      streams.out << ExplanationCsv(result.explanation);
-    } else {
-      streams.out << ExplanationText(MakeExplanationTable(result.explanation, LocaleDecimalSeparator()));
-      const DataNotes notes = FindTenancyNotes(shared, context, result.explanation.reference,
-                                               result.explanation.periods.size(), LocaleDecimalSeparator());
-      streams.out << '\n' << NotesText(notes);
-    }
-    streams.out.flush();
-    return result.explanation.Differs() ? kExitVariancesListed : kExitNoVariances;
-  });
+int RunHeadlessExplain(std::string_view reference, const std::optional<std::string>& database, HeadlessStreams streams,
+                       const HeadlessSetting& setting, ReportFormat format) {
+  return OnStartedDatabase(
+      database, streams, setting, [&](SharedDatabase& shared, MessageSink& messages, const std::string& /*path*/) {
+        AnalysisContext context;
+        const ReadOutcome load = LoadAnalysisContext(shared, context);
+        if (!load.read()) {
+          messages.ShowMessage(ExplainUnreadTableText(load.unread_table()));
+          return kExitNotChecked;
+        }
+        ExplainResult result;
+        try {
+          result = ExplainTenancy(shared, context, reference);
+        } catch (ProgramError& error) {
+          if (error.tenancy().empty()) error.set_tenancy(std::string(reference));
+          throw;
+        }
+        if (result.outcome != ExplainOutcome::kExplained) {
+          messages.ShowMessage(ExplainFailureText(result.outcome, reference));
+          return result.outcome == ExplainOutcome::kNoSuchTenancy ? kExitNoSuchTenancy : kExitNotChecked;
+        }
+        if (format == ReportFormat::kCsv) {
+          streams.out << ExplanationCsv(result.explanation);
+        } else {
+          streams.out << ExplanationText(MakeExplanationTable(result.explanation, LocaleDecimalSeparator()));
+          const DataNotes notes = FindTenancyNotes(shared, context, result.explanation.reference,
+                                                   result.explanation.periods.size(), LocaleDecimalSeparator());
+          streams.out << '\n' << NotesText(notes);
+        }
+        streams.out.flush();
+        return result.explanation.Differs() ? kExitVariancesListed : kExitNoVariances;
+      });
 }
 
 }  // namespace arrevance

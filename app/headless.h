@@ -18,9 +18,8 @@
 
 #include "app/pdf_contents.h"
 #include "app/terminal_progress.h"
-#include "errors/clock.h"
+#include "base/clock.h"
 #include "errors/message_sink.h"
-#include "errors/program_error.h"
 #include "settings/settings_store.h"
 
 namespace arrevance {
@@ -49,11 +48,6 @@ extern const char* const kNameADatabaseAdvice;
 // (searched), then kNameADatabaseAdvice; lines parted by CR LF.
 std::string StartFailureAdvice(bool searched, const SettingsStore& settings,
                                const std::filesystem::path& program_folder);
-
-// What the user is shown of a failure the program does not handle: its
-// number and description ("13 - Type mismatch"), and under them, when known,
-// the tenancy being checked ("While checking tenancy T1."); CR LF between.
-std::string ProgramErrorText(const ProgramError& error);
 
 // text with every CR LF made "\n", the line end a text stream turns into the
 // platform's own.
@@ -114,9 +108,8 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
 // when they differ, kExitNoSuchTenancy when no open tenancy has the
 // reference, kExitNotChecked when the database could not be started or a
 // table not read, kExitUnhandledError as the check does.
-int RunHeadlessExplain(std::string_view reference, const std::optional<std::string>& database,
-                       HeadlessStreams streams, const HeadlessSetting& setting,
-                       ReportFormat format = ReportFormat::kText);
+int RunHeadlessExplain(std::string_view reference, const std::optional<std::string>& database, HeadlessStreams streams,
+                       const HeadlessSetting& setting, ReportFormat format = ReportFormat::kText);
 
 }  // namespace arrevance
 

@@ -17,9 +17,10 @@
 #include "app/command_line.h"
 #include "app/headless.h"
 #include "app/terminal_progress.h"
+#include "app/top_level_error.h"
 #include "app/version.h"
-#include "errors/clock.h"
-#include "errors/error_report.h"
+#include "base/clock.h"
+#include "base/program_folder.h"
 #include "platform/system.h"
 #include "settings/settings_file.h"
 
@@ -36,9 +37,8 @@ using namespace arrevance;
 // The PDF writer of this build: Qt's, where the build has Qt.
 PdfWriter BuildsPdfWriter() {
 #ifdef ARREVANCE_WITH_WINDOW
-  return [](const PdfReport& report, const std::string& path) {
-    return WriteReportPdf(report, path, SystemPaperSize());
-  };
+  return
+      [](const PdfReport& report, const std::string& path) { return WriteReportPdf(report, path, SystemPaperSize()); };
 #else
   return {};
 #endif
@@ -56,11 +56,10 @@ int RunCheck(const CommandLine& line) {
   // Progress only where a person watches standard error.
   std::optional<TerminalProgress> progress;
   if (::isatty(STDERR_FILENO) == 1) progress.emplace(std::cerr, [] { return std::chrono::steady_clock::now(); });
-  return RunHeadlessCheck(line.database, HeadlessStreams{std::cout, std::cerr},
-                          HeadlessSetting{clock, ProgramFolder(), *settings},
-                          line.csv ? ReportFormat::kCsv : ReportFormat::kText,
-                          CheckExtras{line.summary, line.notes, line.pdf, pdf_writer},
-                          progress.has_value() ? &*progress : nullptr);
+  return RunHeadlessCheck(
+      line.database, HeadlessStreams{std::cout, std::cerr}, HeadlessSetting{clock, ProgramFolder(), *settings},
+      line.csv ? ReportFormat::kCsv : ReportFormat::kText, CheckExtras{line.summary, line.notes, line.pdf, pdf_writer},
+      progress.has_value() ? &*progress : nullptr);
 }
 
 int RunExplain(const CommandLine& line) {
@@ -80,8 +79,7 @@ int RunWindow(std::string_view program, const CommandLine& line, int& argc, char
               << ": no display (neither DISPLAY nor WAYLAND_DISPLAY is set); checking without the window.\n\n";
   } else if (!CanReachDisplay(argc, argv)) {
     const std::string named = NamedDisplay([](const char* name) { return std::getenv(name); });
-    std::cerr << program << ": the display cannot be reached (" << named
-              << "); checking without the window.\n\n";
+    std::cerr << program << ": the display cannot be reached (" << named << "); checking without the window.\n\n";
   } else {
     return RunWindowProgram(argc, argv, line.database);
   }
@@ -95,21 +93,14 @@ int RunWindow(std::string_view program, const CommandLine& line, int& argc, char
 
 int Run(std::string_view program, const CommandLine& line, int& argc, char** argv) {
   switch (line.command) {
-    case Command::kHelp:
-      std::cout << UsageText(program);
-      return 0;
-    case Command::kVersion:
-      std::cout << "arrevance " << kProgramVersion << "\n";
-      return 0;
+    case Command::kHelp: std::cout << UsageText(program); return 0;
+    case Command::kVersion: std::cout << "arrevance " << kProgramVersion << "\n"; return 0;
     case Command::kUsageError:
       std::cerr << program << ": " << line.error << "\n\n" << UsageText(program);
       return kExitUsageError;
-    case Command::kCheck:
-      return RunCheck(line);
-    case Command::kExplain:
-      return RunExplain(line);
-    case Command::kWindow:
-      return RunWindow(program, line, argc, argv);
+    case Command::kCheck: return RunCheck(line);
+    case Command::kExplain: return RunExplain(line);
+    case Command::kWindow: return RunWindow(program, line, argc, argv);
   }
   return kExitUsageError;
 }
@@ -121,15 +112,15 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   // The report goes out byte for byte as on every system, UTF-8 in a console.
   platform::PrepareConsole();
-  const std::string program =
-      argc > 0 && argv[0] != nullptr ? platform::ProgramNameOf(argv[0]) : "arrevance";
+  const std::string program = argc > 0 && argv[0] != nullptr ? platform::ProgramNameOf(argv[0]) : "arrevance";
   // The arguments as UTF-8 (on Windows from the wide command line).
   const std::vector<std::string> argument_texts = platform::CommandLineArguments(argc, argv);
   const std::vector<std::string_view> arguments(argument_texts.begin(), argument_texts.end());
   try {
     return Run(program, ParseCommandLine(arguments), argc, argv);
-  } catch (const std::exception& error) {
-    std::cerr << program << ": " << error.what() << "\n\n";
+  } catch (...) {
+    StreamMessageSink messages(std::cerr);
+    ShowCurrentFailure(messages);
     return kExitUnhandledError;
   }
 }

@@ -32,9 +32,8 @@ int PercentRead(const CheckProgress& progress) {
 std::string LocaleNumber(std::uint64_t n) {
   std::string digits = std::to_string(n);
   const lconv* conventions = std::localeconv();
-  const std::string separator = conventions != nullptr && conventions->thousands_sep != nullptr
-                                    ? conventions->thousands_sep
-                                    : "";
+  const std::string separator =
+      conventions != nullptr && conventions->thousands_sep != nullptr ? conventions->thousands_sep : "";
   if (separator.empty()) return digits;
   std::string grouped;
   for (std::size_t i = 0; i < digits.size(); ++i) {

@@ -25,10 +25,10 @@
 #include <string_view>
 
 #include "analysis/data_notes.h"
-#include "analysis/money.h"
 #include "app/saved_file.h"
 #include "app/version.h"
-#include "errors/program_error.h"
+#include "base/money.h"
+#include "base/program_error.h"
 #include "platform/system.h"
 
 namespace arrevance {
@@ -36,8 +36,8 @@ namespace {
 
 // The territories that print on US Letter (the Unicode CLDR's list).
 constexpr std::array kLetterTerritories = {
-    QLocale::Belize,     QLocale::Canada,     QLocale::Chile,      QLocale::Colombia,    QLocale::CostaRica,
-    QLocale::Guatemala,  QLocale::Mexico,     QLocale::Nicaragua,  QLocale::Panama,      QLocale::Philippines,
+    QLocale::Belize,     QLocale::Canada,     QLocale::Chile,        QLocale::Colombia,  QLocale::CostaRica,
+    QLocale::Guatemala,  QLocale::Mexico,     QLocale::Nicaragua,    QLocale::Panama,    QLocale::Philippines,
     QLocale::PuertoRico, QLocale::ElSalvador, QLocale::UnitedStates, QLocale::Venezuela,
 };
 
@@ -174,10 +174,9 @@ class ReportDocument {
     format.setBorder(0);
     format.setTopMargin(LineHeight(font) * 0.5);
     format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-    format.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 40),
-                                      QTextLength(QTextLength::PercentageLength, 20),
-                                      QTextLength(QTextLength::PercentageLength, 20),
-                                      QTextLength(QTextLength::PercentageLength, 20)});
+    format.setColumnWidthConstraints(
+        {QTextLength(QTextLength::PercentageLength, 40), QTextLength(QTextLength::PercentageLength, 20),
+         QTextLength(QTextLength::PercentageLength, 20), QTextLength(QTextLength::PercentageLength, 20)});
     QTextTable* table = cursor.insertTable(static_cast<int>(rows.size()) + 1, 4, format);
     const std::array<const char*, 4> headings = {"Reference", "Recorded", "Calculated", "Difference"};
     for (std::size_t c = 0; c < headings.size(); ++c) {
@@ -266,8 +265,8 @@ bool DrawPages(QPdfWriter& writer, const PdfReport& report, const QFont& font) {
 PaperSize PaperSizeOf(const QLocale& locale) {
   if (locale.measurementSystem() == QLocale::ImperialUSSystem) return PaperSize::kLetter;
   const QLocale::Territory territory = locale.territory();
-  const bool letter = std::find(kLetterTerritories.begin(), kLetterTerritories.end(), territory) !=
-                      kLetterTerritories.end();
+  const bool letter =
+      std::find(kLetterTerritories.begin(), kLetterTerritories.end(), territory) != kLetterTerritories.end();
   return letter ? PaperSize::kLetter : PaperSize::kA4;
 }
 

@@ -19,8 +19,7 @@ void TerminalProgress::OnProgress(const CheckProgress& progress) {
   const auto now = clock_();
   if (!ever_shown_ && now - started_ < kShowAfter) return;
   if (on_screen_ && now - last_shown_ < kRepaintEvery) return;
-  const std::string text =
-      ProgressText(progress, LocaleNumber, std::to_string(PercentRead(progress)) + "%");
+  const std::string text = ProgressText(progress, LocaleNumber, std::to_string(PercentRead(progress)) + "%");
   terminal_ << kClearLine << text;
   terminal_.flush();
   ever_shown_ = true;

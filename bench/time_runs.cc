@@ -35,8 +35,8 @@ bool RunOnce(char** command, const char* out_path, Run& run) {
   const pid_t pid = fork();
   if (pid < 0) return false;
   if (pid == 0) {
-    const int fd = out_path != nullptr ? open(out_path, O_WRONLY | O_CREAT | O_TRUNC, 0644)
-                                       : open("/dev/null", O_WRONLY);
+    const int fd =
+        out_path != nullptr ? open(out_path, O_WRONLY | O_CREAT | O_TRUNC, 0644) : open("/dev/null", O_WRONLY);
     if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
     close(fd);
     execvp(command[0], command);
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   std::sort(seconds.begin(), seconds.end());
   const std::size_t n = seconds.size();
   const double median = n % 2 == 1 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2;
-  std::printf("median_s=%.4f min_s=%.4f max_s=%.4f peak_kib=%ld runs=%zu exit=%s\n", median,
-              seconds.front(), seconds.back(), peak_kib, n, statuses.c_str());
+  std::printf("median_s=%.4f min_s=%.4f max_s=%.4f peak_kib=%ld runs=%zu exit=%s\n", median, seconds.front(),
+              seconds.back(), peak_kib, n, statuses.c_str());
   return 0;
 }

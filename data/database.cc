@@ -2,12 +2,13 @@
 
 #include <new>
 
+#include "base/file_exists.h"
+#include "base/program_error.h"
 #include "data/engine_error.h"
 #include "data/jet/isolated_jet_file.h"
 #include "data/jet/jet_file.h"
 #include "data/open_database.h"
-#include "errors/file_exists.h"
-#include "errors/program_error.h"
+#include "data/sql/syntax/lexer.h"
 
 namespace arrevance {
 namespace {
@@ -21,8 +22,7 @@ void AskHook(const SharedDatabase::FaultHook& hook, std::string_view label) {
 
 // Runs body, reporting any failure under label. Returns whether it failed.
 template <typename Body>
-bool Trapped(ErrorReporter& reporter, std::string_view label, Body&& body,
-             int silent_number = 0) {
+bool Trapped(ErrorReporter& reporter, std::string_view label, Body&& body, int silent_number = 0) {
   DataError error;
   try {
     body();
@@ -57,8 +57,8 @@ std::shared_ptr<OpenDatabase> OpenDatabaseFile(const std::string& path) {
   return std::make_shared<OpenDatabase>(jet::OpenIsolated(path));
 }
 
-sql::ResultSet RunStatement(const std::shared_ptr<OpenDatabase>& database,
-                            std::string_view statement, ReadObserver* observer) {
+sql::ResultSet RunStatement(const std::shared_ptr<OpenDatabase>& database, std::string_view statement,
+                            ReadObserver* observer) {
   sql::Engine::Options options;
   options.read_observer = observer;
   sql::ResultSet results = database->engine().Execute(PrepareStatement(statement), options);
@@ -83,8 +83,7 @@ void CreateSet(SharedDatabase& database, RecordSet& handle, std::string_view sta
     AskHook(database.fault_hook(), "Data Create Set");
     if (!database.database()) throw EngineFailure(EngineErrorCode::kNoDatabase);
     sql::ResultSet results = RunStatement(database.database(), statement, database.read_observer());
-    handle.Reset(std::make_unique<OpenSet>(std::move(results), database.reporter(),
-                                           database.fault_hook()));
+    handle.Reset(std::make_unique<OpenSet>(std::move(results), database.reporter(), database.fault_hook()));
   });
 }
 
@@ -106,8 +105,7 @@ bool IsSetEmpty(RecordSet& handle) {
 bool IsSetAtEnd(RecordSet& handle) {
   OpenSet* set = handle.set();
   if (set == nullptr || set->broken()) return true;
-  const bool failed =
-      Trapped(set->reporter(), "Data EOF", [&] { AskHook(set->hook(), "Data EOF"); });
+  const bool failed = Trapped(set->reporter(), "Data EOF", [&] { AskHook(set->hook(), "Data EOF"); });
   if (failed) set->Break();
   return set->AtEnd();
 }
@@ -126,8 +124,7 @@ void MoveToNext(RecordSet& handle) {
 void CloseSet(RecordSet& handle) {
   OpenSet* set = handle.set();
   if (set == nullptr) return;
-  const bool failed =
-      Trapped(set->reporter(), "Data Close", [&] { AskHook(set->hook(), "Data Close"); });
+  const bool failed = Trapped(set->reporter(), "Data Close", [&] { AskHook(set->hook(), "Data Close"); });
   if (!failed) handle.Release();
 }
 
@@ -147,8 +144,8 @@ Value FieldValue(const RecordSet& handle, std::string_view field_name) {
   }
 }
 
-QueryValueResult QueryValueRead(SharedDatabase& database, std::string_view expression,
-                                std::string_view table, std::string_view condition) {
+QueryValueResult QueryValueRead(SharedDatabase& database, std::string_view expression, std::string_view table,
+                                std::string_view condition) {
   std::string statement = "select ";
   statement.append(expression).append(" as result from ").append(table).append(" ").append(condition);
   RecordSet local;
@@ -160,8 +157,8 @@ QueryValueResult QueryValueRead(SharedDatabase& database, std::string_view expre
   return result;
 }
 
-std::string QueryValue(SharedDatabase& database, std::string_view expression,
-                       std::string_view table, std::string_view condition) {
+std::string QueryValue(SharedDatabase& database, std::string_view expression, std::string_view table,
+                       std::string_view condition) {
   return QueryValueRead(database, expression, table, condition).text;
 }
 
@@ -172,53 +169,26 @@ std::string PrepareStatement(std::string_view statement) {
   }
   std::string out;
   out.reserve(statement.size());
-  auto is_word = [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-           u == '_' || u >= 0x80;
-  };
-  std::size_t i = 0;
-  const std::size_t n = statement.size();
-  while (i < n) {
-    const char c = statement[i];
-    if (c == '\'' || c == '"') {
-      // A literal, to its closing quote; a doubled quote stays inside.
-      std::size_t j = i + 1;
-      while (j < n) {
-        if (statement[j] == c) {
-          if (j + 1 < n && statement[j + 1] == c) {
-            j += 2;
-            continue;
-          }
-          ++j;
-          break;
-        }
-        ++j;
-      }
-      out.append(statement.substr(i, j - i));
-      i = j;
-    } else if (c == '[') {
-      const std::size_t close = statement.find(']', i + 1);
-      const std::size_t j = close == std::string_view::npos ? n : close + 1;
-      out.append(statement.substr(i, j - i));
-      i = j;
-    } else if (is_word(c)) {
-      std::size_t j = i;
-      while (j < n && is_word(statement[j])) ++j;
-      const std::string_view word = statement.substr(i, j - i);
-      if (word == "false") {
-        out.append("0");
-      } else if (word == "true") {
-        out.append("-1");
-      } else {
-        out.append(word);
-      }
-      i = j;
-    } else {
-      out.push_back(c);
-      ++i;
+  // What lies between the tokens (blanks) is kept as it is; so is every
+  // token but the two words, and everything from a bad token on.
+  std::size_t copied = 0;
+  for (const sql::Token& token : sql::Tokenize(statement)) {
+    if (token.kind == sql::TokenKind::kBad || token.kind == sql::TokenKind::kBadText ||
+        token.kind == sql::TokenKind::kBadDate) {
+      break;
+    }
+    out.append(statement.substr(copied, token.end - copied));
+    copied = token.end;
+    // A word straight after a digit ("1true") is not a whole word.
+    const char before = token.begin == 0 ? ' ' : statement[token.begin - 1];
+    const bool whole_word = token.kind == sql::TokenKind::kWord && (before < '0' || before > '9');
+    if (whole_word && token.raw == "false") {
+      out.replace(out.size() - token.raw.size(), token.raw.size(), "0");
+    } else if (whole_word && token.raw == "true") {
+      out.replace(out.size() - token.raw.size(), token.raw.size(), "-1");
     }
   }
+  out.append(statement.substr(copied));
   return out;
 }
 

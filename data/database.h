@@ -38,11 +38,15 @@
 namespace arrevance {
 
 class OpenDatabase;  // data/open_database.h
-class OpenSet;       // data/open_set.h
+class OpenSet;       // data/open_database.h
 class RecordSet;
 
 // How a set is opened: DAO's open type and options. The engine reads only,
-// so both are carried for the record and change nothing.
+// so both are carried for the record and change nothing. The parameter is
+// kept all the same: it is part of the data-access routines' contract (each
+// caller says how it means to use its set, as the property-management
+// application's own routines do), so a reader that could write would still
+// be told when a caller asks for read-only.
 struct SetMode {
   std::int16_t open_type;
   std::int16_t options;
@@ -108,15 +112,14 @@ class RecordSet {
 };
 
 // Opens the database file at path, read-only, as the shared database. When
-// no file exists at path (errors/file_exists.h) it first shows "Unable to
+// no file exists at path (base/file_exists.h) it first shows "Unable to
 // open Ostrelle database - file not found", then still tries, and so reports
 // the failed open too. A path that cannot be searched is reported (3044)
 // without that message.
 bool StartDatabase(SharedDatabase& database, const std::string& path);
 
 // Runs PrepareStatement(statement) and puts the resulting set on handle.
-void CreateSet(SharedDatabase& database, RecordSet& handle, std::string_view statement,
-               SetMode mode);
+void CreateSet(SharedDatabase& database, RecordSet& handle, std::string_view statement, SetMode mode);
 
 // True when the handle is absent or its set has no rows.
 bool IsSetEmpty(RecordSet& handle);
@@ -139,24 +142,26 @@ Value FieldValue(const RecordSet& handle, std::string_view field_name);
 // on a handle of its own in the single-value mode: the text of the first
 // row's value, or the empty text when there is no row or the value is Null.
 // A statement that fails gives the empty text too (after its report).
-std::string QueryValue(SharedDatabase& database, std::string_view expression,
-                       std::string_view table, std::string_view condition);
+std::string QueryValue(SharedDatabase& database, std::string_view expression, std::string_view table,
+                       std::string_view condition);
 
 // What QueryValueRead gives: QueryValue's text, and whether the statement's
 // set was read at all. read is false when the statement could not be opened
 // or the set's cursor failed (the failure has been reported); text is then
 // empty but is not the empty result of a set without rows.
-struct QueryValueResult {
+struct [[nodiscard]] QueryValueResult {
   bool read = false;
   std::string text;
 };
 
 // QueryValue, telling a failed statement from one without rows.
-QueryValueResult QueryValueRead(SharedDatabase& database, std::string_view expression,
-                                std::string_view table, std::string_view condition);
+QueryValueResult QueryValueRead(SharedDatabase& database, std::string_view expression, std::string_view table,
+                                std::string_view condition);
 
 // The statement with the whole words "false" and "true" (exact lower case)
-// replaced by 0 and -1, outside 'text' literals and [bracketed names] only.
+// replaced by 0 and -1: the word tokens of the engine's lexer, so never
+// inside a 'text' literal, a [bracketed name] or a #date#, nor after a bad
+// token, where the engine stops too.
 std::string PrepareStatement(std::string_view statement);
 
 // The text with every apostrophe doubled, for use between apostrophes in a

@@ -9,7 +9,7 @@
 #include <limits>
 #include <system_error>
 
-#include "errors/program_error.h"
+#include "base/program_error.h"
 
 namespace arrevance {
 namespace {
@@ -352,8 +352,8 @@ class DecimalMaker {
   }
 
   static Decimal Multiply(const Decimal& a, const Decimal& b) {
-    return Fit(MultiplyWide(Magnitude(a), Magnitude(b)), unsigned{a.scale_} + b.scale_,
-               a.negative_ != b.negative_, Rest::kZero);
+    return Fit(MultiplyWide(Magnitude(a), Magnitude(b)), unsigned{a.scale_} + b.scale_, a.negative_ != b.negative_,
+               Rest::kZero);
   }
 
   static Decimal Divide(const Decimal& a, const Decimal& b) {
@@ -392,8 +392,7 @@ class DecimalMaker {
     MultiplyByPowerOfTen(y, scale - b.scale_);
     int c = Compare(x, y);
     if (a.negative_) c = -c;
-    return c < 0 ? std::strong_ordering::less
-                 : (c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal);
+    return c < 0 ? std::strong_ordering::less : (c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal);
   }
 };
 

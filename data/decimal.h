@@ -15,7 +15,7 @@
 //   the result rounded to the largest scale at which it fits, to the
 //   nearest with ties to even (as .NET's System.Decimal, the same 96-bit
 //   type, rounds its arithmetic). A result whose whole part does not fit
-//   throws OverflowError (errors/program_error.h).
+//   throws OverflowError (base/program_error.h).
 //
 // A Decimal is always in its shortest form: no trailing zero after the
 // point and no sign on zero. So equal values are equal representations and
@@ -28,7 +28,7 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/money.h"
+#include "base/money.h"
 
 namespace arrevance {
 

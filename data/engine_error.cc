@@ -35,8 +35,7 @@ constexpr Entry kErrors[] = {
     {EngineErrorCode::kUndecodableField, 3259,
      "Invalid field data type. The field '|' of table '|' is of type |, which this engine cannot "
      "read."},
-    {EngineErrorCode::kTableNotFound, 3078,
-     "The database engine cannot find the input table or query '|'."},
+    {EngineErrorCode::kTableNotFound, 3078, "The database engine cannot find the input table or query '|'."},
     {EngineErrorCode::kTooFewParameters, 3061, "Too few parameters. Expected |."},
     {EngineErrorCode::kExpressionSyntax, 3075, "| in query expression '|'."},
     {EngineErrorCode::kSelectSyntax, 3141,

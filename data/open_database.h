@@ -30,8 +30,8 @@ std::shared_ptr<OpenDatabase> OpenDatabaseFile(const std::string& path);
 // Runs one statement as CreateSet does: PrepareStatement, then the engine,
 // which tells observer (when not null) how far the tables it reads have got.
 // The result keeps database alive. Throws EngineFailure.
-sql::ResultSet RunStatement(const std::shared_ptr<OpenDatabase>& database,
-                            std::string_view statement, ReadObserver* observer = nullptr);
+sql::ResultSet RunStatement(const std::shared_ptr<OpenDatabase>& database, std::string_view statement,
+                            ReadObserver* observer = nullptr);
 
 class OpenSet {
  public:

@@ -17,8 +17,7 @@ namespace arrevance {
 class ReadObserver {
  public:
   // REQUIRES: rows_per_notice > 0.
-  explicit ReadObserver(std::uint64_t rows_per_notice = kDefaultRowsPerNotice)
-      : rows_per_notice_(rows_per_notice) {}
+  explicit ReadObserver(std::uint64_t rows_per_notice = kDefaultRowsPerNotice) : rows_per_notice_(rows_per_notice) {}
   virtual ~ReadObserver() = default;
 
   // rows of table have been read so far; expected is the number of rows its

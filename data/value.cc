@@ -7,31 +7,10 @@
 #include <cstdio>
 #include <system_error>
 
-#include "data/ole_date.h"
-#include "errors/program_error.h"
+#include "base/ole_date.h"
+#include "base/program_error.h"
 
 namespace arrevance {
-
-std::string_view ValueTypeName(ValueType type) {
-  switch (type) {
-    case ValueType::kBoolean: return "Yes/No";
-    case ValueType::kByte: return "Byte";
-    case ValueType::kInteger: return "Integer";
-    case ValueType::kLong: return "Long Integer";
-    case ValueType::kLargeNumber: return "Large Number";
-    case ValueType::kCurrency: return "Currency";
-    case ValueType::kDecimal: return "Decimal";
-    case ValueType::kSingle: return "Single";
-    case ValueType::kDouble: return "Double";
-    case ValueType::kDateTime: return "Date/Time";
-    case ValueType::kDateTimeExtended: return "Date/Time Extended";
-    case ValueType::kText: return "Text";
-    case ValueType::kMemo: return "Memo";
-    case ValueType::kBinary: return "Binary";
-    case ValueType::kUndecodable: return "Undecodable";
-  }
-  return "Unknown";
-}
 
 Value Value::Null(ValueType type) {
   Value v;
@@ -153,13 +132,12 @@ Value Value::Binary(std::string bytes) {
 }
 
 bool Value::IsIntegral() const {
-  return type_ == ValueType::kBoolean || type_ == ValueType::kByte ||
-         type_ == ValueType::kInteger || type_ == ValueType::kLong || type_ == ValueType::kLargeNumber;
+  return type_ == ValueType::kBoolean || type_ == ValueType::kByte || type_ == ValueType::kInteger ||
+         type_ == ValueType::kLong || type_ == ValueType::kLargeNumber;
 }
 
 bool Value::IsFloating() const {
-  return type_ == ValueType::kSingle || type_ == ValueType::kDouble ||
-         type_ == ValueType::kDateTime;
+  return type_ == ValueType::kSingle || type_ == ValueType::kDouble || type_ == ValueType::kDateTime;
 }
 
 bool Value::IsNumber() const {
@@ -169,11 +147,6 @@ bool Value::IsNumber() const {
 bool Value::IsText() const { return type_ == ValueType::kText || type_ == ValueType::kMemo; }
 
 bool Value::IsBinary() const { return type_ == ValueType::kBinary; }
-
-bool Value::AsBoolean() const {
-  assert(!null_ && type_ == ValueType::kBoolean);
-  return integer_ != 0;
-}
 
 std::int64_t Value::AsInteger() const {
   assert(!null_ && IsIntegral());
@@ -243,29 +216,20 @@ std::string ValueText(const Value& value) {
   if (value.IsNull()) throw ConversionError();
   switch (value.type()) {
     case ValueType::kText:
-    case ValueType::kMemo:
-      return value.AsText();
-    case ValueType::kCurrency:
-      return value.AsCurrency().ToText();
-    case ValueType::kDecimal:
-      return value.AsDecimal().ToText(LocaleDecimalSeparator());
+    case ValueType::kMemo: return value.AsText();
+    case ValueType::kCurrency: return value.AsCurrency().ToText();
+    case ValueType::kDecimal: return value.AsDecimal().ToText(LocaleDecimalSeparator());
     case ValueType::kBoolean:
     case ValueType::kByte:
     case ValueType::kInteger:
     case ValueType::kLong:
-    case ValueType::kLargeNumber:
-      return std::to_string(value.AsInteger());
-    case ValueType::kSingle:
-      return ShortestFixed(static_cast<float>(value.AsDouble()), LocaleDecimalSeparator());
-    case ValueType::kDouble:
-      return ShortestFixed(value.AsDouble(), LocaleDecimalSeparator());
-    case ValueType::kDateTime:
-      return FormatOleDate(value.AsDouble());
-    case ValueType::kDateTimeExtended:
-      return value.AsExtendedDate();
+    case ValueType::kLargeNumber: return std::to_string(value.AsInteger());
+    case ValueType::kSingle: return ShortestFixed(static_cast<float>(value.AsDouble()), LocaleDecimalSeparator());
+    case ValueType::kDouble: return ShortestFixed(value.AsDouble(), LocaleDecimalSeparator());
+    case ValueType::kDateTime: return FormatOleDate(value.AsDouble());
+    case ValueType::kDateTimeExtended: return value.AsExtendedDate();
     case ValueType::kBinary:
-    case ValueType::kUndecodable:
-      break;
+    case ValueType::kUndecodable: break;
   }
   throw ConversionError();
 }
@@ -316,8 +280,8 @@ bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 
 }  // namespace
 
 bool IsExtendedDateText(std::string_view text) {
-  if (text.size() != 27 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
-      text[16] != ':' || text[19] != '.' || FixedNumber(text, 20, 7) < 0) {
+  if (text.size() != 27 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':' ||
+      text[19] != '.' || FixedNumber(text, 20, 7) < 0) {
     return false;
   }
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -334,8 +298,7 @@ bool IsExtendedDateText(std::string_view text) {
 
 std::optional<double> OleDateOfExtendedDate(std::string_view text) {
   // YYYY-MM-DD HH:MM:SS[.f...]
-  if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
-      text[16] != ':') {
+  if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':') {
     return std::nullopt;
   }
   CivilDateTime day;
@@ -357,7 +320,8 @@ std::optional<double> OleDateOfExtendedDate(std::string_view text) {
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return std::nullopt;
   const std::optional<double> midnight = OleDateFromCivil(day);
   if (!midnight) return std::nullopt;
-  const std::int64_t ticks = (std::int64_t{hour} * 3600 + minute * 60 + second) * kTicksPerSecond + fraction;
+  const std::int64_t ticks =
+      (std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second) * kTicksPerSecond + fraction;
   const double time = static_cast<double>(ticks) / static_cast<double>(kTicksPerDay);
   // The time of day counts forward from midnight, before 1899-12-30 too.
   return *midnight >= 0 ? *midnight + time : *midnight - time;
@@ -376,14 +340,12 @@ std::optional<std::string> ExtendedDateOfOleDate(double ole_date) {
   if (!civil) return std::nullopt;
   const std::int64_t seconds = ticks / kTicksPerSecond;
   char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%07lld", civil->year, civil->month,
-                civil->day, static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
-                static_cast<int>(seconds % 60), static_cast<long long>(ticks % kTicksPerSecond));
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%07lld", civil->year, civil->month, civil->day,
+                static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60),
+                static_cast<long long>(ticks % kTicksPerSecond));
   return std::string(buffer);
 }
 
-Value ValueOrDefault(const Value& value, const Value& fallback) {
-  return value.IsNull() ? fallback : value;
-}
+Value ValueOrDefault(const Value& value, const Value& fallback) { return value.IsNull() ? fallback : value; }
 
 }  // namespace arrevance

@@ -20,8 +20,7 @@
 #include <string>
 #include <string_view>
 
-
-#include "analysis/money.h"
+#include "base/money.h"
 #include "data/decimal.h"
 
 namespace arrevance {
@@ -29,23 +28,20 @@ namespace arrevance {
 enum class ValueType : std::uint8_t {
   kBoolean,
   kByte,
-  kInteger,   // 16-bit
-  kLong,      // 32-bit
+  kInteger,      // 16-bit
+  kLong,         // 32-bit
   kLargeNumber,  // 64-bit
-  kCurrency,  // Money
-  kDecimal,   // Decimal
+  kCurrency,     // Money
+  kDecimal,      // Decimal
   kSingle,
   kDouble,
-  kDateTime,  // OLE Automation date
+  kDateTime,          // OLE Automation date
   kDateTimeExtended,  // its text
   kText,
   kMemo,
   kBinary,
   kUndecodable,
 };
-
-// The type's name as Access calls it: "Yes/No", "Byte", "Integer", ...
-std::string_view ValueTypeName(ValueType type);
 
 class Value {
  public:
@@ -80,14 +76,13 @@ class Value {
   bool IsBinary() const;    // Binary
 
   // REQUIRES: !IsNull() and the kind named.
-  bool AsBoolean() const;            // Boolean
-  std::int64_t AsInteger() const;    // integral; a Boolean gives -1 or 0
-  Money AsCurrency() const;          // Currency
+  std::int64_t AsInteger() const;               // integral; a Boolean gives -1 or 0
+  Money AsCurrency() const;                     // Currency
   const arrevance::Decimal& AsDecimal() const;  // Decimal
-  double AsDouble() const;           // floating
-  const std::string& AsText() const; // text
-  const std::string& AsBytes() const; // Binary
-  const std::string& AsExtendedDate() const;  // DateTimeExtended: its text
+  double AsDouble() const;                      // floating
+  const std::string& AsText() const;            // text
+  const std::string& AsBytes() const;           // Binary
+  const std::string& AsExtendedDate() const;    // DateTimeExtended: its text
 
   // The same type, the same nullness and the same payload (doubles compared
   // bit for bit, so a NaN equals itself).
@@ -96,10 +91,10 @@ class Value {
  private:
   ValueType type_ = ValueType::kText;
   bool null_ = true;
-  std::int64_t integer_ = 0;  // integral and Currency payload
-  double double_ = 0;         // floating payload
+  std::int64_t integer_ = 0;    // integral and Currency payload
+  double double_ = 0;           // floating payload
   arrevance::Decimal decimal_;  // Decimal payload
-  std::string text_;          // text, Binary and DateTimeExtended payload
+  std::string text_;            // text, Binary and DateTimeExtended payload
 };
 
 // The text of a value: text unchanged; Currency by the Money to-text rule;

@@ -14,9 +14,7 @@ std::string TwoDigits(int value) {
   return {static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
 }
 
-std::string OrElse(std::string text, std::string_view fallback) {
-  return text.empty() ? std::string(fallback) : text;
-}
+std::string OrElse(std::string text, std::string_view fallback) { return text.empty() ? std::string(fallback) : text; }
 
 }  // namespace
 
@@ -38,8 +36,8 @@ std::string LogTimeStamp(const std::tm& time) {
   const std::string date_separator = LocaleDateSeparator();
   const std::string time_separator = LocaleTimeSeparator();
   return TwoDigits(time.tm_mday) + date_separator + TwoDigits(time.tm_mon + 1) + date_separator +
-         TwoDigits(time.tm_year + 1900) + " " + TwoDigits(time.tm_hour) + time_separator +
-         TwoDigits(time.tm_min) + time_separator + TwoDigits(time.tm_sec);
+         TwoDigits(time.tm_year + 1900) + " " + TwoDigits(time.tm_hour) + time_separator + TwoDigits(time.tm_min) +
+         time_separator + TwoDigits(time.tm_sec);
 }
 
 std::filesystem::path StateLogFolder() { return platform::UserStateFolder("arrevance", "Arrevance"); }

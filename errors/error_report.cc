@@ -20,9 +20,7 @@ struct FileCloser {
 using LogFile = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens path for appending in binary mode, so that "\r\n" goes out as is.
-LogFile OpenForAppend(const std::filesystem::path& path) {
-  return LogFile(platform::OpenForAppend(path));
-}
+LogFile OpenForAppend(const std::filesystem::path& path) { return LogFile(platform::OpenForAppend(path)); }
 
 // The month's log in the state folder, which is created (private to the
 // user) when missing.

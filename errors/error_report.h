@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "errors/clock.h"
+#include "base/clock.h"
 #include "errors/data_error.h"
 #include "errors/message_sink.h"
 
@@ -44,9 +44,6 @@ class ErrorReporter {
 // database engine raises and those numbered 0 included, so that no report
 // is ever blank.
 std::string DataErrorMessage(const DataError& error);
-
-// The folder of the running executable; empty where it cannot be found.
-std::filesystem::path ProgramFolder();
 
 }  // namespace arrevance
 

@@ -60,10 +60,9 @@ class ChildProcess {
   // names file in the child (ReadOnlyFile::FromChildArgument), then
   // arguments. Never throws; on failure the result is not started() and
   // error says why.
-  static std::unique_ptr<ChildProcess> Start(const std::filesystem::path& program,
-                                             const ReadOnlyFile& file,
-                                             const std::vector<std::string>& arguments,
-                                             const ChildLimits& limits, StartError& error);
+  static std::unique_ptr<ChildProcess> Start(const std::filesystem::path& program, const ReadOnlyFile& file,
+                                             const std::vector<std::string>& arguments, const ChildLimits& limits,
+                                             StartError& error);
 
   virtual ~ChildProcess() = default;
 

@@ -22,9 +22,9 @@ inline constexpr NativeFile kNoFile = -1;
 // Why an open failed.
 enum class OpenError {
   kNone,
-  kNotFound,   // no such file (or folder on the way)
-  kDenied,     // not permitted
-  kInvalid,    // the path cannot be searched, or names no plain file
+  kNotFound,  // no such file (or folder on the way)
+  kDenied,    // not permitted
+  kInvalid,   // the path cannot be searched, or names no plain file
 };
 
 // What tells one state of a file from another.

@@ -7,8 +7,7 @@ bool PunctuationOrBlank(std::string_view between) {
   if (between.empty() || between.size() > 2) return false;
   for (const char c : between) {
     const auto u = static_cast<unsigned char>(c);
-    const bool alphanumeric =
-        (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+    const bool alphanumeric = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
     if (!(u == ' ' || (u > ' ' && u < 0x7f && !alphanumeric))) return false;
   }
   return true;

@@ -82,8 +82,7 @@ std::filesystem::path SystemFontFolder();
 // the parent set a cap instead (a Windows job), that is left to the parent.
 // cap_address_space false leaves the address space alone (AddressSanitizer
 // reserves terabytes up front).
-void LimitThisProcess(std::uint64_t address_space_bytes, std::uint64_t cpu_seconds,
-                      bool cap_address_space);
+void LimitThisProcess(std::uint64_t address_space_bytes, std::uint64_t cpu_seconds, bool cap_address_space);
 
 // Standard output and error carry bytes as they are (no "\n" to "\r\n").
 void UseBinaryStandardStreams();

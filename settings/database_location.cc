@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "errors/file_exists.h"
+#include "base/file_exists.h"
 #include "settings/registry_reader.h"
 #include "settings/wine_paths.h"
 
@@ -29,8 +29,7 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
 // Reads the settings that name files, as paths of this machine.
 class SettingPaths {
  public:
-  explicit SettingPaths(const SettingsStore& settings)
-      : settings_(settings), wine_prefix_(settings.WinePrefix()) {}
+  explicit SettingPaths(const SettingsStore& settings) : settings_(settings), wine_prefix_(settings.WinePrefix()) {}
 
   std::string Read(std::string_view value_name, std::string_view default_text) const {
     return ReadSetting(settings_, kSettingsSection, value_name, default_text);

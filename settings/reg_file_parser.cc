@@ -22,10 +22,10 @@ using reg_file::Units;
 
 constexpr std::u16string_view kWineRootComment = u";; All keys relative to ";
 
-void AppendUtf16Le(Units units, std::vector<std::uint8_t>* out) {
+void AppendUtf16Le(Units units, std::vector<std::uint8_t>& out) {
   for (char16_t unit : units) {
-    out->push_back(static_cast<std::uint8_t>(unit & 0xFF));
-    out->push_back(static_cast<std::uint8_t>(unit >> 8));
+    out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(unit >> 8));
   }
 }
 
@@ -44,7 +44,7 @@ std::optional<RegistryRoot> RootByName(Units name) {
   };
   for (const auto& [root_name, root] : kRoots) {
     Units rest = name;
-    if (ConsumeIgnoringCase(&rest, root_name) && rest.empty()) return root;
+    if (ConsumeIgnoringCase(rest, root_name) && rest.empty()) return root;
   }
   return std::nullopt;
 }
@@ -70,14 +70,13 @@ class Parser {
   bool ParseRootComment(Units line);
   bool ParseKeyLine(Units rest);
   bool ParseValueLine(Units rest);
-  bool ParseHexList(Units rest, std::vector<std::uint8_t>* bytes);
+  bool ParseHexList(Units rest, std::vector<std::uint8_t>& bytes);
   bool ExpectEnd(Units rest, const char* what);
 
   // The text of a quoted name or string up to its closing quote, which is
   // consumed; false when the line ends first.
-  bool ParseQuoted(Units* rest, std::u16string* out) const {
-    return format_ == Format::kWine ? ParseWineString(rest, u'"', out)
-                                    : ParseExportString(rest, out);
+  bool ParseQuoted(Units& rest, std::u16string& out) const {
+    return format_ == Format::kWine ? ParseWineString(rest, u'"', out) : ParseExportString(rest, out);
   }
 
   Format format_;
@@ -110,15 +109,10 @@ bool Parser::Run() {
           ok = ParseRootComment(line.substr(kWineRootComment.size()));
         }
         break;
-      case u'[':
-        ok = ParseKeyLine(line.substr(1));
-        break;
+      case u'[': ok = ParseKeyLine(line.substr(1)); break;
       case u'@':
-      case u'"':
-        ok = ParseValueLine(line);
-        break;
-      default:
-        return Fail("Unrecognised line");
+      case u'"': ok = ParseValueLine(line); break;
+      default: return Fail("Unrecognised line");
     }
     if (!ok) return false;
   }
@@ -128,16 +122,16 @@ bool Parser::Run() {
 bool Parser::ParseRootComment(Units rest) {
   if (section_ != Section::kNone) return true;  // only the header's counts
   std::u16string base;
-  ParseWineString(&rest, 0, &base);
+  ParseWineString(rest, 0, base);
   const Units path = TrimRight(base);
   Units tail = path;
-  if (ConsumeIgnoringCase(&tail, "\\Machine") && tail.empty()) {
+  if (ConsumeIgnoringCase(tail, "\\Machine") && tail.empty()) {
     wine_root_ = RegistryRoot::kLocalMachine;
     wine_base_.clear();
     return true;
   }
   tail = path;
-  if (ConsumeIgnoringCase(&tail, "\\User\\") && !tail.empty()) {
+  if (ConsumeIgnoringCase(tail, "\\User\\") && !tail.empty()) {
     wine_root_ = RegistryRoot::kUsers;
     wine_base_ = std::u16string(tail);
     return true;
@@ -148,7 +142,7 @@ bool Parser::ParseRootComment(Units rest) {
 bool Parser::ParseKeyLine(Units rest) {
   if (format_ == Format::kWine) {
     std::u16string name;
-    if (!ParseWineString(&rest, u']', &name)) return Fail("Key name without closing bracket");
+    if (!ParseWineString(rest, u']', name)) return Fail("Key name without closing bracket");
     // What follows is the time stamp of the key's last change.
     root_ = wine_root_;
     key_ = wine_base_.empty() ? name : wine_base_ + u'\\' + name;
@@ -184,7 +178,7 @@ bool Parser::ParseValueLine(Units rest) {
     rest.remove_prefix(1);
   } else {
     rest.remove_prefix(1);
-    if (!ParseQuoted(&rest, &name)) return Fail("Value name without closing quote");
+    if (!ParseQuoted(rest, name)) return Fail("Value name without closing quote");
   }
   rest = TrimLeft(rest);
   if (rest.empty() || rest[0] != u'=') return Fail("Value name not followed by '='");
@@ -201,23 +195,23 @@ bool Parser::ParseValueLine(Units rest) {
   if (!rest.empty() && rest[0] == u'"') {
     rest.remove_prefix(1);
     string_type = kRegSz;
-  } else if (ConsumeIgnoringCase(&rest, "str:\"")) {
+  } else if (ConsumeIgnoringCase(rest, "str:\"")) {
     string_type = kRegSz;
-  } else if (ConsumeIgnoringCase(&rest, "str(2):\"")) {
+  } else if (ConsumeIgnoringCase(rest, "str(2):\"")) {
     string_type = kRegExpandSz;
-  } else if (ConsumeIgnoringCase(&rest, "str(7):\"")) {
+  } else if (ConsumeIgnoringCase(rest, "str(7):\"")) {
     string_type = kRegMultiSz;
   }
 
   if (string_type) {
     std::u16string text;
-    if (!ParseQuoted(&rest, &text)) return Fail("String without closing quote");
+    if (!ParseQuoted(rest, text)) return Fail("String without closing quote");
     if (!ExpectEnd(rest, "value")) return false;
     value.type = *string_type;
     text.push_back(u'\0');  // a quoted string is stored with its terminator
-    AppendUtf16Le(text, &value.data);
-  } else if (ConsumeIgnoringCase(&rest, "dword:")) {
-    std::optional<std::uint32_t> number = ConsumeHex(&rest, 8);
+    AppendUtf16Le(text, value.data);
+  } else if (ConsumeIgnoringCase(rest, "dword:")) {
+    std::optional<std::uint32_t> number = ConsumeHex(rest, 8);
     if (!number) return Fail("Bad dword");
     if (!ExpectEnd(rest, "value")) return false;
     value.type = kRegDword;
@@ -225,28 +219,28 @@ bool Parser::ParseValueLine(Units rest) {
       value.data.push_back(static_cast<std::uint8_t>(*number >> shift));
     }
   } else {
-    if (ConsumeIgnoringCase(&rest, "hex:")) {
+    if (ConsumeIgnoringCase(rest, "hex:")) {
       value.type = kRegBinary;
-    } else if (ConsumeIgnoringCase(&rest, "hex(")) {
-      std::optional<std::uint32_t> type = ConsumeHex(&rest, 8);
-      if (!type || !ConsumeIgnoringCase(&rest, "):")) return Fail("Bad value type");
+    } else if (ConsumeIgnoringCase(rest, "hex(")) {
+      std::optional<std::uint32_t> type = ConsumeHex(rest, 8);
+      if (!type || !ConsumeIgnoringCase(rest, "):")) return Fail("Bad value type");
       value.type = *type;
     } else {
       return Fail("Unknown value type");
     }
-    if (!ParseHexList(rest, &value.data)) return false;
+    if (!ParseHexList(rest, value.data)) return false;
     if (format_ == Format::kRegedit4 && IsStringType(value.type)) {
       // The 8-bit export writes string data in the ANSI code page.
       std::string ansi(value.data.begin(), value.data.end());
       value.data.clear();
-      AppendUtf16Le(AnsiToUtf16(ansi), &value.data);
+      AppendUtf16Le(AnsiToUtf16(ansi), value.data);
     }
   }
   if (section_ == Section::kKey) hive_.SetValue(root_, key_, name, std::move(value));
   return true;
 }
 
-bool Parser::ParseHexList(Units rest, std::vector<std::uint8_t>* bytes) {
+bool Parser::ParseHexList(Units rest, std::vector<std::uint8_t>& bytes) {
   for (;;) {
     rest = TrimLeft(rest);
     if (rest.empty() || rest[0] == u';') return true;
@@ -258,9 +252,9 @@ bool Parser::ParseHexList(Units rest, std::vector<std::uint8_t>* bytes) {
       if (rest.find(u'\0') != Units::npos) return Fail("NUL character in the text");
       continue;
     }
-    std::optional<std::uint32_t> byte = ConsumeHex(&rest, 2);
+    std::optional<std::uint32_t> byte = ConsumeHex(rest, 2);
     if (!byte) return Fail("Bad hex byte");
-    bytes->push_back(static_cast<std::uint8_t>(*byte));
+    bytes.push_back(static_cast<std::uint8_t>(*byte));
     rest = TrimLeft(rest);
     if (!rest.empty() && rest[0] == u',') {
       rest.remove_prefix(1);
@@ -281,7 +275,7 @@ bool Parser::ExpectEnd(Units rest, const char* what) {
 RegFileContents ParseRegFile(std::string_view bytes) {
   RegFileContents contents;
   RegFileError error;
-  std::optional<reg_file::DecodedFile> file = reg_file::Decode(bytes, &error);
+  std::optional<reg_file::DecodedFile> file = reg_file::Decode(bytes, error);
   if (!file) {
     contents.error = std::move(error);
     return contents;

@@ -14,15 +14,15 @@ constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // bytes as UTF-16 when they are UTF-8 throughout; nullopt, with the line of
 // the first byte that is not, otherwise.
-std::optional<std::u16string> Utf8ToUtf16(std::string_view bytes, std::size_t* bad_line) {
+std::optional<std::u16string> Utf8ToUtf16(std::string_view bytes, std::size_t& bad_line) {
   std::u16string text;
   text.reserve(bytes.size());
   std::size_t line = 1;
   for (std::size_t pos = 0; pos < bytes.size();) {
     if (bytes[pos] == '\n') ++line;
-    const std::optional<char32_t> cp = DecodeUtf8(bytes, &pos);
+    const std::optional<char32_t> cp = DecodeUtf8(bytes, pos);
     if (!cp) {
-      *bad_line = line;
+      bad_line = line;
       return std::nullopt;
     }
     if (*cp < 0x10000) {
@@ -39,37 +39,34 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view bytes, std::size_t* b
 
 std::string_view HeaderOf(Format format) {
   switch (format) {
-    case Format::kRegedit4:
-      return kRegedit4Header;
-    case Format::kRegedit5:
-      return kRegedit5Header;
-    case Format::kWine:
-      return kWineHeader;
+    case Format::kRegedit4: return kRegedit4Header;
+    case Format::kRegedit5: return kRegedit5Header;
+    case Format::kWine: return kWineHeader;
   }
   return kRegedit4Header;
 }
 
-std::optional<DecodedFile> Decode(std::string_view bytes, RegFileError* error) {
+std::optional<DecodedFile> Decode(std::string_view bytes, RegFileError& error) {
   DecodedFile file;
   if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
     file.format = Format::kRegedit5;
     bytes.remove_prefix(2);
     if (bytes.size() % 2 != 0) {
-      *error = {1, "UTF-16 text with an odd number of bytes"};
+      error = {1, "UTF-16 text with an odd number of bytes"};
       return std::nullopt;
     }
     file.text.reserve(bytes.size() / 2);
     for (std::size_t i = 0; i < bytes.size(); i += 2) {
-      file.text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                                static_cast<unsigned char>(bytes[i + 1]) << 8));
+      file.text.push_back(
+          static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8));
     }
   } else if (bytes.starts_with(kWineHeader)) {
     // Wine writes plain ASCII with escapes; a file edited by hand is UTF-8.
     file.format = Format::kWine;
     std::size_t bad_line = 0;
-    std::optional<std::u16string> text = Utf8ToUtf16(bytes, &bad_line);
+    std::optional<std::u16string> text = Utf8ToUtf16(bytes, bad_line);
     if (!text) {
-      *error = {bad_line, "Text that is not UTF-8"};
+      error = {bad_line, "Text that is not UTF-8"};
       return std::nullopt;
     }
     file.text = std::move(*text);
@@ -82,7 +79,7 @@ std::optional<DecodedFile> Decode(std::string_view bytes, RegFileError* error) {
     const bool marked = bytes.starts_with(kUtf8ByteOrderMark);
     const std::string_view body = marked ? bytes.substr(kUtf8ByteOrderMark.size()) : bytes;
     std::size_t bad_line = 0;
-    std::optional<std::u16string> text = Utf8ToUtf16(body, &bad_line);
+    std::optional<std::u16string> text = Utf8ToUtf16(body, bad_line);
     file.text = text ? std::move(*text) : AnsiToUtf16(bytes);
   }
   return file;
@@ -121,13 +118,13 @@ bool EqualsAscii(Units s, std::string_view ascii) {
   return true;
 }
 
-// Consumes ascii from the front of *s, letters in either case.
-bool ConsumeIgnoringCase(Units* s, std::string_view ascii) {
-  if (s->size() < ascii.size()) return false;
+// Consumes ascii from the front of s, letters in either case.
+bool ConsumeIgnoringCase(Units& s, std::string_view ascii) {
+  if (s.size() < ascii.size()) return false;
   for (std::size_t i = 0; i < ascii.size(); ++i) {
-    if (FoldCase((*s)[i]) != FoldCase(static_cast<unsigned char>(ascii[i]))) return false;
+    if (FoldCase(s[i]) != FoldCase(static_cast<unsigned char>(ascii[i]))) return false;
   }
-  s->remove_prefix(ascii.size());
+  s.remove_prefix(ascii.size());
   return true;
 }
 
@@ -139,93 +136,76 @@ int HexDigit(char16_t c) {
 }
 
 // Consumes 1 to max_digits hexadecimal digits (no more may follow).
-std::optional<std::uint32_t> ConsumeHex(Units* s, std::size_t max_digits) {
+std::optional<std::uint32_t> ConsumeHex(Units& s, std::size_t max_digits) {
   std::uint32_t value = 0;
   std::size_t digits = 0;
-  while (!s->empty() && HexDigit(s->front()) >= 0) {
+  while (!s.empty() && HexDigit(s.front()) >= 0) {
     if (++digits > max_digits) return std::nullopt;
-    value = value * 16 + static_cast<std::uint32_t>(HexDigit(s->front()));
-    s->remove_prefix(1);
+    value = value * 16 + static_cast<std::uint32_t>(HexDigit(s.front()));
+    s.remove_prefix(1);
   }
   if (digits == 0) return std::nullopt;
   return value;
 }
 
-bool ParseExportString(Units* rest, std::u16string* out) {
-  while (!rest->empty()) {
-    const char16_t c = rest->front();
-    rest->remove_prefix(1);
+bool ParseExportString(Units& rest, std::u16string& out) {
+  while (!rest.empty()) {
+    const char16_t c = rest.front();
+    rest.remove_prefix(1);
     if (c == u'"') return true;
-    if (c == u'\\' && !rest->empty() && (rest->front() == u'\\' || rest->front() == u'"')) {
-      out->push_back(rest->front());
-      rest->remove_prefix(1);
+    if (c == u'\\' && !rest.empty() && (rest.front() == u'\\' || rest.front() == u'"')) {
+      out.push_back(rest.front());
+      rest.remove_prefix(1);
     } else {
-      out->push_back(c);
+      out.push_back(c);
     }
   }
   return false;
 }
 
-bool ParseWineString(Units* rest, char16_t end, std::u16string* out) {
-  while (!rest->empty()) {
-    char16_t c = rest->front();
-    rest->remove_prefix(1);
+bool ParseWineString(Units& rest, char16_t end, std::u16string& out) {
+  while (!rest.empty()) {
+    char16_t c = rest.front();
+    rest.remove_prefix(1);
     if (end != 0 && c == end) return true;
-    if (c != u'\\' || rest->empty()) {
-      out->push_back(c);
+    if (c != u'\\' || rest.empty()) {
+      out.push_back(c);
       continue;
     }
-    c = rest->front();
-    rest->remove_prefix(1);
+    c = rest.front();
+    rest.remove_prefix(1);
     switch (c) {
-      case u'a':
-        out->push_back(u'\a');
-        break;
-      case u'b':
-        out->push_back(u'\b');
-        break;
-      case u'e':
-        out->push_back(u'\x1B');
-        break;
-      case u'f':
-        out->push_back(u'\f');
-        break;
-      case u'n':
-        out->push_back(u'\n');
-        break;
-      case u'r':
-        out->push_back(u'\r');
-        break;
-      case u't':
-        out->push_back(u'\t');
-        break;
-      case u'v':
-        out->push_back(u'\v');
-        break;
+      case u'a': out.push_back(u'\a'); break;
+      case u'b': out.push_back(u'\b'); break;
+      case u'e': out.push_back(u'\x1B'); break;
+      case u'f': out.push_back(u'\f'); break;
+      case u'n': out.push_back(u'\n'); break;
+      case u'r': out.push_back(u'\r'); break;
+      case u't': out.push_back(u'\t'); break;
+      case u'v': out.push_back(u'\v'); break;
       case u'x': {
         // Up to four hex digits; none leaves a plain 'x'.
         std::uint32_t unit = 0;
         int digits = 0;
-        while (digits < 4 && !rest->empty() && HexDigit(rest->front()) >= 0) {
-          unit = unit * 16 + static_cast<std::uint32_t>(HexDigit(rest->front()));
-          rest->remove_prefix(1);
+        while (digits < 4 && !rest.empty() && HexDigit(rest.front()) >= 0) {
+          unit = unit * 16 + static_cast<std::uint32_t>(HexDigit(rest.front()));
+          rest.remove_prefix(1);
           ++digits;
         }
-        out->push_back(digits == 0 ? u'x' : static_cast<char16_t>(unit));
+        out.push_back(digits == 0 ? u'x' : static_cast<char16_t>(unit));
         break;
       }
       default:
         if (c >= u'0' && c <= u'7') {
           // Up to three octal digits.
           std::uint32_t unit = static_cast<std::uint32_t>(c - u'0');
-          for (int i = 0; i < 2 && !rest->empty() && rest->front() >= u'0' && rest->front() <= u'7';
-               ++i) {
-            unit = unit * 8 + static_cast<std::uint32_t>(rest->front() - u'0');
-            rest->remove_prefix(1);
+          for (int i = 0; i < 2 && !rest.empty() && rest.front() >= u'0' && rest.front() <= u'7'; ++i) {
+            unit = unit * 8 + static_cast<std::uint32_t>(rest.front() - u'0');
+            rest.remove_prefix(1);
           }
-          out->push_back(static_cast<char16_t>(unit));
+          out.push_back(static_cast<char16_t>(unit));
         } else {
-          out->push_back(c);  // \\, \", \] and any other character stand for themselves
+          out.push_back(c);  // \\, \", \] and any other character stand for themselves
         }
         break;
     }

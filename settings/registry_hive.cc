@@ -34,15 +34,14 @@ void RegistryHive::CreateKey(RegistryRoot root, std::u16string_view key_path) {
   const std::u16string path = FoldedPath(key_path);
   // The keys above it exist as well, the root's own key included.
   keys_.try_emplace({root, std::u16string()});
-  for (std::size_t cut = path.find(u'\\'); cut != std::u16string::npos;
-       cut = path.find(u'\\', cut + 1)) {
+  for (std::size_t cut = path.find(u'\\'); cut != std::u16string::npos; cut = path.find(u'\\', cut + 1)) {
     keys_.try_emplace({root, path.substr(0, cut)});
   }
   keys_.try_emplace({root, path});
 }
 
-void RegistryHive::SetValue(RegistryRoot root, std::u16string_view key_path,
-                            std::u16string_view name, RegistryValue value) {
+void RegistryHive::SetValue(RegistryRoot root, std::u16string_view key_path, std::u16string_view name,
+                            RegistryValue value) {
   CreateKey(root, key_path);
   keys_[{root, FoldedPath(key_path)}].values[Folded(name)] = std::move(value);
 }
@@ -58,8 +57,7 @@ void RegistryHive::DeleteKey(RegistryRoot root, std::u16string_view key_path) {
   }
 }
 
-void RegistryHive::DeleteValue(RegistryRoot root, std::u16string_view key_path,
-                               std::u16string_view name) {
+void RegistryHive::DeleteValue(RegistryRoot root, std::u16string_view key_path, std::u16string_view name) {
   auto it = keys_.find({root, FoldedPath(key_path)});
   if (it != keys_.end()) it->second.values.erase(Folded(name));
 }

@@ -30,8 +30,7 @@ class RegistryHive {
   // (a doubled, leading or trailing backslash) are skipped.
   void CreateKey(RegistryRoot root, std::u16string_view key_path);
   // Creates the key when needed; replaces a value of the same name.
-  void SetValue(RegistryRoot root, std::u16string_view key_path, std::u16string_view name,
-                RegistryValue value);
+  void SetValue(RegistryRoot root, std::u16string_view key_path, std::u16string_view name, RegistryValue value);
   // Removes the key and every key below it; nothing when there is none.
   void DeleteKey(RegistryRoot root, std::u16string_view key_path);
   void DeleteValue(RegistryRoot root, std::u16string_view key_path, std::u16string_view name);
@@ -39,8 +38,7 @@ class RegistryHive {
   bool HasKey(RegistryRoot root, std::u16string_view key_path) const;
   // nullptr when the key or the value does not exist. The pointer is valid
   // until the hive next changes.
-  const RegistryValue* FindValue(RegistryRoot root, std::u16string_view key_path,
-                                 std::u16string_view name) const;
+  const RegistryValue* FindValue(RegistryRoot root, std::u16string_view key_path, std::u16string_view name) const;
 
   bool empty() const { return keys_.empty(); }
 

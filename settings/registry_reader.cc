@@ -21,8 +21,8 @@ std::string DwordText(std::string_view data) {
 
 }  // namespace
 
-RegistryRead ReadRegistryValue(const SettingsStore& store, RegistryRoot root,
-                               std::string_view key_path, std::string_view value_name) {
+RegistryRead ReadRegistryValue(const SettingsStore& store, RegistryRoot root, std::string_view key_path,
+                               std::string_view value_name) {
   std::optional<AnsiValue> value =
       store.QueryValue(root, Utf8ToAnsi(key_path), Utf8ToAnsi(value_name), kRegistryBufferSize);
   if (!value) return {};
@@ -33,17 +33,14 @@ RegistryRead ReadRegistryValue(const SettingsStore& store, RegistryRoot root,
   if (!data.empty() && data.back() == '\0') data.remove_suffix(1);
 
   switch (value->type) {
-    case kRegSz:
-      return {true, AnsiToUtf8(data)};
-    case kRegDword:
-      return {true, DwordText(data)};
-    default:
-      return {true, std::string()};
+    case kRegSz: return {true, AnsiToUtf8(data)};
+    case kRegDword: return {true, DwordText(data)};
+    default: return {true, std::string()};
   }
 }
 
-std::string ReadSetting(const SettingsStore& store, std::string_view section,
-                        std::string_view value_name, std::string_view default_text) {
+std::string ReadSetting(const SettingsStore& store, std::string_view section, std::string_view value_name,
+                        std::string_view default_text) {
   const std::string key_path = std::string(kSettingsKey) + "\\" + std::string(section);
   RegistryRead read = ReadRegistryValue(store, RegistryRoot::kLocalMachine, key_path, value_name);
   std::string text = read.found ? std::move(read.text) : std::string(default_text);

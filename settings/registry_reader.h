@@ -38,14 +38,14 @@ struct RegistryRead {
 // type gives the empty text. Found is false, with the empty text, when the
 // key or the value is missing or the data exceed kRegistryBufferSize bytes.
 // key_path and value_name are UTF-8 and match without regard to letter case.
-RegistryRead ReadRegistryValue(const SettingsStore& store, RegistryRoot root,
-                               std::string_view key_path, std::string_view value_name);
+RegistryRead ReadRegistryValue(const SettingsStore& store, RegistryRoot root, std::string_view key_path,
+                               std::string_view value_name);
 
 // The text of value_name in HKEY_LOCAL_MACHINE\SOFTWARE\Ostrelle\<section>,
 // or default_text when it cannot be read; a result of exactly
 // "vbNullString", read or default, is the empty text.
-std::string ReadSetting(const SettingsStore& store, std::string_view section,
-                        std::string_view value_name, std::string_view default_text);
+std::string ReadSetting(const SettingsStore& store, std::string_view section, std::string_view value_name,
+                        std::string_view default_text);
 
 }  // namespace arrevance
 

@@ -11,16 +11,11 @@ namespace {
 
 HKEY RootKey(RegistryRoot root) {
   switch (root) {
-    case RegistryRoot::kClassesRoot:
-      return HKEY_CLASSES_ROOT;
-    case RegistryRoot::kCurrentUser:
-      return HKEY_CURRENT_USER;
-    case RegistryRoot::kLocalMachine:
-      return HKEY_LOCAL_MACHINE;
-    case RegistryRoot::kUsers:
-      return HKEY_USERS;
-    case RegistryRoot::kCurrentConfig:
-      return HKEY_CURRENT_CONFIG;
+    case RegistryRoot::kClassesRoot: return HKEY_CLASSES_ROOT;
+    case RegistryRoot::kCurrentUser: return HKEY_CURRENT_USER;
+    case RegistryRoot::kLocalMachine: return HKEY_LOCAL_MACHINE;
+    case RegistryRoot::kUsers: return HKEY_USERS;
+    case RegistryRoot::kCurrentConfig: return HKEY_CURRENT_CONFIG;
   }
   return HKEY_LOCAL_MACHINE;
 }
@@ -43,10 +38,8 @@ class OpenKey {
 
 }  // namespace
 
-std::optional<AnsiValue> Win32RegistryStore::QueryValue(RegistryRoot root,
-                                                        std::string_view key_path,
-                                                        std::string_view value_name,
-                                                        std::size_t capacity) const {
+std::optional<AnsiValue> Win32RegistryStore::QueryValue(RegistryRoot root, std::string_view key_path,
+                                                        std::string_view value_name, std::size_t capacity) const {
   assert(capacity <= MAXDWORD);
   // The calls want terminated strings; a name with a zero inside names
   // nothing that exists.
@@ -59,16 +52,15 @@ std::optional<AnsiValue> Win32RegistryStore::QueryValue(RegistryRoot root,
   // Read access is all this program needs, and all an ordinary user is
   // granted under HKEY_LOCAL_MACHINE.
   OpenKey open;
-  if (RegOpenKeyExA(RootKey(root), key.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, open.out()) !=
-      ERROR_SUCCESS) {
+  if (RegOpenKeyExA(RootKey(root), key.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, open.out()) != ERROR_SUCCESS) {
     return std::nullopt;
   }
 
   std::string buffer(capacity, '\0');
   DWORD type = REG_NONE;
   DWORD size = static_cast<DWORD>(capacity);
-  const LSTATUS status = RegQueryValueExA(open.get(), name.c_str(), nullptr, &type,
-                                          reinterpret_cast<LPBYTE>(buffer.data()), &size);
+  const LSTATUS status =
+      RegQueryValueExA(open.get(), name.c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()), &size);
   // ERROR_MORE_DATA: the value does not fit the buffer.
   if (status != ERROR_SUCCESS || size > capacity) return std::nullopt;
   buffer.resize(size);

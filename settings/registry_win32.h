@@ -14,8 +14,7 @@ namespace arrevance {
 
 class Win32RegistryStore : public SettingsStore {
  public:
-  std::optional<AnsiValue> QueryValue(RegistryRoot root, std::string_view key_path,
-                                      std::string_view value_name,
+  std::optional<AnsiValue> QueryValue(RegistryRoot root, std::string_view key_path, std::string_view value_name,
                                       std::size_t capacity) const override;
 };
 

@@ -57,8 +57,7 @@ std::optional<std::u16string> Wow64Path(std::u16string_view key) {
 }  // namespace
 
 std::optional<AnsiValue> FileSettingsStore::QueryValue(RegistryRoot root, std::string_view key_path,
-                                                       std::string_view value_name,
-                                                       std::size_t capacity) const {
+                                                       std::string_view value_name, std::size_t capacity) const {
   // The registry keeps names as UTF-16; the ANSI interface converts the
   // names it is given, and the string data it returns.
   std::u16string key = AnsiToUtf16(key_path);
@@ -96,8 +95,7 @@ std::optional<std::filesystem::path> WinePrefixOf(const std::filesystem::path& f
   return folder;
 }
 
-SettingsFileLocation FindSettingsFile(const EnvironmentLookup& environment,
-                                      const std::filesystem::path& system_file) {
+SettingsFileLocation FindSettingsFile(const EnvironmentLookup& environment, const std::filesystem::path& system_file) {
   std::filesystem::path file;
   if (std::optional<std::string> named = NonEmpty(environment, kRegistryFileVariable)) {
     file = *named;

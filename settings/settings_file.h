@@ -44,8 +44,7 @@ class FileSettingsStore : public SettingsStore {
   FileSettingsStore(RegistryHive hive, std::optional<std::filesystem::path> wine_prefix)
       : hive_(std::move(hive)), wine_prefix_(std::move(wine_prefix)) {}
 
-  std::optional<AnsiValue> QueryValue(RegistryRoot root, std::string_view key_path,
-                                      std::string_view value_name,
+  std::optional<AnsiValue> QueryValue(RegistryRoot root, std::string_view key_path, std::string_view value_name,
                                       std::size_t capacity) const override;
   std::optional<std::filesystem::path> WinePrefix() const override { return wine_prefix_; }
 
@@ -70,9 +69,8 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const char* n
 
 // The settings file that applies, by the rules above. system_file stands in
 // for /etc/ostrelle/settings.reg.
-SettingsFileLocation FindSettingsFile(
-    const EnvironmentLookup& environment,
-    const std::filesystem::path& system_file = kSystemSettingsFile);
+SettingsFileLocation FindSettingsFile(const EnvironmentLookup& environment,
+                                      const std::filesystem::path& system_file = kSystemSettingsFile);
 
 // The folder holding file when it is a Wine prefix (has a dosdevices folder).
 std::optional<std::filesystem::path> WinePrefixOf(const std::filesystem::path& file);

@@ -59,8 +59,7 @@ class SettingsStore {
   // value_name names the key's default value. Returns nullopt when the key
   // cannot be opened, the value does not exist or its data need more than
   // capacity bytes.
-  virtual std::optional<AnsiValue> QueryValue(RegistryRoot root, std::string_view key_path,
-                                              std::string_view value_name,
+  virtual std::optional<AnsiValue> QueryValue(RegistryRoot root, std::string_view key_path, std::string_view value_name,
                                               std::size_t capacity) const = 0;
 
   // The Wine prefix whose drives the Windows paths in these settings refer

@@ -11,19 +11,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/text_encoding.h"
+
 namespace arrevance {
 
 // The character that the ANSI conversions put in place of one they cannot
 // represent.
 inline constexpr char kAnsiReplacement = '?';
-
-// Windows-1252 byte -> Unicode. Every byte maps; the five bytes the code page
-// leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the control
-// characters of the same number, as Windows maps them.
-char16_t AnsiToUnicode(std::uint8_t byte);
-
-// Unicode -> Windows-1252 byte, or nullopt when the code page lacks it.
-std::optional<std::uint8_t> UnicodeToAnsi(char32_t code_point);
 
 // Windows-1252 bytes -> UTF-8.
 std::string AnsiToUtf8(std::string_view ansi);
@@ -39,15 +33,6 @@ std::u16string AnsiToUtf16(std::string_view ansi);
 // registry interface converts; a unit the code page lacks (each half of a
 // surrogate pair included) becomes kAnsiReplacement.
 std::string Utf16ToAnsi(std::u16string_view utf16);
-
-// Decodes one UTF-8 sequence at text[*pos] and advances *pos past it. Returns
-// nullopt (and advances by one byte) for a byte that starts no well-formed
-// sequence: overlong forms, surrogates and values past U+10FFFF included.
-// REQUIRES: *pos < text.size().
-std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t* pos);
-
-// Appends code_point as UTF-8. REQUIRES: code_point <= 0x10FFFF.
-void AppendUtf8(char32_t code_point, std::string* out);
 
 // The case folding used to compare names: upper-case letters of ASCII and of
 // Windows-1252 (Latin-1, and the pairs S/s, Z/z, OE/oe and Y with diaeresis

@@ -18,14 +18,12 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool IsDrivePath(std::string_view path) {
-  return path.size() >= 2 && IsLetter(path[0]) && path[1] == ':' &&
-         (path.size() == 2 || IsSeparator(path[2]));
+  return path.size() >= 2 && IsLetter(path[0]) && path[1] == ':' && (path.size() == 2 || IsSeparator(path[2]));
 }
 
 bool IsUncPath(std::string_view path) {
   // \\?\ and \\.\ name devices and namespaces, not shares.
-  return path.size() >= 3 && IsSeparator(path[0]) && IsSeparator(path[1]) &&
-         !IsSeparator(path[2]) &&
+  return path.size() >= 3 && IsSeparator(path[0]) && IsSeparator(path[1]) && !IsSeparator(path[2]) &&
          !((path[2] == '?' || path[2] == '.') && (path.size() == 3 || IsSeparator(path[3])));
 }
 
@@ -68,7 +66,7 @@ std::optional<std::string> FindEntry(const fs::path& folder, const std::string& 
 // The folder a dosdevices entry leads to: the link's target, a relative one
 // taken from the dosdevices folder.
 fs::path FollowDriveLink(const fs::path& dosdevices, const std::string& entry) {
-  const fs::path link = dosdevices / entry;
+  fs::path link = dosdevices / entry;
   std::error_code ec;
   if (!fs::is_symlink(fs::symlink_status(link, ec))) return link;
   fs::path target = fs::read_symlink(link, ec);
@@ -88,8 +86,7 @@ std::string WindowsPathToUnix(const fs::path& prefix, std::string_view windows_p
   bool lost = false;  // a name matched nothing; the rest is kept as written
 
   if (IsDrivePath(windows_path)) {
-    std::string drive{static_cast<char>(FoldCase(static_cast<unsigned char>(windows_path[0]))),
-                      ':'};
+    std::string drive{static_cast<char>(FoldCase(static_cast<unsigned char>(windows_path[0]))), ':'};
     std::optional<std::string> entry = FindEntry(dosdevices, drive);
     if (entry) {
       current = FollowDriveLink(dosdevices, *entry);

@@ -27,8 +27,7 @@ std::string NamedDisplay(const EnvironmentReader& getenv);
 // answers by ending the process) ends only the child. A child that has not
 // answered within timeout counts as not reached. argc and argv as given to
 // main.
-bool CanReachDisplay(int argc, char** argv,
-                     std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
+bool CanReachDisplay(int argc, char** argv, std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
 
 }  // namespace arrevance
 

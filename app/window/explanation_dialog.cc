@@ -27,19 +27,14 @@ const QColor kDifferingForeground(0, 0, 0);
 // The calculated column each recorded one is compared with.
 std::size_t CalculatedCounterpart(std::size_t recorded_column) {
   switch (recorded_column) {
-    case kRecordedPaidColumn:
-      return kPaidColumn;
-    case kRecordedExtraChargesPaidColumn:
-      return kExtraChargesPaidColumn;
-    default:
-      return kBalanceColumn;
+    case kRecordedPaidColumn: return kPaidColumn;
+    case kRecordedExtraChargesPaidColumn: return kExtraChargesPaidColumn;
+    default: return kBalanceColumn;
   }
 }
 
 QString Utf8(const std::string& text) { return QString::fromStdString(text); }
-QString Utf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
 
@@ -81,8 +76,9 @@ frmExplanation::frmExplanation(const ExplanationTable& table, QWidget* parent)
   QStringList note_lines;
   for (const std::string& note : table.notes) note_lines << Utf8(note);
   if (table.totals.marked) {
-    note_lines << QStringLiteral("Shaded: a figure of the row's own that differs; its tip says what the calculation "
-                                 "gives.");
+    note_lines << QStringLiteral(
+        "Shaded: a figure of the row's own that differs; its tip says what the calculation "
+        "gives.");
   }
   notes->setText(note_lines.join(QLatin1Char('\n')));
   notes->setVisible(!note_lines.isEmpty());
@@ -153,8 +149,7 @@ void frmExplanation::FillGrid(const ExplanationTable& table, QTableWidget& grid)
         QFont bold = item->font();
         bold.setBold(true);
         item->setFont(bold);
-        item->setToolTip(QStringLiteral("The calculation gives %1.")
-                             .arg(Utf8(row.cells[CalculatedCounterpart(c)])));
+        item->setToolTip(QStringLiteral("The calculation gives %1.").arg(Utf8(row.cells[CalculatedCounterpart(c)])));
       }
       grid.setItem(r, static_cast<int>(c), item);
     }

@@ -19,17 +19,17 @@
 #include <QShortcut>
 #include <QUrl>
 #include <algorithm>
-#include <optional>
 #include <cassert>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "analysis/check_summary.h"
+#include "app/top_level_error.h"
 #include "app/window/path_label.h"
 #include "app/window/report_actions.h"
 #include "app/window/screen_text.h"
-#include "app/window/top_level_error.h"
 #include "app/window/twips.h"
 
 // The icons' resource is in a static library: it is registered by hand.
@@ -47,14 +47,12 @@ constexpr TwipsRect kCmdExit{3120, 4080, 1455, 375};
 constexpr TwipsRect kText1{120, 840, 7215, 3015};
 
 // The gaps the design leaves, kept when a control has to grow.
-constexpr int kLabelGap = kLblDatabase.left - kLabel1.right();        // Label1 to lblDatabase
+constexpr int kLabelGap = kLblDatabase.left - kLabel1.right();         // Label1 to lblDatabase
 constexpr int kPathRightMargin = kClientWidth - kLblDatabase.right();  // lblDatabase to the edge
 constexpr int kTextGap = kText1.top - kLblDatabase.bottom();           // lblDatabase to Text1
 constexpr int kTextRightMargin = kClientWidth - kText1.right();        // Text1 to the edge
 constexpr int kButtonGap = kCmdExit.top - kText1.bottom();             // Text1 to cmdExit
 constexpr int kBottomMargin = kClientHeight - kCmdExit.bottom();       // cmdExit to the edge
-
-constexpr const char* kUnableToStart = "Unable to start ostrelle database.";
 
 QString AskForDatabase(QWidget* parent, const QString& folder) {
   return QFileDialog::getOpenFileName(parent, QStringLiteral("Open database"), folder,
@@ -151,10 +149,10 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
 
   // Exit, then the report, then the row of buttons from Exit's right round
   // to its left.
-  QPushButton* copy = report_actions_->copyButton();
-  QPushButton* save = report_actions_->saveButton();
-  QPushButton* notes = report_actions_->notesButton();
-  QPushButton* save_pdf = report_actions_->savePdfButton();
+  QPushButton* copy = report_actions_->copy_button();
+  QPushButton* save = report_actions_->save_button();
+  QPushButton* notes = report_actions_->notes_button();
+  QPushButton* save_pdf = report_actions_->save_pdf_button();
   setTabOrder(cmd_exit_, text1_);
   setTabOrder(text1_, notes);
   setTabOrder(notes, save);
@@ -203,7 +201,7 @@ void frmMain::Run() {
   if (ended_) return;
   const std::string path = lbl_database_->text().toStdString();
   if (!steps_->StartDatabase(path)) {
-    steps_->messages().ShowMessage(kUnableToStart);
+    steps_->messages().ShowMessage(kUnableToStartMessage);
     steps_->messages().ShowMessage(steps_->StartFailureAdvice(false));
     End(kExitNotChecked);
     return;
@@ -244,7 +242,7 @@ void frmMain::OpenDatabase(const QString& path) {
     ShowSummary(std::nullopt);
     SetStatus(QString());
     if (!steps_->StartDatabase(path.toStdString())) {
-      steps_->messages().ShowMessage(kUnableToStart);
+      steps_->messages().ShowMessage(kUnableToStartMessage);
       steps_->messages().ShowMessage(steps_->StartFailureAdvice(true));
       SetStatus(QStringLiteral("Not checked: the database could not be started."));
       return;
@@ -295,8 +293,7 @@ void frmMain::Guarded(Handler handler) {
   try {
     handler();
   } catch (...) {
-    const ProgramError failure = CurrentFailure();
-    steps_->messages().ShowMessage(ProgramErrorMessage(failure));
+    ShowCurrentFailure(steps_->messages());
     End(kExitUnhandledError);
   }
 }
@@ -349,15 +346,13 @@ frmMain::Places frmMain::PlacesFor(QSize size) const {
   places.cmd_exit = QRect(button_centre - button_width / 2, status_top - Py(kBottomMargin) - button_height,
                           button_width, button_height);
 
-  const int text_top =
-      std::max(Py(kText1.top), places.lbl_database.y() + places.lbl_database.height() + Py(kTextGap));
+  const int text_top = std::max(Py(kText1.top), places.lbl_database.y() + places.lbl_database.height() + Py(kTextGap));
   const int text_left = Px(kText1.left);
   const int text_width = std::max(1, size.width() - Px(kTextRightMargin) - text_left);
   // The summary line above the buttons' row, as far from it as Text1 is in
   // the design, and as far from Text1 as the status line is from the row;
   // as many lines high as its text needs at Text1's width.
-  const int summary_height =
-      std::max(lbl_summary_->fontMetrics().height(), lbl_summary_->heightForWidth(text_width));
+  const int summary_height = std::max(lbl_summary_->fontMetrics().height(), lbl_summary_->heightForWidth(text_width));
   const int summary_top = places.cmd_exit.y() - Py(kButtonGap) - summary_height;
   places.lbl_summary = QRect(text_left, summary_top, text_width, summary_height);
   places.text1 = QRect(text_left, text_top, text_width, std::max(1, summary_top - Py(kBottomMargin) - text_top));
@@ -370,14 +365,12 @@ QSize frmMain::minimumSizeHint() const {
   // Label1, and high enough for Text1 to keep its designed height.
   const QSize design(Px(kClientWidth), Py(kClientHeight));
   const Places at_design = PlacesFor(design);
-  int width =
-      std::max(design.width(), at_design.lbl_database.x() + Px(kLblDatabase.width) + Px(kPathRightMargin));
+  int width = std::max(design.width(), at_design.lbl_database.x() + Px(kLblDatabase.width) + Px(kPathRightMargin));
   Places places = PlacesFor(QSize(width, design.height()));
   // Room on the bottom row for Open and Copy left of Exit, Notes, Save as
   // CSV and Save as PDF right of it.
   const QSize button = ButtonSize(places.cmd_exit.size());
-  const int left_room =
-      places.text1.x() + 2 * (button.width() + Px(kText1.left)) + places.cmd_exit.width() / 2;
+  const int left_room = places.text1.x() + 2 * (button.width() + Px(kText1.left)) + places.cmd_exit.width() / 2;
   const int right_room =
       Px(kTextRightMargin) + 3 * (button.width() + Px(kText1.left)) + (places.cmd_exit.width() + 1) / 2;
   const int centre_twips = 2 * kCmdExit.left + kCmdExit.width;  // the centre's share: this / (2 * kClientWidth)
@@ -387,10 +380,10 @@ QSize frmMain::minimumSizeHint() const {
     width = wide_enough;
     places = PlacesFor(QSize(width, design.height()));
   }
-  const int height = std::max(
-      design.height(), places.text1.y() + Py(kText1.height) + Py(kBottomMargin) + places.lbl_summary.height() +
-                           Py(kButtonGap) + places.cmd_exit.height() + Py(kBottomMargin) +
-                           places.lbl_status.height() + Py(kBottomMargin));
+  const int height =
+      std::max(design.height(), places.text1.y() + Py(kText1.height) + Py(kBottomMargin) + places.lbl_summary.height() +
+                                    Py(kButtonGap) + places.cmd_exit.height() + Py(kBottomMargin) +
+                                    places.lbl_status.height() + Py(kBottomMargin));
   return QSize(width, height);
 }
 
@@ -422,8 +415,7 @@ void frmMain::ArrangeControls() {
   // the check runs.
   const int bar_height = prg_progress_->sizeHint().height();
   const int bar_margin = Px(kText1.left);
-  prg_progress_->setGeometry(places.text1.x() + bar_margin,
-                             places.text1.y() + (places.text1.height() - bar_height) / 2,
+  prg_progress_->setGeometry(places.text1.x() + bar_margin, places.text1.y() + (places.text1.height() - bar_height) / 2,
                              std::max(1, places.text1.width() - 2 * bar_margin), bar_height);
 }
 

@@ -89,12 +89,12 @@ class frmMain : public QWidget {
   ~frmMain() override;
 
   // The load handler: lblDatabase = the chosen database path. Call once,
-  // before the window is first shown; if it ends the program (hasEnded()),
+  // before the window is first shown; if it ends the program (has_ended()),
   // do not show the window.
   void Load();
 
-  bool hasEnded() const { return ended_; }
-  int exitStatus() const { return exit_status_; }
+  bool has_ended() const { return ended_; }
+  int exit_status() const { return exit_status_; }
 
   // The window's public texts, RentGroup and PECGroups.
   AnalysisContext& context() { return context_; }

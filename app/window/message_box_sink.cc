@@ -10,8 +10,8 @@ namespace arrevance {
 MessageBoxSink::MessageBoxSink(Answerer answerer) : answerer_(std::move(answerer)) {}
 
 void MessageBoxSink::ShowMessage(const std::string& text) {
-  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kApplicationTitle), ScreenText(text),
-                  QMessageBox::Ok, parent_.data());
+  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kApplicationTitle), ScreenText(text), QMessageBox::Ok,
+                  parent_.data());
   box.setWindowModality(Qt::ApplicationModal);
   box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(QMessageBox::Ok);

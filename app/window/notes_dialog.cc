@@ -19,8 +19,8 @@ frmNotes::frmNotes(const DataNotes& notes, QWidget* parent) : QDialog(parent), t
   setObjectName(QStringLiteral("frmNotes"));
   setWindowTitle(QStringLiteral("%1 - notes on the data").arg(QString::fromUtf8(kApplicationTitle)));
 
-  auto* heading = new QLabel(QString::fromUtf8(kNotesHeading.data(), static_cast<qsizetype>(kNotesHeading.size())),
-                             this);
+  auto* heading =
+      new QLabel(QString::fromUtf8(kNotesHeading.data(), static_cast<qsizetype>(kNotesHeading.size())), this);
   heading->setObjectName(QStringLiteral("lblNotesHeading"));
   heading->setTextFormat(Qt::PlainText);
 

@@ -60,7 +60,7 @@ QSize PathLabel::minimumSizeHint() const {
   return QSize(width, heightForWidth(width));
 }
 
-int PathLabel::lineCount() const {
+int PathLabel::line_count() const {
   QTextLayout layout;
   LayOut(layout, TextWidth(width()));
   return layout.lineCount();

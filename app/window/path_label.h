@@ -22,7 +22,7 @@ class PathLabel : public QLabel {
   QSize minimumSizeHint() const override;
 
   // The number of lines the text takes at the label's present width.
-  int lineCount() const;
+  int line_count() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -5,7 +5,7 @@
 
 #include "analysis/variance_check.h"
 #include "app/headless.h"
-#include "analysis/money.h"
+#include "base/money.h"
 #include "settings/database_location.h"
 
 namespace arrevance {
@@ -39,7 +39,7 @@ bool ProgramSteps::StartDatabase(const std::string& path) {
 std::string ProgramSteps::CheckVariances(AnalysisContext& context, ProgressObserver& progress) {
   assert(database_.IsOpen());
   VarianceCheckResult result = RunVarianceCheck(database_, context, &progress);
-  completed_ = result.completed;
+  completed_ = result.completed();
   summary_ = SummariseCheck(result);
   checks_ = std::move(result.checks);
   return result.report;

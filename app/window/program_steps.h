@@ -13,8 +13,8 @@
 
 #include "app/window/message_box_sink.h"
 #include "app/window/run_steps.h"
+#include "base/clock.h"
 #include "data/database.h"
-#include "errors/clock.h"
 #include "errors/error_report.h"
 #include "settings/settings_store.h"
 

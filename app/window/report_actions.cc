@@ -20,7 +20,6 @@
 #include <string>
 #include <utility>
 
-#include "analysis/money.h"
 #include "app/explanation_table.h"
 #include "app/notes_text.h"
 #include "app/report_csv.h"
@@ -28,7 +27,8 @@
 #include "app/saved_file.h"
 #include "app/window/explanation_dialog.h"
 #include "app/window/notes_dialog.h"
-#include "errors/program_error.h"
+#include "base/money.h"
+#include "base/program_error.h"
 
 namespace arrevance {
 namespace {
@@ -76,8 +76,8 @@ bool IsTheDatabase(const QString& path, const QString& database_path) {
 
 }  // namespace
 
-ReportActions::ReportActions(QWidget& window, QPlainTextEdit& text1, RunSteps& steps,
-                             const AnalysisContext& context, Guard guard, StatusLine status)
+ReportActions::ReportActions(QWidget& window, QPlainTextEdit& text1, RunSteps& steps, const AnalysisContext& context,
+                             Guard guard, StatusLine status)
     : QObject(&window),
       window_(window),
       text1_(text1),
@@ -258,9 +258,8 @@ void ReportActions::CopyReport() {
 
 QString ReportActions::SuggestedPath(const QString& database_path, QDate today, const QString& suffix) {
   const QFileInfo database(database_path);
-  const QString base = database_path.isEmpty() || database.completeBaseName().isEmpty()
-                           ? QStringLiteral("property")
-                           : database.completeBaseName();
+  const QString base = database_path.isEmpty() || database.completeBaseName().isEmpty() ? QStringLiteral("property")
+                                                                                        : database.completeBaseName();
   const QString name = base + QStringLiteral("-variances-") + today.toString(Qt::ISODate) + QLatin1Char('.') + suffix;
   QString folder = database_path.isEmpty() ? QString() : database.absolutePath();
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
@@ -316,8 +315,7 @@ void ReportActions::SaveReportAsPdf() {
   report.notes = NoteLines(notes_);
   report.decimal_separator = LocaleDecimalSeparator();
   if (const std::optional<std::string> failure = WriteReportPdf(report, path->toStdString(), SystemPaperSize())) {
-    steps_.messages().ShowMessage("The report could not be saved to\r\n" + path->toStdString() + "\r\n" +
-                                  *failure);
+    steps_.messages().ShowMessage("The report could not be saved to\r\n" + path->toStdString() + "\r\n" + *failure);
     return;
   }
   status_(QStringLiteral("Saved %1 to %2").arg(Variances(variances_.size()), QDir::toNativeSeparators(*path)));

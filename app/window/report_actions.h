@@ -82,8 +82,8 @@ class ReportActions : public QObject {
 
   // The buttons are made as children of window. steps, context and text1
   // must outlive this.
-  ReportActions(QWidget& window, QPlainTextEdit& text1, RunSteps& steps, const AnalysisContext& context,
-                Guard guard, StatusLine status);
+  ReportActions(QWidget& window, QPlainTextEdit& text1, RunSteps& steps, const AnalysisContext& context, Guard guard,
+                StatusLine status);
 
   // After a check: the variances the report in Text1 lists, line by line,
   // the database file they came from and whether the check was completed.
@@ -102,10 +102,10 @@ class ReportActions : public QObject {
   // The buttons' size: as exit_size, or larger where their text needs it.
   QSize ButtonSize(QSize exit_size) const;
 
-  QPushButton* copyButton() const { return cmd_copy_; }
-  QPushButton* saveButton() const { return cmd_save_csv_; }
-  QPushButton* savePdfButton() const { return cmd_save_pdf_; }
-  QPushButton* notesButton() const { return cmd_notes_; }
+  QPushButton* copy_button() const { return cmd_copy_; }
+  QPushButton* save_button() const { return cmd_save_csv_; }
+  QPushButton* save_pdf_button() const { return cmd_save_pdf_; }
+  QPushButton* notes_button() const { return cmd_notes_; }
 
   void SetDialogRunnerForTesting(DialogRunner runner) { run_dialog_ = std::move(runner); }
   // For both saves.

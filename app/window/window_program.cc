@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "app/window/main_window.h"
-#include "errors/clock.h"
-#include "errors/error_report.h"
+#include "base/clock.h"
+#include "base/program_folder.h"
 #include "settings/settings_file.h"
 
 namespace arrevance {
@@ -18,7 +18,7 @@ int RunWindow(ProgramSetting setting) {
   frmMain window(std::move(steps));
 
   window.Load();
-  if (window.hasEnded()) return window.exitStatus();
+  if (window.has_ended()) return window.exit_status();
   // The window alone says when the program ends, and with what status.
   QEventLoop loop;
   QObject::connect(&window, &frmMain::ended, &loop, [&loop](int status) { loop.exit(status); });

@@ -28,12 +28,9 @@ std::string CsvField(const Value& value) {
   if (value.IsNull()) return {};
   switch (value.type()) {
     case ValueType::kText:
-    case ValueType::kMemo:
-      return CsvQuoted(value.AsText());
-    case ValueType::kCurrency:
-      return value.AsCurrency().ToText('.');
-    case ValueType::kDecimal:
-      return value.AsDecimal().ToText('.');
+    case ValueType::kMemo: return CsvQuoted(value.AsText());
+    case ValueType::kCurrency: return value.AsCurrency().ToText('.');
+    case ValueType::kDecimal: return value.AsDecimal().ToText('.');
     case ValueType::kBoolean:
     case ValueType::kByte:
     case ValueType::kInteger:
@@ -43,10 +40,8 @@ std::string CsvField(const Value& value) {
     case ValueType::kDateTimeExtended:
       // Whole numbers and dates read as text the one way, in CSV as anywhere.
       return ValueText(value);
-    case ValueType::kSingle:
-      return Shortest(static_cast<float>(value.AsDouble()));
-    case ValueType::kDouble:
-      return Shortest(value.AsDouble());
+    case ValueType::kSingle: return Shortest(static_cast<float>(value.AsDouble()));
+    case ValueType::kDouble: return Shortest(value.AsDouble());
     case ValueType::kBinary: {
       static constexpr char kDigits[] = "0123456789abcdef";
       std::string out = "0x";
@@ -58,8 +53,7 @@ std::string CsvField(const Value& value) {
       }
       return out;
     }
-    case ValueType::kUndecodable:
-      break;  // only ever Null
+    case ValueType::kUndecodable: break;  // only ever Null
   }
   return {};
 }

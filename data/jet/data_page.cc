@@ -18,8 +18,7 @@ unsigned RowCount(const unsigned char* page, const JetFormat& format) {
   return count;
 }
 
-std::optional<RowPlace> FindRowPlace(const unsigned char* page, const JetFormat& format,
-                                     unsigned row) {
+std::optional<RowPlace> FindRowPlace(const unsigned char* page, const JetFormat& format, unsigned row) {
   const unsigned count = RowCount(page, format);
   if (row >= count) return std::nullopt;
   const unsigned table_end = format.data_row_count + 2 + 2 * count;
@@ -29,16 +28,14 @@ std::optional<RowPlace> FindRowPlace(const unsigned char* page, const JetFormat&
   place.moved = (offset & kMovedRow) != 0;
   if (place.deleted) return place;
   const unsigned start = offset & kOffsetMask;
-  const std::size_t end =
-      row == 0 ? format.page_size : (Get16(page + format.data_row_count + 2 * row) & kOffsetMask);
+  const std::size_t end = row == 0 ? format.page_size : (Get16(page + format.data_row_count + 2 * row) & kOffsetMask);
   if (start < table_end || end > format.page_size || start >= end) return std::nullopt;
   place.start = start;
   place.size = static_cast<unsigned>(end - start);
   return place;
 }
 
-RowPlace ReadPointedRow(const PageFile& file, std::uint32_t pointer,
-                        std::vector<unsigned char>& buffer) {
+RowPlace ReadPointedRow(const PageFile& file, std::uint32_t pointer, std::vector<unsigned char>& buffer) {
   const std::uint32_t page = pointer >> 8;
   if (page == 0) file.Damaged();
   file.Read(page, buffer);
@@ -47,8 +44,7 @@ RowPlace ReadPointedRow(const PageFile& file, std::uint32_t pointer,
   return *place;
 }
 
-void FollowMovedRow(const PageFile& file, std::uint32_t owner, std::vector<unsigned char>& buffer,
-                    RowPlace& row) {
+void FollowMovedRow(const PageFile& file, std::uint32_t owner, std::vector<unsigned char>& buffer, RowPlace& row) {
   for (int hop = 0;; ++hop) {
     if (hop == kMaxRowHops || row.size < 4) file.Damaged();
     const std::uint32_t pointer = Get32(buffer.data() + row.start);
@@ -63,8 +59,7 @@ void FollowMovedRow(const PageFile& file, std::uint32_t owner, std::vector<unsig
     const unsigned offset = Get16(buffer.data() + file.format().data_row_count + 2 + 2 * index);
     const unsigned start = offset & kOffsetMask;
     const std::size_t end =
-        index == 0 ? file.page_size()
-                   : (Get16(buffer.data() + file.format().data_row_count + 2 * index) & kOffsetMask);
+        index == 0 ? file.page_size() : (Get16(buffer.data() + file.format().data_row_count + 2 * index) & kOffsetMask);
     if (end > file.page_size() || start >= end) file.Damaged();
     row.start = start;
     row.size = static_cast<unsigned>(end - start);

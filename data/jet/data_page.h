@@ -32,14 +32,12 @@ unsigned RowCount(const unsigned char* page, const JetFormat& format);
 // Where row lies on page. nullopt when row is past the row count or its
 // offsets are impossible (outside the page, over the row table, or ending
 // before they start); a deleted row's place is not checked.
-std::optional<RowPlace> FindRowPlace(const unsigned char* page, const JetFormat& format,
-                                     unsigned row);
+std::optional<RowPlace> FindRowPlace(const unsigned char* page, const JetFormat& format, unsigned row);
 
 // The bytes of the row a row pointer (page << 8 | row) names, read into
 // buffer: the row is buffer[place.start, place.start + place.size). Throws
 // EngineFailure 3049 unless the page lies in the file and the row is there.
-RowPlace ReadPointedRow(const PageFile& file, std::uint32_t pointer,
-                        std::vector<unsigned char>& buffer);
+RowPlace ReadPointedRow(const PageFile& file, std::uint32_t pointer, std::vector<unsigned char>& buffer);
 
 // Follows the pointer of a moved row whose place is row in buffer, hop by
 // hop (a row may move more than once), to the row's present place on a data
@@ -47,8 +45,7 @@ RowPlace ReadPointedRow(const PageFile& file, std::uint32_t pointer,
 // page and row its place. Throws EngineFailure 3049 when a pointer leads
 // outside the file, to another table's page or to a missing row, or the
 // chain is longer than a few hops (a loop).
-void FollowMovedRow(const PageFile& file, std::uint32_t owner, std::vector<unsigned char>& buffer,
-                    RowPlace& row);
+void FollowMovedRow(const PageFile& file, std::uint32_t owner, std::vector<unsigned char>& buffer, RowPlace& row);
 
 }  // namespace arrevance::jet
 

@@ -42,12 +42,10 @@ std::optional<std::string> ExtendedDateText(const unsigned char* bytes, std::siz
   const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
   const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
   char text[96];
-  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02llu:%02llu:%02llu.%07llu",
-                static_cast<long long>(year), static_cast<long long>(month),
-                static_cast<long long>(day), static_cast<unsigned long long>(*seconds / 3600),
-                static_cast<unsigned long long>(*seconds / 60 % 60),
-                static_cast<unsigned long long>(*seconds % 60),
-                static_cast<unsigned long long>(*fraction));
+  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02llu:%02llu:%02llu.%07llu", static_cast<long long>(year),
+                static_cast<long long>(month), static_cast<long long>(day),
+                static_cast<unsigned long long>(*seconds / 3600), static_cast<unsigned long long>(*seconds / 60 % 60),
+                static_cast<unsigned long long>(*seconds % 60), static_cast<unsigned long long>(*fraction));
   return std::string(text);
 }
 

@@ -23,9 +23,7 @@ constexpr std::size_t kPasswordBytesJet4 = 40;
 constexpr std::size_t kCreationDate = 0x72;
 constexpr std::size_t kHeaderBytes = kMaskedStart + kMaskedBytesJet4;
 
-[[noreturn]] void Fail(EngineErrorCode code, const std::string& path) {
-  throw EngineFailure(code, {path});
-}
+[[noreturn]] void Fail(EngineErrorCode code, const std::string& path) { throw EngineFailure(code, {path}); }
 
 // Whether the unmasked header holds a database password. Jet 3 keeps it
 // as it is; Jet 4 and ACE XOR it with the creation date's whole days.
@@ -61,8 +59,8 @@ FileHeader ReadFileHeader(const platform::ReadOnlyFile& file, const std::string&
   const bool ace = std::memcmp(header + 4, "Standard ACE DB", 16) == 0;
   const unsigned version = header[kVersion];
   // A Jet text goes with the Jet versions, an ACE text with the later ones.
-  const bool known = (jet && version <= 1) ||
-                     (ace && version >= 2 && version <= static_cast<unsigned>(JetVersion::kAce17));
+  const bool known =
+      (jet && version <= 1) || (ace && version >= 2 && version <= static_cast<unsigned>(JetVersion::kAce17));
   if (!whole || header[0] != 0 || header[1] != 1 || !known) {
     Fail(EngineErrorCode::kUnrecognizedFormat, path);
   }
@@ -77,8 +75,7 @@ FileHeader ReadFileHeader(const platform::ReadOnlyFile& file, const std::string&
   if (file_size % page_size != 0) Fail(EngineErrorCode::kDamagedFile, path);
   result.page_count = file_size / page_size;
 
-  ApplyRc4(kHeaderKey, std::span<unsigned char>(header + kMaskedStart,
-                                                jet3 ? kMaskedBytesJet3 : kMaskedBytesJet4));
+  ApplyRc4(kHeaderKey, std::span<unsigned char>(header + kMaskedStart, jet3 ? kMaskedBytesJet3 : kMaskedBytesJet4));
   result.code_page = Get16(header + kCodePage);
   result.page_key = Get32(header + kDatabaseKey);
   // Without the password the engine refuses the file; an .accdb with a

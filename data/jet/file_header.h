@@ -18,20 +18,20 @@ namespace arrevance::jet {
 
 // The version byte at 0x14.
 enum class JetVersion : std::uint8_t {
-  kJet3 = 0,    // Access 97
-  kJet4 = 1,    // Access 2000-2003
-  kAce12 = 2,   // Access 2007
-  kAce14 = 3,   // Access 2010
-  kAce15 = 4,   // Access 2013
-  kAce16 = 5,   // Access 2016
-  kAce17 = 6,   // Access 2019 and later
+  kJet3 = 0,   // Access 97
+  kJet4 = 1,   // Access 2000-2003
+  kAce12 = 2,  // Access 2007
+  kAce14 = 3,  // Access 2010
+  kAce15 = 4,  // Access 2013
+  kAce16 = 5,  // Access 2016
+  kAce17 = 6,  // Access 2019 and later
 };
 
 struct FileHeader {
   JetVersion version = JetVersion::kJet4;
   const JetFormat* format = nullptr;
   std::uint64_t page_count = 0;
-  int code_page = 0;          // of Jet 3 texts
+  int code_page = 0;           // of Jet 3 texts
   std::uint32_t page_key = 0;  // non-zero: the pages after the first are encoded
 };
 

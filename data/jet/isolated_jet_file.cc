@@ -18,9 +18,8 @@ using Stamp = platform::FileState;
 // The errors a reader may end with; any other number is a broken stream.
 bool IsReaderError(int number) {
   for (const EngineErrorCode code :
-       {EngineErrorCode::kFileNotFound, EngineErrorCode::kInvalidPath,
-        EngineErrorCode::kCannotOpenFile, EngineErrorCode::kUnrecognizedFormat,
-        EngineErrorCode::kDamagedFile, EngineErrorCode::kUndecodableField,
+       {EngineErrorCode::kFileNotFound, EngineErrorCode::kInvalidPath, EngineErrorCode::kCannotOpenFile,
+        EngineErrorCode::kUnrecognizedFormat, EngineErrorCode::kDamagedFile, EngineErrorCode::kUndecodableField,
         EngineErrorCode::kNotValidPassword, EngineErrorCode::kOutOfMemory}) {
     if (EngineErrorNumber(code) == number) return true;
   }
@@ -30,8 +29,8 @@ bool IsReaderError(int number) {
 // One read: a reader run through to its end message.
 class Reading {
  public:
-  Reading(const std::string& path, const platform::ReadOnlyFile& file,
-          const IsolationOptions& options, IsolationRecord& record)
+  Reading(const std::string& path, const platform::ReadOnlyFile& file, const IsolationOptions& options,
+          IsolationRecord& record)
       : path_(path), file_(file), options_(options), record_(record) {}
 
   Stamp TakeStamp() const {
@@ -46,9 +45,7 @@ class Reading {
     throw EngineFailure(EngineErrorCode::kDamagedFile, {path_});
   }
 
-  [[noreturn]] void Changing() const {
-    throw EngineFailure(EngineErrorCode::kDatabaseChanging, {path_});
-  }
+  [[noreturn]] void Changing() const { throw EngineFailure(EngineErrorCode::kDatabaseChanging, {path_}); }
 
   // How a run failed to give its answer, once the reader has ended; does
   // nothing for a run that ended with its error or end message.
@@ -76,9 +73,7 @@ class Reading {
     throw EngineFailure(error);
   }
 
-  std::filesystem::path Program() const {
-    return options_.program.empty() ? DefaultReaderProgram() : options_.program;
-  }
+  std::filesystem::path Program() const { return options_.program.empty() ? DefaultReaderProgram() : options_.program; }
 
   // Runs attempt(reader, before) until it answers true (done) or the file
   // has changed during too many tries. attempt answers false when the file
@@ -135,8 +130,7 @@ class IsolatedJetFile final : public JetFile {
   std::vector<std::optional<Stamp>> table_stamps_;
 };
 
-void IsolatedJetFile::ReadRows(std::size_t table, std::span<const std::size_t> columns,
-                               RowSink& sink) {
+void IsolatedJetFile::ReadRows(std::size_t table, std::span<const std::size_t> columns, RowSink& sink) {
   const TableInfo& info = tables()[table];
   Reading reading(path(), file_, options_, *record_);
   if (table_stamps_[table] && !(*table_stamps_[table] == reading.TakeStamp())) {
@@ -198,8 +192,7 @@ void IsolatedJetFile::ReadRows(std::size_t table, std::span<const std::size_t> c
               ended = true;
               break;
             }
-            case stream::Kind::kCatalog:
-              reading.Damaged(ReaderFault::kBrokenStream);
+            case stream::Kind::kCatalog: reading.Damaged(ReaderFault::kBrokenStream);
           }
         }
         // A file that changed explains any failure: try again.
@@ -254,8 +247,7 @@ std::unique_ptr<JetFile> OpenIsolated(const std::string& path, const IsolationOp
           return true;
         },
         [] { return true; });
-    return std::make_unique<IsolatedJetFile>(path, std::move(tables), std::move(file), options,
-                                             record);
+    return std::make_unique<IsolatedJetFile>(path, std::move(tables), std::move(file), options, record);
   }
 }
 

@@ -53,8 +53,7 @@ struct IsolationRecord {
 // (crash, limit, broken stream), 3197 when the file keeps changing, 3000
 // when the reader program cannot be started, 3035 when no process can be.
 // record, when given, must outlive the file.
-std::unique_ptr<JetFile> OpenIsolated(const std::string& path,
-                                      const IsolationOptions& options = {},
+std::unique_ptr<JetFile> OpenIsolated(const std::string& path, const IsolationOptions& options = {},
                                       IsolationRecord* record = nullptr);
 
 }  // namespace arrevance::jet

@@ -6,19 +6,21 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <type_traits>
 
 #include "data/engine_error.h"
 #include "data/jet/data_page.h"
 #include "data/jet/decimal_text.h"
 #include "data/jet/extended_date.h"
 #include "data/jet/file_header.h"
+#include "data/jet/fixed_value.h"
 #include "data/jet/long_value.h"
 #include "data/jet/page_file.h"
 #include "data/jet/row_cracker.h"
@@ -80,16 +82,15 @@ struct TableEntry {
 // several threads when the sink can take rows that way.
 class TableReader {
  public:
-  TableReader(std::unique_ptr<PageFile> file, int code_page)
-      : file_(std::move(file)), code_page_(code_page) {}
+  TableReader(std::unique_ptr<PageFile> file, int code_page) : file_(std::move(file)), code_page_(code_page) {}
   TableReader(const TableReader&) = delete;
   TableReader& operator=(const TableReader&) = delete;
 
   const PageFile& file() const { return *file_; }
 
   // Throws EngineFailure 3049 naming the table when it is damaged.
-  void ReadRows(const TableDefinition& def, const std::string& name,
-                std::span<const std::size_t> columns, RowSink& sink);
+  void ReadRows(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
+                RowSink& sink);
 
   [[noreturn]] void DamagedTable(const std::string& name) const {
     throw EngineFailure(EngineErrorCode::kDamagedTable, {file_->path(), name});
@@ -106,8 +107,7 @@ class TableReader {
 
   // What one thread's decoding of rows keeps: its buffers and decoders.
   struct Decoding {
-    Decoding(const PageFile& file, int code_page, const TableDefinition& def,
-             std::span<const std::size_t> columns);
+    Decoding(const PageFile& file, int code_page, const TableDefinition& def, std::span<const std::size_t> columns);
     CodePageDecoder code_page;
     LongValueReader long_values;
     std::vector<Wanted> wanted;
@@ -121,8 +121,8 @@ class TableReader {
 
   [[noreturn]] void Damaged() const { file_->Damaged(); }
 
-  void DecodeField(Decoding& d, const unsigned char* page, const FieldSpan& span, Wanted& wanted,
-                   Field& field, std::string& text);
+  void DecodeField(Decoding& d, const unsigned char* page, const FieldSpan& span, Wanted& wanted, Field& field,
+                   std::string& text);
   void AppendText(Decoding& d, const unsigned char* data, std::size_t size, std::string& out) {
     if (file_->format().jet3) {
       d.code_page.Append(data, size, out);
@@ -133,20 +133,22 @@ class TableReader {
   // The rows of one listed page, each given to add (nothing for a page that
   // is not the table's data).
   template <typename Add>
-  void ReadPage(const TableDefinition& def, const std::string& name,
-                std::span<const std::size_t> columns, std::uint32_t page, Decoding& d, Add&& add);
-  void ReadInParallel(const TableDefinition& def, const std::string& name,
-                      std::span<const std::size_t> columns, std::span<const std::uint32_t> pages,
-                      RowSink& sink);
+  void ReadPage(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
+                std::uint32_t page, Decoding& d, Add&& add);
+  void ReadInParallel(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
+                      std::span<const std::uint32_t> pages, RowSink& sink);
 
   std::unique_ptr<PageFile> file_;
   int code_page_;
 };
 
-TableReader::Decoding::Decoding(const PageFile& file, int code_page_number,
-                                const TableDefinition& def, std::span<const std::size_t> columns)
-    : code_page(code_page_number), long_values(file), fields(columns.size()),
-      texts(columns.size()), spans(columns.size()) {
+TableReader::Decoding::Decoding(const PageFile& file, int code_page_number, const TableDefinition& def,
+                                std::span<const std::size_t> columns)
+    : code_page(code_page_number),
+      long_values(file),
+      fields(columns.size()),
+      texts(columns.size()),
+      spans(columns.size()) {
   wanted.reserve(columns.size());
   for (const std::size_t c : columns) {
     const ColumnDefinition& column = def.columns[c];
@@ -158,9 +160,7 @@ class OwnJetFile final : public JetFile {
  public:
   OwnJetFile(std::string path, std::vector<TableInfo> tables, std::unique_ptr<TableReader> reader,
              std::vector<TableEntry> entries)
-      : JetFile(std::move(path), std::move(tables)),
-        reader_(std::move(reader)),
-        entries_(std::move(entries)) {}
+      : JetFile(std::move(path), std::move(tables)), reader_(std::move(reader)), entries_(std::move(entries)) {}
 
   void ReadRows(std::size_t table, std::span<const std::size_t> columns, RowSink& sink) override {
     const TableEntry& entry = entries_[table];
@@ -173,8 +173,8 @@ class OwnJetFile final : public JetFile {
   std::vector<TableEntry> entries_;
 };
 
-void TableReader::DecodeField(Decoding& d, const unsigned char* page, const FieldSpan& span,
-                              Wanted& wanted, Field& field, std::string& text) {
+void TableReader::DecodeField(Decoding& d, const unsigned char* page, const FieldSpan& span, Wanted& wanted,
+                              Field& field, std::string& text) {
   field = Field{};
   if (wanted.kind == ColumnKind::kBoolean) {
     // A yes/no value is its null-mask bit.
@@ -187,8 +187,7 @@ void TableReader::DecodeField(Decoding& d, const unsigned char* page, const Fiel
   if (wanted.kind == ColumnKind::kUnsupported) return;  // present, but not decodable
   const std::size_t len = span.length;
   if (len == 0) {
-    if (wanted.kind != ColumnKind::kText && wanted.kind != ColumnKind::kMemo &&
-        wanted.kind != ColumnKind::kBinary) {
+    if (wanted.kind != ColumnKind::kText && wanted.kind != ColumnKind::kMemo && wanted.kind != ColumnKind::kBinary) {
       Damaged();
     }
     return;  // the empty text, no bytes
@@ -197,42 +196,21 @@ void TableReader::DecodeField(Decoding& d, const unsigned char* page, const Fiel
   auto need = [&](std::size_t width) {
     if (len < width) Damaged();
   };
+  if (const std::size_t width = FixedWidth(wanted.kind); width != 0) {
+    need(width);
+    VisitFixedKind(wanted.kind, [&](auto decode) {
+      if constexpr (std::is_same_v<decltype(decode(p)), double>) {
+        field.number = decode(p);
+      } else {
+        field.integer = decode(p);
+      }
+    });
+    return;
+  }
   switch (wanted.kind) {
-    case ColumnKind::kByte:
-      field.integer = p[0];
-      break;
-    case ColumnKind::kInteger:
-      need(2);
-      field.integer = static_cast<std::int16_t>(Get16(p));
-      break;
-    case ColumnKind::kLong:
-      need(4);
-      field.integer = static_cast<std::int32_t>(Get32(p));
-      break;
-    case ColumnKind::kCurrency:
-    case ColumnKind::kBigInt:
-      need(8);
-      field.integer = static_cast<std::int64_t>(Get64(p));
-      break;
-    case ColumnKind::kSingle: {
-      need(4);
-      const std::uint32_t bits = Get32(p);
-      float value = 0;
-      std::memcpy(&value, &bits, sizeof value);
-      field.number = static_cast<double>(value);
-      break;
-    }
-    case ColumnKind::kDouble:
-    case ColumnKind::kDateTime: {
-      need(8);
-      const std::uint64_t bits = Get64(p);
-      std::memcpy(&field.number, &bits, sizeof field.number);
-      break;
-    }
     case ColumnKind::kText:
       // Neighbouring rows often hold the same value: decode it once.
-      if (!wanted.last_valid || wanted.last_raw.size() != len ||
-          std::memcmp(wanted.last_raw.data(), p, len) != 0) {
+      if (!wanted.last_valid || wanted.last_raw.size() != len || std::memcmp(wanted.last_raw.data(), p, len) != 0) {
         text.clear();
         AppendText(d, p, len, text);
         wanted.last_raw.assign(reinterpret_cast<const char*>(p), len);
@@ -249,8 +227,7 @@ void TableReader::DecodeField(Decoding& d, const unsigned char* page, const Fiel
     case ColumnKind::kGuid: {
       need(16);
       char buffer[40];
-      std::snprintf(buffer, sizeof buffer,
-                    "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", Get32(p), Get16(p + 4),
+      std::snprintf(buffer, sizeof buffer, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", Get32(p), Get16(p + 4),
                     Get16(p + 6), p[8], p[9], p[10], p[11], p[12], p[13], p[14], p[15]);
       text.assign(buffer);
       field.text = text;
@@ -280,16 +257,22 @@ void TableReader::DecodeField(Decoding& d, const unsigned char* page, const Fiel
       field.text = text;
       break;
     }
+    case ColumnKind::kByte:
+    case ColumnKind::kInteger:
+    case ColumnKind::kLong:
+    case ColumnKind::kCurrency:
+    case ColumnKind::kBigInt:
+    case ColumnKind::kSingle:
+    case ColumnKind::kDouble:
+    case ColumnKind::kDateTime:  // decoded above
     case ColumnKind::kBoolean:
-    case ColumnKind::kUnsupported:
-      Damaged();
+    case ColumnKind::kUnsupported: Damaged();
   }
 }
 
 template <typename Add>
-void TableReader::ReadPage(const TableDefinition& def, const std::string& name,
-                           std::span<const std::size_t> columns, std::uint32_t page, Decoding& d,
-                           Add&& add) {
+void TableReader::ReadPage(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
+                           std::uint32_t page, Decoding& d, Add&& add) {
   const JetFormat& format = file_->format();
   file_->Read(page, d.page);
   // A listed page that is not this table's data is passed over.
@@ -305,8 +288,7 @@ void TableReader::ReadPage(const TableDefinition& def, const std::string& name,
       FollowMovedRow(*file_, def.page, d.moved_page, *place);
       row_page = d.moved_page.data();
     }
-    if (!CrackRow(row_page, format.page_size, place->start, place->size, def.layout, columns,
-                  d.spans)) {
+    if (!CrackRow(row_page, format.page_size, place->start, place->size, def.layout, columns, d.spans)) {
       DamagedTable(name);
     }
     for (std::size_t i = 0; i < d.wanted.size(); ++i) {
@@ -340,8 +322,8 @@ unsigned DecodingThreads() {
 // the serial read gives them. A run that fails gives its rows up to the
 // fault, then the read ends with the fault, as the serial read would.
 void TableReader::ReadInParallel(const TableDefinition& def, const std::string& name,
-                                 std::span<const std::size_t> columns,
-                                 std::span<const std::uint32_t> pages, RowSink& sink) {
+                                 std::span<const std::size_t> columns, std::span<const std::uint32_t> pages,
+                                 RowSink& sink) {
   const std::size_t runs = (pages.size() + kPagesPerRun - 1) / kPagesPerRun;
   const unsigned threads = DecodingThreads();
   // Runs decoded ahead of the one handed on: a bound on the memory held.
@@ -449,8 +431,8 @@ void TableReader::ReadInParallel(const TableDefinition& def, const std::string& 
 // come in the order of their places in the table: a moved row at its own
 // place, read from where it now is; deleted rows, and the new places of
 // moved rows, are passed over.
-void TableReader::ReadRows(const TableDefinition& def, const std::string& name,
-                           std::span<const std::size_t> columns, RowSink& sink) {
+void TableReader::ReadRows(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
+                           RowSink& sink) {
   std::vector<std::uint32_t> pages;
   try {
     pages = UsageMapPages(*file_, def.usage_map);
@@ -479,8 +461,7 @@ class CatalogSink final : public RowSink {
     if ((static_cast<std::uint64_t>(type.integer) & 0x7F) != kTableObject) return;
     const auto flag_bits = flags.null ? 0u : static_cast<std::uint32_t>(flags.integer);
     if ((flag_bits & kSystemObjectFlags) != 0) return;
-    tables.push_back({std::string(name.text),
-                      static_cast<std::uint32_t>(id.integer) & kDefinitionPageMask});
+    tables.push_back({std::string(name.text), static_cast<std::uint32_t>(id.integer) & kDefinitionPageMask});
   }
 
   struct Table {
@@ -504,8 +485,7 @@ std::vector<std::size_t> CatalogColumns(const TableDefinition& def, const std::s
     const char* name;
     std::uint8_t type;
   };
-  constexpr Expected kColumns[] = {
-      {"Id", kJetLong}, {"Name", kJetText}, {"Type", kJetInteger}, {"Flags", kJetLong}};
+  constexpr Expected kColumns[] = {{"Id", kJetLong}, {"Name", kJetText}, {"Type", kJetInteger}, {"Flags", kJetLong}};
   std::vector<std::size_t> found;
   for (const Expected& expected : kColumns) {
     std::size_t at = def.columns.size();
@@ -520,8 +500,7 @@ std::vector<std::size_t> CatalogColumns(const TableDefinition& def, const std::s
   return found;
 }
 
-TableInfo InfoOf(const std::string& name, const TableDefinition* def, bool jet3,
-                 std::uint64_t file_size) {
+TableInfo InfoOf(const std::string& name, const TableDefinition* def, bool jet3, std::uint64_t file_size) {
   TableInfo info;
   info.name = name;
   info.damaged = def == nullptr;
@@ -541,14 +520,10 @@ platform::ReadOnlyFile OpenReadOnly(const std::string& path) {
   platform::OpenError error = platform::OpenError::kNone;
   platform::ReadOnlyFile file = platform::ReadOnlyFile::Open(path, error);
   switch (error) {
-    case platform::OpenError::kNone:
-      return file;
-    case platform::OpenError::kNotFound:
-      throw EngineFailure(EngineErrorCode::kFileNotFound, {path});
-    case platform::OpenError::kDenied:
-      throw EngineFailure(EngineErrorCode::kCannotOpenFile, {path});
-    case platform::OpenError::kInvalid:
-      break;
+    case platform::OpenError::kNone: return file;
+    case platform::OpenError::kNotFound: throw EngineFailure(EngineErrorCode::kFileNotFound, {path});
+    case platform::OpenError::kDenied: throw EngineFailure(EngineErrorCode::kCannotOpenFile, {path});
+    case platform::OpenError::kInvalid: break;
   }
   throw EngineFailure(EngineErrorCode::kInvalidPath, {path});
 }
@@ -558,21 +533,18 @@ std::unique_ptr<JetFile> JetFile::Open(const std::string& path) {
   return OpenDescriptor(file, path);
 }
 
-std::unique_ptr<JetFile> JetFile::OpenDescriptor(const platform::ReadOnlyFile& file,
-                                                 const std::string& path) {
+std::unique_ptr<JetFile> JetFile::OpenDescriptor(const platform::ReadOnlyFile& file, const std::string& path) {
   const FileHeader header = ReadFileHeader(file, path);
   // The JetFile keeps a handle of its own for its reads.
   platform::ReadOnlyFile own = file.Duplicate();
   if (!own.valid()) throw EngineFailure(EngineErrorCode::kOutOfMemory);
-  auto pages = std::make_unique<PageFile>(std::move(own), path, *header.format, header.page_count,
-                                          header.page_key);
+  auto pages = std::make_unique<PageFile>(std::move(own), path, *header.format, header.page_count, header.page_key);
   const bool jet3 = header.format->jet3;
   const std::uint64_t file_size = header.page_count * header.format->page_size;
   CodePageDecoder names(header.code_page);
 
   auto reader = std::make_unique<TableReader>(std::move(pages), header.code_page);
-  const TableDefinition catalog =
-      ReadTableDefinition(reader->file(), kCatalogPage, names, kCatalogName);
+  const TableDefinition catalog = ReadTableDefinition(reader->file(), kCatalogPage, names, kCatalogName);
   const std::vector<std::size_t> catalog_columns = CatalogColumns(catalog, path);
   CatalogSink objects;
   reader->ReadRows(catalog, kCatalogName, catalog_columns, objects);
@@ -588,12 +560,10 @@ std::unique_ptr<JetFile> JetFile::OpenDescriptor(const platform::ReadOnlyFile& f
     } catch (const EngineFailure&) {
       entry.definition.reset();
     }
-    tables.push_back(InfoOf(entry.name, entry.definition ? &*entry.definition : nullptr, jet3,
-                            file_size));
+    tables.push_back(InfoOf(entry.name, entry.definition ? &*entry.definition : nullptr, jet3, file_size));
     entries.push_back(std::move(entry));
   }
-  return std::make_unique<OwnJetFile>(path, std::move(tables), std::move(reader),
-                                      std::move(entries));
+  return std::make_unique<OwnJetFile>(path, std::move(tables), std::move(reader), std::move(entries));
 }
 
 }  // namespace arrevance::jet

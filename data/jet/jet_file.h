@@ -26,22 +26,22 @@ namespace arrevance::jet {
 
 // How a column's fields come out of the reader.
 enum class ColumnKind : std::uint8_t {
-  kBoolean,   // integer -1 or 0, never Null
-  kByte,      // integer
-  kInteger,   // integer
-  kLong,      // integer
-  kCurrency,  // integer: ten-thousandths
-  kSingle,    // number
-  kDouble,    // number
-  kDateTime,  // number: OLE Automation date
-  kText,      // text, UTF-8
-  kMemo,      // text, UTF-8
-  kGuid,      // text "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
-  kBinary,    // text: the stored bytes as they are (Binary, OLE Object)
-  kDecimal,   // text: the exact value (decimal_text.h)
-  kBigInt,    // integer: ACE's Large Number, 64 bits
+  kBoolean,           // integer -1 or 0, never Null
+  kByte,              // integer
+  kInteger,           // integer
+  kLong,              // integer
+  kCurrency,          // integer: ten-thousandths
+  kSingle,            // number
+  kDouble,            // number
+  kDateTime,          // number: OLE Automation date
+  kText,              // text, UTF-8
+  kMemo,              // text, UTF-8
+  kGuid,              // text "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
+  kBinary,            // text: the stored bytes as they are (Binary, OLE Object)
+  kDecimal,           // text: the exact value (decimal_text.h)
+  kBigInt,            // integer: ACE's Large Number, 64 bits
   kDateTimeExtended,  // text "YYYY-MM-DD HH:MM:SS.fffffff" (ACE)
-  kUnsupported,  // any other type: only whether the field is Null
+  kUnsupported,       // any other type: only whether the field is Null
 };
 
 struct ColumnInfo {
@@ -76,7 +76,7 @@ struct Field {
 // distinct values and text_of_row each row's index among them.
 struct BatchColumn {
   ColumnKind kind = ColumnKind::kUnsupported;
-  const std::uint8_t* nulls = nullptr;  // per row, 1 for Null; null: no row is Null
+  const std::uint8_t* nulls = nullptr;     // per row, 1 for Null; null: no row is Null
   const std::int64_t* integers = nullptr;  // per row: Yes/No (-1, 0) to Large Number
   const double* numbers = nullptr;         // per row: Single, Double, Date/Time
   std::span<const std::string_view> texts;
@@ -134,8 +134,7 @@ class JetFile {
   static std::unique_ptr<JetFile> Open(const std::string& path);
   // The same for the file open as file (read-only), named path in messages.
   // file stays the caller's; the JetFile reads through a duplicate of its own.
-  static std::unique_ptr<JetFile> OpenDescriptor(const platform::ReadOnlyFile& file,
-                                                 const std::string& path);
+  static std::unique_ptr<JetFile> OpenDescriptor(const platform::ReadOnlyFile& file, const std::string& path);
 
   virtual ~JetFile() = default;
 
@@ -148,12 +147,10 @@ class JetFile {
   // value, only its null flag. Throws EngineFailure 3049 when a table or
   // field is damaged, or a page cannot be read.
   // REQUIRES: table < tables().size(), every column index in range.
-  virtual void ReadRows(std::size_t table, std::span<const std::size_t> columns,
-                        RowSink& sink) = 0;
+  virtual void ReadRows(std::size_t table, std::span<const std::size_t> columns, RowSink& sink) = 0;
 
  protected:
-  JetFile(std::string path, std::vector<TableInfo> tables)
-      : path_(std::move(path)), tables_(std::move(tables)) {}
+  JetFile(std::string path, std::vector<TableInfo> tables) : path_(std::move(path)), tables_(std::move(tables)) {}
 
  private:
   std::string path_;

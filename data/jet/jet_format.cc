@@ -3,12 +3,12 @@
 namespace arrevance::jet {
 
 const JetFormat& Jet4Format() {
-  static const JetFormat format;
-  return format;
+  static const JetFormat kFormat;
+  return kFormat;
 }
 
 const JetFormat& Jet3Format() {
-  static const JetFormat format = [] {
+  static const JetFormat kFormat = [] {
     JetFormat f;
     f.jet3 = true;
     f.page_size = 2048;
@@ -34,7 +34,7 @@ const JetFormat& Jet3Format() {
     f.col_size = 16;
     return f;
   }();
-  return format;
+  return kFormat;
 }
 
 }  // namespace arrevance::jet

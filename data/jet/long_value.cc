@@ -26,8 +26,7 @@ void LongValueReader::Read(const unsigned char* field, std::size_t size, std::st
   std::uint32_t pointer = Get32(field + 4);
   if ((word & kSingleRow) != 0) {
     const RowPlace place = ReadPointedRow(file_, pointer, page_);
-    out.assign(reinterpret_cast<const char*>(page_.data() + place.start),
-               std::min<std::size_t>(place.size, length));
+    out.assign(reinterpret_cast<const char*>(page_.data() + place.start), std::min<std::size_t>(place.size, length));
     return;
   }
   if ((word & ~kLengthMask) != 0) file_.Damaged();

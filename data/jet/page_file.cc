@@ -27,10 +27,9 @@ void FailPageRead(std::uint64_t nth, PageReadFault fault) {
   reads_before_fault.store(nth);
 }
 
-PageFile::PageFile(platform::ReadOnlyFile file, std::string path, const JetFormat& format,
-                   std::uint64_t page_count, std::uint32_t page_key)
-    : file_(std::move(file)), path_(std::move(path)), format_(format), page_count_(page_count),
-      page_key_(page_key) {}
+PageFile::PageFile(platform::ReadOnlyFile file, std::string path, const JetFormat& format, std::uint64_t page_count,
+                   std::uint32_t page_key)
+    : file_(std::move(file)), path_(std::move(path)), format_(format), page_count_(page_count), page_key_(page_key) {}
 
 void PageFile::Damaged() const { throw EngineFailure(EngineErrorCode::kDamagedFile, {path_}); }
 
@@ -54,8 +53,7 @@ void PageFile::Read(std::uint64_t page, std::vector<unsigned char>& out) const {
   if (page_key_ != 0 && page != 0) {
     const std::uint32_t key = page_key_ ^ static_cast<std::uint32_t>(page);
     const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8),
-                                   static_cast<std::uint8_t>(key >> 16),
-                                   static_cast<std::uint8_t>(key >> 24)};
+                                   static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 24)};
     ApplyRc4(bytes, out);
   }
 }

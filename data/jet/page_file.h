@@ -34,8 +34,8 @@ class PageFile {
  public:
   // Reads through file (open for reading), its own; page_key 0 means pages
   // are stored as they are.
-  PageFile(platform::ReadOnlyFile file, std::string path, const JetFormat& format,
-           std::uint64_t page_count, std::uint32_t page_key);
+  PageFile(platform::ReadOnlyFile file, std::string path, const JetFormat& format, std::uint64_t page_count,
+           std::uint32_t page_key);
   PageFile(const PageFile&) = delete;
   PageFile& operator=(const PageFile&) = delete;
 

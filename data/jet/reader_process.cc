@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "errors/error_report.h"
+#include "base/program_folder.h"
 #include "platform/system.h"
 
 namespace arrevance::jet {
@@ -33,20 +33,16 @@ const char* ReaderFaultName(ReaderFault fault) {
   return "unknown";
 }
 
-ReaderProcess::ReaderProcess(const std::filesystem::path& program,
-                             const std::vector<std::string>& arguments,
-                             const platform::ReadOnlyFile& file, std::uint64_t file_bytes,
-                             const ReaderLimits& limits)
+ReaderProcess::ReaderProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                             const platform::ReadOnlyFile& file, std::uint64_t file_bytes, const ReaderLimits& limits)
     : limits_(limits) {
   const double gib = static_cast<double>(file_bytes) / static_cast<double>(std::uint64_t{1} << 30);
   const auto run_time =
-      limits_.run_time + std::chrono::duration_cast<std::chrono::milliseconds>(
-                             limits_.run_time_per_gib * gib);
+      limits_.run_time + std::chrono::duration_cast<std::chrono::milliseconds>(limits_.run_time_per_gib * gib);
   const Clock::time_point now = Clock::now();
   deadline_ = now + run_time;
   last_heard_ = now;
-  max_output_ = limits_.output_allowance_bytes +
-                (file_bytes > (UINT64_MAX >> 4) ? UINT64_MAX >> 1 : file_bytes * 8);
+  max_output_ = limits_.output_allowance_bytes + (file_bytes > (UINT64_MAX >> 4) ? UINT64_MAX >> 1 : file_bytes * 8);
 
   const auto cpu_seconds =
       static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(run_time).count() + 1);
@@ -54,12 +50,10 @@ ReaderProcess::ReaderProcess(const std::filesystem::path& program,
                                            std::to_string(cpu_seconds)};
   child_arguments.insert(child_arguments.end(), arguments.begin(), arguments.end());
   platform::StartError error = platform::StartError::kNone;
-  child_ = platform::ChildProcess::Start(
-      program, file, child_arguments,
-      platform::ChildLimits{limits_.max_address_space_bytes, cpu_seconds}, error);
+  child_ = platform::ChildProcess::Start(program, file, child_arguments,
+                                         platform::ChildLimits{limits_.max_address_space_bytes, cpu_seconds}, error);
   if (!child_) {
-    fault_ = error == platform::StartError::kNoResources ? ReaderFault::kNoResources
-                                                         : ReaderFault::kCannotStart;
+    fault_ = error == platform::StartError::kNoResources ? ReaderFault::kNoResources : ReaderFault::kCannotStart;
     done_ = true;
     return;
   }

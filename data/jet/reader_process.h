@@ -65,8 +65,7 @@ class ReaderProcess {
   // file_bytes sizes the time and output limits. Never throws; a run that
   // could not start reports its fault from Next.
   ReaderProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                const platform::ReadOnlyFile& file, std::uint64_t file_bytes,
-                const ReaderLimits& limits);
+                const platform::ReadOnlyFile& file, std::uint64_t file_bytes, const ReaderLimits& limits);
   ~ReaderProcess();
   ReaderProcess(const ReaderProcess&) = delete;
   ReaderProcess& operator=(const ReaderProcess&) = delete;

@@ -2,12 +2,14 @@
 
 #include <cassert>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "data/jet/decimal_text.h"
+#include "data/jet/fixed_value.h"
 #include "platform/system.h"
 
 namespace arrevance::jet::stream {
@@ -130,9 +132,7 @@ class Cursor {
 // no row is free and a batch's row count is bounded by its size.
 std::size_t MaskBytes(std::size_t columns) { return columns / 8 + 1; }
 
-bool ValidKind(std::uint8_t kind) {
-  return kind <= static_cast<std::uint8_t>(ColumnKind::kUnsupported);
-}
+bool ValidKind(std::uint8_t kind) { return kind <= static_cast<std::uint8_t>(ColumnKind::kUnsupported); }
 
 bool IsTextKind(ColumnKind kind) {
   switch (kind) {
@@ -141,25 +141,8 @@ bool IsTextKind(ColumnKind kind) {
     case ColumnKind::kGuid:
     case ColumnKind::kBinary:
     case ColumnKind::kDecimal:
-    case ColumnKind::kDateTimeExtended:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// The bytes of a fixed-width value in a column batch; 0 for the others.
-std::size_t FixedWidth(ColumnKind kind) {
-  switch (kind) {
-    case ColumnKind::kByte: return 1;
-    case ColumnKind::kInteger: return 2;
-    case ColumnKind::kLong:
-    case ColumnKind::kSingle: return 4;
-    case ColumnKind::kCurrency:
-    case ColumnKind::kBigInt:
-    case ColumnKind::kDouble:
-    case ColumnKind::kDateTime: return 8;
-    default: return 0;
+    case ColumnKind::kDateTimeExtended: return true;
+    default: return false;
   }
 }
 
@@ -250,7 +233,8 @@ void Writer::WriteEnd(std::uint64_t rows) {
 }
 
 BatchEncoder::BatchEncoder(std::vector<ColumnKind> kinds)
-    : kinds_(std::move(kinds)), columns_(kinds_.size()),
+    : kinds_(std::move(kinds)),
+      columns_(kinds_.size()),
       max_rows_(static_cast<std::uint32_t>(kMaxBatchCells / (kinds_.empty() ? 1 : kinds_.size()))) {
   assert(!kinds_.empty());
 }
@@ -271,12 +255,8 @@ void BatchEncoder::Add(std::span<const Field> fields) {
       continue;
     }
     switch (FixedWidth(kind)) {
-      case 1:
-        Put8(column.values, static_cast<std::uint8_t>(field.integer));
-        continue;
-      case 2:
-        Put16(column.values, static_cast<std::uint16_t>(field.integer));
-        continue;
+      case 1: Put8(column.values, static_cast<std::uint8_t>(field.integer)); continue;
+      case 2: Put16(column.values, static_cast<std::uint16_t>(field.integer)); continue;
       case 4:
         if (kind == ColumnKind::kSingle) {
           const auto value = static_cast<float>(field.number);
@@ -296,8 +276,7 @@ void BatchEncoder::Add(std::span<const Field> fields) {
           Put64(column.values, static_cast<std::uint64_t>(field.integer));
         }
         continue;
-      default:
-        break;
+      default: break;
     }
     if (!IsTextKind(kind)) continue;  // present, with no value
     // Neighbouring rows often repeat a value: try the last one first.
@@ -420,22 +399,12 @@ void Writer::AddRow(std::span<const Field> fields) {
       continue;
     }
     switch (kinds_[i]) {
-      case ColumnKind::kBoolean:
-        Put8(batch_, field.integer != 0 ? 1 : 0);
-        break;
-      case ColumnKind::kByte:
-        Put8(batch_, static_cast<std::uint8_t>(field.integer));
-        break;
-      case ColumnKind::kInteger:
-        Put16(batch_, static_cast<std::uint16_t>(field.integer));
-        break;
-      case ColumnKind::kLong:
-        Put32(batch_, static_cast<std::uint32_t>(field.integer));
-        break;
+      case ColumnKind::kBoolean: Put8(batch_, field.integer != 0 ? 1 : 0); break;
+      case ColumnKind::kByte: Put8(batch_, static_cast<std::uint8_t>(field.integer)); break;
+      case ColumnKind::kInteger: Put16(batch_, static_cast<std::uint16_t>(field.integer)); break;
+      case ColumnKind::kLong: Put32(batch_, static_cast<std::uint32_t>(field.integer)); break;
       case ColumnKind::kCurrency:
-      case ColumnKind::kBigInt:
-        Put64(batch_, static_cast<std::uint64_t>(field.integer));
-        break;
+      case ColumnKind::kBigInt: Put64(batch_, static_cast<std::uint64_t>(field.integer)); break;
       case ColumnKind::kSingle: {
         const auto value = static_cast<float>(field.number);
         std::uint32_t bits = 0;
@@ -465,8 +434,7 @@ void Writer::AddRow(std::span<const Field> fields) {
           have_last_[i] = true;
         }
         break;
-      case ColumnKind::kUnsupported:
-        break;  // present, with no value
+      case ColumnKind::kUnsupported: break;  // present, with no value
     }
   }
   ++batch_rows_;
@@ -512,15 +480,12 @@ std::optional<MessageSplitter::Message> MessageSplitter::Next() {
   if (end_ - start_ < kHeaderBytes) return std::nullopt;
   const std::uint8_t* p = buffer_.data() + start_;
   const std::uint8_t kind = p[0];
-  const std::uint32_t length = static_cast<std::uint32_t>(p[1]) |
-                               (static_cast<std::uint32_t>(p[2]) << 8) |
-                               (static_cast<std::uint32_t>(p[3]) << 16) |
-                               (static_cast<std::uint32_t>(p[4]) << 24);
+  const std::uint32_t length = static_cast<std::uint32_t>(p[1]) | (static_cast<std::uint32_t>(p[2]) << 8) |
+                               (static_cast<std::uint32_t>(p[3]) << 16) | (static_cast<std::uint32_t>(p[4]) << 24);
   const bool known = kind == static_cast<std::uint8_t>(Kind::kCatalog) ||
                      kind == static_cast<std::uint8_t>(Kind::kTable) ||
                      kind == static_cast<std::uint8_t>(Kind::kRows) ||
-                     kind == static_cast<std::uint8_t>(Kind::kError) ||
-                     kind == static_cast<std::uint8_t>(Kind::kEnd);
+                     kind == static_cast<std::uint8_t>(Kind::kError) || kind == static_cast<std::uint8_t>(Kind::kEnd);
   if (!known || length > kMaxMessageBytes) {
     broken_ = true;
     return std::nullopt;
@@ -569,13 +534,9 @@ std::optional<std::uint64_t> DecodeEnd(std::span<const std::uint8_t> body) {
 }
 
 RowDecoder::RowDecoder(std::vector<ColumnKind> kinds)
-    : kinds_(std::move(kinds)),
-      fields_(kinds_.size()),
-      have_last_(kinds_.size(), false),
-      last_text_(kinds_.size()) {}
+    : kinds_(std::move(kinds)), fields_(kinds_.size()), have_last_(kinds_.size(), false), last_text_(kinds_.size()) {}
 
-bool RowDecoder::DecodeColumns(std::span<const std::uint8_t> body, RowSink& sink,
-                               std::uint64_t* rows) {
+bool RowDecoder::DecodeColumns(std::span<const std::uint8_t> body, RowSink& sink, std::uint64_t* rows) {
   Cursor in(body);
   (void)in.Get32();  // the marker
   const std::uint32_t count = in.Get32();
@@ -608,8 +569,7 @@ bool RowDecoder::DecodeColumns(std::span<const std::uint8_t> body, RowSink& sink
     if (const std::size_t width = FixedWidth(kind); width != 0) {
       const std::uint8_t* p = in.Take(present * width);
       if (p == nullptr) return false;
-      const bool real = kind == ColumnKind::kSingle || kind == ColumnKind::kDouble ||
-                        kind == ColumnKind::kDateTime;
+      const bool real = IsRealKind(kind);
       if (real) {
         d.numbers.resize(count);
         column.numbers = d.numbers.data();
@@ -633,48 +593,13 @@ bool RowDecoder::DecodeColumns(std::span<const std::uint8_t> body, RowSink& sink
           }
         }
       };
-      auto le = [](const std::uint8_t* q, std::size_t n) {
-        std::uint64_t v = 0;
-        for (std::size_t b = 0; b < n; ++b) v |= static_cast<std::uint64_t>(q[b]) << (8 * b);
-        return v;
-      };
-      std::int64_t* integers = d.integers.data();
-      double* numbers = d.numbers.data();
-      switch (kind) {
-        case ColumnKind::kByte:
-          fill(integers, [](const std::uint8_t* q) { return static_cast<std::int64_t>(q[0]); });
-          break;
-        case ColumnKind::kInteger:
-          fill(integers, [&](const std::uint8_t* q) {
-            return static_cast<std::int64_t>(static_cast<std::int16_t>(le(q, 2)));
-          });
-          break;
-        case ColumnKind::kLong:
-          fill(integers, [&](const std::uint8_t* q) {
-            return static_cast<std::int64_t>(static_cast<std::int32_t>(le(q, 4)));
-          });
-          break;
-        case ColumnKind::kSingle:
-          fill(numbers, [&](const std::uint8_t* q) {
-            const auto bits = static_cast<std::uint32_t>(le(q, 4));
-            float value = 0;
-            std::memcpy(&value, &bits, sizeof value);
-            return static_cast<double>(value);
-          });
-          break;
-        case ColumnKind::kDouble:
-        case ColumnKind::kDateTime:
-          fill(numbers, [&](const std::uint8_t* q) {
-            const std::uint64_t bits = le(q, 8);
-            double value = 0;
-            std::memcpy(&value, &bits, sizeof value);
-            return value;
-          });
-          break;
-        default:  // Currency, Large Number
-          fill(integers, [&](const std::uint8_t* q) { return static_cast<std::int64_t>(le(q, 8)); });
-          break;
-      }
+      VisitFixedKind(kind, [&](auto decode) {
+        if constexpr (std::is_same_v<decltype(decode(p)), double>) {
+          fill(d.numbers.data(), decode);
+        } else {
+          fill(d.integers.data(), decode);
+        }
+      });
       continue;
     }
     if (!IsTextKind(kind)) continue;  // present, with no value
@@ -738,19 +663,11 @@ bool RowDecoder::Decode(std::span<const std::uint8_t> body, RowSink& sink, std::
           field.integer = v == 1 ? -1 : 0;
           break;
         }
-        case ColumnKind::kByte:
-          field.integer = in.Get8();
-          break;
-        case ColumnKind::kInteger:
-          field.integer = static_cast<std::int16_t>(in.Get16());
-          break;
-        case ColumnKind::kLong:
-          field.integer = static_cast<std::int32_t>(in.Get32());
-          break;
+        case ColumnKind::kByte: field.integer = in.Get8(); break;
+        case ColumnKind::kInteger: field.integer = static_cast<std::int16_t>(in.Get16()); break;
+        case ColumnKind::kLong: field.integer = static_cast<std::int32_t>(in.Get32()); break;
         case ColumnKind::kCurrency:
-        case ColumnKind::kBigInt:
-          field.integer = static_cast<std::int64_t>(in.Get64());
-          break;
+        case ColumnKind::kBigInt: field.integer = static_cast<std::int64_t>(in.Get64()); break;
         case ColumnKind::kSingle: {
           const std::uint32_t bits = in.Get32();
           float value = 0;
@@ -785,8 +702,7 @@ bool RowDecoder::Decode(std::span<const std::uint8_t> body, RowSink& sink, std::
           if (kinds_[i] == ColumnKind::kDecimal && !IsDecimalText(field.text)) return false;
           break;
         }
-        case ColumnKind::kUnsupported:
-          break;  // present, with no value
+        case ColumnKind::kUnsupported: break;  // present, with no value
       }
       if (!in.ok()) return false;
     }

@@ -40,11 +40,11 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <string_view>
 #include <optional>
-#include <unordered_map>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "data/jet/jet_file.h"
@@ -88,11 +88,11 @@ class BatchEncoder {
   struct Column {
     std::vector<std::uint8_t> nulls;  // per row
     bool any_null = false;
-    std::vector<std::uint8_t> bits;   // per row: a Yes/No value
-    std::string values;               // fixed-width values, or text indices
-    std::deque<std::string> texts;    // the distinct texts, in order of coming
+    std::vector<std::uint8_t> bits;                             // per row: a Yes/No value
+    std::string values;                                         // fixed-width values, or text indices
+    std::deque<std::string> texts;                              // the distinct texts, in order of coming
     std::unordered_map<std::string_view, std::uint32_t> index;  // into texts
-    std::uint32_t last = UINT32_MAX;  // the index given last
+    std::uint32_t last = UINT32_MAX;                            // the index given last
   };
 
   std::vector<ColumnKind> kinds_;
@@ -204,7 +204,7 @@ class RowDecoder {
   std::vector<BatchColumn> batch_columns_;
   std::vector<ColumnKind> kinds_;
   std::vector<Field> fields_;
-  std::vector<bool> have_last_;  // per column: a text came in this batch
+  std::vector<bool> have_last_;              // per column: a text came in this batch
   std::vector<std::string_view> last_text_;  // per column: that text, in the body
 };
 

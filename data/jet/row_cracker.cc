@@ -10,8 +10,8 @@ unsigned Get16(const unsigned char* p) { return static_cast<unsigned>(p[0] | (p[
 class VarOffsets {
  public:
   // Returns false when the table does not fit in the row.
-  bool Init(const unsigned char* page, unsigned row_start, unsigned row_end, unsigned mask_size,
-            unsigned row_var_cols, bool jet3) {
+  bool Init(const unsigned char* page, unsigned row_start, unsigned row_end, unsigned mask_size, unsigned row_var_cols,
+            bool jet3) {
     page_ = page;
     row_end_ = row_end;
     mask_size_ = mask_size;
@@ -53,9 +53,8 @@ class VarOffsets {
 
 }  // namespace
 
-bool CrackRow(const unsigned char* page, std::size_t page_size, unsigned row_start,
-              unsigned row_size, const TableLayout& layout, std::span<const std::size_t> columns,
-              std::span<FieldSpan> out) {
+bool CrackRow(const unsigned char* page, std::size_t page_size, unsigned row_start, unsigned row_size,
+              const TableLayout& layout, std::span<const std::size_t> columns, std::span<FieldSpan> out) {
   if (row_size < 2 || row_start + row_size > page_size) return false;
   const unsigned row_end = row_start + row_size - 1;  // the row's last byte
   const unsigned row_cols = layout.jet3 ? page[row_start] : Get16(page + row_start);

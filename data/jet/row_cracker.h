@@ -35,16 +35,15 @@ struct TableLayout {
 
 // Where a field is: offsets into the page.
 struct FieldSpan {
-  bool null = true;   // for a yes/no column: the value is !null
+  bool null = true;  // for a yes/no column: the value is !null
   unsigned start = 0;
   unsigned length = 0;
 };
 
 // Finds the fields of columns (indices into layout.columns) in the row at
 // page[row_start, row_start + row_size). False when the row is malformed.
-bool CrackRow(const unsigned char* page, std::size_t page_size, unsigned row_start,
-              unsigned row_size, const TableLayout& layout, std::span<const std::size_t> columns,
-              std::span<FieldSpan> out);
+bool CrackRow(const unsigned char* page, std::size_t page_size, unsigned row_start, unsigned row_size,
+              const TableLayout& layout, std::span<const std::size_t> columns, std::span<FieldSpan> out);
 
 }  // namespace arrevance::jet
 

@@ -21,9 +21,7 @@ class Definition {
  public:
   Definition(const PageFile& file, std::string table) : file_(file), table_(std::move(table)) {}
 
-  [[noreturn]] void Damaged() const {
-    throw EngineFailure(EngineErrorCode::kDamagedTable, {file_.path(), table_});
-  }
+  [[noreturn]] void Damaged() const { throw EngineFailure(EngineErrorCode::kDamagedTable, {file_.path(), table_}); }
 
   void Load(std::uint32_t first) {
     std::vector<unsigned char> page;
@@ -74,8 +72,8 @@ struct Entry {
 
 }  // namespace
 
-TableDefinition ReadTableDefinition(const PageFile& file, std::uint32_t page,
-                                    CodePageDecoder& code_page, const std::string& table) {
+TableDefinition ReadTableDefinition(const PageFile& file, std::uint32_t page, CodePageDecoder& code_page,
+                                    const std::string& table) {
   const JetFormat& f = file.format();
   Definition def(file, table);
   def.Load(page);
@@ -122,9 +120,8 @@ TableDefinition ReadTableDefinition(const PageFile& file, std::uint32_t page,
     }
   }
   // Column-number order; equal numbers (damage) keep the entries' order.
-  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return a.layout.col_num < b.layout.col_num;
-  });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& a, const Entry& b) { return a.layout.col_num < b.layout.col_num; });
   result.layout.jet3 = f.jet3;
   result.layout.var_columns = var_columns;
   unsigned fixed = 0;

@@ -54,17 +54,17 @@ struct ColumnDefinition {
 struct TableDefinition {
   std::uint32_t page = 0;  // where it starts; the owner of the table's data pages
   std::uint32_t declared_rows = 0;
-  std::uint32_t usage_map = 0;  // row pointer
+  std::uint32_t usage_map = 0;            // row pointer
   std::vector<ColumnDefinition> columns;  // in column-number order
-  TableLayout layout;                      // the same columns' places in a row
+  TableLayout layout;                     // the same columns' places in a row
 };
 
 // Reads the definition starting on page. Jet 3 names are decoded with
 // code_page. Throws EngineFailure 3049 naming table (as the catalog calls
 // it) when a page is not a definition page or lies outside the file, the
 // chain of pages loops, or a count, entry or name does not fit the bytes.
-TableDefinition ReadTableDefinition(const PageFile& file, std::uint32_t page,
-                                    CodePageDecoder& code_page, const std::string& table);
+TableDefinition ReadTableDefinition(const PageFile& file, std::uint32_t page, CodePageDecoder& code_page,
+                                    const std::string& table);
 
 }  // namespace arrevance::jet
 

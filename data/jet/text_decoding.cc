@@ -2,18 +2,10 @@
 
 #include <string_view>
 
+#include "base/text_encoding.h"
+
 namespace arrevance::jet {
 namespace {
-
-// Windows-1252 bytes 0x80..0x9F; the rest of the upper half is Latin-1.
-// The five unassigned bytes map to the C1 controls, as Windows does.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-constexpr char32_t kReplacement = 0xFFFD;
 
 // Feeds UTF-16 code units and emits UTF-8, pairing surrogates.
 class Utf16Writer {
@@ -35,17 +27,17 @@ class Utf16Writer {
     }
     if (unit >= 0xDC00 && unit <= 0xDFFF) {
       if (high_ != 0) {
-        const char32_t cp = 0x10000 + ((static_cast<char32_t>(high_) - 0xD800) << 10) +
-                            (static_cast<char32_t>(unit) - 0xDC00);
+        const char32_t cp =
+            0x10000 + ((static_cast<char32_t>(high_) - 0xD800) << 10) + (static_cast<char32_t>(unit) - 0xDC00);
         high_ = 0;
-        AppendCodePoint(cp, out_);
+        AppendUtf8(cp, out_);
       } else {
-        AppendCodePoint(kReplacement, out_);
+        AppendUtf8(kReplacementCharacter, out_);
       }
       return;
     }
     Flush();
-    AppendCodePoint(unit, out_);
+    AppendUtf8(unit, out_);
   }
 
   // A run of code units below 0x80, one byte each.
@@ -56,7 +48,7 @@ class Utf16Writer {
 
   void Flush() {
     if (high_ != 0) {
-      AppendCodePoint(kReplacement, out_);
+      AppendUtf8(kReplacementCharacter, out_);
       high_ = 0;
     }
   }
@@ -67,25 +59,6 @@ class Utf16Writer {
 };
 
 }  // namespace
-
-void AppendCodePoint(char32_t cp, std::string& out) {
-  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = kReplacement;
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 void AppendUtf16Le(const unsigned char* data, std::size_t size, std::string& out) {
   Utf16Writer writer(out);
@@ -155,9 +128,9 @@ void CodePageDecoder::Append(const unsigned char* data, std::size_t size, std::s
       if (byte < 0x80) {
         out.push_back(static_cast<char>(byte));
       } else if (byte < 0xA0) {
-        AppendCodePoint(kCp1252High[byte - 0x80], out);
+        AppendUtf8(AnsiToUnicode(byte), out);
       } else {
-        AppendCodePoint(byte, out);
+        AppendUtf8(byte, out);
       }
     }
     return;

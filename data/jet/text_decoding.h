@@ -38,9 +38,6 @@ class CodePageDecoder {
   std::unique_ptr<platform::CodePageConverter> converter_;  // null: decoded by table
 };
 
-// Appends the UTF-8 of one code point (U+FFFD for a surrogate or beyond U+10FFFF).
-void AppendCodePoint(char32_t code_point, std::string& out);
-
 }  // namespace arrevance::jet
 
 #endif  // ARREVANCE_DATA_JET_TEXT_DECODING_H_

@@ -7,8 +7,8 @@ namespace {
 
 // Appends the pages whose bits are set in bitmap, bit i standing for page
 // first + i, checking each against the file.
-void AddBitmapPages(const PageFile& file, const unsigned char* bitmap, std::size_t bytes,
-                    std::uint64_t first, std::vector<std::uint32_t>& pages) {
+void AddBitmapPages(const PageFile& file, const unsigned char* bitmap, std::size_t bytes, std::uint64_t first,
+                    std::vector<std::uint32_t>& pages) {
   for (std::size_t byte = 0; byte < bytes; ++byte) {
     const unsigned bits = bitmap[byte];
     if (bits == 0) continue;
@@ -27,8 +27,7 @@ std::vector<std::uint32_t> UsageMapPages(const PageFile& file, std::uint32_t map
   std::vector<unsigned char> buffer;
   const RowPlace place = ReadPointedRow(file, map_pointer, buffer);
   // The map row is copied: reading bitmap pages reuses the buffer.
-  const std::vector<unsigned char> map(buffer.begin() + place.start,
-                                       buffer.begin() + place.start + place.size);
+  const std::vector<unsigned char> map(buffer.begin() + place.start, buffer.begin() + place.start + place.size);
   std::vector<std::uint32_t> pages;
   if (map.empty()) file.Damaged();
   if (map[0] == 0) {

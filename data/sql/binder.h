@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "data/sql/ast.h"
-#include "data/sql/expression.h"
+#include "data/sql/bound_expression.h"
+#include "data/sql/syntax/ast.h"
 #include "data/sql/table_data.h"
 #include "data/sql/text_pool.h"
 
@@ -38,19 +38,33 @@ class Binder {
 
   // Adds the columns e refers to, and the names it uses that are not
   // columns (each once, ignoring case).
-  void Collect(const Expr& e, std::vector<std::size_t>& columns,
-               std::vector<std::string>& unknown) const;
+  void Collect(const Expr& e, std::vector<std::size_t>& columns, std::vector<std::string>& unknown) const;
 
   // Binds e; every column it names must be loaded. With aggregates null,
   // an aggregate function is an error (3096, naming clause). With
   // grouped set, a column outside an aggregate function is 3122.
   // Throws EngineFailure.
-  NodePtr Bind(const Expr& e, std::vector<AggregateSlot>* aggregates, bool grouped,
-               std::string_view clause);
+  NodePtr Bind(const Expr& e, std::vector<AggregateSlot>* aggregates, bool grouped, std::string_view clause);
 
  private:
-  NodePtr BindNode(const Expr& e, std::vector<AggregateSlot>* aggregates, bool grouped,
-                   bool in_aggregate, std::string_view clause);
+  // Where a node is bound: the statement's aggregate slots (null where none
+  // may be), whether it is grouped, whether the node is inside an aggregate
+  // function, and the clause named when an aggregate is out of place.
+  struct Place {
+    std::vector<AggregateSlot>* aggregates;
+    bool grouped;
+    bool in_aggregate;
+    std::string_view clause;
+  };
+
+  // By the node's kind.
+  NodePtr BindNode(const Expr& e, const Place& place);
+  NodePtr BindConstant(const Expr& e) const;  // a number, date, yes/no or text literal
+  NodePtr BindColumn(const Expr& e, const Place& place) const;
+  NodePtr BindUnary(const Expr& e, const Place& place);  // - and not
+  NodePtr BindBinary(const Expr& e, const Place& place);
+  NodePtr BindIn(const Expr& e, const Place& place);
+  NodePtr BindAggregate(const Expr& e, const Place& place);
   std::string_view Text(const Expr& e) const;
 
   std::string_view statement_;

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "data/jet/text_decoding.h"
+#include "base/text_encoding.h"
 #include "data/sql/case_fold_table.h"
 
 namespace arrevance::sql {
@@ -17,14 +17,12 @@ static_assert(sizeof table::kBlock == (table::kLastFolded >> table::kBlockBits) 
 static_assert(sizeof table::kDeltaIndex[0] == table::kBlockMask + 1,
               "case_fold_table.h: a block must hold kBlockMask + 1 code points");
 
-constexpr char32_t kReplacement = 0xFFFD;
-
-// The code point that starts at s[*i], *i advanced past it. An ill-formed
-// sequence is U+FFFD, and *i is advanced past its maximal subpart: the lead
+// The code point that starts at s[i], i advanced past it. An ill-formed
+// sequence is U+FFFD, and i is advanced past its maximal subpart: the lead
 // byte and those trail bytes that could still have led to a well-formed
 // sequence (a lead byte that can start none is passed over alone).
-char32_t NextCodePoint(const std::uint8_t* s, std::size_t size, std::size_t* i) {
-  const std::uint8_t lead = s[(*i)++];
+char32_t NextCodePoint(const std::uint8_t* s, std::size_t size, std::size_t& i) {
+  const std::uint8_t lead = s[i++];
   if (lead < 0x80) return lead;
   std::size_t trails = 0;
   char32_t c = 0;
@@ -46,14 +44,14 @@ char32_t NextCodePoint(const std::uint8_t* s, std::size_t size, std::size_t* i) 
     if (lead == 0xF0) low = 0x90;
     if (lead == 0xF4) high = 0x8F;
   } else {
-    return kReplacement;  // a trail byte, C0, C1 or F5..FF
+    return kReplacementCharacter;  // a trail byte, C0, C1 or F5..FF
   }
   for (std::size_t k = 0; k < trails; ++k) {
-    if (*i == size) return kReplacement;
-    const std::uint8_t byte = s[*i];
-    if (byte < low || byte > high) return kReplacement;
+    if (i == size) return kReplacementCharacter;
+    const std::uint8_t byte = s[i];
+    if (byte < low || byte > high) return kReplacementCharacter;
     c = (c << 6) | (byte & 0x3Fu);
-    ++*i;
+    ++i;
     low = 0x80;
     high = 0xBF;
   }
@@ -64,8 +62,8 @@ char32_t NextCodePoint(const std::uint8_t* s, std::size_t size, std::size_t* i) 
 
 char32_t FoldCodePoint(char32_t code_point) {
   if (code_point > table::kLastFolded) return code_point;
-  const std::uint8_t index = table::kDeltaIndex[table::kBlock[code_point >> table::kBlockBits]]
-                                               [code_point & table::kBlockMask];
+  const std::uint8_t index =
+      table::kDeltaIndex[table::kBlock[code_point >> table::kBlockBits]][code_point & table::kBlockMask];
   return static_cast<char32_t>(static_cast<std::int32_t>(code_point) + table::kDelta[index]);
 }
 
@@ -82,7 +80,7 @@ std::string FoldCase(std::string_view utf8) {
       ++i;
       continue;
     }
-    jet::AppendCodePoint(FoldCodePoint(NextCodePoint(s, size, &i)), folded);
+    AppendUtf8(FoldCodePoint(NextCodePoint(s, size, i)), folded);
   }
   return folded;
 }

@@ -61,8 +61,8 @@ BinaryOp Swapped(BinaryOp op) {
 }
 
 bool IsOrdering(BinaryOp op) {
-  return op == BinaryOp::kEqual || op == BinaryOp::kNotEqual || op == BinaryOp::kLess ||
-         op == BinaryOp::kGreater || op == BinaryOp::kLessEqual || op == BinaryOp::kGreaterEqual;
+  return op == BinaryOp::kEqual || op == BinaryOp::kNotEqual || op == BinaryOp::kLess || op == BinaryOp::kGreater ||
+         op == BinaryOp::kLessEqual || op == BinaryOp::kGreaterEqual;
 }
 
 // A Currency column compared with a literal that CompareScalars compares
@@ -90,17 +90,12 @@ std::optional<ColumnTest> AmountTestOf(const CompareNode& compare, const TableDa
   test.column = &data;
   test.op = op;
   switch (value.type) {
-    case ValueType::kCurrency:
-      test.literal = value.integer;
-      break;
+    case ValueType::kCurrency: test.literal = value.integer; break;
     case ValueType::kByte:
     case ValueType::kInteger:
     case ValueType::kLong:
-    case ValueType::kLargeNumber:
-      test.literal = static_cast<Int128>(value.integer) * Money::kScale;
-      break;
-    default:
-      return std::nullopt;
+    case ValueType::kLargeNumber: test.literal = static_cast<Int128>(value.integer) * Money::kScale; break;
+    default: return std::nullopt;
   }
   return test;
 }
@@ -159,8 +154,7 @@ void ForEachRow(const ColumnTest& test, const TableData& table, const TextPool& 
         visit(row, static_cast<std::uint8_t>(!null && test.AmountTrue(column.currency[row])));
       }
       return;
-    case ColumnTest::Kind::kText:
-      break;
+    case ColumnTest::Kind::kText: break;
   }
   const TextIdColumn& texts = column.texts;
   if (texts.width() == 4) {
@@ -203,7 +197,8 @@ std::optional<bool> SameOnEveryRow(const ColumnTest& test, const TableData& tabl
   if (test.kind != ColumnTest::Kind::kText || column.texts.width() == 4) return std::nullopt;
   std::size_t passing = 0;
   const std::span<const TextId> ids = column.texts.code_ids();
-  for (const TextId id : ids) if (test.TextTruth(id, pool) == Truth::kTrue) ++passing;
+  for (const TextId id : ids)
+    if (test.TextTruth(id, pool) == Truth::kTrue) ++passing;
   if (passing == 0) return false;
   if (passing == ids.size()) return true;
   return std::nullopt;
@@ -234,8 +229,7 @@ std::int64_t NullCount(const ColumnData& column) {
 
 }  // namespace
 
-bool SelectByColumn(const Node& condition, const TableData& table, const TextPool& pool,
-                    std::vector<RowId>& rows) {
+bool SelectByColumn(const Node& condition, const TableData& table, const TextPool& pool, std::vector<RowId>& rows) {
   const std::optional<ColumnTest> test = TestOf(condition, table);
   if (!test) return false;
   if (const std::optional<bool> every = SameOnEveryRow(*test, table, pool)) {
@@ -251,9 +245,8 @@ bool SelectByColumn(const Node& condition, const TableData& table, const TextPoo
   return true;
 }
 
-std::optional<std::vector<std::int64_t>> CountByColumn(std::span<const AggregateSlot> aggregates,
-                                                       const Node* condition, const TableData& table,
-                                                       const TextPool& pool) {
+std::optional<std::vector<std::int64_t>> CountByColumn(std::span<const AggregateSlot> aggregates, const Node* condition,
+                                                       const TableData& table, const TextPool& pool) {
   std::vector<std::int64_t> counts;
   for (const AggregateSlot& slot : aggregates) {
     if (slot.fn != AggregateFn::kCount) return std::nullopt;

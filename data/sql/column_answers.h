@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "data/sql/binder.h"
-#include "data/sql/expression.h"
+#include "data/sql/bound_expression.h"
 #include "data/sql/table_data.h"
 #include "data/sql/text_pool.h"
 

@@ -109,8 +109,7 @@ void TextIdColumn::Append(const TextId* ids, std::size_t n) {
 // the first id that needs a new code (which may widen the column) is
 // stored as push_back stores it. Returns where it got to.
 template <typename Code>
-std::size_t TextIdColumn::AppendCodes(std::vector<Code>& codes, const TextId* ids, std::size_t i,
-                                      std::size_t n) {
+std::size_t TextIdColumn::AppendCodes(std::vector<Code>& codes, const TextId* ids, std::size_t i, std::size_t n) {
   const std::size_t start = codes.size();
   for (; i < n; ++i) {
     const TextId id = ids[i];

@@ -26,9 +26,7 @@ namespace arrevance::sql {
 
 class ScaledColumn {
  public:
-  std::int64_t operator[](std::size_t row) const {
-    return wide_ ? wide_values_[row] : narrow_values_[row];
-  }
+  std::int64_t operator[](std::size_t row) const { return wide_ ? wide_values_[row] : narrow_values_[row]; }
   std::size_t size() const { return wide_ ? wide_values_.size() : narrow_values_.size(); }
   bool empty() const { return size() == 0; }
 

@@ -25,8 +25,7 @@ bool CurrencyExpression::Add(const Node& node, std::size_t* index) {
       return false;
     }
     // Both sides Currency: the result is Currency with no other rule.
-    if (arithmetic->left().type() != ValueType::kCurrency ||
-        arithmetic->right().type() != ValueType::kCurrency) {
+    if (arithmetic->left().type() != ValueType::kCurrency || arithmetic->right().type() != ValueType::kCurrency) {
       return false;
     }
     if (!Add(arithmetic->left(), &term.left) || !Add(arithmetic->right(), &term.right)) return false;
@@ -56,8 +55,8 @@ CurrencyExpression::Outcome CurrencyExpression::Eval(const TableData& table, Row
   const Outcome right = Eval(table, row, term.right, &b);
   if (right == Outcome::kOverflow) return right;
   if (left == Outcome::kNull || right == Outcome::kNull) return Outcome::kNull;
-  const bool overflow = term.kind == Term::Kind::kAdd ? __builtin_add_overflow(a, b, value)
-                                                      : __builtin_sub_overflow(a, b, value);
+  const bool overflow =
+      term.kind == Term::Kind::kAdd ? __builtin_add_overflow(a, b, value) : __builtin_sub_overflow(a, b, value);
   return overflow ? Outcome::kOverflow : Outcome::kValue;
 }
 

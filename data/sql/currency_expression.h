@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "data/sql/expression.h"
+#include "data/sql/bound_expression.h"
 #include "data/sql/table_data.h"
 
 namespace arrevance::sql {
@@ -44,8 +44,8 @@ class CurrencyExpression {
  private:
   struct Term {
     enum class Kind : std::uint8_t { kColumn, kAdd, kSubtract } kind = Kind::kColumn;
-    std::size_t column = 0;             // kColumn
-    std::size_t left = 0, right = 0;    // terms, for + and -
+    std::size_t column = 0;           // kColumn
+    std::size_t left = 0, right = 0;  // terms, for + and -
   };
 
   // The term's index; false when node is not of that make.

@@ -10,15 +10,15 @@
 #include <string>
 #include <thread>
 
+#include "base/program_error.h"
 #include "data/engine_error.h"
 #include "data/sql/binder.h"
 #include "data/sql/case_fold.h"
 #include "data/sql/column_answers.h"
 #include "data/sql/currency_expression.h"
 #include "data/sql/nodes.h"
-#include "data/sql/parser.h"
 #include "data/sql/row_conditions.h"
-#include "errors/program_error.h"
+#include "data/sql/syntax/parser.h"
 #include "platform/system.h"
 
 namespace arrevance::sql {
@@ -32,8 +32,7 @@ bool IsFloatingType(ValueType t) {
 
 // The conditions joined by "and" at the top of a condition.
 void Conjuncts(const Node& node, std::vector<const Node*>& out) {
-  if (const auto* logic = dynamic_cast<const LogicNode*>(&node);
-      logic != nullptr && logic->op() == BinaryOp::kAnd) {
+  if (const auto* logic = dynamic_cast<const LogicNode*>(&node); logic != nullptr && logic->op() == BinaryOp::kAnd) {
     Conjuncts(logic->left(), out);
     Conjuncts(logic->right(), out);
     return;
@@ -61,8 +60,7 @@ struct Narrowed {
 // of "and" stops it, a Null one does not), so errors are raised alike.
 // With rows false the index's rows are left unmade, for an answer from
 // totals per key (Narrowed::rows_made false).
-std::optional<Narrowed> NarrowByIndex(const Node& condition, const TextPool& pool, TableData& table,
-                                      bool rows = true) {
+std::optional<Narrowed> NarrowByIndex(const Node& condition, const TextPool& pool, TableData& table, bool rows = true) {
   std::vector<const Node*> conjuncts;
   Conjuncts(condition, conjuncts);
   std::optional<std::size_t> best;
@@ -167,15 +165,10 @@ class Accumulator {
     if (v.null) return;
     ++count_;
     switch (slot_.fn) {
-      case AggregateFn::kCount:
-        break;
-      case AggregateFn::kSum:
-        AddToSum(v);
-        break;
+      case AggregateFn::kCount: break;
+      case AggregateFn::kSum: AddToSum(v); break;
       case AggregateFn::kMin:
-      case AggregateFn::kMax:
-        Keep(v);
-        break;
+      case AggregateFn::kMax: Keep(v); break;
     }
   }
 
@@ -288,7 +281,7 @@ class Accumulator {
   }
 
   const AggregateSlot& slot_;
-  std::optional<std::size_t> counted_column_;  // count(column)
+  std::optional<std::size_t> counted_column_;          // count(column)
   std::optional<CurrencyExpression> summed_currency_;  // sum() of Currency columns and + -
   std::int64_t count_ = 0;
   std::int64_t whole_ = 0;
@@ -303,17 +296,15 @@ class Accumulator {
 };
 
 // The name Jet gives an unnamed result column.
-std::string DefaultName(const Expr& e, const TableData& table, const Binder& binder,
-                        int* expr_counter) {
+std::string DefaultName(const Expr& e, const TableData& table, const Binder& binder, int& expr_counter) {
   if (e.kind == Expr::Kind::kColumn) {
     if (const std::optional<std::size_t> c = binder.FindColumn(e)) return table.columns[*c].name;
   }
-  if (e.kind == Expr::Kind::kAggregate && !e.operands.empty() &&
-      e.operands[0]->kind == Expr::Kind::kColumn) {
+  if (e.kind == Expr::Kind::kAggregate && !e.operands.empty() && e.operands[0]->kind == Expr::Kind::kColumn) {
     static constexpr const char* kPrefix[] = {"SumOf", "CountOf", "MinOf", "MaxOf"};
     return std::string(kPrefix[static_cast<int>(e.fn)]) + e.operands[0]->text;
   }
-  return "Expr" + std::to_string(1000 + (*expr_counter)++);
+  return "Expr" + std::to_string(1000 + expr_counter++);
 }
 
 // One sort key per selected row and order item, with text copied where it
@@ -333,9 +324,7 @@ class SortKeys {
     }
     keys_.push_back(s);
   }
-  const Scalar& At(std::size_t row, std::size_t item, std::size_t items) const {
-    return keys_[row * items + item];
-  }
+  const Scalar& At(std::size_t row, std::size_t item, std::size_t items) const { return keys_[row * items + item]; }
 
  private:
   std::vector<Scalar> keys_;
@@ -390,16 +379,16 @@ std::string FormOf(std::string_view statement, const Expr& literal) {
 struct KeyedTotals {
   static constexpr std::uint32_t kNone = UINT32_MAX;
 
-  NodePtr where;                       // the condition as bound for the pass
+  NodePtr where;  // the condition as bound for the pass
   std::vector<AggregateSlot> aggregates;
-  std::uint32_t key_count = 0;         // of the pool when made
+  std::uint32_t key_count = 0;  // of the pool when made
   std::vector<std::uint32_t> slot_of_key;
   std::vector<std::vector<Accumulator>> totals;  // per slot (none when sums_only)
   // Made by SumsOfCurrency: per slot and aggregate only the count and total.
   bool sums_only = false;
   std::vector<std::int64_t> sum_counts;
   std::vector<std::int64_t> sum_totals;
-  std::vector<std::exception_ptr> faults;        // per slot
+  std::vector<std::exception_ptr> faults;  // per slot
 
   std::vector<Accumulator> Fresh() const {
     std::vector<Accumulator> out;
@@ -408,8 +397,7 @@ struct KeyedTotals {
     return out;
   }
 
-  void Make(const TableData& table, const TextPool& pool, const TextKeyCompareNode& by,
-            std::uint32_t rows_per_range) {
+  void Make(const TableData& table, const TextPool& pool, const TextKeyCompareNode& by, std::uint32_t rows_per_range) {
     std::vector<const Node*> conjuncts;
     Conjuncts(*where, conjuncts);
     std::vector<const Node*> rest;
@@ -475,8 +463,8 @@ struct KeyedTotals {
   }
 
   // Make's pass when no condition but the key's can fail.
-  void MakeByBlocks(const TableData& table, const TextPool& pool, const ColumnData& data,
-                    RowConditions& conditions, std::uint32_t rows_per_range) {
+  void MakeByBlocks(const TableData& table, const TextPool& pool, const ColumnData& data, RowConditions& conditions,
+                    std::uint32_t rows_per_range) {
     if (SumsOfCurrency(table, pool, data, conditions, rows_per_range)) return;
     EvalContext context;
     context.table = &table;
@@ -568,13 +556,13 @@ struct KeyedTotals {
   struct RangeSums {
     std::vector<std::int64_t> counts;
     std::vector<Wide> sums;
-    std::vector<Wide> lowest;   // the least running total after an addition
-    std::vector<Wide> highest;  // the greatest
+    std::vector<Wide> lowest;          // the least running total after an addition
+    std::vector<Wide> highest;         // the greatest
     std::vector<std::uint8_t> failed;  // per slot: a row's own value overflowed
 
-    void SumRows(const TableData& table, const TextPool& pool, const ColumnData& data,
-                 RowConditions& conditions, const std::vector<const CurrencyExpression*>& summed,
-                 const std::vector<std::uint32_t>& slot_of_text, std::size_t slots, RowId from, RowId to) {
+    void SumRows(const TableData& table, const TextPool& pool, const ColumnData& data, RowConditions& conditions,
+                 const std::vector<const CurrencyExpression*>& summed, const std::vector<std::uint32_t>& slot_of_text,
+                 std::size_t slots, RowId from, RowId to) {
       const std::size_t width = summed.size();
       counts.assign(slots * width, 0);
       sums.assign(slots * width, 0);
@@ -744,9 +732,7 @@ void Engine::RememberPlan(std::string_view statement, std::size_t key_position, 
   plans_[std::move(scanned->form)] = std::move(plan);
 }
 
-Engine::Engine(std::unique_ptr<jet::JetFile> file) : file_(std::move(file)) {
-  tables_.resize(file_->tables().size());
-}
+Engine::Engine(std::unique_ptr<jet::JetFile> file) : file_(std::move(file)) { tables_.resize(file_->tables().size()); }
 
 Engine::~Engine() = default;
 
@@ -778,15 +764,34 @@ TableData& Engine::FindTable(std::string_view name, std::string_view as_written)
   throw EngineFailure(EngineErrorCode::kTableNotFound, {as_written});
 }
 
-ResultSet Engine::Execute(std::string_view statement_text, const Options& options) {
-  if (options.use_indexes) {
-    if (std::optional<ResultSet> answered = AnswerFromPlan(statement_text)) return std::move(*answered);
-  }
-  const SelectStatement statement = parsed_.Parse(statement_text);
-  TableData& table = FindTable(statement.table, statement.table);
-  Binder binder(statement_text, table, pool_);
+// A statement bound against its table: the condition, the select list
+// (per output column its name and type, and the node that computes it,
+// null for a column taken from the table as it is), the ordering and the
+// aggregate functions.
+struct BoundSelect {
+  bool grouped = false;  // an aggregate in the select list: one row of totals
+  NodePtr where;
+  std::vector<AggregateSlot> aggregates;
+  std::vector<ResultSet::Column> columns;
+  std::vector<NodePtr> computed;
+  std::vector<NodePtr> order;
+};
 
-  // Names first: an unknown one is a parameter Jet would ask for.
+// The rows to look at: an index's rows, or all of them (narrowed empty);
+// or, for totals, the totals per key of the statement's form (keyed).
+struct RowChoice {
+  std::optional<Narrowed> narrowed;
+  const KeyedTotals* keyed = nullptr;
+  std::string keyed_form;        // keyed's key in keyed_
+  std::size_t key_position = 0;  // where the key's literal begins in the statement
+  bool by_column = false;        // column answers (column_answers.h) may be tried: no index, none refused
+};
+
+namespace {
+
+// The columns the statement names, in the order it names them. Names first:
+// an unknown one is a parameter Jet would ask for (3061).
+std::vector<std::size_t> ColumnsNamed(const SelectStatement& statement, const TableData& table, const Binder& binder) {
   std::vector<std::size_t> needed;
   std::vector<std::string> unknown;
   for (const SelectItem& item : statement.items) {
@@ -803,26 +808,15 @@ ResultSet Engine::Execute(std::string_view statement_text, const Options& option
   if (!unknown.empty()) {
     throw EngineFailure(EngineErrorCode::kTooFewParameters, {std::to_string(unknown.size())});
   }
-  LoadColumns(*file_, pool_, table, needed, options.read_observer);
+  return needed;
+}
 
-  const bool grouped = std::any_of(statement.items.begin(), statement.items.end(),
-                                   [](const SelectItem& item) {
-                                     return !item.star && HasAggregate(*item.expr);
-                                   });
-  NodePtr where;
-  if (statement.where) {
-    const Expr& w = *statement.where;
-    where = binder.Bind(w, nullptr, false, statement_text.substr(w.position, w.end - w.position));
-  }
-
-  // The select list: star columns and expressions, with their names.
-  std::vector<AggregateSlot> aggregates;
-  std::vector<ResultSet::Column> columns;
-  std::vector<NodePtr> computed;  // per output column, null for a table column
+// The select list: star columns and expressions, with their names.
+void BindSelectList(const SelectStatement& statement, const TableData& table, Binder& binder, BoundSelect& bound) {
   int expr_counter = 0;
   for (const SelectItem& item : statement.items) {
     if (item.star) {
-      if (grouped) {
+      if (bound.grouped) {
         throw EngineFailure(EngineErrorCode::kNotInAggregate, {"*"});
       }
       for (std::size_t c = 0; c < table.columns.size(); ++c) {
@@ -830,193 +824,248 @@ ResultSet Engine::Execute(std::string_view statement_text, const Options& option
         column.name = table.columns[c].name;
         column.type = table.columns[c].type;
         column.source = c;
-        columns.push_back(std::move(column));
-        computed.push_back(nullptr);
+        bound.columns.push_back(std::move(column));
+        bound.computed.push_back(nullptr);
       }
       continue;
     }
-    NodePtr node = binder.Bind(*item.expr, &aggregates, grouped, {});
+    NodePtr node = binder.Bind(*item.expr, &bound.aggregates, bound.grouped, {});
     ResultSet::Column column;
-    column.name = item.alias.empty() ? DefaultName(*item.expr, table, binder, &expr_counter)
-                                     : item.alias;
+    column.name = item.alias.empty() ? DefaultName(*item.expr, table, binder, expr_counter) : item.alias;
     column.type = node->type();
     if (const auto* ref = dynamic_cast<const ColumnNode*>(node.get()); ref != nullptr) {
       column.source = ref->column();
       node.reset();
     }
-    columns.push_back(std::move(column));
-    computed.push_back(std::move(node));
+    bound.columns.push_back(std::move(column));
+    bound.computed.push_back(std::move(node));
   }
-  std::vector<NodePtr> order;
+}
+
+void BindOrdering(const SelectStatement& statement, std::string_view statement_text, Binder& binder,
+                  BoundSelect& bound) {
   for (const OrderItem& item : statement.order_by) {
-    if (!grouped && HasAggregate(*item.expr)) {
+    if (!bound.grouped && HasAggregate(*item.expr)) {
       throw EngineFailure(EngineErrorCode::kNotInAggregate,
-                          {statement_text.substr(item.expr->position,
-                                                 item.expr->end - item.expr->position)});
+                          {statement_text.substr(item.expr->position, item.expr->end - item.expr->position)});
     }
-    NodePtr key = binder.Bind(*item.expr, &aggregates, grouped, {});
+    NodePtr key = binder.Bind(*item.expr, &bound.aggregates, bound.grouped, {});
     if (key->type() == ValueType::kBinary) throw EngineFailure(EngineErrorCode::kTypeMismatch);
-    order.push_back(std::move(key));
+    bound.order.push_back(std::move(key));
   }
+}
 
-  // The rows to look at: an index's rows, or all of them; or, for totals,
-  // the totals per key of the statement's form.
-  std::optional<Narrowed> narrowed;
-  const KeyedTotals* keyed = nullptr;
-  std::string keyed_form;  // keyed's key in keyed_
-  std::size_t key_position = 0;
-  if (where && options.use_indexes && grouped) {
-    narrowed = NarrowByIndex(*where, pool_, table, false);
-    const Expr* literal =
-        narrowed ? KeyLiteral(*statement.where, narrowed->by, narrowed->rest.size() + 1) : nullptr;
-    if (literal != nullptr) {
-      std::string form = FormOf(statement_text, *literal);
-      keyed_form = form;
-      key_position = literal->position;
-      auto found = keyed_.find(form);
-      if (found != keyed_.end() && found->second->key_count != pool_.key_count()) {
-        keyed_.erase(found);  // texts pooled since: the literals may bind otherwise now
-        found = keyed_.end();
-      }
-      if (found != keyed_.end()) {
-        keyed = found->second.get();
-      } else {
-        // Made when the form comes again, or at once in place of an index
-        // not made yet; a few forms at most.
-        if (forms_seen_.size() >= 4096) forms_seen_.clear();
-        const bool again = !forms_seen_.insert(form).second;
-        const bool indexed = table.columns[narrowed->compare->column()].indexed;
-        if ((again || !indexed) && keyed_.size() < 16) {
-          auto totals = std::make_unique<KeyedTotals>();
-          totals->where = std::move(where);
-          totals->aggregates = std::move(aggregates);
-          totals->Make(table, pool_, *narrowed->compare, options.rows_per_range);
-          keyed = totals.get();
-          keyed_.emplace(std::move(form), std::move(totals));
-        }
-      }
-    }
-    if (keyed == nullptr) narrowed = NarrowByIndex(*where, pool_, table);
-  } else if (where && options.use_indexes) {
-    narrowed = NarrowByIndex(*where, pool_, table);
+// The condition, then the select list, then the ordering.
+// REQUIRES: the columns the statement names are loaded.
+BoundSelect BindSelect(const SelectStatement& statement, std::string_view statement_text, const TableData& table,
+                       Binder& binder) {
+  BoundSelect bound;
+  bound.grouped = std::any_of(statement.items.begin(), statement.items.end(),
+                              [](const SelectItem& item) { return !item.star && HasAggregate(*item.expr); });
+  if (statement.where) {
+    const Expr& w = *statement.where;
+    bound.where = binder.Bind(w, nullptr, false, statement_text.substr(w.position, w.end - w.position));
   }
-  EvalContext context;
-  context.table = &table;
-  context.pool = &pool_;
-  auto selected = [&](RowId row) {
-    if (!where) return true;
+  BindSelectList(statement, table, binder, bound);
+  BindOrdering(statement, statement_text, binder, bound);
+  return bound;
+}
+
+// Calls visit for each row the statement selects, in row order: of an
+// index's rows those on which the rest of the condition holds, or of all
+// rows those on which the condition does.
+template <typename Visit>
+void ForEachSelectedRow(const RowChoice& choice, const BoundSelect& bound, const TableData& table, EvalContext& context,
+                        Visit&& visit) {
+  if (choice.narrowed) {
+    for (const RowId row : choice.narrowed->rows) {
+      context.row = row;
+      if (AllTrue(choice.narrowed->rest, context)) visit(row);
+    }
+    return;
+  }
+  for (RowId row = 0; row < table.row_count; ++row) {
     context.row = row;
-    return where->Test(context) == Truth::kTrue;
-  };
-  auto for_each_row = [&](auto&& visit) {
-    if (narrowed) {
-      for (const RowId row : narrowed->rows) {
-        context.row = row;
-        if (AllTrue(narrowed->rest, context)) visit(row);
-      }
-    } else {
-      for (RowId row = 0; row < table.row_count; ++row) {
-        if (selected(row)) visit(row);
-      }
-    }
-  };
-
-  if (grouped) {
-    // An aggregate statement yields exactly one row.
-    // The results' texts live in the accumulators.
-    std::vector<Scalar> results;
-    std::vector<Accumulator> totals;
-    std::optional<std::vector<std::int64_t>> counts;
-    if (keyed == nullptr && !narrowed && options.use_indexes) {
-      counts = CountByColumn(aggregates, where.get(), table, pool_);
-    }
-    if (keyed != nullptr) {
-      results = keyed->Results(narrowed->compare->key());
-    } else if (counts) {
-      totals.reserve(aggregates.size());
-      for (std::size_t a = 0; a < aggregates.size(); ++a) {
-        totals.emplace_back(aggregates[a]).TakeCount((*counts)[a]);
-        results.push_back(totals.back().Result());
-      }
-    } else {
-      totals.reserve(aggregates.size());
-      for (const AggregateSlot& slot : aggregates) totals.emplace_back(slot);
-      for_each_row([&](RowId row) {
-        context.row = row;
-        for (Accumulator& total : totals) total.Add(context);
-      });
-      for (const Accumulator& total : totals) results.push_back(total.Result());
-    }
-    EvalContext final_context;
-    final_context.table = &table;
-    final_context.pool = &pool_;
-    final_context.aggregates = &results;
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-      Scalar value;
-      computed[c]->Eval(final_context, value);
-      columns[c].values.push_back(ToValue(value, columns[c].type));
-    }
-    if (keyed != nullptr) RememberPlan(statement_text, key_position, keyed_form, table, columns, std::move(computed));
-    return ResultSet(&table, &pool_, std::move(columns), {}, 1);
+    if (!bound.where || bound.where->Test(context) == Truth::kTrue) visit(row);
   }
+}
 
-  std::vector<RowId> rows;
-  if (!where || narrowed || !options.use_indexes || !SelectByColumn(*where, table, pool_, rows)) {
-    for_each_row([&](RowId row) { rows.push_back(row); });
-  }
-
-  if (!order.empty()) {
-    SortKeys keys;
-    for (const RowId row : rows) {
+// An aggregate statement's one row: its totals, from the totals per key or
+// over the selected rows, and the select list computed from them.
+ResultSet Aggregate(TableData& table, TextPool& pool, BoundSelect& bound, const RowChoice& choice,
+                    EvalContext& context) {
+  // The results' texts live in the accumulators.
+  std::vector<Scalar> results;
+  std::vector<Accumulator> totals;
+  std::optional<std::vector<std::int64_t>> counts;
+  if (choice.by_column) counts = CountByColumn(bound.aggregates, bound.where.get(), table, pool);
+  if (choice.keyed != nullptr) {
+    results = choice.keyed->Results(choice.narrowed->compare->key());
+  } else if (counts) {
+    totals.reserve(bound.aggregates.size());
+    for (std::size_t a = 0; a < bound.aggregates.size(); ++a) {
+      totals.emplace_back(bound.aggregates[a]).TakeCount((*counts)[a]);
+      results.push_back(totals.back().Result());
+    }
+  } else {
+    totals.reserve(bound.aggregates.size());
+    for (const AggregateSlot& slot : bound.aggregates) totals.emplace_back(slot);
+    ForEachSelectedRow(choice, bound, table, context, [&](RowId row) {
       context.row = row;
-      for (const NodePtr& node : order) {
-        Scalar key;
-        node->Eval(context, key);
-        const bool stable = dynamic_cast<const ColumnNode*>(node.get()) != nullptr ||
-                            dynamic_cast<const ConstNode*>(node.get()) != nullptr;
-        keys.Add(key, stable);
-      }
-    }
-    std::vector<std::size_t> positions(rows.size());
-    std::iota(positions.begin(), positions.end(), std::size_t{0});
-    const std::size_t items = order.size();
-    const auto before = [&](std::size_t a, std::size_t b) {
-      for (std::size_t k = 0; k < items; ++k) {
-        const Scalar& x = keys.At(a, k, items);
-        const Scalar& y = keys.At(b, k, items);
-        int c = 0;
-        if (x.null || y.null) {
-          c = x.null == y.null ? 0 : (x.null ? -1 : 1);
-        } else {
-          c = CompareScalars(x, y);
-          if (c == 2) c = 0;
-        }
-        if (statement.order_by[k].descending) c = -c;
-        if (c != 0) return c < 0;
-      }
-      return false;
-    };
-    // Rows often come in the order asked for already (as a table's periods do).
-    if (!std::is_sorted(positions.begin(), positions.end(), before)) {
-      std::stable_sort(positions.begin(), positions.end(), before);
-    }
-    std::vector<RowId> sorted(rows.size());
-    for (std::size_t i = 0; i < positions.size(); ++i) sorted[i] = rows[positions[i]];
-    rows.swap(sorted);
+      for (Accumulator& total : totals) total.Add(context);
+    });
+    for (const Accumulator& total : totals) results.push_back(total.Result());
   }
+  EvalContext final_context;
+  final_context.table = &table;
+  final_context.pool = &pool;
+  final_context.aggregates = &results;
+  for (std::size_t c = 0; c < bound.columns.size(); ++c) {
+    Scalar value;
+    bound.computed[c]->Eval(final_context, value);
+    bound.columns[c].values.push_back(ToValue(value, bound.columns[c].type));
+  }
+  return ResultSet(&table, &pool, std::move(bound.columns), {}, 1);
+}
 
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    if (!computed[c]) continue;
-    columns[c].values.reserve(rows.size());
+// Puts rows in the order of the statement's order items, keeping the order
+// of rows whose keys are equal.
+void SortRows(const SelectStatement& statement, const BoundSelect& bound, EvalContext& context,
+              std::vector<RowId>& rows) {
+  SortKeys keys;
+  for (const RowId row : rows) {
+    context.row = row;
+    for (const NodePtr& node : bound.order) {
+      Scalar key;
+      node->Eval(context, key);
+      const bool stable = dynamic_cast<const ColumnNode*>(node.get()) != nullptr ||
+                          dynamic_cast<const ConstNode*>(node.get()) != nullptr;
+      keys.Add(key, stable);
+    }
+  }
+  std::vector<std::size_t> positions(rows.size());
+  std::iota(positions.begin(), positions.end(), std::size_t{0});
+  const std::size_t items = bound.order.size();
+  const auto before = [&](std::size_t a, std::size_t b) {
+    for (std::size_t k = 0; k < items; ++k) {
+      const Scalar& x = keys.At(a, k, items);
+      const Scalar& y = keys.At(b, k, items);
+      int c = 0;
+      if (x.null || y.null) {
+        c = x.null == y.null ? 0 : (x.null ? -1 : 1);
+      } else {
+        c = CompareScalars(x, y);
+        if (c == 2) c = 0;
+      }
+      if (statement.order_by[k].descending) c = -c;
+      if (c != 0) return c < 0;
+    }
+    return false;
+  };
+  // Rows often come in the order asked for already (as a table's periods do).
+  if (!std::is_sorted(positions.begin(), positions.end(), before)) {
+    std::stable_sort(positions.begin(), positions.end(), before);
+  }
+  std::vector<RowId> sorted(rows.size());
+  for (std::size_t i = 0; i < positions.size(); ++i) sorted[i] = rows[positions[i]];
+  rows.swap(sorted);
+}
+
+// The select list's computed columns over rows; the table's own columns
+// are read from the table through the result set.
+ResultSet Project(TableData& table, TextPool& pool, BoundSelect& bound, EvalContext& context, std::vector<RowId> rows) {
+  for (std::size_t c = 0; c < bound.columns.size(); ++c) {
+    if (!bound.computed[c]) continue;
+    bound.columns[c].values.reserve(rows.size());
     for (const RowId row : rows) {
       context.row = row;
       Scalar value;
-      computed[c]->Eval(context, value);
-      columns[c].values.push_back(ToValue(value, columns[c].type));
+      bound.computed[c]->Eval(context, value);
+      bound.columns[c].values.push_back(ToValue(value, bound.columns[c].type));
     }
   }
   const std::size_t count = rows.size();
-  return ResultSet(&table, &pool_, std::move(columns), std::move(rows), count);
+  return ResultSet(&table, &pool, std::move(bound.columns), std::move(rows), count);
+}
+
+}  // namespace
+
+RowChoice Engine::ChooseRows(const SelectStatement& statement, std::string_view statement_text, TableData& table,
+                             BoundSelect& bound, const Options& options) {
+  RowChoice choice;
+  choice.by_column = options.use_indexes;
+  if (!bound.where || !options.use_indexes) return choice;
+  if (!bound.grouped) {
+    choice.narrowed = NarrowByIndex(*bound.where, pool_, table);
+    choice.by_column = !choice.narrowed;
+    return choice;
+  }
+  // Totals: the totals per key of the statement's form, when it has one.
+  choice.narrowed = NarrowByIndex(*bound.where, pool_, table, false);
+  const Expr* literal =
+      choice.narrowed ? KeyLiteral(*statement.where, choice.narrowed->by, choice.narrowed->rest.size() + 1) : nullptr;
+  if (literal != nullptr) {
+    std::string form = FormOf(statement_text, *literal);
+    choice.keyed_form = form;
+    choice.key_position = literal->position;
+    auto found = keyed_.find(form);
+    if (found != keyed_.end() && found->second->key_count != pool_.key_count()) {
+      keyed_.erase(found);  // texts pooled since: the literals may bind otherwise now
+      found = keyed_.end();
+    }
+    if (found != keyed_.end()) {
+      choice.keyed = found->second.get();
+    } else {
+      // Made when the form comes again, or at once in place of an index
+      // not made yet; a few forms at most.
+      if (forms_seen_.size() >= 4096) forms_seen_.clear();
+      const bool again = !forms_seen_.insert(form).second;
+      const bool indexed = table.columns[choice.narrowed->compare->column()].indexed;
+      if ((again || !indexed) && keyed_.size() < 16) {
+        auto totals = std::make_unique<KeyedTotals>();
+        totals->where = std::move(bound.where);
+        totals->aggregates = std::move(bound.aggregates);
+        totals->Make(table, pool_, *choice.narrowed->compare, options.rows_per_range);
+        choice.keyed = totals.get();
+        keyed_.emplace(std::move(form), std::move(totals));
+      }
+    }
+  }
+  if (choice.keyed == nullptr) choice.narrowed = NarrowByIndex(*bound.where, pool_, table);
+  choice.by_column = choice.keyed == nullptr && !choice.narrowed;
+  return choice;
+}
+
+ResultSet Engine::Execute(std::string_view statement_text, const Options& options) {
+  if (options.use_indexes) {
+    if (std::optional<ResultSet> answered = AnswerFromPlan(statement_text)) return std::move(*answered);
+  }
+  const SelectStatement statement = parsed_.Parse(statement_text);
+  TableData& table = FindTable(statement.table, statement.table);
+  Binder binder(statement_text, table, pool_);
+  LoadColumns(*file_, pool_, table, ColumnsNamed(statement, table, binder), options.read_observer);
+  BoundSelect bound = BindSelect(statement, statement_text, table, binder);
+  const RowChoice choice = ChooseRows(statement, statement_text, table, bound, options);
+
+  EvalContext context;
+  context.table = &table;
+  context.pool = &pool_;
+  // An aggregate statement yields exactly one row.
+  if (bound.grouped) {
+    if (choice.keyed == nullptr) return Aggregate(table, pool_, bound, choice, context);
+    // Remembered so that the next statement of its form skips parsing and
+    // binding (AnswerFromPlan).
+    std::vector<ResultSet::Column> shape = bound.columns;
+    ResultSet result = Aggregate(table, pool_, bound, choice, context);
+    RememberPlan(statement_text, choice.key_position, choice.keyed_form, table, shape, std::move(bound.computed));
+    return result;
+  }
+  std::vector<RowId> rows;
+  if (!choice.by_column || !bound.where || !SelectByColumn(*bound.where, table, pool_, rows)) {
+    ForEachSelectedRow(choice, bound, table, context, [&](RowId row) { rows.push_back(row); });
+  }
+  if (!bound.order.empty()) SortRows(statement, bound, context, rows);
+  return Project(table, pool_, bound, context, std::move(rows));
 }
 
 }  // namespace arrevance::sql

@@ -1,5 +1,6 @@
 // Engine runs select statements on one open Jet file with Jet's semantics
-// (see parser.h for the grammar, expression.h for the rules of values).
+// (see syntax/parser.h for the grammar, bound_expression.h for the rules of
+// values).
 //
 // Each table is read from the file the first time a statement needs it,
 // and only the columns statements name (more are read when a later
@@ -37,7 +38,7 @@
 
 #include "data/jet/jet_file.h"
 #include "data/read_observer.h"
-#include "data/sql/expression.h"
+#include "data/sql/bound_expression.h"
 #include "data/sql/parse_cache.h"
 #include "data/sql/result_set.h"
 #include "data/sql/table_data.h"
@@ -47,6 +48,9 @@ namespace arrevance::sql {
 
 struct KeyedTotals;  // engine.cc
 struct KeyedPlan;    // engine.cc
+struct BoundSelect;  // engine.cc
+struct RowChoice;    // engine.cc
+struct SelectStatement;
 
 class Engine {
  public:
@@ -76,9 +80,13 @@ class Engine {
   std::optional<ResultSet> AnswerFromPlan(std::string_view statement);
   // Remembers how a statement answered from totals per key was answered:
   // the key's literal began at key_position, the totals are keyed_[form].
-  void RememberPlan(std::string_view statement, std::size_t key_position, const std::string& form,
-                    TableData& table, const std::vector<ResultSet::Column>& columns,
-                    std::vector<NodePtr> computed);
+  void RememberPlan(std::string_view statement, std::size_t key_position, const std::string& form, TableData& table,
+                    const std::vector<ResultSet::Column>& columns, std::vector<NodePtr> computed);
+  // Which rows a bound statement looks at: the index choice (NarrowByIndex)
+  // and, for totals, the totals per key, made or found for its form; these
+  // may take the bound condition and aggregates over.
+  RowChoice ChooseRows(const SelectStatement& statement, std::string_view statement_text, TableData& table,
+                       BoundSelect& bound, const Options& options);
 
   std::unique_ptr<jet::JetFile> file_;
   ParseCache parsed_;  // statements' trees by their form

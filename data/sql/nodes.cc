@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/program_error.h"
 #include "data/engine_error.h"
-#include "errors/program_error.h"
 
 namespace arrevance::sql {
 namespace {
 
 bool IsIntegralType(ValueType t) {
-  return t == ValueType::kBoolean || t == ValueType::kByte || t == ValueType::kInteger ||
-         t == ValueType::kLong || t == ValueType::kLargeNumber;
+  return t == ValueType::kBoolean || t == ValueType::kByte || t == ValueType::kInteger || t == ValueType::kLong ||
+         t == ValueType::kLargeNumber;
 }
 
 bool IsTextType(ValueType t) { return t == ValueType::kText || t == ValueType::kMemo; }
@@ -72,8 +72,7 @@ void SetIntegral(int rank, Int128 v, Scalar& out) {
 }
 
 double AsReal(const Scalar& s) {
-  if (s.type == ValueType::kSingle || s.type == ValueType::kDouble ||
-      s.type == ValueType::kDateTime) {
+  if (s.type == ValueType::kSingle || s.type == ValueType::kDouble || s.type == ValueType::kDateTime) {
     return s.real;
   }
   if (s.type == ValueType::kCurrency) {
@@ -143,18 +142,18 @@ Decimal DecimalArithmetic(BinaryOp op, const Decimal& a, const Decimal& b) {
 
 }  // namespace
 
-bool ArithmeticType(BinaryOp op, ValueType a, ValueType b, ValueType* result) {
+bool ArithmeticType(BinaryOp op, ValueType a, ValueType b, ValueType& result) {
   if (a == ValueType::kBinary || b == ValueType::kBinary) return false;
   if (a == ValueType::kDateTimeExtended || b == ValueType::kDateTimeExtended) return false;
   if (IsTextType(a) || IsTextType(b)) {
     if (!(IsTextType(a) && IsTextType(b)) || op != BinaryOp::kAdd) return false;
-    *result = (a == ValueType::kMemo || b == ValueType::kMemo) ? ValueType::kMemo : ValueType::kText;
+    result = (a == ValueType::kMemo || b == ValueType::kMemo) ? ValueType::kMemo : ValueType::kText;
     return true;
   }
   // Of a value that cannot be decoded only a Null is ever evaluated, and so
   // is the result.
   if (a == ValueType::kUndecodable || b == ValueType::kUndecodable) {
-    *result = ValueType::kUndecodable;
+    result = ValueType::kUndecodable;
     return true;
   }
   // A Decimal outranks the whole numbers, Currency and the date. With a
@@ -162,22 +161,22 @@ bool ArithmeticType(BinaryOp op, ValueType a, ValueType b, ValueType* result) {
   // division with a Decimal in it is a Decimal whatever the other side, as
   // VarDiv ranks it.
   if (a == ValueType::kDecimal || b == ValueType::kDecimal) {
-    const bool floating = a == ValueType::kSingle || a == ValueType::kDouble ||
-                          b == ValueType::kSingle || b == ValueType::kDouble;
-    *result = floating && op != BinaryOp::kDivide ? ValueType::kDouble : ValueType::kDecimal;
+    const bool floating =
+        a == ValueType::kSingle || a == ValueType::kDouble || b == ValueType::kSingle || b == ValueType::kDouble;
+    result = floating && op != BinaryOp::kDivide ? ValueType::kDouble : ValueType::kDecimal;
     return true;
   }
   if (op == BinaryOp::kDivide) {
-    *result = ValueType::kDouble;
+    result = ValueType::kDouble;
     return true;
   }
   const bool a_date = a == ValueType::kDateTime;
   const bool b_date = b == ValueType::kDateTime;
   if (a_date || b_date) {
     if (op == BinaryOp::kMultiply || (op == BinaryOp::kSubtract && a_date && b_date)) {
-      *result = ValueType::kDouble;
+      result = ValueType::kDouble;
     } else {
-      *result = ValueType::kDateTime;
+      result = ValueType::kDateTime;
     }
     return true;
   }
@@ -188,21 +187,21 @@ bool ArithmeticType(BinaryOp op, ValueType a, ValueType b, ValueType* result) {
     auto single_like = [](ValueType t) {
       return t == ValueType::kSingle || (IsIntegralType(t) && IntegralRank(t) < kLongRank);
     };
-    *result = single_like(a) && single_like(b) ? ValueType::kSingle : ValueType::kDouble;
+    result = single_like(a) && single_like(b) ? ValueType::kSingle : ValueType::kDouble;
     return true;
   }
   if (a == ValueType::kCurrency || b == ValueType::kCurrency) {
-    *result = ValueType::kCurrency;
+    result = ValueType::kCurrency;
     return true;
   }
-  *result = IntegralOfRank(std::max(IntegralRank(a), IntegralRank(b)));
+  result = IntegralOfRank(std::max(IntegralRank(a), IntegralRank(b)));
   return true;
 }
 
 void Arithmetic(BinaryOp op, const Scalar& a, const Scalar& b, Scalar& out, std::string& buffer) {
   out = Scalar{};
   ValueType type{};
-  if (!ArithmeticType(op, a.type, b.type, &type)) {
+  if (!ArithmeticType(op, a.type, b.type, type)) {
     throw EngineFailure(EngineErrorCode::kTypeMismatch);
   }
   out.type = type;
@@ -296,32 +295,17 @@ void ColumnNode::Eval(const EvalContext& context, Scalar& out) const {
       out.folded = &context.pool->folded(out.key);
       break;
     }
-    case ValueType::kCurrency:
-      out.integer = column.currency[row];
-      break;
-    case ValueType::kLargeNumber:
-      out.integer = column.large_numbers[row];
-      break;
-    case ValueType::kDecimal:
-      out.decimal = column.decimals[row];
-      break;
-    case ValueType::kDateTimeExtended:
-      out.text = &context.pool->text(column.texts[row]);
-      break;
+    case ValueType::kCurrency: out.integer = column.currency[row]; break;
+    case ValueType::kLargeNumber: out.integer = column.large_numbers[row]; break;
+    case ValueType::kDecimal: out.decimal = column.decimals[row]; break;
+    case ValueType::kDateTimeExtended: out.text = &context.pool->text(column.texts[row]); break;
     case ValueType::kSingle:
     case ValueType::kDouble:
-    case ValueType::kDateTime:
-      out.real = column.reals[row];
-      break;
-    case ValueType::kBinary:
-      out.text = &column.bytes[row];
-      break;
+    case ValueType::kDateTime: out.real = column.reals[row]; break;
+    case ValueType::kBinary: out.text = &column.bytes[row]; break;
     case ValueType::kUndecodable:
-      throw EngineFailure(EngineErrorCode::kUndecodableField,
-                          {column.name, context.table->name, column.type_name});
-    default:
-      out.integer = column.integers[row];
-      break;
+      throw EngineFailure(EngineErrorCode::kUndecodableField, {column.name, context.table->name, column.type_name});
+    default: out.integer = column.integers[row]; break;
   }
 }
 
@@ -334,19 +318,13 @@ void NegateNode::Eval(const EvalContext& context, Scalar& out) const {
   switch (out.type) {
     case ValueType::kSingle:
     case ValueType::kDouble:
-    case ValueType::kDateTime:
-      out.real = -out.real;
-      break;
+    case ValueType::kDateTime: out.real = -out.real; break;
     case ValueType::kCurrency:
       if (out.integer == INT64_MIN) throw EngineFailure(EngineErrorCode::kOverflow);
       out.integer = -out.integer;
       break;
-    case ValueType::kDecimal:
-      out.decimal = -out.decimal;
-      break;
-    default:
-      SetIntegral(std::max(IntegralRank(out.type), 2), -static_cast<Int128>(out.integer), out);
-      break;
+    case ValueType::kDecimal: out.decimal = -out.decimal; break;
+    default: SetIntegral(std::max(IntegralRank(out.type), 2), -static_cast<Int128>(out.integer), out); break;
   }
 }
 
@@ -388,8 +366,8 @@ void CompareNode::Eval(const EvalContext& context, Scalar& out) const {
   if (a.null || b.null) return;
   out.null = false;
   bool result = false;
-  if ((op_ == BinaryOp::kEqual || op_ == BinaryOp::kNotEqual) && a.key != kNoKey &&
-      b.key != kNoKey && !(a.key == kAbsentKey && b.key == kAbsentKey)) {
+  if ((op_ == BinaryOp::kEqual || op_ == BinaryOp::kNotEqual) && a.key != kNoKey && b.key != kNoKey &&
+      !(a.key == kAbsentKey && b.key == kAbsentKey)) {
     result = (a.key == b.key) == (op_ == BinaryOp::kEqual);
   } else {
     const int c = CompareScalars(a, b);
@@ -427,13 +405,13 @@ void LogicNode::Eval(const EvalContext& context, Scalar& out) const {
   const Truth right = TruthOf(side);
   Truth result;
   if (is_and) {
-    result = right == Truth::kFalse ? Truth::kFalse
+    result = right == Truth::kFalse                            ? Truth::kFalse
              : (left == Truth::kNull || right == Truth::kNull) ? Truth::kNull
-                                                                : Truth::kTrue;
+                                                               : Truth::kTrue;
   } else {
-    result = right == Truth::kTrue ? Truth::kTrue
+    result = right == Truth::kTrue                             ? Truth::kTrue
              : (left == Truth::kNull || right == Truth::kNull) ? Truth::kNull
-                                                                : Truth::kFalse;
+                                                               : Truth::kFalse;
   }
   if (result == Truth::kNull) return;
   out.null = false;
@@ -479,8 +457,7 @@ void InNode::Eval(const EvalContext& context, Scalar& out) const {
       continue;
     }
     bool equal = false;
-    if (subject.key != kNoKey && item.key != kNoKey &&
-        !(subject.key == kAbsentKey && item.key == kAbsentKey)) {
+    if (subject.key != kNoKey && item.key != kNoKey && !(subject.key == kAbsentKey && item.key == kAbsentKey)) {
       equal = subject.key == item.key;
     } else {
       equal = CompareScalars(subject, item) == 0;

@@ -1,4 +1,4 @@
-// The node classes of bound expressions (expression.h), one per kind of
+// The node classes of bound expressions (bound_expression.h), one per kind of
 // expression. The binder makes them; the planner looks into a few of them
 // (columns, literals, comparisons, "and") to find what an index can answer.
 #ifndef ARREVANCE_DATA_SQL_NODES_H_
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "data/sql/ast.h"
-#include "data/sql/expression.h"
+#include "data/sql/bound_expression.h"
+#include "data/sql/syntax/ast.h"
 
 namespace arrevance::sql {
 
@@ -124,8 +124,7 @@ class IsNullNode final : public Node {
 class InNode final : public Node {
  public:
   InNode(NodePtr subject, std::vector<NodePtr> items, bool negated)
-      : Node(ValueType::kBoolean), subject_(std::move(subject)), items_(std::move(items)),
-        negated_(negated) {}
+      : Node(ValueType::kBoolean), subject_(std::move(subject)), items_(std::move(items)), negated_(negated) {}
   void Eval(const EvalContext& context, Scalar& out) const override;
 
  private:
@@ -183,12 +182,12 @@ class AggregateRefNode final : public Node {
   std::size_t slot_;
 };
 
-// out = a op b for + - * / following the rules in expression.h. Throws
+// out = a op b for + - * / following the rules in bound_expression.h. Throws
 // EngineFailure on Currency or Decimal overflow and division by zero.
 void Arithmetic(BinaryOp op, const Scalar& a, const Scalar& b, Scalar& out, std::string& buffer);
 
 // The static type of a op b, or nothing (a type mismatch).
-bool ArithmeticType(BinaryOp op, ValueType a, ValueType b, ValueType* result);
+bool ArithmeticType(BinaryOp op, ValueType a, ValueType b, ValueType& result);
 
 }  // namespace arrevance::sql
 

@@ -3,7 +3,7 @@
 #include <cassert>
 #include <optional>
 
-#include "data/sql/parser.h"
+#include "data/sql/syntax/parser.h"
 
 namespace arrevance::sql {
 namespace {
@@ -159,9 +159,7 @@ SelectStatement ParseCache::Parse(std::string_view statement) {
                      static_cast<std::ptrdiff_t>(old.end - old.begin));
   }
   const Shift shift(old_ends, growth);
-  auto copy = [&](const ExprPtr& e) -> ExprPtr {
-    return e ? Copy(*e, shift, old_begins, scanned->texts) : nullptr;
-  };
+  auto copy = [&](const ExprPtr& e) -> ExprPtr { return e ? Copy(*e, shift, old_begins, scanned->texts) : nullptr; };
   SelectStatement out;
   for (const SelectItem& item : form.tree.items) {
     SelectItem copied;

@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "data/sql/ast.h"
+#include "data/sql/syntax/ast.h"
 
 namespace arrevance::sql {
 

@@ -57,8 +57,7 @@ Value ResultSet::Get(std::size_t row, std::size_t column) const {
     case ValueType::kMemo: return Value::Memo(pool_->text(data.texts[id]));
     case ValueType::kBinary: return Value::Binary(data.bytes[id]);
     case ValueType::kUndecodable:
-      throw EngineFailure(EngineErrorCode::kUndecodableField,
-                          {data.name, table_->name, data.type_name});
+      throw EngineFailure(EngineErrorCode::kUndecodableField, {data.name, table_->name, data.type_name});
   }
   return Value::Null(data.type);
 }

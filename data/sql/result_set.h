@@ -28,10 +28,9 @@ class ResultSet {
     std::vector<Value> values;
   };
 
-  ResultSet(const TableData* table, const TextPool* pool, std::vector<Column> columns,
-            std::vector<RowId> rows, std::size_t row_count)
-      : table_(table), pool_(pool), columns_(std::move(columns)), rows_(std::move(rows)),
-        row_count_(row_count) {}
+  ResultSet(const TableData* table, const TextPool* pool, std::vector<Column> columns, std::vector<RowId> rows,
+            std::size_t row_count)
+      : table_(table), pool_(pool), columns_(std::move(columns)), rows_(std::move(rows)), row_count_(row_count) {}
 
   const std::vector<Column>& columns() const { return columns_; }
   std::size_t row_count() const { return row_count_; }

@@ -16,7 +16,7 @@
 #include <span>
 #include <vector>
 
-#include "data/sql/expression.h"
+#include "data/sql/bound_expression.h"
 #include "data/sql/table_data.h"
 #include "data/sql/text_pool.h"
 
@@ -41,9 +41,9 @@ class RowConditions {
 
   struct Condition {
     const Node* node = nullptr;
-    bool by_text = false;                // tested once per text of column
+    bool by_text = false;  // tested once per text of column
     std::size_t column = 0;
-    std::vector<std::uint8_t> truths;    // by text id: a Truth, or kUnknown
+    std::vector<std::uint8_t> truths;  // by text id: a Truth, or kUnknown
   };
 
   Truth TextTruth(Condition& condition, const EvalContext& context);

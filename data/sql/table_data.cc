@@ -6,8 +6,8 @@
 #include <new>
 #include <optional>
 
+#include "base/program_error.h"
 #include "data/engine_error.h"
-#include "errors/program_error.h"
 
 namespace arrevance::sql {
 
@@ -39,8 +39,7 @@ namespace {
 class ColumnLoader final : public jet::RowSink {
  public:
   ColumnLoader(TextPool& pool, std::vector<ColumnData>& columns, std::size_t reserve, const std::string& path)
-      : pool_(pool), columns_(columns), path_(path), last_text_(columns.size()),
-        last_id_(columns.size(), kNullText) {
+      : pool_(pool), columns_(columns), path_(path), last_text_(columns.size()), last_id_(columns.size(), kNullText) {
     for (ColumnData& column : columns_) Reserve(column, reserve);
   }
 
@@ -104,14 +103,21 @@ class ColumnLoader final : public jet::RowSink {
 
  private:
   static void Reserve(ColumnData& column, std::size_t n) {
-    if (column.HoldsText()) column.texts.reserve(n);
-    else if (column.type == ValueType::kCurrency) column.currency.reserve(n);
-    else if (column.type == ValueType::kLargeNumber) column.large_numbers.reserve(n);
-    else if (column.type == ValueType::kDecimal) column.decimals.reserve(n);
+    if (column.HoldsText())
+      column.texts.reserve(n);
+    else if (column.type == ValueType::kCurrency)
+      column.currency.reserve(n);
+    else if (column.type == ValueType::kLargeNumber)
+      column.large_numbers.reserve(n);
+    else if (column.type == ValueType::kDecimal)
+      column.decimals.reserve(n);
     else if (column.type == ValueType::kSingle || column.type == ValueType::kDouble ||
-             column.type == ValueType::kDateTime) column.reals.reserve(n);
-    else if (column.type == ValueType::kBinary) column.bytes.reserve(n);
-    else if (column.type != ValueType::kUndecodable) column.integers.reserve(n);
+             column.type == ValueType::kDateTime)
+      column.reals.reserve(n);
+    else if (column.type == ValueType::kBinary)
+      column.bytes.reserve(n);
+    else if (column.type != ValueType::kUndecodable)
+      column.integers.reserve(n);
   }
 
   // The null flags start at the first Null, with the rows before it.
@@ -146,28 +152,15 @@ class ColumnLoader final : public jet::RowSink {
     }
     MarkNull(column, field.null);
     switch (column.type) {
-      case ValueType::kCurrency:
-        column.currency.push_back(field.null ? 0 : field.integer);
-        break;
-      case ValueType::kLargeNumber:
-        column.large_numbers.push_back(field.null ? 0 : field.integer);
-        break;
-      case ValueType::kDecimal:
-        column.decimals.push_back(field.null ? Decimal() : DecimalOfField(field.text));
-        break;
+      case ValueType::kCurrency: column.currency.push_back(field.null ? 0 : field.integer); break;
+      case ValueType::kLargeNumber: column.large_numbers.push_back(field.null ? 0 : field.integer); break;
+      case ValueType::kDecimal: column.decimals.push_back(field.null ? Decimal() : DecimalOfField(field.text)); break;
       case ValueType::kSingle:
       case ValueType::kDouble:
-      case ValueType::kDateTime:
-        column.reals.push_back(field.null ? 0 : field.number);
-        break;
-      case ValueType::kBinary:
-        column.bytes.emplace_back(field.null ? std::string_view() : field.text);
-        break;
-      case ValueType::kUndecodable:
-        break;  // the null flags are all there is
-      default:
-        column.integers.push_back(field.null ? 0 : static_cast<std::int32_t>(field.integer));
-        break;
+      case ValueType::kDateTime: column.reals.push_back(field.null ? 0 : field.number); break;
+      case ValueType::kBinary: column.bytes.emplace_back(field.null ? std::string_view() : field.text); break;
+      case ValueType::kUndecodable: break;  // the null flags are all there is
+      default: column.integers.push_back(field.null ? 0 : static_cast<std::int32_t>(field.integer)); break;
     }
   }
 
@@ -212,9 +205,7 @@ class ColumnLoader final : public jet::RowSink {
       }
     }
     switch (column.type) {
-      case ValueType::kCurrency:
-        column.currency.Append(in.integers + from, in.integers + end);
-        break;
+      case ValueType::kCurrency: column.currency.Append(in.integers + from, in.integers + end); break;
       case ValueType::kLargeNumber:
         column.large_numbers.insert(column.large_numbers.end(), in.integers + from, in.integers + end);
         break;
@@ -233,16 +224,13 @@ class ColumnLoader final : public jet::RowSink {
       }
       case ValueType::kSingle:
       case ValueType::kDouble:
-      case ValueType::kDateTime:
-        column.reals.insert(column.reals.end(), in.numbers + from, in.numbers + end);
-        break;
+      case ValueType::kDateTime: column.reals.insert(column.reals.end(), in.numbers + from, in.numbers + end); break;
       case ValueType::kBinary:
         for (std::size_t r = from; r < end; ++r) {
           column.bytes.emplace_back(in.IsNull(r) ? std::string_view() : in.texts[in.text_of_row[r]]);
         }
         break;
-      case ValueType::kUndecodable:
-        break;  // the null flags are all there is
+      case ValueType::kUndecodable: break;  // the null flags are all there is
       default:
         for (std::size_t r = from; r < end; ++r) {
           column.integers.push_back(static_cast<std::int32_t>(in.integers[r]));
@@ -266,7 +254,7 @@ class ColumnLoader final : public jet::RowSink {
   std::vector<std::string> last_text_;
   std::vector<TextId> last_id_;
   RowId rows_ = 0;
-  std::vector<TextId> run_ids_;  // per distinct text of a batch: its pooled id
+  std::vector<TextId> run_ids_;   // per distinct text of a batch: its pooled id
   std::vector<TextId> run_rows_;  // per row of a run: its pooled id
   std::vector<std::optional<Decimal>> run_decimals_;
   ReadObserver* observer_ = nullptr;
@@ -276,8 +264,8 @@ class ColumnLoader final : public jet::RowSink {
 
 }  // namespace
 
-void LoadColumns(jet::JetFile& file, TextPool& pool, TableData& table,
-                 std::span<const std::size_t> columns, ReadObserver* observer) {
+void LoadColumns(jet::JetFile& file, TextPool& pool, TableData& table, std::span<const std::size_t> columns,
+                 ReadObserver* observer) {
   std::vector<std::size_t> wanted;
   for (const std::size_t c : columns) {
     if (!table.columns[c].loaded && std::find(wanted.begin(), wanted.end(), c) == wanted.end()) {
@@ -296,10 +284,9 @@ void LoadColumns(jet::JetFile& file, TextPool& pool, TableData& table,
     column.type = table.columns[c].type;
     fresh.push_back(std::move(column));
   }
-  const std::size_t reserve = table.rows_known
-                                  ? table.row_count
-                                  : static_cast<std::size_t>(std::min<std::uint64_t>(
-                                        table.declared_rows, std::uint64_t{1} << 28));
+  const std::size_t reserve =
+      table.rows_known ? table.row_count
+                       : static_cast<std::size_t>(std::min<std::uint64_t>(table.declared_rows, std::uint64_t{1} << 28));
   try {
     ColumnLoader loader(pool, fresh, reserve, file.path());
     loader.Notify(observer, &table);

@@ -2,10 +2,9 @@
 // column by column, each column loaded on the first statement that needs
 // it, Currency as its exact count of ten-thousandths, Decimal as Decimal
 // values, text and Date/Time Extended texts as ids into the database's
-// TextPool (both in the compact stores of compact_column.h), binary fields as their bytes; of a column the reader cannot
-// decode, only which fields are Null. An equality index on a
-// text column (rows by folded key) is built on the first statement that
-// can use it.
+// TextPool (both in the compact stores of compact_column.h), binary fields as their bytes; of a column the reader
+// cannot decode, only which fields are Null. An equality index on a text column (rows by folded key) is built on the
+// first statement that can use it.
 #ifndef ARREVANCE_DATA_SQL_TABLE_DATA_H_
 #define ARREVANCE_DATA_SQL_TABLE_DATA_H_
 
@@ -16,8 +15,8 @@
 #include <vector>
 
 #include "data/jet/jet_file.h"
-#include "data/sql/compact_column.h"
 #include "data/read_observer.h"
+#include "data/sql/compact_column.h"
 #include "data/sql/text_pool.h"
 #include "data/value.h"
 
@@ -53,13 +52,13 @@ struct ColumnData {
 
   std::vector<std::int32_t> integers;  // Boolean, Byte, Integer, Long
   std::vector<std::int64_t> large_numbers;
-  ScaledColumn currency;               // ten-thousandths
+  ScaledColumn currency;  // ten-thousandths
   std::vector<Decimal> decimals;
-  std::vector<double> reals;           // Single, Double, DateTime
-  TextIdColumn texts;                    // Text, Memo, GUID, Date/Time Extended; kNullText for Null
-  std::vector<std::string> bytes;      // Binary
-  std::vector<std::uint8_t> nulls;     // 1 per Null row; empty when none is Null
-                                       // (Undecodable: nothing else is kept)
+  std::vector<double> reals;        // Single, Double, DateTime
+  TextIdColumn texts;               // Text, Memo, GUID, Date/Time Extended; kNullText for Null
+  std::vector<std::string> bytes;   // Binary
+  std::vector<std::uint8_t> nulls;  // 1 per Null row; empty when none is Null
+                                    // (Undecodable: nothing else is kept)
 
   bool counted = false;  // index.offsets is filled
   bool indexed = false;  // index.rows too
@@ -93,8 +92,8 @@ ValueType ValueTypeOfKind(jet::ColumnKind kind);
 // table finds another number of rows than the first, or a Decimal or
 // Date/Time Extended field that is not of the reader's form; 3035 when the
 // table outgrows memory or 2^32 - 1 rows).
-void LoadColumns(jet::JetFile& file, TextPool& pool, TableData& table,
-                 std::span<const std::size_t> columns, ReadObserver* observer = nullptr);
+void LoadColumns(jet::JetFile& file, TextPool& pool, TableData& table, std::span<const std::size_t> columns,
+                 ReadObserver* observer = nullptr);
 
 // Counts the rows of each key of a loaded text column, if not done yet.
 void CountKeys(const TextPool& pool, ColumnData& column, RowId row_count);

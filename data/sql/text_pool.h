@@ -34,7 +34,7 @@ class StringSet {
   static std::uint64_t Hash(std::string_view text);
   void Grow();
 
-  std::deque<std::string> strings_;  // stable addresses
+  std::deque<std::string> strings_;    // stable addresses
   std::vector<std::uint32_t> slots_;   // id + 1; 0 is empty
   std::vector<std::uint32_t> hashes_;  // low bits of the hash, per slot
   std::uint64_t mask_ = 0;

@@ -138,8 +138,7 @@ class PosixChild final : public ChildProcess {
 
 }  // namespace
 
-std::unique_ptr<ChildProcess> ChildProcess::Start(const std::filesystem::path& program,
-                                                  const ReadOnlyFile& file,
+std::unique_ptr<ChildProcess> ChildProcess::Start(const std::filesystem::path& program, const ReadOnlyFile& file,
                                                   const std::vector<std::string>& arguments,
                                                   const ChildLimits& /*limits*/, StartError& error) {
   error = StartError::kNone;
@@ -204,8 +203,7 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::filesystem::path& p
   CloseIf(child_err);
   CloseIf(child_file);
   if (spawn_error != 0) {
-    error = spawn_error == EAGAIN || spawn_error == ENOMEM || spawn_error == EMFILE ||
-                    spawn_error == ENFILE
+    error = spawn_error == EAGAIN || spawn_error == ENOMEM || spawn_error == EMFILE || spawn_error == ENFILE
                 ? StartError::kNoResources
                 : StartError::kCannotStart;
     CloseIf(out_fd);

@@ -46,7 +46,7 @@ class IconvConverter final : public CodePageConverter {
 std::unique_ptr<CodePageConverter> CodePageConverter::Open(int code_page) {
   const std::string name = "CP" + std::to_string(code_page);
   iconv_t handle = iconv_open("UTF-8", name.c_str());
-  if (handle == reinterpret_cast<iconv_t>(-1)) return nullptr;
+  if (handle == reinterpret_cast<iconv_t>(-1)) return nullptr;  // NOLINT(performance-no-int-to-ptr): iconv's failure
   return std::make_unique<IconvConverter>(handle);
 }
 

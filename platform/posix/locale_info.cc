@@ -38,8 +38,6 @@ std::string FormattingLocale() {
   return name == nullptr ? std::string("C") : std::string(name);
 }
 
-bool UseFormattingLocale(const std::string& name) {
-  return std::setlocale(LC_ALL, name.c_str()) != nullptr;
-}
+bool UseFormattingLocale(const std::string& name) { return std::setlocale(LC_ALL, name.c_str()) != nullptr; }
 
 }  // namespace arrevance::platform

@@ -38,9 +38,7 @@ ReadOnlyFile ReadOnlyFile::Open(std::string_view utf8_path, OpenError& error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     const int e = errno;
-    error = e == ENOENT ? OpenError::kNotFound
-            : (e == EACCES || e == EPERM) ? OpenError::kDenied
-                                          : OpenError::kInvalid;
+    error = e == ENOENT ? OpenError::kNotFound : (e == EACCES || e == EPERM) ? OpenError::kDenied : OpenError::kInvalid;
     return {};
   }
   ReadOnlyFile file(fd);
@@ -70,8 +68,7 @@ ReadOnlyFile ReadOnlyFile::Duplicate() const {
 bool ReadOnlyFile::ReadAt(std::uint64_t offset, unsigned char* out, std::size_t size) const {
   std::size_t got = 0;
   while (got < size) {
-    const ssize_t n =
-        ::pread(Fd(native_), out + got, size - got, static_cast<off_t>(offset + got));
+    const ssize_t n = ::pread(Fd(native_), out + got, size - got, static_cast<off_t>(offset + got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     got += static_cast<std::size_t>(n);

@@ -1,8 +1,8 @@
 #include "platform/sandbox.h"
 
 #include <fcntl.h>
-#include <seccomp.h>
 #include <sched.h>
+#include <seccomp.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -31,12 +31,36 @@ namespace {
 //       rt_sigreturn restart_syscall exit_group
 // A name the system does not know is passed over (rseq on an older one).
 constexpr std::initializer_list<const char*> kAllowed = {
-    "pread64",   "read",          "fstat",          "newfstatat",  "close",
-    "write",     "writev",        "brk",            "mmap",        "munmap",
-    "mremap",    "mprotect",      "madvise",        "futex",       "set_robust_list",
-    "rseq",      "rt_sigprocmask", "sched_getaffinity", "sched_yield", "gettid",
-    "getpid",    "clock_gettime", "clock_nanosleep", "nanosleep",  "sigaltstack",
-    "exit",      "rt_sigaction",  "rt_sigreturn",   "restart_syscall", "exit_group",
+    "pread64",
+    "read",
+    "fstat",
+    "newfstatat",
+    "close",
+    "write",
+    "writev",
+    "brk",
+    "mmap",
+    "munmap",
+    "mremap",
+    "mprotect",
+    "madvise",
+    "futex",
+    "set_robust_list",
+    "rseq",
+    "rt_sigprocmask",
+    "sched_getaffinity",
+    "sched_yield",
+    "gettid",
+    "getpid",
+    "clock_gettime",
+    "clock_nanosleep",
+    "nanosleep",
+    "sigaltstack",
+    "exit",
+    "rt_sigaction",
+    "rt_sigreturn",
+    "restart_syscall",
+    "exit_group",
 };
 
 // The sanitizers' run-time makes calls of its own in the process: a pipe to
@@ -57,8 +81,7 @@ constexpr std::initializer_list<const char*> kSanitizerCalls = {};
 
 // A new thread shares everything with this process; anything else clone
 // makes (a new process) is refused.
-constexpr scmp_datum_t kThreadFlags =
-    CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SIGHAND | CLONE_THREAD | CLONE_SYSVSEM;
+constexpr scmp_datum_t kThreadFlags = CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SIGHAND | CLONE_THREAD | CLONE_SYSVSEM;
 
 // A condition on argument arg (libseccomp's SCMP_A0... macros are C99
 // compound literals). For SCMP_CMP_MASKED_EQ, a is the mask and b the value.
@@ -103,8 +126,8 @@ class Filter {
   int Allow(const char* name, std::initializer_list<scmp_arg_cmp> conditions = {}) {
     const int number = seccomp_syscall_resolve_name(name);
     if (number == __NR_SCMP_ERROR) return 0;
-    return seccomp_rule_add_array(context_, SCMP_ACT_ALLOW, number,
-                                  static_cast<unsigned>(conditions.size()), conditions.begin());
+    return seccomp_rule_add_array(context_, SCMP_ACT_ALLOW, number, static_cast<unsigned>(conditions.size()),
+                                  conditions.begin());
   }
 
   int Answer(const char* name, int error) {

@@ -43,20 +43,16 @@ std::filesystem::path ExecutableFolder() {
 
 std::filesystem::path ProgramFileName(std::string_view name) { return std::filesystem::path(name); }
 
-std::string ProgramNameOf(const std::filesystem::path& started_as) {
-  return started_as.filename().string();
-}
+std::string ProgramNameOf(const std::filesystem::path& started_as) { return started_as.filename().string(); }
 
 FileSearch SearchFile(std::string_view utf8_path) {
   std::error_code ec;
-  const std::filesystem::file_status status =
-      std::filesystem::status(std::filesystem::path(utf8_path), ec);
+  const std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(utf8_path), ec);
   // A missing name, or a name on the way that is not a folder, is not found;
   // any other error is a search that could not be made.
   if (status.type() == std::filesystem::file_type::not_found) return FileSearch::kNotFound;
   if (ec) return FileSearch::kSearchFailed;
-  return status.type() == std::filesystem::file_type::regular ? FileSearch::kFound
-                                                               : FileSearch::kNotFound;
+  return status.type() == std::filesystem::file_type::regular ? FileSearch::kFound : FileSearch::kNotFound;
 }
 
 std::filesystem::path PathFromUtf8(std::string_view utf8) { return std::filesystem::path(utf8); }
@@ -84,8 +80,7 @@ bool SetEnvironment(const std::string& name, const std::optional<std::string>& v
 std::filesystem::path SystemFontFolder() { return {}; }
 
 std::filesystem::path UserStateFolder(std::string_view posix_name, std::string_view /*windows_name*/) {
-  if (std::optional<std::string> state_home = GetEnvironment("XDG_STATE_HOME");
-      state_home && !state_home->empty()) {
+  if (std::optional<std::string> state_home = GetEnvironment("XDG_STATE_HOME"); state_home && !state_home->empty()) {
     std::filesystem::path folder(*state_home);
     if (folder.is_absolute()) return folder / posix_name;
   }
@@ -94,8 +89,7 @@ std::filesystem::path UserStateFolder(std::string_view posix_name, std::string_v
   return std::filesystem::path(*home) / ".local" / "state" / posix_name;
 }
 
-void LimitThisProcess(std::uint64_t address_space_bytes, std::uint64_t cpu_seconds,
-                      bool cap_address_space) {
+void LimitThisProcess(std::uint64_t address_space_bytes, std::uint64_t cpu_seconds, bool cap_address_space) {
   Limit(RLIMIT_CORE, 0);
   Limit(RLIMIT_FSIZE, 0);
   if (cpu_seconds > 0) Limit(RLIMIT_CPU, cpu_seconds);

@@ -222,31 +222,29 @@ std::string LastErrorText(const char* what) {
 HANDLE RestrictedToken(std::string& reason) {
   HANDLE own = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(),
-                        TOKEN_DUPLICATE | TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT,
-                        &own)) {
+                        TOKEN_DUPLICATE | TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT, &own)) {
     reason = LastErrorText("OpenProcessToken");
     return nullptr;
   }
   SID_IDENTIFIER_AUTHORITY nt_authority = SECURITY_NT_AUTHORITY;
   PSID administrators = nullptr;
-  if (!AllocateAndInitializeSid(&nt_authority, 2, SECURITY_BUILTIN_DOMAIN_RID,
-                                DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &administrators)) {
+  if (!AllocateAndInitializeSid(&nt_authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
+                                0, &administrators)) {
     reason = LastErrorText("AllocateAndInitializeSid");
     CloseHandle(own);
     return nullptr;
   }
   SID_AND_ATTRIBUTES deny_only[1] = {{administrators, 0}};
   HANDLE restricted = nullptr;
-  const BOOL made = CreateRestrictedToken(own, DISABLE_MAX_PRIVILEGE, 1, deny_only, 0, nullptr, 0,
-                                          nullptr, &restricted);
+  const BOOL made =
+      CreateRestrictedToken(own, DISABLE_MAX_PRIVILEGE, 1, deny_only, 0, nullptr, 0, nullptr, &restricted);
   if (!made) reason = LastErrorText("CreateRestrictedToken");
   FreeSid(administrators);
   CloseHandle(own);
   if (!made) return nullptr;
   SID_IDENTIFIER_AUTHORITY label_authority = SECURITY_MANDATORY_LABEL_AUTHORITY;
   PSID low = nullptr;
-  if (!AllocateAndInitializeSid(&label_authority, 1, SECURITY_MANDATORY_LOW_RID, 0, 0, 0, 0, 0, 0,
-                                0, &low)) {
+  if (!AllocateAndInitializeSid(&label_authority, 1, SECURITY_MANDATORY_LOW_RID, 0, 0, 0, 0, 0, 0, 0, &low)) {
     reason = LastErrorText("AllocateAndInitializeSid");
     CloseHandle(restricted);
     return nullptr;
@@ -254,8 +252,7 @@ HANDLE RestrictedToken(std::string& reason) {
   TOKEN_MANDATORY_LABEL label{};
   label.Label.Attributes = SE_GROUP_INTEGRITY;
   label.Label.Sid = low;
-  const BOOL lowered = SetTokenInformation(restricted, TokenIntegrityLevel, &label,
-                                           sizeof label + GetLengthSid(low));
+  const BOOL lowered = SetTokenInformation(restricted, TokenIntegrityLevel, &label, sizeof label + GetLengthSid(low));
   if (!lowered) reason = LastErrorText("SetTokenInformation(TokenIntegrityLevel)");
   FreeSid(low);
   if (!lowered) {
@@ -288,20 +285,17 @@ StartError ErrorOf(DWORD error) {
     case ERROR_OUTOFMEMORY:
     case ERROR_NO_SYSTEM_RESOURCES:
     case ERROR_TOO_MANY_OPEN_FILES:
-    case ERROR_COMMITMENT_LIMIT:
-      return StartError::kNoResources;
-    default:
-      return StartError::kCannotStart;
+    case ERROR_COMMITMENT_LIMIT: return StartError::kNoResources;
+    default: return StartError::kCannotStart;
   }
 }
 
 }  // namespace
 
 // One try at starting the child.
-static std::unique_ptr<ChildProcess> StartOnce(const std::filesystem::path& program,
-                                               const ReadOnlyFile& file,
-                                               const std::vector<std::string>& arguments,
-                                               const ChildLimits& limits, StartError& error) {
+static std::unique_ptr<ChildProcess> StartOnce(const std::filesystem::path& program, const ReadOnlyFile& file,
+                                               const std::vector<std::string>& arguments, const ChildLimits& limits,
+                                               StartError& error) {
   error = StartError::kNoResources;
   SECURITY_ATTRIBUTES inherit{};
   inherit.nLength = sizeof inherit;
@@ -314,12 +308,11 @@ static std::unique_ptr<ChildProcess> StartOnce(const std::filesystem::path& prog
       !SetHandleInformation(h.err_read, HANDLE_FLAG_INHERIT, 0)) {
     return nullptr;
   }
-  if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(file.native()),
-                       GetCurrentProcess(), &h.file, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+  if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(file.native()), GetCurrentProcess(), &h.file, 0,
+                       TRUE, DUPLICATE_SAME_ACCESS)) {
     return nullptr;
   }
-  h.input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                        OPEN_EXISTING, 0, nullptr);
+  h.input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
   if (h.input == INVALID_HANDLE_VALUE) {
     h.input = nullptr;
     return nullptr;
@@ -337,8 +330,8 @@ static std::unique_ptr<ChildProcess> StartOnce(const std::filesystem::path& prog
     LPPROC_THREAD_ATTRIBUTE_LIST list;
     ~ListDeleter() { DeleteProcThreadAttributeList(list); }
   } list_deleter{list};
-  if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
-                                 sizeof inherited, nullptr, nullptr)) {
+  if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited, nullptr,
+                                 nullptr)) {
     return nullptr;
   }
 
@@ -387,20 +380,19 @@ static std::unique_ptr<ChildProcess> StartOnce(const std::filesystem::path& prog
   if (token == nullptr) AddGap(gaps, "no restricted token: " + reason);
 
   // Without a dialog should the child fault before it sets this itself.
-  const UINT previous_mode =
-      SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  const UINT previous_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   PROCESS_INFORMATION info{};
   constexpr DWORD kFlags = CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT;
   BOOL started = FALSE;
   if (token != nullptr) {
-    started = CreateProcessAsUserW(token, program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                   kFlags, nullptr, nullptr, &startup.StartupInfo, &info);
+    started = CreateProcessAsUserW(token, program.c_str(), line.data(), nullptr, nullptr, TRUE, kFlags, nullptr,
+                                   nullptr, &startup.StartupInfo, &info);
     if (!started) AddGap(gaps, LastErrorText("CreateProcessAsUserW with the restricted token"));
     CloseHandle(token);
   }
   if (!started) {
-    started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, kFlags, nullptr,
-                             nullptr, &startup.StartupInfo, &info);
+    started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, kFlags, nullptr, nullptr,
+                             &startup.StartupInfo, &info);
   }
   const DWORD start_error = GetLastError();
   SetErrorMode(previous_mode);
@@ -429,16 +421,14 @@ static std::unique_ptr<ChildProcess> StartOnce(const std::filesystem::path& prog
   h.out_read = nullptr;
   h.err_read = nullptr;
   error = StartError::kNone;
-  return std::make_unique<WindowsChild>(info.hProcess, job, info.dwProcessId, out, err,
-                                        std::move(gaps));
+  return std::make_unique<WindowsChild>(info.hProcess, job, info.dwProcessId, out, err, std::move(gaps));
 }
 
 // A program that is there is tried a few times: under load a process start
 // now and then fails for a moment (seen under Wine, beside many others).
-std::unique_ptr<ChildProcess> ChildProcess::Start(const std::filesystem::path& program,
-                                                  const ReadOnlyFile& file,
-                                                  const std::vector<std::string>& arguments,
-                                                  const ChildLimits& limits, StartError& error) {
+std::unique_ptr<ChildProcess> ChildProcess::Start(const std::filesystem::path& program, const ReadOnlyFile& file,
+                                                  const std::vector<std::string>& arguments, const ChildLimits& limits,
+                                                  StartError& error) {
   constexpr int kTries = 3;
   for (int attempt = 1;; ++attempt) {
     std::unique_ptr<ChildProcess> child = StartOnce(program, file, arguments, limits, error);

@@ -38,9 +38,7 @@ std::filesystem::path ExecutableFolder() {
   }
 }
 
-std::filesystem::path ProgramFileName(std::string_view name) {
-  return PathFromUtf8(std::string(name) + ".exe");
-}
+std::filesystem::path ProgramFileName(std::string_view name) { return PathFromUtf8(std::string(name) + ".exe"); }
 
 std::string ProgramNameOf(const std::filesystem::path& started_as) {
   std::filesystem::path name = started_as.filename();
@@ -56,7 +54,7 @@ FileSearch SearchFile(std::string_view utf8_path) {
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileSearch::kNotFound
-                                                                           : FileSearch::kSearchFailed;
+                                                                          : FileSearch::kSearchFailed;
   }
   // Folders, hidden and system files and devices are not found.
   constexpr DWORD kNotNormal =
@@ -64,9 +62,7 @@ FileSearch SearchFile(std::string_view utf8_path) {
   return (attributes & kNotNormal) == 0 ? FileSearch::kFound : FileSearch::kNotFound;
 }
 
-std::filesystem::path PathFromUtf8(std::string_view utf8) {
-  return std::filesystem::path(win32::Widen(utf8));
-}
+std::filesystem::path PathFromUtf8(std::string_view utf8) { return std::filesystem::path(win32::Widen(utf8)); }
 
 std::string Utf8FromPath(const std::filesystem::path& path) { return win32::Narrow(path.native()); }
 
@@ -150,14 +146,13 @@ int RunProgram(const std::filesystem::path& program, const std::vector<std::stri
   inherit.nLength = sizeof inherit;
   inherit.bInheritHandle = TRUE;
   auto create = [&](const std::filesystem::path& path) {
-    return CreateFileW(path.c_str(), GENERIC_WRITE,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+    return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   };
   const HANDLE out_file = create(out);
   const HANDLE err_file = create(err);
-  const HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                   OPEN_EXISTING, 0, nullptr);
+  const HANDLE input =
+      CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
   // This process's variables, then the given ones in their place.
   std::vector<std::wstring> variables;
   if (wchar_t* block = GetEnvironmentStringsW()) {
@@ -216,8 +211,7 @@ int RunProgram(const std::filesystem::path& program, const std::vector<std::stri
   int result = -1;
   if (out_file != INVALID_HANDLE_VALUE && err_file != INVALID_HANDLE_VALUE &&
       CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                     CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, block.data(), nullptr, &startup,
-                     &info)) {
+                     CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, block.data(), nullptr, &startup, &info)) {
     WaitForSingleObject(info.hProcess, INFINITE);
     DWORD status = 0;
     GetExitCodeProcess(info.hProcess, &status);
@@ -231,9 +225,7 @@ int RunProgram(const std::filesystem::path& program, const std::vector<std::stri
   return result;
 }
 
-std::optional<std::pair<unsigned, unsigned>> AccountIds(const std::string& /*name*/) {
-  return std::nullopt;
-}
+std::optional<std::pair<unsigned, unsigned>> AccountIds(const std::string& /*name*/) { return std::nullopt; }
 
 void PrepareConsole() {
   // The text goes out as the program made it (UTF-8, "\r\n" where it says

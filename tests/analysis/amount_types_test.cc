@@ -33,12 +33,12 @@ namespace arrevance {
 namespace {
 
 namespace jw = jetwriter;
-using testing::Cell;
-using testing::Day;
-using testing::kNull;
-using testing::PeriodRow;
-using testing::PropertyDatabase;
-using testing::TempFolder;
+using test_support::Cell;
+using test_support::Day;
+using test_support::kNull;
+using test_support::PeriodRow;
+using test_support::PropertyDatabase;
+using test_support::TempFolder;
 
 // Turns an amount text into a value of a column type.
 using AmountOf = std::function<Cell(const char* text)>;
@@ -61,7 +61,8 @@ Cell WholeAmount(const char* text) {
   const std::string_view t(text);
   std::int64_t value = 0;
   const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
-  if (error != std::errc() || end != t.data() + t.size()) throw std::invalid_argument(std::string("not whole: ") + text);
+  if (error != std::errc() || end != t.data() + t.size())
+    throw std::invalid_argument(std::string("not whole: ") + text);
   return value;
 }
 
@@ -69,7 +70,8 @@ double DoubleOf(const char* text) {
   const std::string_view t(text);
   double value = 0;
   const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
-  if (error != std::errc() || end != t.data() + t.size()) throw std::invalid_argument(std::string("not a number: ") + text);
+  if (error != std::errc() || end != t.data() + t.size())
+    throw std::invalid_argument(std::string("not a number: ") + text);
   return value;
 }
 
@@ -93,7 +95,7 @@ std::function<jw::Column(std::string)> DecimalOf(int precision, int scale) {
   return [precision, scale](std::string name) { return jw::DecimalColumn(std::move(name), precision, scale); };
 }
 
-const AmountType kCurrency{"Currency", Figures::kAnyFractions, jw::CurrencyColumn, testing::Cur};
+const AmountType kCurrency{"Currency", Figures::kAnyFractions, jw::CurrencyColumn, test_support::Cur};
 
 const std::vector<AmountType>& AmountTypes() {
   static const std::vector<AmountType> types = {
@@ -115,7 +117,9 @@ bool IsDecimal(const AmountType& type) { return type.column("x").type == jw::Col
 
 // The usual setting: the rent group, one group whose receipts pay extra
 // charges and one whose receipts count for nothing.
-void Lettings(PropertyDatabase& db) { db.RentGroup("RENT").Group("RENT", false).Group("SVC", true).Group("DEP", false); }
+void Lettings(PropertyDatabase& db) {
+  db.RentGroup("RENT").Group("RENT", false).Group("SVC", true).Group("DEP", false);
+}
 
 struct Scenario {
   const char* name;
@@ -127,7 +131,8 @@ struct Scenario {
 
 const std::vector<Scenario>& Scenarios() {
   static const std::vector<Scenario> scenarios = {
-      {"WholeVariances", Figures::kWhole,
+      {"WholeVariances",
+       Figures::kWhole,
        [](PropertyDatabase& db, const AmountOf& amount) {
          Lettings(db);
          // Paid in full; a Null receipt counts for nothing.
@@ -148,7 +153,8 @@ const std::vector<Scenario>& Scenarios() {
        "T3 will change from 100 owing to 30 owing.\n"
        "T4 will change from 0 owing to 50 owing.\n",
        {"T1", "T2", "T3", "T4"}},
-      {"WholeAgreeing", Figures::kWhole,
+      {"WholeAgreeing",
+       Figures::kWhole,
        [](PropertyDatabase& db, const AmountOf&) {
          Lettings(db);
          db.Tenancy("T1").Period("T1", Day(0), "100", "10", "100", "10");
@@ -159,8 +165,10 @@ const std::vector<Scenario>& Scenarios() {
          // No periods: nothing owed either way.
          db.Tenancy("T3").Receipt("T3", "RENT", "40");
        },
-       "No variances found in your database\n", {"T1", "T2", "T3"}},
-      {"BinaryFractionVariances", Figures::kBinaryFractions,
+       "No variances found in your database\n",
+       {"T1", "T2", "T3"}},
+      {"BinaryFractionVariances",
+       Figures::kBinaryFractions,
        [](PropertyDatabase& db, const AmountOf&) {
          Lettings(db);
          db.Tenancy("T1").Period("T1", Day(0), "120.25", "0", "0", "0").Receipt("T1", "RENT", "24.5");
@@ -178,18 +186,23 @@ const std::vector<Scenario>& Scenarios() {
        "T3 will change from 0 owing to 30.75 owing.\n"
        "T5 will change from 12.75 owing to 11.625 owing.\n",
        {"T1", "T2", "T3", "T4", "T5"}},
-      {"BinaryFractionsAgreeing", Figures::kBinaryFractions,
+      {"BinaryFractionsAgreeing",
+       Figures::kBinaryFractions,
        [](PropertyDatabase& db, const AmountOf&) {
          Lettings(db);
          db.Tenancy("T1").Period("T1", Day(0), "10.5", "0.25", "10.5", "0.25");
          db.Receipt("T1", "RENT", "10.5").Receipt("T1", "SVC", "0.25");
-         db.Tenancy("T2").Period("T2", Day(0), "100.5", "0", "100.5", "0").Period("T2", Day(31), "100.5", "0", "0.5", "0");
+         db.Tenancy("T2")
+             .Period("T2", Day(0), "100.5", "0", "100.5", "0")
+             .Period("T2", Day(31), "100.5", "0", "0.5", "0");
          db.Receipt("T2", "RENT", "60.75").Receipt("T2", "RENT", "40.25");
          db.Tenancy("T3").Period("T3", Day(0), "50", "0", "20.25", "0");
          db.Receipt("T3", "RENT", "50.5").Receipt("T3", "RENT", "-30.25");
        },
-       "No variances found in your database\n", {"T1", "T2", "T3"}},
-      {"TenThousandthVariances", Figures::kAnyFractions,
+       "No variances found in your database\n",
+       {"T1", "T2", "T3"}},
+      {"TenThousandthVariances",
+       Figures::kAnyFractions,
        [](PropertyDatabase& db, const AmountOf&) {
          Lettings(db);
          // Three thirds of 100, paid with a receipt 0.0002 short.
@@ -206,7 +219,8 @@ const std::vector<Scenario>& Scenarios() {
        "T2 will change from 0.0001 owing to 0 owing.\n"
        "T3 will change from 0.3333 owing to 0.2222 owing.\n",
        {"T1", "T2", "T3", "T4"}},
-      {"TenThousandthsAgreeing", Figures::kAnyFractions,
+      {"TenThousandthsAgreeing",
+       Figures::kAnyFractions,
        [](PropertyDatabase& db, const AmountOf&) {
          Lettings(db);
          db.Tenancy("T1");
@@ -217,7 +231,8 @@ const std::vector<Scenario>& Scenarios() {
          db.Tenancy("T3").Period("T3", Day(0), "66.6667", "33.3333", "66.6667", "33.3333");
          db.Receipt("T3", "RENT", "66.6667").Receipt("T3", "SVC", "33.3333");
        },
-       "No variances found in your database\n", {"T1", "T2", "T3"}},
+       "No variances found in your database\n",
+       {"T1", "T2", "T3"}},
   };
   return scenarios;
 }
@@ -344,8 +359,8 @@ class AmountTypesTest : public ::testing::TestWithParam<Case> {
   TempFolder program_folder_;
   TempFolder typed_folder_;
   TempFolder currency_folder_;
-  testing::ListClock clock_{{testing::LocalInstant(2024, 6, 3, 9, 30, 0)}};
-  const FileSettingsStore no_settings_;
+  test_support::ListClock clock_{{test_support::LocalInstant(2024, 6, 3, 9, 30, 0)}};
+  const FileSettingsStore no_settings_{};
 };
 
 TEST_P(AmountTypesTest, CheckAndExplanationAreTheCurrencyOnes) {

@@ -18,21 +18,21 @@
 namespace arrevance {
 namespace {
 
+using test_support::Day;
+using test_support::kNull;
+using test_support::PropertyDatabase;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::Day;
-using testing::kNull;
-using testing::PropertyDatabase;
 
 Money M(const char* text) { return Money::FromText(text, '.'); }
 
-class DataNotesTest : public testing::StartedDatabaseTest {
+class DataNotesTest : public test_support::StartedDatabaseTest {
  protected:
   // Checks db and gives the notes' texts.
   std::vector<std::string> Notes(const PropertyDatabase& db) {
     Start(db);
     result_ = RunVarianceCheck(database(), context_);
-    EXPECT_TRUE(result_.completed);
+    EXPECT_TRUE(result_.completed());
     const DataNotes notes = FindDataNotes(database(), context_, result_.checks, '.');
     EXPECT_TRUE(notes.complete);
     std::vector<std::string> texts;
@@ -132,10 +132,10 @@ const NoteCase kNoteCases[] = {
       "25.5, which makes the calculated owing 51 more than crediting it would."}},
     {"NullFigures",
      [](PropertyDatabase& db) {
-       db.Tenancy("T2").Period("T2", testing::PeriodRow{Day(0), Day(30), kNull, testing::Cur("0"), kNull,
-                                                        testing::Cur("0")});
-       db.Period("T2", testing::PeriodRow{Day(31), Day(61), testing::Cur("5"), testing::Cur("0"),
-                                          testing::Cur("0"), kNull});
+       db.Tenancy("T2").Period("T2", test_support::PeriodRow{Day(0), Day(30), kNull, test_support::Cur("0"), kNull,
+                                                             test_support::Cur("0")});
+       db.Period("T2", test_support::PeriodRow{Day(31), Day(61), test_support::Cur("5"), test_support::Cur("0"),
+                                               test_support::Cur("0"), kNull});
        db.Receipt("T2", "RENT", kNull).Receipt("T2", kNull, "3");
      },
      {"T2: 1 receipt (total 3) has no revenue group (Null): it counts nowhere.",
@@ -144,7 +144,8 @@ const NoteCase kNoteCases[] = {
       "as 0; the recorded owing leaves the whole row out.",
       "T2: the rent period from 2024-02-01 has no extra charges paid (Null); the recorded owing leaves the whole "
       "row out."}},
-    {"NullOpenReference", [](PropertyDatabase& db) { db.Tenancy(kNull); },
+    {"NullOpenReference",
+     [](PropertyDatabase& db) { db.Tenancy(kNull); },
      {"1 open tenancy has no reference (Null): not checked."}},
 };
 
@@ -210,10 +211,11 @@ TEST_F(DataNotesTest, GeneralNotesComeFirstThenEachTenancysInTheOrderOfTheRows) 
 TEST_F(DataNotesTest, EveryKindOfNoteAtOnceKeepsItsOrder) {
   PropertyDatabase db = Lettings();
   db.Tenancy("T2").Tenancy("T1").Tenancy("t2").Tenancy("T3");
-  db.Period("T1", testing::PeriodRow{Day(0), Day(30), kNull, testing::Cur("0"), testing::Cur("0"), kNull});
+  db.Period("T1",
+            test_support::PeriodRow{Day(0), Day(30), kNull, test_support::Cur("0"), test_support::Cur("0"), kNull});
   db.Period("T1", Day(31), "-7", "0", "0", "0").Period("T2", Day(31), "-3", "0", "0", "0");
-  db.Period("T2", testing::PeriodRow{Day(0), Day(30), testing::Cur("1"), kNull, testing::Cur("0"),
-                                     testing::Cur("0")});
+  db.Period("T2", test_support::PeriodRow{Day(0), Day(30), test_support::Cur("1"), kNull, test_support::Cur("0"),
+                                          test_support::Cur("0")});
   db.Period("T2", Day(62), "-4", "0", "0", "0");
   db.Receipt("Q1", "RENT", "1").Receipt("T1 ", "RENT", "2").Receipt("T1", kNull, "3").Receipt(kNull, "SVC", "4");
   db.Receipt("T1", "SVC ", "5").Receipt("T1", "RENT", kNull).Receipt("T2", "RENT ", "6").Receipt("A0", "RENT", "7");
@@ -255,8 +257,10 @@ TEST_F(DataNotesTest, EveryKindOfNoteAtOnceKeepsItsOrder) {
 TEST_F(DataNotesTest, ClosedTenanciesRowsAreNotNoted) {
   PropertyDatabase db = Lettings();
   db.Tenancy("T1").Period("T1", Day(0), "100", "0", "100", "0").Receipt("T1", "RENT", "100");
-  db.Tenancy("C1", /*closed=*/true).Period("C1", Day(0), "-100", "0", "0", "0")
-      .Period("C1", testing::PeriodRow{Day(31), Day(61), kNull, testing::Cur("0"), kNull, kNull}).Receipt("C1", "RENT ", "5");
+  db.Tenancy("C1", /*closed=*/true)
+      .Period("C1", Day(0), "-100", "0", "0", "0")
+      .Period("C1", test_support::PeriodRow{Day(31), Day(61), kNull, test_support::Cur("0"), kNull, kNull})
+      .Receipt("C1", "RENT ", "5");
   EXPECT_THAT(Notes(db), IsEmpty());
 }
 
@@ -266,7 +270,7 @@ TEST_F(DataNotesTest, TenancyNotesAreThoseOfThatTenancyAndTheGeneralOnesAreLeftO
   db.Tenancy("T2").Period("T2", Day(0), "-20", "0", "0", "0");
   db.Receipt("ZZ", "RENT", "2");
   Start(db);
-  RunVarianceCheck(database(), context_);
+  ASSERT_TRUE(RunVarianceCheck(database(), context_).completed());
   const DataNotes notes = FindTenancyNotes(database(), context_, "T1", 1, ',');
   ASSERT_EQ(notes.notes.size(), 2u);
   EXPECT_EQ(notes.notes[0].reference, "T1");
@@ -281,7 +285,7 @@ TEST_F(DataNotesTest, UnreadableTableLeavesTheNotesIncomplete) {
   db.Tenancy("T1").Period("T1", Day(0), "100", "0", "100", "0");
   Start(db);
   const VarianceCheckResult result = RunVarianceCheck(database(), context_);
-  ASSERT_TRUE(result.completed);
+  ASSERT_TRUE(result.completed());
   database().SetFaultHookForTesting([](std::string_view label) -> std::optional<DataError> {
     if (label == "Data Create Set") return DataError{3078, "DAO.Database", "cannot find the table"};
     return std::nullopt;
@@ -314,9 +318,9 @@ TEST(CheckSummaryTest, TotalBeyondTheRangeIsSaidNotThrown) {
 
 TEST(CheckSummaryTest, NoSummaryForARunNotCompleted) {
   VarianceCheckResult result;
-  result.completed = false;
+  result.outcome = ReadOutcome::Unread(CheckTable::kTenancy);
   EXPECT_FALSE(SummariseCheck(result).has_value());
-  result.completed = true;
+  result.outcome = ReadOutcome::Read();
   result.checks = {{"T1", M("1"), M("2"), 0}};
   ASSERT_TRUE(SummariseCheck(result).has_value());
   EXPECT_EQ(SummariseCheck(result)->differ, 1u);

@@ -29,7 +29,7 @@ struct LibmdbPeriod {
   std::optional<std::int64_t> rent_due, extra_charges, paid, extra_charges_paid;  // scaled
 };
 
-std::optional<std::int64_t> Scaled(const testing::LibmdbField& field) {
+std::optional<std::int64_t> Scaled(const test_support::LibmdbField& field) {
   if (!field.text.has_value()) return std::nullopt;
   return jetwriter::Currency::Parse(*field.text).value().scaled;
 }
@@ -38,9 +38,9 @@ std::optional<std::int64_t> Scaled(const testing::LibmdbField& field) {
 // the same day in the file's order).
 std::map<std::string, std::vector<LibmdbPeriod>> RentPeriodsByLibmdb(const std::filesystem::path& file) {
   std::map<std::string, std::vector<LibmdbPeriod>> periods;
-  const auto tables = testing::ReadWithLibmdb(file);
+  const auto tables = test_support::ReadWithLibmdb(file);
   if (!tables) return periods;
-  for (const testing::LibmdbTable& table : *tables) {
+  for (const test_support::LibmdbTable& table : *tables) {
     if (table.name != "rent_periods") continue;
     std::map<std::string, std::size_t> column;
     for (std::size_t c = 0; c < table.columns.size(); ++c) column[table.columns[c].name] = c;
@@ -69,14 +69,14 @@ std::optional<std::int64_t> ScaledOf(const std::optional<Money>& amount) {
 }
 
 TEST(ExplanationDemoTest, EveryTenancyIsExplainedByTheDatabasesFigures) {
-  testing::StartedDatabase started(ARREVANCE_DEMO_DATABASE);
+  test_support::StartedDatabase started(ARREVANCE_DEMO_DATABASE);
   ASSERT_TRUE(started.started());
   AnalysisContext check_context;
   const VarianceCheckResult check = RunVarianceCheck(started.database(), check_context);
-  ASSERT_TRUE(check.completed);
+  ASSERT_TRUE(check.completed());
   ASSERT_EQ(check.variance_count, 6u);
   AnalysisContext context;
-  ASSERT_TRUE(LoadAnalysisContext(started.database(), context).loaded);
+  ASSERT_TRUE(LoadAnalysisContext(started.database(), context).read());
   const auto rows = RentPeriodsByLibmdb(ARREVANCE_DEMO_DATABASE);
   ASSERT_FALSE(rows.empty());
 
@@ -120,7 +120,8 @@ TEST(ExplanationDemoTest, EveryTenancyIsExplainedByTheDatabasesFigures) {
       EXPECT_EQ(ScaledOf(period.recorded.paid), row.paid);
       EXPECT_EQ(ScaledOf(period.recorded.extra_charges_paid), row.extra_charges_paid);
       ASSERT_TRUE(row.paid && row.extra_charges_paid);
-      EXPECT_EQ(ScaledOf(period.recorded.owing), *row.rent_due + *row.extra_charges - *row.paid - *row.extra_charges_paid);
+      EXPECT_EQ(ScaledOf(period.recorded.owing),
+                *row.rent_due + *row.extra_charges - *row.paid - *row.extra_charges_paid);
       EXPECT_EQ(period.paid_differs, period.calculated.paid.scaled() != *row.paid);
     }
   }

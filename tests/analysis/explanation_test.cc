@@ -12,30 +12,52 @@
 
 #include "analysis/context_loading.h"
 #include "analysis/variance_check.h"
+#include "tests/analysis/unread_table.h"
 #include "tests/support/property_database.h"
 #include "tests/support/started_database_test.h"
 
 namespace arrevance {
 namespace {
 
+using test_support::Day;
+using test_support::kNull;
+using test_support::PeriodRow;
+using test_support::PropertyDatabase;
 using ::testing::IsEmpty;
 using ::testing::Optional;
 using ::testing::SizeIs;
-using testing::Day;
-using testing::kNull;
-using testing::PeriodRow;
-using testing::PropertyDatabase;
 
 Money M(std::int64_t units) { return Money::FromInteger(units); }
 
-class ExplanationTest : public testing::StartedDatabaseTest {
+class ExplanationTest : public test_support::StartedDatabaseTest {
  protected:
   // Writes db, starts it and loads the context as the check does.
   void Start(const PropertyDatabase& db) {
     ASSERT_NO_FATAL_FAILURE(StartedDatabaseTest::Start(db));
-    ASSERT_TRUE(LoadAnalysisContext(database(), context_).loaded);
+    ASSERT_TRUE(LoadAnalysisContext(database(), context_).read());
   }
   ExplainResult Explain(std::string_view reference) { return ExplainTenancy(database(), context_, reference); }
+  // Explains reference once to count the statements it opens, then again
+  // with the routine labelled label failing with error in the last of them
+  // (the rows' second reading), from its open on.
+  ExplainResult ExplainFailingInLastStatement(std::string_view reference, std::string_view failing, DataError error) {
+    int opened = 0;
+    database().SetFaultHookForTesting([&](std::string_view label) -> std::optional<DataError> {
+      if (label == "Data Create Set") ++opened;
+      return std::nullopt;
+    });
+    EXPECT_EQ(Explain(reference).outcome, ExplainOutcome::kExplained);
+    const int statements = opened;
+    opened = 0;
+    database().SetFaultHookForTesting([&](std::string_view label) -> std::optional<DataError> {
+      if (label == "Data Create Set") ++opened;
+      if (opened == statements && label == failing) return error;
+      return std::nullopt;
+    });
+    ExplainResult result = Explain(reference);
+    database().SetFaultHookForTesting({});  // it refers to this call's variables
+    return result;
+  }
   TenancyExplanation Explained(std::string_view reference) {
     ExplainResult result = Explain(reference);
     std::string shown;
@@ -184,7 +206,8 @@ TEST_F(ExplanationTest, RentGroupThatPaysExtrasLeavesItsRestAsRent) {
 TEST_F(ExplanationTest, NullRecordedFiguresAreNothingAndDiffer) {
   PropertyDatabase db = Lettings();
   db.Tenancy("T1");
-  db.Period("T1", PeriodRow{Day(0), Day(30), testing::Cur("50"), testing::Cur("0"), kNull, testing::Cur("0")});
+  db.Period("T1",
+            PeriodRow{Day(0), Day(30), test_support::Cur("50"), test_support::Cur("0"), kNull, test_support::Cur("0")});
   db.Period("T1", Day(31), "50", "0", "0", "0");
   Start(db);
 
@@ -282,27 +305,34 @@ TEST_F(ExplanationTest, UnreadableReceiptsAreSaid) {
 // so nothing is explained rather than a part.
 TEST_F(ExplanationTest, RowsThatDoNotReadAgainGiveNoExplanation) {
   Start(ThreePeriods());
-  // The rows' second reading is the last statement an explanation opens.
-  int opened = 0;
-  database().SetFaultHookForTesting([&](std::string_view label) -> std::optional<DataError> {
-    if (label == "Data Create Set") ++opened;
-    return std::nullopt;
-  });
-  ASSERT_EQ(Explain("T1").outcome, ExplainOutcome::kExplained);
-  const int statements = opened;
-
-  opened = 0;
-  database().SetFaultHookForTesting([&](std::string_view label) -> std::optional<DataError> {
-    if (label == "Data Create Set") ++opened;
-    if (opened == statements && label == "Move Next") return DataError{3021, kEngineSource, "No current record."};
-    return std::nullopt;
-  });
-  const ExplainResult result = Explain("T1");
+  const ExplainResult result =
+      ExplainFailingInLastStatement("T1", "Move Next", DataError{3021, kEngineSource, "No current record."});
 
   EXPECT_EQ(result.outcome, ExplainOutcome::kRowsNotMatched);
   EXPECT_THAT(result.explanation.periods, IsEmpty());
   EXPECT_THAT(messages(), SizeIs(1));
 }
+
+// The second reading of the rows is a read like the others: when its
+// statement cannot be opened, the periods were not read, whether the
+// tenancy has periods or none.
+class SecondReadingTest : public ExplanationTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SecondReadingTest, StatementThatDoesNotOpenMeansRentPeriodsNotRead) {
+  PropertyDatabase db = Lettings();
+  db.Tenancy("T1");
+  for (int i = 0; i < GetParam(); ++i) db.Period("T1", Day(31 * i), "100", "0", "0", "0");
+  Start(db);
+  const ExplainResult result = ExplainFailingInLastStatement(
+      "T1", "Data Create Set",
+      DataError{3078, kEngineSource, "The Microsoft Jet database engine cannot find the input table."});
+
+  EXPECT_EQ(result.outcome, ExplainOutcome::kRentPeriodsNotRead);
+  EXPECT_THAT(result.explanation.periods, IsEmpty());
+  EXPECT_THAT(messages(), SizeIs(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(PeriodCounts, SecondReadingTest, ::testing::Values(0, 2));
 
 // The context an explanation is given is loaded by the check's own steps.
 class ContextLoadingTest : public ExplanationTest, public ::testing::WithParamInterface<const char*> {};
@@ -312,10 +342,10 @@ TEST_P(ContextLoadingTest, UnreadableTableIsNamed) {
   db.Without(GetParam());
   ASSERT_NO_FATAL_FAILURE(StartedDatabaseTest::Start(db));
 
-  const ContextLoad load = LoadAnalysisContext(database(), context_);
+  const ReadOutcome load = LoadAnalysisContext(database(), context_);
 
-  EXPECT_FALSE(load.loaded);
-  EXPECT_EQ(load.unread_table, GetParam());
+  EXPECT_FALSE(load.read());
+  EXPECT_EQ(UnreadTable(load), GetParam());
   EXPECT_THAT(messages(), SizeIs(1));
 }
 

@@ -1,4 +1,4 @@
-#include "analysis/money.h"
+#include "base/money.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "errors/program_error.h"
+#include "base/program_error.h"
 #include "tests/support/scoped_locale.h"
 
 namespace arrevance {
@@ -64,12 +64,14 @@ TEST(MoneyTest, ArithmeticOverflowIsAnErrorNotAWrap) {
       {"max - -0.0001", [] { return Money::Max() - M(-1); }},
       {"0 - min", [] { return Money::Zero() - Money::Min(); }},
       {"abs(min)", [] { return Money::Min().Abs(); }},
-      {"+= past max", [] {
+      {"+= past max",
+       [] {
          Money m = Money::Max();
          m += M(1);
          return m;
        }},
-      {"-= past min", [] {
+      {"-= past min",
+       [] {
          Money m = Money::Min();
          m -= M(1);
          return m;
@@ -206,8 +208,8 @@ TEST(MoneyTest, FromTextOfDecimalLengthTexts) {
 }
 
 TEST(MoneyTest, FromTextRejectsWhatIsNotANumber) {
-  const char* texts[] = {"",    "-",    ".",    "-.",  "abc", "1.2.3", " 1",  "1 ", "+1",  "--1", "1-",
-                         "1,5", "1e",   "1e+",  "e5",  ".e1", "1.5x",  "0x10", "١",  "1e5.5", "NaN", "inf"};
+  const char* texts[] = {"",    "-",  ".",   "-.", "abc", "1.2.3", " 1",   "1 ", "+1",    "--1", "1-",
+                         "1,5", "1e", "1e+", "e5", ".e1", "1.5x",  "0x10", "١",  "1e5.5", "NaN", "inf"};
   for (const char* text : texts) EXPECT_EQ(ErrorOf([&] { Money::FromText(text, '.'); }), kTypeMismatch) << text;
   // With a comma separator the point is no separator at all.
   EXPECT_EQ(ErrorOf([] { Money::FromText("12.5", ','); }), kTypeMismatch);
@@ -215,9 +217,14 @@ TEST(MoneyTest, FromTextRejectsWhatIsNotANumber) {
 }
 
 TEST(MoneyTest, FromTextOutsideTheRangeOverflows) {
-  const char* texts[] = {"922337203685477.5808",  "-922337203685477.5809", "922337203685477.58075",
-                         "922337203685477.58071e1", "99999999999999999999999", "1e15",
-                         "-1e15",                    "1e999999999999999999999"};
+  const char* texts[] = {"922337203685477.5808",
+                         "-922337203685477.5809",
+                         "922337203685477.58075",
+                         "922337203685477.58071e1",
+                         "99999999999999999999999",
+                         "1e15",
+                         "-1e15",
+                         "1e999999999999999999999"};
   for (const char* text : texts) EXPECT_EQ(ErrorOf([&] { Money::FromText(text, '.'); }), kOverflow) << text;
 }
 
@@ -293,7 +300,7 @@ TEST(MoneyTest, FromDoubleAgreesWithTheDecimalOfShortDoubles) {
 }
 
 TEST(MoneyLocaleTest, CommaLocale) {
-  testing::ScopedLocale locale("de_DE.UTF-8");
+  test_support::ScopedLocale locale("de_DE.UTF-8");
   ASSERT_TRUE(locale.ok()) << "locale de_DE.UTF-8 missing: run scripts/setup-deps";
   EXPECT_EQ(LocaleDecimalSeparator(), ',');
   EXPECT_EQ(M(12345000).ToText(), "1234,5");
@@ -304,7 +311,7 @@ TEST(MoneyLocaleTest, CommaLocale) {
 }
 
 TEST(MoneyLocaleTest, CLocale) {
-  testing::ScopedLocale locale("C");
+  test_support::ScopedLocale locale("C");
   ASSERT_TRUE(locale.ok());
   EXPECT_EQ(LocaleDecimalSeparator(), '.');
   EXPECT_EQ(M(12345000).ToText(), "1234.5");

@@ -23,11 +23,11 @@
 namespace arrevance {
 namespace {
 
-using testing::Cell;
-using testing::Day;
-using testing::kNull;
-using testing::PeriodRow;
-using testing::PropertyDatabase;
+using test_support::Cell;
+using test_support::Day;
+using test_support::kNull;
+using test_support::PeriodRow;
+using test_support::PropertyDatabase;
 
 using Scaled = std::int64_t;  // ten-thousandths
 
@@ -238,7 +238,7 @@ PropertyDatabase Write(const Scenario& s, Generator& g) {
   return db;
 }
 
-class RandomizedCheckTest : public testing::StartedDatabaseTest,
+class RandomizedCheckTest : public test_support::StartedDatabaseTest,
                             public ::testing::WithParamInterface<std::uint64_t> {};
 
 TEST_P(RandomizedCheckTest, ReportMatchesAPlainRecomputation) {
@@ -250,7 +250,7 @@ TEST_P(RandomizedCheckTest, ReportMatchesAPlainRecomputation) {
 
   const Model model(scenario);
   EXPECT_EQ(result.report, model.Report()) << "seed " << seed;
-  EXPECT_TRUE(result.completed);
+  EXPECT_TRUE(result.completed());
   EXPECT_TRUE(messages().empty());
   // The scenario shows both kinds of tenancy.
   EXPECT_GT(result.variance_count, 10u) << "seed " << seed;

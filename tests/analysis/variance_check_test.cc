@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "analysis/schedule.h"
-#include "errors/program_error.h"
+#include "base/program_error.h"
+#include "tests/analysis/unread_table.h"
 #include "tests/support/property_database.h"
 #include "tests/support/retype_column.h"
 #include "tests/support/scoped_locale.h"
@@ -19,17 +20,17 @@
 namespace arrevance {
 namespace {
 
+using test_support::Cur;
+using test_support::Day;
+using test_support::kNull;
+using test_support::PeriodRow;
+using test_support::PropertyDatabase;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
-using testing::Cur;
-using testing::Day;
-using testing::kNull;
-using testing::PeriodRow;
-using testing::PropertyDatabase;
 
-class VarianceCheckTest : public testing::StartedDatabaseTest {
+class VarianceCheckTest : public test_support::StartedDatabaseTest {
  protected:
   // Writes db, starts it and runs the check on context_.
   VarianceCheckResult Check(const PropertyDatabase& db, ProgressObserver* observer = nullptr) {
@@ -60,7 +61,7 @@ TEST_F(VarianceCheckTest, AgreeingTenanciesGiveTheNoVariancesSentence) {
   const VarianceCheckResult result = Check(db);
 
   EXPECT_EQ(result.report, "No variances found in your database");
-  EXPECT_TRUE(result.completed);
+  EXPECT_TRUE(result.completed());
   EXPECT_EQ(result.variance_count, 0u);
   ASSERT_THAT(result.checks, SizeIs(2));
   EXPECT_EQ(result.checks[1].reference, "T2");
@@ -84,13 +85,13 @@ TEST_F(VarianceCheckTest, DifferingTenancyGivesItsLine) {
 
   EXPECT_EQ(result.report, "T1 will change from 120 owing to 95.5 owing.\r\n");
   EXPECT_EQ(result.variance_count, 1u);
-  EXPECT_TRUE(result.completed);
+  EXPECT_TRUE(result.completed());
 }
 
 // Amounts are written with the user's decimal separator, the recorded owing
 // included, which comes back from the database as text in the same form.
 TEST_F(VarianceCheckTest, AmountsUseTheLocaleDecimalSeparator) {
-  testing::ScopedLocale german("de_DE.UTF-8");
+  test_support::ScopedLocale german("de_DE.UTF-8");
   ASSERT_TRUE(german.ok()) << "run scripts/setup-deps";
   PropertyDatabase db = Lettings();
   db.Tenancy("T1").Period("T1", Day(0), "120.25", "0", "0", "0");
@@ -277,7 +278,7 @@ TEST_F(VarianceCheckTest, NullDatesAreCarriedAsTheZeroDateAndSortFirst) {
   context_ = {"RENT", "('xcvdfgsdfs','SVC')"};
   RentSchedule schedule;
 
-  BuildRentSchedule(database(), context_, "T1", schedule);
+  ASSERT_TRUE(BuildRentSchedule(database(), context_, "T1", schedule).outcome.read());
 
   ASSERT_EQ(schedule.period_count(), 3u);
   EXPECT_EQ(schedule[1].period_from, OleDate{});
@@ -322,21 +323,21 @@ TEST_F(VarianceCheckTest, ColumnsOfOtherTypesDoNotStopTheCheck) {
   PropertyDatabase db = Lettings();
   db.ReplaceColumns("options", {jw::TextColumn("rent_group", 10), jw::MemoColumn("logo")});
   db.Row("options", {"RENT", "GIF89a..."});
-  db.ReplaceColumns("rent_periods",
-                    {jw::TextColumn("tenant_code", 20), jw::DateTimeColumn("period_from"), jw::DateTimeColumn("period_to"),
-                     jw::CurrencyColumn("rent_due"), jw::CurrencyColumn("extra_charges"), jw::CurrencyColumn("paid"),
-                     jw::CurrencyColumn("extra_charges_paid"), jw::LongColumn("documents")});
+  db.ReplaceColumns("rent_periods", {jw::TextColumn("tenant_code", 20), jw::DateTimeColumn("period_from"),
+                                     jw::DateTimeColumn("period_to"), jw::CurrencyColumn("rent_due"),
+                                     jw::CurrencyColumn("extra_charges"), jw::CurrencyColumn("paid"),
+                                     jw::CurrencyColumn("extra_charges_paid"), jw::LongColumn("documents")});
   db.Row("rent_periods", {"T1", Day(0), Day(30), Cur("100"), Cur("0"), Cur("0"), Cur("0"), 7});
   db.Row("rent_periods", {"T2", Day(0), Day(30), Cur("100"), Cur("0"), Cur("100"), Cur("0"), kNull});
   db.Tenancy("T1").Tenancy("T2").Receipt("T1", "RENT", "40").Receipt("T2", "RENT", "100");
   const std::filesystem::path file = db.WriteIn(folder_.path());
-  testing::RetypeColumn(file, "logo", testing::kOleType);
-  testing::RetypeColumn(file, "documents", testing::kComplexType);
+  test_support::RetypeColumn(file, "logo", test_support::kOleType);
+  test_support::RetypeColumn(file, "documents", test_support::kComplexType);
   ASSERT_NO_FATAL_FAILURE(StartFile(file));
 
   const VarianceCheckResult result = RunVarianceCheck(database(), context_);
 
-  EXPECT_TRUE(result.completed);
+  EXPECT_TRUE(result.completed());
   EXPECT_EQ(result.report, "T1 will change from 100 owing to 60 owing.\r\n");
   EXPECT_EQ(context_.RentGroup, "RENT");
   EXPECT_THAT(messages(), IsEmpty());
@@ -354,8 +355,8 @@ TEST_P(UnreadableTableTest, ReportSaysTheCheckCouldNotBeCompleted) {
 
   const VarianceCheckResult result = Check(db);
 
-  EXPECT_FALSE(result.completed);
-  EXPECT_EQ(result.unread_table, table);
+  EXPECT_FALSE(result.completed());
+  EXPECT_EQ(UnreadTable(result.outcome), table);
   EXPECT_EQ(result.report, "The check could not be completed: the table '" + table + "' could not be read.");
   EXPECT_THAT(result.checks, IsEmpty());
   ASSERT_THAT(messages(), SizeIs(1));
@@ -393,33 +394,32 @@ TEST_P(CursorFailureTest, PartReadTableMeansNotCompleted) {
 
   EXPECT_THAT(messages(), SizeIs(1));
   if (failure.unread_table == nullptr) {
-    EXPECT_TRUE(result.completed);
+    EXPECT_TRUE(result.completed());
     EXPECT_EQ(result.report, "T2 will change from 0 owing to -100 owing.\r\n");
   } else {
-    EXPECT_FALSE(result.completed);
-    EXPECT_EQ(result.unread_table, failure.unread_table);
+    EXPECT_FALSE(result.completed());
+    EXPECT_EQ(UnreadTable(result.outcome), failure.unread_table);
     EXPECT_THAT(result.checks, IsEmpty());
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, CursorFailureTest,
-    ::testing::Values(CursorFailure{"Data EOF", 1, "options"},   // options' first row
-                      CursorFailure{"Move Next", 1, "glcodes"},  // after the one group
-                      CursorFailure{"Move Next", 2, "tenancy"},  // after T1
-                      // After the first of T2's periods: a part-read schedule
-                      // is not T2's.
-                      CursorFailure{"Move Next", 3, "rent_periods"},
-                      // T1's rent receipts (options 1, glcodes 2, T1's row and
-                      // its periods 2: the sixth test of a cursor).
-                      CursorFailure{"Data EOF", 6, "revenues"},
-                      // T1's recorded owing, the one sum QueryValue reads.
-                      CursorFailure{"Data Is Empty", 1, "rent_periods"}),
-    [](const ::testing::TestParamInfo<CursorFailure>& param_info) {
-      std::string name = param_info.param.label;
-      std::erase(name, ' ');
-      return name + std::to_string(param_info.param.nth);
-    });
+INSTANTIATE_TEST_SUITE_P(Failures, CursorFailureTest,
+                         ::testing::Values(CursorFailure{"Data EOF", 1, "options"},   // options' first row
+                                           CursorFailure{"Move Next", 1, "glcodes"},  // after the one group
+                                           CursorFailure{"Move Next", 2, "tenancy"},  // after T1
+                                           // After the first of T2's periods: a part-read schedule
+                                           // is not T2's.
+                                           CursorFailure{"Move Next", 3, "rent_periods"},
+                                           // T1's rent receipts (options 1, glcodes 2, T1's row and
+                                           // its periods 2: the sixth test of a cursor).
+                                           CursorFailure{"Data EOF", 6, "revenues"},
+                                           // T1's recorded owing, the one sum QueryValue reads.
+                                           CursorFailure{"Data Is Empty", 1, "rent_periods"}),
+                         [](const ::testing::TestParamInfo<CursorFailure>& param_info) {
+                           std::string name = param_info.param.label;
+                           std::erase(name, ' ');
+                           return name + std::to_string(param_info.param.nth);
+                         });
 
 // The statements run per tenancy: when one cannot be run (a table, or a
 // column that the statement names, missing) it would fail for every tenancy.
@@ -427,14 +427,13 @@ INSTANTIATE_TEST_SUITE_P(
 // empty result for a recorded owing or receipts total of 0.
 struct PerTenancyFailure {
   const char* name;
-  const char* table;                        // the table changed
-  std::vector<jetwriter::Column> columns;   // its columns; none: the table is left out
+  const char* table;                       // the table changed
+  std::vector<jetwriter::Column> columns;  // its columns; none: the table is left out
   const char* unread_table;
-  const char* number;                       // the engine error reported
+  const char* number;  // the engine error reported
 };
 
-class PerTenancyFailureTest : public VarianceCheckTest,
-                              public ::testing::WithParamInterface<PerTenancyFailure> {};
+class PerTenancyFailureTest : public VarianceCheckTest, public ::testing::WithParamInterface<PerTenancyFailure> {};
 
 TEST_P(PerTenancyFailureTest, StopsAtTheFirstReport) {
   namespace jw = jetwriter;
@@ -448,19 +447,22 @@ TEST_P(PerTenancyFailureTest, StopsAtTheFirstReport) {
     db.Without(failure.table);
   } else {
     db.ReplaceColumns(failure.table, failure.columns);
-    std::vector<testing::Cell> row;
+    std::vector<test_support::Cell> row;
     for (const jw::Column& column : failure.columns) {
-      if (column.type == jw::ColumnType::kText) row.emplace_back("T1");
-      else if (column.type == jw::ColumnType::kDateTime) row.push_back(Day(0));
-      else row.push_back(Cur("100"));
+      if (column.type == jw::ColumnType::kText)
+        row.emplace_back("T1");
+      else if (column.type == jw::ColumnType::kDateTime)
+        row.push_back(Day(0));
+      else
+        row.push_back(Cur("100"));
     }
     db.Row(failure.table, row);
   }
 
   const VarianceCheckResult result = Check(db);
 
-  EXPECT_FALSE(result.completed);
-  EXPECT_EQ(result.unread_table, failure.unread_table);
+  EXPECT_FALSE(result.completed());
+  EXPECT_EQ(UnreadTable(result.outcome), failure.unread_table);
   EXPECT_EQ(result.report, "The check could not be completed: the table '" + std::string(failure.unread_table) +
                                "' could not be read.");
   EXPECT_THAT(result.checks, IsEmpty());
@@ -475,14 +477,18 @@ INSTANTIATE_TEST_SUITE_P(
         PerTenancyFailure{"NoRevenues", "revenues", {}, "revenues", "3078"},
         // The periods read (select *); the recorded owing's sum names the
         // missing column.
-        PerTenancyFailure{"NoExtraChargesPaid", "rent_periods",
+        PerTenancyFailure{"NoExtraChargesPaid",
+                          "rent_periods",
                           {jetwriter::TextColumn("tenant_code", 20), jetwriter::DateTimeColumn("period_from"),
                            jetwriter::DateTimeColumn("period_to"), jetwriter::CurrencyColumn("rent_due"),
                            jetwriter::CurrencyColumn("extra_charges"), jetwriter::CurrencyColumn("paid")},
-                          "rent_periods", "3061"},
-        PerTenancyFailure{"NoAmount", "revenues",
+                          "rent_periods",
+                          "3061"},
+        PerTenancyFailure{"NoAmount",
+                          "revenues",
                           {jetwriter::TextColumn("tenant_code", 20), jetwriter::TextColumn("revenue group", 10)},
-                          "revenues", "3061"}),
+                          "revenues",
+                          "3061"}),
     [](const ::testing::TestParamInfo<PerTenancyFailure>& param_info) { return param_info.param.name; });
 
 TEST_F(VarianceCheckTest, UnconvertibleAmountIsNotHandled) {
@@ -509,11 +515,12 @@ TEST_F(VarianceCheckTest, ObserverHearsOfPhasesAndEveryBatchOfTenancies) {
 
   EXPECT_EQ(result.report, "No variances found in your database");
   using P = CheckPhase;
-  EXPECT_THAT(observer.seen,
-              ElementsAre(CheckProgress{P::kReadingRentGroup, 0, {}}, CheckProgress{P::kReadingExtraChargeGroups, 0, {}},
-                          CheckProgress{P::kCheckingTenancies, 0, 130}, CheckProgress{P::kCheckingTenancies, 64, 130},
-                          CheckProgress{P::kCheckingTenancies, 128, 130}, CheckProgress{P::kWritingReport, 130, 130},
-                          CheckProgress{P::kFinished, 130, 130}));
+  EXPECT_THAT(
+      observer.seen,
+      ElementsAre(CheckProgress{P::kReadingRentGroup, 0, {}}, CheckProgress{P::kReadingExtraChargeGroups, 0, {}},
+                  CheckProgress{P::kCheckingTenancies, 0, 130}, CheckProgress{P::kCheckingTenancies, 64, 130},
+                  CheckProgress{P::kCheckingTenancies, 128, 130}, CheckProgress{P::kWritingReport, 130, 130},
+                  CheckProgress{P::kFinished, 130, 130}));
 }
 
 TEST_F(VarianceCheckTest, ObserverHearsOfTheReceiptsBeingRead) {
@@ -532,10 +539,10 @@ TEST_F(VarianceCheckTest, ObserverHearsOfTheReceiptsBeingRead) {
   CheckProgress reading{P::kReadingReceipts, 0, 2};
   reading.rows_read = ReadObserver::kDefaultRowsPerNotice;
   reading.rows_expected = receipts + 1;
-  EXPECT_THAT(observer.seen,
-              ElementsAre(CheckProgress{P::kReadingRentGroup, 0, {}}, CheckProgress{P::kReadingExtraChargeGroups, 0, {}},
-                          CheckProgress{P::kCheckingTenancies, 0, 2}, reading, CheckProgress{P::kWritingReport, 2, 2},
-                          CheckProgress{P::kFinished, 2, 2}));
+  EXPECT_THAT(observer.seen, ElementsAre(CheckProgress{P::kReadingRentGroup, 0, {}},
+                                         CheckProgress{P::kReadingExtraChargeGroups, 0, {}},
+                                         CheckProgress{P::kCheckingTenancies, 0, 2}, reading,
+                                         CheckProgress{P::kWritingReport, 2, 2}, CheckProgress{P::kFinished, 2, 2}));
   EXPECT_EQ(database().read_observer(), nullptr) << "the run's own observer is gone";
 }
 

@@ -18,12 +18,24 @@ class DisplayTest : public QObject {
     QTest::addColumn<QString>("platform");
     QTest::addColumn<bool>("has_display");
     // "-" leaves the variable unset.
-    QTest::newRow("nothing set") << "-" << "-" << "-" << false;
-    QTest::newRow("all empty") << "" << "" << "" << false;
-    QTest::newRow("X11") << ":0" << "-" << "-" << true;
-    QTest::newRow("Wayland") << "-" << "wayland-0" << "-" << true;
-    QTest::newRow("platform chosen") << "-" << "-" << "offscreen" << true;
-    QTest::newRow("empty X11, Wayland") << "" << "wayland-1" << "-" << true;
+    QTest::newRow("nothing set") << "-"
+                                 << "-"
+                                 << "-" << false;
+    QTest::newRow("all empty") << ""
+                               << ""
+                               << "" << false;
+    QTest::newRow("X11") << ":0"
+                         << "-"
+                         << "-" << true;
+    QTest::newRow("Wayland") << "-"
+                             << "wayland-0"
+                             << "-" << true;
+    QTest::newRow("platform chosen") << "-"
+                                     << "-"
+                                     << "offscreen" << true;
+    QTest::newRow("empty X11, Wayland") << ""
+                                        << "wayland-1"
+                                        << "-" << true;
   }
   void DisplayIsNamedByTheEnvironment() {
     QFETCH(QString, display);

@@ -45,9 +45,7 @@ std::vector<TenancyCheck> FakeRunSteps::Variances() const {
   return checked_ ? script_.variances : std::vector<TenancyCheck>{};
 }
 
-std::optional<CheckSummary> FakeRunSteps::Summary() const {
-  return CheckCompleted() ? script_.summary : std::nullopt;
-}
+std::optional<CheckSummary> FakeRunSteps::Summary() const { return CheckCompleted() ? script_.summary : std::nullopt; }
 
 DataNotes FakeRunSteps::FindNotes(const AnalysisContext&) {
   if (!CheckCompleted()) qFatal("the notes are found only after a completed check");

@@ -55,7 +55,7 @@ void VerifyNothingClipped(const frmMain& window) {
   QVERIFY2(path->height() >= path->heightForWidth(path->width()),
            qPrintable(QString("lblDatabase is %1 high for %2 lines needing %3")
                           .arg(path->height())
-                          .arg(path->lineCount())
+                          .arg(path->line_count())
                           .arg(path->heightForWidth(path->width()))));
 
   QVERIFY(exit->width() >= exit->fontMetrics().horizontalAdvance(exit->text()));
@@ -121,8 +121,8 @@ class LayoutTest : public QObject {
     QVERIFY(!window.windowIcon().isNull());
     const QImage icon = window.windowIcon().pixmap(QSize(48, 48)).toImage();
     QVERIFY2(!icon.isNull() && icon.width() == 48, "the SVG icon is drawn (libqt6svg6)");
-    QVERIFY(icon.pixelColor(24, 4).alpha() > 0);      // the page
-    QCOMPARE(icon.pixelColor(1, 1).alpha(), 0);       // a transparent corner
+    QVERIFY(icon.pixelColor(24, 4).alpha() > 0);  // the page
+    QCOMPARE(icon.pixelColor(1, 1).alpha(), 0);   // a transparent corner
     const auto* text1 = Control<QPlainTextEdit>(window, "Text1");
     QCOMPARE(text1->toPlainText(), QString());
     QVERIFY(text1->isReadOnly());

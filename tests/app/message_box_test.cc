@@ -39,7 +39,8 @@ class MessageBoxTest : public QObject {
       shown = box.text();
     });
     sink.ShowMessage("Unable to access \r\n<b>S:\\Data\\property.mdb</b>\r\nReverting back to \r\n\u00e9t\u00e9");
-    QCOMPARE(shown, QString::fromUtf8("Unable to access \n<b>S:\\Data\\property.mdb</b>\nReverting back to \n\u00e9t\u00e9"));
+    QCOMPARE(shown,
+             QString::fromUtf8("Unable to access \n<b>S:\\Data\\property.mdb</b>\nReverting back to \n\u00e9t\u00e9"));
   }
 
   void MessagesComeInTheOrderShown() {

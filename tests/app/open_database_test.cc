@@ -23,7 +23,7 @@ namespace arrevance {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempFolder;
+using test_support::TempFolder;
 
 struct Window {
   explicit Window(Script script)

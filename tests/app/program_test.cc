@@ -27,10 +27,10 @@
 namespace arrevance {
 namespace {
 
-using testing::Cur;
-using testing::Day;
-using testing::PropertyDatabase;
-using testing::TempFolder;
+using test_support::Cur;
+using test_support::Day;
+using test_support::PropertyDatabase;
+using test_support::TempFolder;
 namespace fs = std::filesystem;
 
 const QString kFileNotFound = "Unable to open Ostrelle database - file not found";
@@ -131,14 +131,14 @@ class Installation {
   int Run(User& user, std::unique_ptr<SettingsStore> settings = nullptr,
           std::optional<fs::path> program_folder = std::nullopt) const {
     if (settings == nullptr) settings = std::make_unique<FileSettingsStore>();
-    return RunWindow(ProgramSetting{clock_, program_folder.value_or(program_folder_), std::move(settings),
-                                    user.Answerer()});
+    return RunWindow(
+        ProgramSetting{clock_, program_folder.value_or(program_folder_), std::move(settings), user.Answerer()});
   }
 
  private:
   TempFolder root_;
   fs::path program_folder_;
-  testing::ListClock clock_{{testing::LocalInstant(2024, 6, 3, 9, 30, 0)}};
+  test_support::ListClock clock_{{test_support::LocalInstant(2024, 6, 3, 9, 30, 0)}};
 };
 
 PropertyDatabase Agreeing() {
@@ -183,7 +183,7 @@ class ProgramTest : public QObject {
   void DemoDatabaseShowsItsReport() {
     // The demo sits beside the built programs: the stand-alone layout.
     const fs::path demo = ARREVANCE_DEMO_DATABASE;
-    const std::optional<std::string> expected = testing::ReadFile(ARREVANCE_DEMO_EXPECTED);
+    const std::optional<std::string> expected = test_support::ReadFile(ARREVANCE_DEMO_EXPECTED);
     QVERIFY(expected.has_value());
     Installation install;
     User user;
@@ -197,8 +197,7 @@ class ProgramTest : public QObject {
     Installation install;
     const fs::path app_folder = install.Elsewhere("ostrelle");
     User user;
-    QCOMPARE(install.Run(user, install.Settings("\"APPPath\"=\"" + app_folder.string() + "\"\r\n")),
-             kExitNotChecked);
+    QCOMPARE(install.Run(user, install.Settings("\"APPPath\"=\"" + app_folder.string() + "\"\r\n")), kExitNotChecked);
     QVERIFY(!user.gave_up);
     QCOMPARE(user.boxes.size(), std::size_t{4});
     QCOMPARE(user.boxes[0].text, kFileNotFound);
@@ -206,18 +205,17 @@ class ProgramTest : public QObject {
     QVERIFY(user.boxes[1].text.contains(Q(app_folder / "property.mdb")));
     QCOMPARE(user.boxes[2].text, kUnableToStart);
     // The last box: where the database was looked for, and how to name one.
-    QCOMPARE(user.boxes[3].text,
-             "property.mdb was looked for beside the program (" + Q(install.program_folder()) +
-                 "), in the folder above it (" + Q(install.program_folder().parent_path()) +
-                 ") and in the Ostrelle folder that the setting \"APPPath\" names (" + Q(app_folder / "property.mdb") +
-                 ").\n" + QString::fromUtf8(kNameADatabaseAdvice));
+    QCOMPARE(user.boxes[3].text, "property.mdb was looked for beside the program (" + Q(install.program_folder()) +
+                                     "), in the folder above it (" + Q(install.program_folder().parent_path()) +
+                                     ") and in the Ostrelle folder that the setting \"APPPath\" names (" +
+                                     Q(app_folder / "property.mdb") + ").\n" + QString::fromUtf8(kNameADatabaseAdvice));
     for (const Box& box : user.boxes) {
       QVERIFY(box.window_shown);
       QCOMPARE(box.text1, QString());
     }
     QVERIFY(!user.report.has_value());
     // The error report was logged beside the program as well.
-    const std::vector<std::string> files = testing::FileNames(install.program_folder());
+    const std::vector<std::string> files = test_support::FileNames(install.program_folder());
     QCOMPARE(files.size(), std::size_t{1});
     QVERIFY(QString::fromStdString(files[0]).startsWith("err"));
   }
@@ -232,10 +230,11 @@ class ProgramTest : public QObject {
     db.Write(named);
     Agreeing().Write(install.Beside());
     User user;
-    auto settings = install.Settings("\"Networkable\"=dword:00000001\r\n\"DatabaseLocation\"=\"/nowhere/property.mdb\"\r\n");
-    const testing::ListClock clock{{testing::LocalInstant(2024, 6, 3, 9, 30, 0)}};
-    QCOMPARE(RunWindow(ProgramSetting{clock, install.program_folder(), std::move(settings), user.Answerer(),
-                                      named.string()}),
+    auto settings =
+        install.Settings("\"Networkable\"=dword:00000001\r\n\"DatabaseLocation\"=\"/nowhere/property.mdb\"\r\n");
+    const test_support::ListClock clock{{test_support::LocalInstant(2024, 6, 3, 9, 30, 0)}};
+    QCOMPARE(RunWindow(
+                 ProgramSetting{clock, install.program_folder(), std::move(settings), user.Answerer(), named.string()}),
              kExitNormal);
     QCOMPARE(user.path, Q(named));
     QCOMPARE(user.report.value_or("<none>"), QString("T3 will change from 120 owing to 95.5 owing.\n"));
@@ -248,7 +247,7 @@ class ProgramTest : public QObject {
     Installation install;
     const fs::path named = install.Elsewhere("missing.mdb");
     User user;
-    const testing::ListClock clock{{testing::LocalInstant(2024, 6, 3, 9, 30, 0)}};
+    const test_support::ListClock clock{{test_support::LocalInstant(2024, 6, 3, 9, 30, 0)}};
     QCOMPARE(RunWindow(ProgramSetting{clock, install.program_folder(), std::make_unique<FileSettingsStore>(),
                                       user.Answerer(), named.string()}),
              kExitNotChecked);

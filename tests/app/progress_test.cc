@@ -69,9 +69,7 @@ struct Run {
     QTRY_VERIFY(journal->contains("check"));
   }
   // Notes what the bar shows, in the journal.
-  void Look() const {
-    journal->append(bar()->isVisible() ? "bar " + bar()->text() : QString("no bar"));
-  }
+  void Look() const { journal->append(bar()->isVisible() ? "bar " + bar()->text() : QString("no bar")); }
 
   ManualClock clock;
   std::shared_ptr<QStringList> journal;
@@ -183,8 +181,7 @@ class ProgressTest : public QObject {
     run.Start();
     QCOMPARE(*run.journal, (QStringList{"resolve", "start /srv/ostrelle/property.mdb", "check",
                                         "bar Reading receipts: 25%", "box General Errors...\n\n3049 - damaged\n\n",
-                                        "bar Reading receipts: 25%", "bar Checked 64 of 130 tenancies",
-                                        "box Second"}));
+                                        "bar Reading receipts: 25%", "bar Checked 64 of 130 tenancies", "box Second"}));
     QCOMPARE(run.text1(), QString("No variances found in your database"));
     QVERIFY(!run.bar()->isVisible());
     QVERIFY(run.ended.isEmpty());
@@ -230,15 +227,15 @@ class ProgressTest : public QObject {
   }
 
   void ProgramStepsHandTheObserverToTheCheck() {
-    testing::TempFolder folder;
-    testing::PropertyDatabase db;
-    db.RentGroup("RENT").Tenancy("T1").Period("T1", testing::Day(0), "10", "0", "10", "0");
+    test_support::TempFolder folder;
+    test_support::PropertyDatabase db;
+    db.RentGroup("RENT").Tenancy("T1").Period("T1", test_support::Day(0), "10", "0", "10", "0");
     db.Receipt("T1", "RENT", "10");
     const auto file = folder.path() / "property.mdb";
     db.Write(file);
-    const testing::ListClock clock{{testing::LocalInstant(2024, 6, 3, 9, 30, 0)}};
-    ProgramSteps steps(ProgramSetting{clock, folder.path(), std::make_unique<FileSettingsStore>(),
-                                      [](QMessageBox&) {}});
+    const test_support::ListClock clock{{test_support::LocalInstant(2024, 6, 3, 9, 30, 0)}};
+    ProgramSteps steps(
+        ProgramSetting{clock, folder.path(), std::make_unique<FileSettingsStore>(), [](QMessageBox&) {}});
     QVERIFY(steps.StartDatabase(file.string()));
     AnalysisContext context;
     RecordingProgress progress;

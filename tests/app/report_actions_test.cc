@@ -31,12 +31,12 @@
 #include <string>
 #include <vector>
 
-#include "analysis/money.h"
 #include "app/explanation_table.h"
 #include "app/window/explanation_dialog.h"
 #include "app/window/main_window.h"
 #include "app/window/program_steps.h"
 #include "app/window/report_actions.h"
+#include "base/money.h"
 #include "settings/settings_file.h"
 #include "tests/app/fake_run_steps.h"
 #include "tests/errors/log_test_support.h"
@@ -46,17 +46,17 @@ namespace arrevance {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempFolder;
+using test_support::TempFolder;
 
 // What the user saw of one explanation dialog.
 struct Seen {
   QString title;
-  std::map<QString, QString> facts;        // lblRecordedOwing -> "655"
-  std::vector<QStringList> rows;           // the grid's cells, the totals last
-  QStringList row_headings;                // "1", "* 16", ..., "*"
-  std::vector<std::vector<bool>> shaded;   // per cell: shaded as differing
+  std::map<QString, QString> facts;       // lblRecordedOwing -> "655"
+  std::vector<QStringList> rows;          // the grid's cells, the totals last
+  QStringList row_headings;               // "1", "* 16", ..., "*"
+  std::vector<std::vector<bool>> shaded;  // per cell: shaded as differing
   QString notes;
-  std::string text;                        // what its Copy copies
+  std::string text;  // what its Copy copies
 };
 
 Seen Look(QDialog& dialog) {
@@ -95,8 +95,7 @@ QString AmountText(const Value& value) {
 std::vector<StoredRow> RowsOf(SharedDatabase& database, const std::string& reference) {
   std::vector<StoredRow> rows;
   RecordSet set;
-  CreateSet(database,
-            set,
+  CreateSet(database, set,
             "select period_from, paid, extra_charges_paid from rent_periods where tenant_code = '" +
                 QuoteText(reference) + "' order by period_from",
             kForwardOnlyReadOnly);
@@ -112,7 +111,7 @@ struct Line {
   std::string reference, recorded, calculated;
 };
 std::vector<Line> DemoLines() {
-  const std::optional<std::string> report = testing::ReadFile(ARREVANCE_DEMO_EXPECTED);
+  const std::optional<std::string> report = test_support::ReadFile(ARREVANCE_DEMO_EXPECTED);
   if (!report) qFatal("no expected report");
   const std::regex line(R"((.+) will change from (\S+) owing to (\S+) owing\.\r\n)");
   std::vector<Line> lines;
@@ -144,9 +143,9 @@ class DemoWindow {
  public:
   DemoWindow() {
     fs::copy_file(ARREVANCE_DEMO_DATABASE, database());
-    window_ = std::make_unique<frmMain>(std::make_unique<ProgramSteps>(ProgramSetting{
-        clock_, folder_.path(), std::make_unique<FileSettingsStore>(),
-        [this](QMessageBox& box) { boxes.push_back(box.text()); }}));
+    window_ = std::make_unique<frmMain>(
+        std::make_unique<ProgramSteps>(ProgramSetting{clock_, folder_.path(), std::make_unique<FileSettingsStore>(),
+                                                      [this](QMessageBox& box) { boxes.push_back(box.text()); }}));
     window_->Load();
     actions()->SetDialogRunnerForTesting([this](QDialog& dialog) { seen.push_back(Look(dialog)); });
     window_->show();
@@ -170,7 +169,7 @@ class DemoWindow {
 
  private:
   TempFolder folder_;
-  testing::ListClock clock_{{testing::LocalInstant(2024, 6, 3, 9, 30, 0)}};
+  test_support::ListClock clock_{{test_support::LocalInstant(2024, 6, 3, 9, 30, 0)}};
   std::unique_ptr<frmMain> window_;
 };
 
@@ -187,7 +186,7 @@ void VerifyAgainstTheDatabase(const Seen& seen, const Line& line, const fs::path
   QCOMPARE(seen.facts.at("lblRecordedOwing"), QString::fromStdString(line.recorded));
   QCOMPARE(seen.facts.at("lblCalculatedOwing"), QString::fromStdString(line.calculated));
 
-  testing::StartedDatabase started(database);
+  test_support::StartedDatabase started(database);
   QVERIFY(started.started());
   const std::string stored = QueryValue(started.database(), "sum(rent_due + extra_charges - paid - extra_charges_paid)",
                                         "rent_periods", " where tenant_code = '" + QuoteText(line.reference) + "'");
@@ -249,7 +248,8 @@ class ReportActionsTest : public QObject {
     QVERIFY(demo.boxes.empty());
 
     // Below the last line there is no line to explain.
-    const QPoint below = OnLine(*text1, static_cast<int>(lines.size()) - 1) + QPoint(0, 5 * text1->fontMetrics().height());
+    const QPoint below =
+        OnLine(*text1, static_cast<int>(lines.size()) - 1) + QPoint(0, 5 * text1->fontMetrics().height());
     QTest::mouseDClick(text1->viewport(), Qt::LeftButton, {}, below);
     QTest::qWait(50);
     QCOMPARE(demo.seen.size(), std::size_t{1});
@@ -352,7 +352,7 @@ class ReportActionsTest : public QObject {
     demo.actions()->SetSaveFileChooserForTesting(
         [&](QWidget*, const QString&) { return QString::fromStdString(file.string()); });
     QTest::keyClick(text1, Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(testing::ReadFile(file).value_or("<none>"), SavedDemoCsv());
+    QCOMPARE(test_support::ReadFile(file).value_or("<none>"), SavedDemoCsv());
   }
 
   // A name typed without an extension is saved with ".csv" added; a file of
@@ -364,13 +364,13 @@ class ReportActionsTest : public QObject {
     demo.actions()->SetSaveFileChooserForTesting(
         [&](QWidget*, const QString&) { return QString::fromStdString((out.path() / "march").string()); });
     QTest::mouseClick(demo.button("cmdSaveCsv"), Qt::LeftButton);
-    QCOMPARE(testing::ReadFile(out.path() / "march.csv").value_or("<none>"), SavedDemoCsv());
+    QCOMPARE(test_support::ReadFile(out.path() / "march.csv").value_or("<none>"), SavedDemoCsv());
     QVERIFY(!fs::exists(out.path() / "march"));
 
     // Again: march.csv is there now, and was not the name chosen.
     { std::ofstream(out.path() / "march.csv", std::ios::trunc) << "keep"; }
     QTest::mouseClick(demo.button("cmdSaveCsv"), Qt::LeftButton);
-    QCOMPARE(testing::ReadFile(out.path() / "march.csv").value_or("<none>"), std::string("keep"));
+    QCOMPARE(test_support::ReadFile(out.path() / "march.csv").value_or("<none>"), std::string("keep"));
     QCOMPARE(demo.boxes.size(), std::size_t{1});
     QVERIFY(demo.boxes[0].contains("already exists"));
 
@@ -378,7 +378,7 @@ class ReportActionsTest : public QObject {
     demo.actions()->SetSaveFileChooserForTesting(
         [&](QWidget*, const QString&) { return QString::fromStdString((out.path() / "march.txt").string()); });
     QTest::mouseClick(demo.button("cmdSaveCsv"), Qt::LeftButton);
-    QCOMPARE(testing::ReadFile(out.path() / "march.txt").value_or("<none>"), SavedDemoCsv());
+    QCOMPARE(test_support::ReadFile(out.path() / "march.txt").value_or("<none>"), SavedDemoCsv());
   }
 
   // On the demo database: the summary line under the report, and its one
@@ -387,8 +387,9 @@ class ReportActionsTest : public QObject {
     DemoWindow demo;
     QVERIFY(demo.WaitForReport());
     const QString summary = demo.window().findChild<QLabel*>("lblSummary")->text();
-    QVERIFY2(summary.startsWith(QString("Checked 34 open tenancies: %1 differ. Recorded owing ").arg(DemoLines().size())),
-             qPrintable(summary));
+    QVERIFY2(
+        summary.startsWith(QString("Checked 34 open tenancies: %1 differ. Recorded owing ").arg(DemoLines().size())),
+        qPrintable(summary));
     QPushButton* notes = demo.button("cmdNotes");
     QCOMPARE(notes->text(), QString("&Notes (1)"));
     QVERIFY(notes->isEnabled());
@@ -428,8 +429,9 @@ class ReportActionsTest : public QObject {
     demo.actions()->SetTodayForTesting([] { return QDate(2026, 12, 18); });
     QTest::mouseClick(demo.button("cmdSaveCsv"), Qt::LeftButton);
     // Suggested beside the database, named after it and the day.
-    QCOMPARE(suggested, QString::fromStdString((demo.database().parent_path() / "property-variances-2026-12-18.csv").string()));
-    QCOMPARE(testing::ReadFile(file).value_or("<none>"), SavedDemoCsv());
+    QCOMPARE(suggested,
+             QString::fromStdString((demo.database().parent_path() / "property-variances-2026-12-18.csv").string()));
+    QCOMPARE(test_support::ReadFile(file).value_or("<none>"), SavedDemoCsv());
     QVERIFY(demo.boxes.empty());
     QCOMPARE(demo.status(), "Saved 6 variances to " + QString::fromStdString(file.string()));
 
@@ -444,7 +446,7 @@ class ReportActionsTest : public QObject {
   void SaveAsCsvNeverWritesOverTheDatabase() {
     DemoWindow demo;
     QVERIFY(demo.WaitForReport());
-    const std::optional<std::string> before = testing::ReadFile(demo.database());
+    const std::optional<std::string> before = test_support::ReadFile(demo.database());
     // The database itself, and by another name through a link.
     TempFolder other;
     fs::create_symlink(demo.database(), other.path() / "link.csv");
@@ -455,7 +457,7 @@ class ReportActionsTest : public QObject {
     }
     QCOMPARE(demo.boxes.size(), std::size_t{2});
     QVERIFY(demo.boxes[0].startsWith("The report cannot be saved over the database it came from:"));
-    QVERIFY(testing::ReadFile(demo.database()) == before);
+    QVERIFY(test_support::ReadFile(demo.database()) == before);
   }
 
   // Save as PDF (Alt+P) writes the report with its header and notes to the
@@ -582,7 +584,8 @@ class ReportActionsTest : public QObject {
     auto* actions = window.findChild<ReportActions*>("reportActions");
     TempFolder out;
     const fs::path file = out.path() / "clean.csv";
-    actions->SetSaveFileChooserForTesting([&](QWidget*, const QString&) { return QString::fromStdString(file.string()); });
+    actions->SetSaveFileChooserForTesting(
+        [&](QWidget*, const QString&) { return QString::fromStdString(file.string()); });
     window.Load();
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -599,7 +602,8 @@ class ReportActionsTest : public QObject {
     QCOMPARE(status->toolTip(), QString("Copied the report (no variances) to the clipboard."));
     QTest::mouseClick(save, Qt::LeftButton);
     // The header alone, after the byte-order mark every saved CSV begins with.
-    QCOMPARE(testing::ReadFile(file).value_or("<none>"), std::string("\xEF\xBB\xBFreference,recorded,calculated,difference\r\n"));
+    QCOMPARE(test_support::ReadFile(file).value_or("<none>"),
+             std::string("\xEF\xBB\xBFreference,recorded,calculated,difference\r\n"));
     QCOMPARE(status->toolTip(), "Saved no variances to " + QString::fromStdString(file.string()));
 
     auto* text1 = window.findChild<QPlainTextEdit*>("Text1");
@@ -644,8 +648,9 @@ class ReportActionsTest : public QObject {
     auto* text1 = window.findChild<QPlainTextEdit*>("Text1");
     QTest::mouseDClick(text1->viewport(), Qt::LeftButton, {}, OnLine(*text1, 1));
     QTRY_VERIFY(journal->contains("explain T2"));
-    QVERIFY(journal->contains("box The rent periods of 'T2' did not read the same twice (the database may be in use "
-                              "and changing); try again."));
+    QVERIFY(
+        journal->contains("box The rent periods of 'T2' did not read the same twice (the database may be in use "
+                          "and changing); try again."));
     QVERIFY(!journal->contains("dialog"));
   }
 

@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 #include "app/window/main_window.h"
-#include "errors/program_error.h"
+#include "base/program_error.h"
 #include "tests/app/fake_run_steps.h"
 
 namespace arrevance {
@@ -63,8 +63,7 @@ class RunSequenceTest : public QObject {
 
   void ActivationOpensTheDatabaseAndShowsTheReport() {
     Script script;
-    script.report =
-        "T1 will change from 120 owing to 95.5 owing.\r\nT7 will change from 0 owing to -12.25 owing.";
+    script.report = "T1 will change from 120 owing to 95.5 owing.\r\nT7 will change from 0 owing to -12.25 owing.";
     Run run{script};
     run.window.Load();
     run.window.show();
@@ -100,11 +99,10 @@ class RunSequenceTest : public QObject {
     run.window.Load();
     run.window.show();
     QTRY_COMPARE(run.ended.size(), 1);
-    QCOMPARE(*run.journal, (QStringList{"resolve", "start " + kPath,
-                                        "box Unable to open Ostrelle database - file not found",
-                                        "box General Errors...\n\n3044 - Not a valid path.\n\n",
-                                        "box Unable to start ostrelle database.", "advice",
-                                        "box Name a database."}));
+    QCOMPARE(*run.journal,
+             (QStringList{"resolve", "start " + kPath, "box Unable to open Ostrelle database - file not found",
+                          "box General Errors...\n\n3044 - Not a valid path.\n\n",
+                          "box Unable to start ostrelle database.", "advice", "box Name a database."}));
     QCOMPARE(run.ended.first().first().toInt(), kExitNotChecked);
     QCOMPARE(run.text1(), QString());
     QVERIFY(!run.window.isVisible());
@@ -150,20 +148,21 @@ class RunSequenceTest : public QObject {
     QFETCH(int, kind);
     QFETCH(QString, message);
     Script script;
-    (step == "resolve" ? script.during_resolve : step == "start" ? script.during_start : script.during_check) =
-        Throwing(kind);
+    (step == "resolve" ? script.during_resolve
+     : step == "start" ? script.during_start
+                       : script.during_check) = Throwing(kind);
     Run run{script};
     run.window.Load();
     if (step == "resolve") {
       // The window is never shown: the program ends before it is.
-      QVERIFY(run.window.hasEnded());
+      QVERIFY(run.window.has_ended());
     } else {
       run.window.show();
       QTRY_COMPARE(run.ended.size(), 1);
     }
     QCOMPARE(run.ended.size(), 1);
     QCOMPARE(run.ended.first().first().toInt(), kExitUnhandledError);
-    QCOMPARE(run.window.exitStatus(), kExitUnhandledError);
+    QCOMPARE(run.window.exit_status(), kExitUnhandledError);
     QCOMPARE(run.journal->last(), "box " + message);
     QCOMPARE(run.journal->count("box " + message), 1);
     QCOMPARE(run.text1(), QString());

@@ -14,9 +14,9 @@
 
 #include "analysis/check_summary.h"
 #include "analysis/data_notes.h"
-#include "analysis/money.h"
 #include "app/window/main_window.h"
 #include "app/window/report_actions.h"
+#include "base/money.h"
 #include "tests/app/fake_run_steps.h"
 
 namespace arrevance {
@@ -174,8 +174,7 @@ class SummaryNotesTest : public QObject {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       order << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(order,
-             (QStringList{"cmdNotes", "cmdSaveCsv", "cmdSavePdf", "cmdOpen", "cmdCopy", "cmdExit", "Text1"}));
+    QCOMPARE(order, (QStringList{"cmdNotes", "cmdSaveCsv", "cmdSavePdf", "cmdOpen", "cmdCopy", "cmdExit", "Text1"}));
   }
 
   // A long summary in a large font wraps inside the window: the window grows

@@ -19,8 +19,8 @@ class TwipsTest : public QObject {
     QTest::newRow("the client width at 96") << 7515 << 96 << 501;
     QTest::newRow("the client width at 144") << 7515 << 144 << 752;  // 751.5 rounds up
     QTest::newRow("a label height at 96") << 255 << 96 << 17;
-    QTest::newRow("half a pixel rounds up") << 15 << 48 << 1;    // 0.5
-    QTest::newRow("under half rounds down") << 14 << 48 << 0;    // 0.47
+    QTest::newRow("half a pixel rounds up") << 15 << 48 << 1;  // 0.5
+    QTest::newRow("under half rounds down") << 14 << 48 << 0;  // 0.47
     QTest::newRow("zero") << 0 << 96 << 0;
     QTest::newRow("large") << 2000000000 << 600 << 833333333;
   }

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <unicode/uchar.h>
-#include <unicode/uversion.h>
 #include <unicode/utf8.h>
+#include <unicode/uversion.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -160,8 +160,8 @@ TEST(CaseFoldTableTest, MalformedUtf8BecomesReplacementsAsIcuReadsIt) {
   }
   EXPECT_GT(checked, 450000);
   EXPECT_GT(replaced, checked / 2);
-  EXPECT_EQ(sql::FoldCase("\xE2\x82"), "\xEF\xBF\xBD");                         // a cut-off sequence: one
-  EXPECT_EQ(sql::FoldCase("\xC0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD");             // an overlong NUL: two
+  EXPECT_EQ(sql::FoldCase("\xE2\x82"), "\xEF\xBF\xBD");                              // a cut-off sequence: one
+  EXPECT_EQ(sql::FoldCase("\xC0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD");                  // an overlong NUL: two
   EXPECT_EQ(sql::FoldCase("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // a surrogate: three
 }
 

@@ -41,10 +41,10 @@ class CliTest : public ::testing::Test {
   void SetUp() override {
     using namespace jetwriter;
     db_ = (dir_.path() / "cli.mdb").string();
-    testing::WriteDatabase(
+    test_support::WriteDatabase(
         db_, {{"things",
-               {TextColumn("name", 30), CurrencyColumn("price"), LongColumn("n"), DoubleColumn("x"),
-                SingleColumn("s"), BooleanColumn("ok"), DateTimeColumn("d"), MemoColumn("note")},
+               {TextColumn("name", 30), CurrencyColumn("price"), LongColumn("n"), DoubleColumn("x"), SingleColumn("s"),
+                BooleanColumn("ok"), DateTimeColumn("d"), MemoColumn("note")},
                {{"say \"hi\", O'Neil", *Currency::Parse("-1234.5"), 42, 0.1, 0.1, true,
                  *DateTime::FromCivil(1899, 12, 29, 6), "a\r\nb"},
                 {nullptr, nullptr, nullptr, nullptr, nullptr, false, nullptr, ""}}}});
@@ -53,13 +53,13 @@ class CliTest : public ::testing::Test {
   SqlRun Sql(const std::string& database, const std::string& statement) {
     const auto out = dir_.path() / "out";
     const auto err = dir_.path() / "err";
-    const std::string command = std::string(ARREVANCE_SQL) + " " + ShellQuote(database) + " " +
-                                ShellQuote(statement) + " >" + out.string() + " 2>" + err.string();
+    const std::string command = std::string(ARREVANCE_SQL) + " " + ShellQuote(database) + " " + ShellQuote(statement) +
+                                " >" + out.string() + " 2>" + err.string();
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Read(out), Read(err)};
   }
 
-  testing::TempDir dir_;
+  test_support::TempDir dir_;
   std::string db_;
 };
 
@@ -101,7 +101,7 @@ TEST(CsvTest, Fields) {
 // without trailing zeros; a Large Number as its integer; a Date/Time
 // Extended as its text.
 TEST(CsvTest, DecimalLargeNumberAndExtendedDate) {
-  testing::ScopedLocale locale("de_DE.UTF-8");
+  test_support::ScopedLocale locale("de_DE.UTF-8");
   ASSERT_TRUE(locale.ok());
   EXPECT_EQ(CsvField(Value::Decimal(Decimal::FromText("-50.3250"))), "-50.325");
   EXPECT_EQ(CsvField(Value::Decimal(Decimal::FromText("7.000"))), "7");
@@ -114,14 +114,14 @@ TEST(CsvTest, DecimalLargeNumberAndExtendedDate) {
   EXPECT_EQ(CsvField(Value::Null(ValueType::kLargeNumber)), "");
   EXPECT_EQ(CsvField(Value::DateTimeExtended("0001-01-01 00:00:00.0000001")), "0001-01-01 00:00:00.0000001");
 
-  testing::MemoryTable t{"t",
-                         {{"dec", jet::ColumnKind::kDecimal, "Decimal"},
-                          {"big", jet::ColumnKind::kBigInt, "Large Number"},
-                          {"ext", jet::ColumnKind::kDateTimeExtended, "Date/Time Extended"}},
-                         {{testing::TextField("50.325"), testing::WholeField(9007199254740993),
-                           testing::TextField("2024-02-29 13:45:30.1234567")},
-                          {testing::kNullField, testing::kNullField, testing::kNullField}}};
-  sql::Engine engine(std::make_unique<testing::MemoryJetFile>(std::vector<testing::MemoryTable>{t}));
+  test_support::MemoryTable t{"t",
+                              {{"dec", jet::ColumnKind::kDecimal, "Decimal"},
+                               {"big", jet::ColumnKind::kBigInt, "Large Number"},
+                               {"ext", jet::ColumnKind::kDateTimeExtended, "Date/Time Extended"}},
+                              {{test_support::TextField("50.325"), test_support::WholeField(9007199254740993),
+                                test_support::TextField("2024-02-29 13:45:30.1234567")},
+                               {test_support::kNullField, test_support::kNullField, test_support::kNullField}}};
+  sql::Engine engine(std::make_unique<test_support::MemoryJetFile>(std::vector<test_support::MemoryTable>{t}));
   std::ostringstream out;
   WriteCsv(engine.Execute("select dec, big, ext, dec * 2 as twice from t"), out);
   EXPECT_EQ(out.str(),

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/program_error.h"
 #include "data/database.h"
 #include "data/engine_error.h"
 #include "data/jet/jet_file.h"
-#include "errors/program_error.h"
 #include "tests/data/fixture.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/support/libmdb_jet_file.h"
@@ -21,7 +21,7 @@
 namespace arrevance {
 namespace {
 
-using testing::RunCsv;
+using test_support::RunCsv;
 
 // The type code of an attachment or multi-valued field, which Jet stores as
 // a Long that refers to rows of a hidden table.
@@ -59,32 +59,30 @@ std::string Hex(const std::string& bytes) {
 class ColumnTypesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new testing::TempDir();
+    dir_ = new test_support::TempDir();
     path_ = (dir_->path() / "types.mdb").string();
     using namespace jetwriter;
     // bin is written as Text, ole as Memo and att as Long, then retyped.
-    testing::FixtureTable t{"things",
-                            {LongColumn("id"), TextColumn("bin", 20), MemoColumn("ole"), LongColumn("att")},
-                            {{1, "ab", "picture", nullptr},
-                             {2, nullptr, nullptr, 7},
-                             {3, "", std::string(5000, 'z'), 8}}};
-    testing::WriteDatabase(path_, {t});
-    testing::RetypeColumn(path_, "bin", testing::kBinaryType);
-    testing::RetypeColumn(path_, "ole", testing::kOleType);
-    testing::RetypeColumn(path_, "att", kComplexType);
+    test_support::FixtureTable t{
+        "things",
+        {LongColumn("id"), TextColumn("bin", 20), MemoColumn("ole"), LongColumn("att")},
+        {{1, "ab", "picture", nullptr}, {2, nullptr, nullptr, 7}, {3, "", std::string(5000, 'z'), 8}}};
+    test_support::WriteDatabase(path_, {t});
+    test_support::RetypeColumn(path_, "bin", test_support::kBinaryType);
+    test_support::RetypeColumn(path_, "ole", test_support::kOleType);
+    test_support::RetypeColumn(path_, "att", kComplexType);
   }
   static void TearDownTestSuite() { delete dir_; }
 
-  static testing::TempDir* dir_;
+  static test_support::TempDir* dir_;
   static std::string path_;
 };
 
-testing::TempDir* ColumnTypesTest::dir_ = nullptr;
+test_support::TempDir* ColumnTypesTest::dir_ = nullptr;
 std::string ColumnTypesTest::path_;
 
 TEST_F(ColumnTypesTest, ReaderGivesBinaryBytesAndOnlyTheNullFlagOfAnAttachment) {
-  for (auto* open : {+[](const std::string& p) { return jet::JetFile::Open(p); },
-                     &testing::OpenWithLibmdb}) {
+  for (auto* open : {+[](const std::string& p) { return jet::JetFile::Open(p); }, &test_support::OpenWithLibmdb}) {
     auto file = open(path_);
     const auto& columns = file->tables()[0].columns;
     ASSERT_EQ(columns.size(), 4u);
@@ -103,23 +101,22 @@ TEST_F(ColumnTypesTest, ReaderGivesBinaryBytesAndOnlyTheNullFlagOfAnAttachment) 
 }
 
 TEST_F(ColumnTypesTest, StatementsUseTheNullFlagsAndFailOnlyOnAnUndecodableValue) {
-  auto engine = testing::OpenEngine(path_);
+  auto engine = test_support::OpenEngine(path_);
   struct Case {
     const char* statement;
     std::string csv;
   } cases[] = {
-      {"select id, bin, ole from things",
-       "\"id\",\"bin\",\"ole\"\n1," + Hex(Stored(u"ab")) + "," + Hex(Stored(u"picture")) +
-           "\n2,,\n3,0x," + Hex(Stored(std::u16string(5000, u'z'))) + "\n"},
+      {"select id, bin, ole from things", "\"id\",\"bin\",\"ole\"\n1," + Hex(Stored(u"ab")) + "," +
+                                              Hex(Stored(u"picture")) + "\n2,,\n3,0x," +
+                                              Hex(Stored(std::u16string(5000, u'z'))) + "\n"},
       {"select id from things where att is null", "\"id\"\n1\n"},
       {"select id from things where att is not null and bin is null", "\"id\"\n2\n"},
       {"select count(*), count(att), count(bin), count(ole) from things",
        "\"Expr1000\",\"CountOfatt\",\"CountOfbin\",\"CountOfole\"\n3,2,2,2\n"},
       // Only the Null is evaluated: no value of att is used.
       {"select att + 1 as x from things where id = 1", "\"x\"\n\n"},
-      {"select * from things where id = 1", "\"id\",\"bin\",\"ole\",\"att\"\n1," +
-                                                Hex(Stored(u"ab")) + "," +
-                                                Hex(Stored(u"picture")) + ",\n"},
+      {"select * from things where id = 1",
+       "\"id\",\"bin\",\"ole\",\"att\"\n1," + Hex(Stored(u"ab")) + "," + Hex(Stored(u"picture")) + ",\n"},
       {"select id from things where att > 0", kUndecodable},
       {"select sum(att) from things", kUndecodable},
       {"select * from things", kUndecodable},
@@ -139,8 +136,8 @@ TEST_F(ColumnTypesTest, StatementsUseTheNullFlagsAndFailOnlyOnAnUndecodableValue
 // reading an undecodable value is a failure that is not trapped, as any
 // field read.
 TEST_F(ColumnTypesTest, FieldValueFailsOnlyOnAnUndecodableValue) {
-  testing::RecordingSink sink;
-  testing::ListClock clock({testing::LocalInstant(2024, 6, 3, 9, 30, 0)});
+  test_support::RecordingSink sink;
+  test_support::ListClock clock({test_support::LocalInstant(2024, 6, 3, 9, 30, 0)});
   ErrorReporter reporter(sink, clock, dir_->path());
   SharedDatabase db(reporter);
   ASSERT_TRUE(StartDatabase(db, path_));
@@ -163,13 +160,11 @@ TEST_F(ColumnTypesTest, FieldValueFailsOnlyOnAnUndecodableValue) {
 }
 
 TEST(ColumnTypesSampleTest, NorthwindPhotosAreTheirOleBytes) {
-  const std::string path = testing::SamplePath("nwind.mdb");
+  const std::string path = test_support::SamplePath("nwind.mdb");
   if (path.empty()) GTEST_SKIP() << "ARREVANCE_SHARED not set";
-  auto engine = testing::OpenEngine(path);
-  EXPECT_EQ(RunCsv(*engine, "select count(*) from Employees where Photo is null"),
-            "\"Expr1000\"\n0\n");
-  EXPECT_EQ(RunCsv(*engine, "select count(*) from Employees where Photo is not null"),
-            "\"Expr1000\"\n9\n");
+  auto engine = test_support::OpenEngine(path);
+  EXPECT_EQ(RunCsv(*engine, "select count(*) from Employees where Photo is null"), "\"Expr1000\"\n0\n");
+  EXPECT_EQ(RunCsv(*engine, "select count(*) from Employees where Photo is not null"), "\"Expr1000\"\n9\n");
   const sql::ResultSet all = engine->Execute("select * from Employees order by EmployeeID");
   ASSERT_EQ(all.row_count(), 9u);
   const std::size_t photo = *all.FindColumn("Photo");

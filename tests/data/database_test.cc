@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "base/program_error.h"
 #include "data/open_database.h"
-#include "errors/program_error.h"
 #include "tests/data/fixture.h"
 
 namespace arrevance {
 namespace {
 
 using jetwriter::Currency;
-using testing::FixtureTable;
+using test_support::FixtureTable;
 
 class Recorder : public MessageSink {
  public:
@@ -40,13 +40,12 @@ class DatabaseTest : public ::testing::Test {
   void SetUp() override {
     path_ = (dir_.path() / "property.mdb").string();
     using namespace jetwriter;
-    testing::WriteDatabase(
+    test_support::WriteDatabase(
         path_, {FixtureTable{"tenancy",
                              {TextColumn("reference", 20), BooleanColumn("closed_yn")},
                              {{"T1", false}, {"O'Neil", false}, {"T3", true}}},
                 FixtureTable{"rent_periods",
-                             {TextColumn("tenant_code", 20), CurrencyColumn("rent_due"),
-                              CurrencyColumn("paid")},
+                             {TextColumn("tenant_code", 20), CurrencyColumn("rent_due"), CurrencyColumn("paid")},
                              {{"T1", *Currency::Parse("100"), *Currency::Parse("20.5")},
                               {"t1", *Currency::Parse("50"), nullptr},
                               {"O'Neil", *Currency::Parse("10"), *Currency::Parse("0")}}},
@@ -55,7 +54,7 @@ class DatabaseTest : public ::testing::Test {
                              {{"true", true}, {"untrue", false}, {"false", false}}}});
   }
 
-  testing::TempDir dir_;
+  test_support::TempDir dir_;
   std::string path_;
   Recorder sink_;
   FixedClock clock_;
@@ -129,9 +128,12 @@ TEST_F(DatabaseTest, PathThatCannotBeSearchedIsNotValid) {
   for (const std::string& path : {loop, path_ + std::string(1, '\0') + ".old"}) {
     sink_.shown.clear();
     EXPECT_FALSE(StartDatabase(db_, path));
-    EXPECT_EQ(sink_.shown, (std::vector<std::string>{Report(3044, "'" + path + "' isn't a valid path. Make sure that the path name is spelled "
-                                                       "correctly and that you are connected to the "
-                                                       "server on which the file resides.")}));
+    EXPECT_EQ(
+        sink_.shown,
+        (std::vector<std::string>{Report(3044, "'" + path +
+                                                   "' isn't a valid path. Make sure that the path name is spelled "
+                                                   "correctly and that you are connected to the "
+                                                   "server on which the file resides.")}));
     EXPECT_FALSE(db_.IsOpen());
   }
 }
@@ -152,8 +154,7 @@ TEST_F(DatabaseTest, RejectedStatementReportsOnceAndLeavesTheHandle) {
   EXPECT_TRUE(IsSetAtEnd(set));
   EXPECT_TRUE(IsSetEmpty(set));
   ASSERT_EQ(sink_.shown.size(), 1u);
-  EXPECT_EQ(sink_.shown[0],
-            Report(3078, "The database engine cannot find the input table or query 'nope'."));
+  EXPECT_EQ(sink_.shown[0], Report(3078, "The database engine cannot find the input table or query 'nope'."));
 
   // A handle holding a set keeps it when the next statement fails.
   CreateSet(db_, set, "select * from tenancy", kForwardOnlyReadOnly);
@@ -175,8 +176,7 @@ TEST_F(DatabaseTest, QueryValue) {
   ASSERT_TRUE(StartDatabase(db_, path_));
   EXPECT_EQ(QueryValue(db_, "sum(rent_due - paid)", "rent_periods", " where tenant_code = 'T1'"),
             "79.5");  // 100 - 20.5; the Null paid of t1 makes its row Null
-  EXPECT_EQ(QueryValue(db_, "sum(rent_due)", "rent_periods",
-                       " where tenant_code = '" + QuoteText("O'Neil") + "'"),
+  EXPECT_EQ(QueryValue(db_, "sum(rent_due)", "rent_periods", " where tenant_code = '" + QuoteText("O'Neil") + "'"),
             "10");
   EXPECT_EQ(QueryValue(db_, "sum(rent_due)", "rent_periods", " where tenant_code = 'none'"), "");
   EXPECT_EQ(QueryValue(db_, "paid", "rent_periods", " where tenant_code = 'none'"), "");
@@ -193,12 +193,12 @@ TEST(PrepareStatementTest, RewritesWholeWordsOutsideLiteralsAndNames) {
   } cases[] = {
       {"select * from t where a = true and b = false", "select * from t where a = -1 and b = 0"},
       {"select * from t where a = TRUE or b = False", "select * from t where a = TRUE or b = False"},
-      {"select * from t where x = 'true' and y = 'a false b'",
-       "select * from t where x = 'true' and y = 'a false b'"},
+      {"select * from t where x = 'true' and y = 'a false b'", "select * from t where x = 'true' and y = 'a false b'"},
       {"select [true] from t where c = 'it''s true'", "select [true] from t where c = 'it''s true'"},
       {"select untrue, falsehood, true_x from t", "select untrue, falsehood, true_x from t"},
       {"where a=true)", "where a=-1)"},
       {"'unterminated true", "'unterminated true"},
+      {"where d = #true# or e = 1true", "where d = #true# or e = 1true"},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(PrepareStatement(c.in), c.out) << c.in;

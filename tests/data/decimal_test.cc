@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "errors/program_error.h"
+#include "base/program_error.h"
 
 namespace arrevance {
 namespace {
@@ -108,7 +108,7 @@ TEST(DecimalTest, FloatingNumbersConvertByTheirShortestForm) {
       {1e-28, "0.0000000000000000000000000001"},
       {1.5e-28, "0.0000000000000000000000000002"},
       {2.5e-28, "0.0000000000000000000000000002"},  // a tie, to even
-      {5e-29, "0"},                                // a tie, to even
+      {5e-29, "0"},                                 // a tie, to even
       {1e-29, "0"},
       {5e-324, "0"},
       {1.23456789e-20, "0.0000000000000000000123456789"},
@@ -118,8 +118,8 @@ TEST(DecimalTest, FloatingNumbersConvertByTheirShortestForm) {
   for (const auto& c : cases) EXPECT_EQ(Decimal::FromDouble(c.value).ToText(), c.text) << c.text;
   EXPECT_EQ(Decimal::FromSingle(0.1f).ToText(), "0.1");
   EXPECT_EQ(Decimal::FromSingle(16777217.0f).ToText(), "16777216");
-  for (const double bad : {8e28, -8e28, 1e300, std::numeric_limits<double>::infinity(),
-                           std::numeric_limits<double>::quiet_NaN()}) {
+  for (const double bad :
+       {8e28, -8e28, 1e300, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
     EXPECT_THROW(Decimal::FromDouble(bad), OverflowError) << bad;
   }
   EXPECT_THROW(Decimal::FromSingle(std::numeric_limits<float>::infinity()), OverflowError);
@@ -248,8 +248,7 @@ TEST(DecimalTest, ExactResultsAgreeWithIntegerArithmetic) {
     const Int128 y = static_cast<Int128>(mb) * PowerOfTen(s - sb);
     ASSERT_EQ((a + b).ToText(), ScaledText(x + y, s)) << a.ToText() << " + " << b.ToText();
     ASSERT_EQ((a - b).ToText(), ScaledText(x - y, s)) << a.ToText() << " - " << b.ToText();
-    ASSERT_EQ((a * b).ToText(), ScaledText(static_cast<Int128>(ma) * mb, sa + sb))
-        << a.ToText() << " * " << b.ToText();
+    ASSERT_EQ((a * b).ToText(), ScaledText(static_cast<Int128>(ma) * mb, sa + sb)) << a.ToText() << " * " << b.ToText();
     ASSERT_EQ(a < b, x < y) << a.ToText() << " < " << b.ToText();
     ASSERT_EQ(a == b, x == y) << a.ToText() << " == " << b.ToText();
     if (!b.IsZero()) {
@@ -338,8 +337,7 @@ TEST(DecimalTest, ToMoneyRoundsPastFourDecimalsTiesToEven) {
       {"-922337203685477.58085", INT64_MIN},
   };
   for (const auto& c : cases) EXPECT_EQ(Dec(c.decimal).ToMoney(), Money::FromScaled(c.scaled)) << c.decimal;
-  for (const char* out_of_range : {"922337203685477.58075", "-922337203685477.58086", "1000000000000000",
-                                   kMaxStored}) {
+  for (const char* out_of_range : {"922337203685477.58075", "-922337203685477.58086", "1000000000000000", kMaxStored}) {
     EXPECT_THROW(Dec(out_of_range).ToMoney(), OverflowError) << out_of_range;
   }
 }

@@ -172,11 +172,10 @@ std::string CivilText(double millis) {
   const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
   const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld.%03lld",
-                static_cast<long long>(year), static_cast<long long>(month),
-                static_cast<long long>(day), static_cast<long long>(in_day / 3600000),
-                static_cast<long long>(in_day / 60000 % 60),
-                static_cast<long long>(in_day / 1000 % 60), static_cast<long long>(in_day % 1000));
+  std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld.%03lld", static_cast<long long>(year),
+                static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(in_day / 3600000),
+                static_cast<long long>(in_day / 60000 % 60), static_cast<long long>(in_day / 1000 % 60),
+                static_cast<long long>(in_day % 1000));
   return buffer;
 }
 
@@ -190,9 +189,8 @@ struct Cell {
   std::string Show() const {
     if (null) return "Null";
     constexpr std::size_t kShown = 80;
-    std::string shown = text.size() > kShown ? text.substr(0, kShown) + "... (" +
-                                                   std::to_string(text.size()) + " bytes)"
-                                             : text;
+    std::string shown =
+        text.size() > kShown ? text.substr(0, kShown) + "... (" + std::to_string(text.size()) + " bytes)" : text;
     if (millis) shown += " = " + CivilText(*millis);
     return shown;
   }
@@ -265,16 +263,23 @@ std::string KindName(ColumnKind kind) {
 
 // Access's names of mdb-reader's column types, as the reader names them.
 std::string AccessTypeName(const std::string& mdb_reader_type) {
-  static const std::map<std::string, std::string> kNames = {
-      {"boolean", "Yes/No"},       {"byte", "Byte"},
-      {"integer", "Integer"},      {"long", "Long Integer"},
-      {"currency", "Currency"},    {"float", "Single"},
-      {"double", "Double"},        {"datetime", "Date/Time"},
-      {"binary", "Binary"},        {"text", "Text"},
-      {"ole", "OLE Object"},       {"memo", "Memo"},
-      {"repid", "Replication ID"}, {"numeric", "Decimal"},
-      {"bigint", "Large Number"},  {"datetimeextended", "Date/Time Extended"},
-      {"complex", "Attachment or multi-valued"}};
+  static const std::map<std::string, std::string> kNames = {{"boolean", "Yes/No"},
+                                                            {"byte", "Byte"},
+                                                            {"integer", "Integer"},
+                                                            {"long", "Long Integer"},
+                                                            {"currency", "Currency"},
+                                                            {"float", "Single"},
+                                                            {"double", "Double"},
+                                                            {"datetime", "Date/Time"},
+                                                            {"binary", "Binary"},
+                                                            {"text", "Text"},
+                                                            {"ole", "OLE Object"},
+                                                            {"memo", "Memo"},
+                                                            {"repid", "Replication ID"},
+                                                            {"numeric", "Decimal"},
+                                                            {"bigint", "Large Number"},
+                                                            {"datetimeextended", "Date/Time Extended"},
+                                                            {"complex", "Attachment or multi-valued"}};
   const auto it = kNames.find(mdb_reader_type);
   return it == kNames.end() ? "mdb-reader's " + mdb_reader_type : it->second;
 }
@@ -314,8 +319,8 @@ Cell CellOfJson(const std::string& type, const json& v) {
     if (v.contains("attachments")) {
       std::string text = "attachments:";
       for (const json& a : v["attachments"]) {
-        text += " " + a.value("name", std::string()) + " (" +
-                std::to_string(a.value("hex", std::string()).size() / 2) + " bytes)";
+        text += " " + a.value("name", std::string()) + " (" + std::to_string(a.value("hex", std::string()).size() / 2) +
+                " bytes)";
       }
       return TextCell(text);
     }
@@ -328,9 +333,9 @@ Cell CellOfJson(const std::string& type, const json& v) {
 
 struct ColumnRead {
   std::string name;
-  std::string type;  // Access's name of the type
+  std::string type;                // Access's name of the type
   std::optional<ColumnKind> kind;  // the reader's and libmdb's kind
-  int precision = 0;  // a Decimal column's, as mdb-reader reads them
+  int precision = 0;               // a Decimal column's, as mdb-reader reads them
   int scale = 0;
 };
 
@@ -344,8 +349,8 @@ struct TableRead {
 
 struct FileRead {
   bool opened = false;
-  int error_number = 0;     // the reader, libmdb
-  std::string error;        // the message it failed with
+  int error_number = 0;  // the reader, libmdb
+  std::string error;     // the message it failed with
   std::vector<TableRead> tables;
 };
 
@@ -406,13 +411,11 @@ FileRead ReadWithReader(const std::string& path) {
   return ReadWithJetFile([](const std::string& p) { return jet::JetFile::Open(p); }, path);
 }
 
-FileRead ReadWithLibmdb(const std::string& path) {
-  return ReadWithJetFile(&testing::OpenWithLibmdb, path);
-}
+FileRead ReadWithLibmdb(const std::string& path) { return ReadWithJetFile(&test_support::OpenWithLibmdb, path); }
 
 // Nothing when mdb-reader could not be run at all (the test has failed).
 std::optional<FileRead> ReadWithMdbReader(const std::string& path) {
-  const std::optional<json> dump = testing::ReadWithMdbReaderLossless(path);
+  const std::optional<json> dump = test_support::ReadWithMdbReaderLossless(path);
   if (!dump) return std::nullopt;
   FileRead out;
   if (dump->contains("error")) {
@@ -470,15 +473,12 @@ enum class Quirk {
   kLibmdbDecimalScaleFromPrecision,
 };
 
-
 const char* QuirkName(Quirk quirk) {
   switch (quirk) {
     case Quirk::kMdbReaderNegativeDateWithTime:
       return "mdb-reader takes a date before 1899-12-30 with a time as days minus the time";
-    case Quirk::kAttachmentNullFlagOnly:
-      return "the reader and libmdb give an attachment field's Null flag only";
-    case Quirk::kLibmdbDecimalScaleFromPrecision:
-      return "libmdb takes a Decimal's scale from its precision";
+    case Quirk::kAttachmentNullFlagOnly: return "the reader and libmdb give an attachment field's Null flag only";
+    case Quirk::kLibmdbDecimalScaleFromPrecision: return "libmdb takes a Decimal's scale from its precision";
     case Quirk::kMdbReaderBareCompressionMarker:
       return "mdb-reader reads a text of the bytes FF FE as U+FEFF, the others as the empty text";
   }
@@ -514,8 +514,7 @@ std::string Rescaled(const std::string& canonical, int from, int to) {
 // Whether a disagreement on one value is quirk: it must be exactly what the
 // quirk says, down to the value the odd reader gives, and the others agree.
 // column is as mdb-reader read it.
-bool IsQuirk(Quirk quirk, const ColumnRead& column, const Cell* reader, const Cell& libmdb,
-             const Cell& mdb_reader) {
+bool IsQuirk(Quirk quirk, const ColumnRead& column, const Cell* reader, const Cell& libmdb, const Cell& mdb_reader) {
   switch (quirk) {
     case Quirk::kMdbReaderNegativeDateWithTime: {
       if (reader != nullptr && !SameCell(*reader, libmdb)) return false;
@@ -526,17 +525,14 @@ bool IsQuirk(Quirk quirk, const ColumnRead& column, const Cell* reader, const Ce
     }
     case Quirk::kAttachmentNullFlagOnly:
       if (reader != nullptr && !SameCell(*reader, libmdb)) return false;
-      return column.type == "Attachment or multi-valued" && !libmdb.null &&
-             libmdb.text == kNotDecoded && !mdb_reader.null &&
-             mdb_reader.text.starts_with("attachments:");
+      return column.type == "Attachment or multi-valued" && !libmdb.null && libmdb.text == kNotDecoded &&
+             !mdb_reader.null && mdb_reader.text.starts_with("attachments:");
     case Quirk::kMdbReaderBareCompressionMarker:
       if (reader != nullptr && !SameCell(*reader, libmdb)) return false;
-      return !libmdb.null && libmdb.text.empty() && !mdb_reader.null &&
-             mdb_reader.text == kByteOrderMark;
+      return !libmdb.null && libmdb.text.empty() && !mdb_reader.null && mdb_reader.text == kByteOrderMark;
     case Quirk::kLibmdbDecimalScaleFromPrecision:
       if (reader != nullptr && !SameCell(*reader, mdb_reader)) return false;
-      return column.type == "Decimal" && column.precision != column.scale && !libmdb.null &&
-             !mdb_reader.null &&
+      return column.type == "Decimal" && column.precision != column.scale && !libmdb.null && !mdb_reader.null &&
              libmdb.text == Rescaled(mdb_reader.text, column.scale, column.precision);
   }
   return false;
@@ -545,8 +541,7 @@ bool IsQuirk(Quirk quirk, const ColumnRead& column, const Cell* reader, const Ce
 // Compares the reads of one file and collects what disagrees.
 class Comparison {
  public:
-  Comparison(std::string file, std::vector<Known> known)
-      : file_(std::move(file)), known_(std::move(known)) {}
+  Comparison(std::string file, std::vector<Known> known) : file_(std::move(file)), known_(std::move(known)) {}
 
   // reader may be null: only libmdb and mdb-reader are compared.
   void Compare(const FileRead* reader, const FileRead& libmdb, const FileRead& mdb_reader);
@@ -564,8 +559,8 @@ class Comparison {
 
  private:
   void CompareTable(const TableRead* reader, const TableRead& libmdb, const TableRead& mdb_reader);
-  void Report(const std::string& where, const std::string& what, const std::string& reader,
-              const std::string& libmdb, const std::string& mdb_reader) {
+  void Report(const std::string& where, const std::string& what, const std::string& reader, const std::string& libmdb,
+              const std::string& mdb_reader) {
     unexpected_.push_back(file_ + where + ": " + what + ": reader " + reader + " | libmdb " + libmdb +
                           " | mdb-reader " + mdb_reader);
   }
@@ -621,10 +616,11 @@ void Comparison::Compare(const FileRead* reader, const FileRead& libmdb, const F
   }
 }
 
-void Comparison::CompareTable(const TableRead* reader, const TableRead& libmdb,
-                              const TableRead& mdb_reader) {
+void Comparison::CompareTable(const TableRead* reader, const TableRead& libmdb, const TableRead& mdb_reader) {
   const std::string where = "/" + libmdb.name;
-  auto error_of = [](const TableRead* t) { return t == nullptr ? std::string("(not compared)") : t->error.value_or("read"); };
+  auto error_of = [](const TableRead* t) {
+    return t == nullptr ? std::string("(not compared)") : t->error.value_or("read");
+  };
   if ((reader && reader->error) || libmdb.error || mdb_reader.error) {
     Report(where, "table read", error_of(reader), error_of(&libmdb), error_of(&mdb_reader));
     return;
@@ -640,8 +636,7 @@ void Comparison::CompareTable(const TableRead* reader, const TableRead& libmdb,
                           mdb_reader.columns.size() == libmdb.columns.size();
   if (!same_count || columns_of(&libmdb, true) != columns_of(&mdb_reader, true) ||
       (reader && columns_of(reader, true) != columns_of(&libmdb, true))) {
-    Report(where, "columns", columns_of(reader, true), columns_of(&libmdb, true),
-           columns_of(&mdb_reader, true));
+    Report(where, "columns", columns_of(reader, true), columns_of(&libmdb, true), columns_of(&mdb_reader, true));
   }
   if (!same_count) return;
   std::vector<bool> reader_compared(libmdb.columns.size(), reader != nullptr);
@@ -651,13 +646,11 @@ void Comparison::CompareTable(const TableRead* reader, const TableRead& libmdb,
              KindName(*libmdb.columns[c].kind), "-");
     }
   }
-  if ((reader && reader->declared_rows != libmdb.declared_rows) ||
-      libmdb.declared_rows != mdb_reader.declared_rows) {
+  if ((reader && reader->declared_rows != libmdb.declared_rows) || libmdb.declared_rows != mdb_reader.declared_rows) {
     Report(where, "declared row count", reader ? std::to_string(reader->declared_rows) : "(not compared)",
            std::to_string(libmdb.declared_rows), std::to_string(mdb_reader.declared_rows));
   }
-  if ((reader && reader->rows.size() != libmdb.rows.size()) ||
-      libmdb.rows.size() != mdb_reader.rows.size()) {
+  if ((reader && reader->rows.size() != libmdb.rows.size()) || libmdb.rows.size() != mdb_reader.rows.size()) {
     Report(where, "rows", reader ? std::to_string(reader->rows.size()) : "(not compared)",
            std::to_string(libmdb.rows.size()), std::to_string(mdb_reader.rows.size()));
   }
@@ -694,9 +687,8 @@ std::vector<std::string> Comparison::KnownMismatches() const {
     const auto it = known_counts_.find(k);
     const int seen = it == known_counts_.end() ? 0 : it->second;
     if (seen != known_[k].count) {
-      out.push_back(file_ + "/" + known_[k].table + "/" + known_[k].column + ": " +
-                    QuirkName(known_[k].quirk) + ": expected on " + std::to_string(known_[k].count) +
-                    " values, seen on " + std::to_string(seen));
+      out.push_back(file_ + "/" + known_[k].table + "/" + known_[k].column + ": " + QuirkName(known_[k].quirk) +
+                    ": expected on " + std::to_string(known_[k].count) + " values, seen on " + std::to_string(seen));
     }
   }
   return out;
@@ -754,8 +746,8 @@ constexpr const char* kNoSamples =
     "no folder of sample databases: neither $ARREVANCE_SHARED/samples nor " ARREVANCE_SHARED_DEFAULT "/samples";
 
 // Reads path three ways (the reader only when with_reader) and compares.
-void ExpectThreeReadersAgree(const std::string& label, const std::string& path,
-                             std::vector<Known> known, bool with_reader = true) {
+void ExpectThreeReadersAgree(const std::string& label, const std::string& path, std::vector<Known> known,
+                             bool with_reader = true) {
   const FileRead libmdb = ReadWithLibmdb(path);
   ASSERT_TRUE(libmdb.opened) << label << ": libmdb: " << libmdb.error;
   const std::optional<FileRead> mdb_reader = ReadWithMdbReader(path);
@@ -790,8 +782,7 @@ TEST(DifferentialTextTest, EveryValueBecomesOneComparableText) {
   EXPECT_EQ(NumberText(static_cast<double>(0.1f)), "0.10000000149011612");
   EXPECT_EQ(Rescaled("12345.6789", 4, 28), "0.0000000000000000000123456789");
   EXPECT_EQ(Rescaled("-50000", 0, 4), "-5");
-  EXPECT_EQ(CellOfJson("repid", "89abcdef-4567-0123-1032-547698badcfe").text,
-            "{89ABCDEF-4567-0123-1032-547698BADCFE}");
+  EXPECT_EQ(CellOfJson("repid", "89abcdef-4567-0123-1032-547698badcfe").text, "{89ABCDEF-4567-0123-1032-547698BADCFE}");
   EXPECT_EQ(CellOfJson("currency", "14.0000").text, "14");
   EXPECT_EQ(CellOfJson("bigint", json{{"bigint", "-9223372036854775808"}}).text, "-9223372036854775808");
   EXPECT_EQ(CellOfJson("binary", json{{"hex", "00ff"}}).text, "00ff");
@@ -930,7 +921,10 @@ const std::vector<SampleCase>& SampleCases() {
       {"V2016-currency.accdb", nullptr, nullptr, false, {}},
       {"V2016-bigint.accdb", nullptr, nullptr, false, {}},
       {"V2016-longtext.accdb", nullptr, nullptr, false, {}},
-      {"V2016-attachments.accdb", nullptr, nullptr, false,
+      {"V2016-attachments.accdb",
+       nullptr,
+       nullptr,
+       false,
        {{"Table1", "Attachments", Quirk::kAttachmentNullFlagOnly, 3}}},
       {"V2016-withdeletedcol.accdb", nullptr, nullptr, false, {}},
       {"V2016-withinsertedcol.accdb", nullptr, nullptr, false, {}},
@@ -1012,10 +1006,7 @@ TEST(DifferentialSamplesTest, EverySampleIsCompared) {
 // ---------------------------------------------------------------------------
 // The demo database.
 
-TEST(DifferentialTest, DemoDatabase) {
-  ExpectThreeReadersAgree("property.mdb (demo)", ARREVANCE_DEMO_DATABASE, {});
-}
-
+TEST(DifferentialTest, DemoDatabase) { ExpectThreeReadersAgree("property.mdb (demo)", ARREVANCE_DEMO_DATABASE, {}); }
 
 // ---------------------------------------------------------------------------
 // Written files.
@@ -1047,26 +1038,65 @@ EveryTypeFile WriteEveryWriterType(const std::filesystem::path& folder) {
   using namespace jetwriter;
   const std::vector<WValue> bytes = {0, 1, 127, 128, 255, nullptr};
   const std::vector<WValue> integers = {-32768, -1, 0, 1, 32767, 12345, nullptr};
-  const std::vector<WValue> longs = {std::numeric_limits<std::int32_t>::min(), -1, 0, 1,
+  const std::vector<WValue> longs = {std::numeric_limits<std::int32_t>::min(), -1,     0, 1,
                                      std::numeric_limits<std::int32_t>::max(), 100000, 7, nullptr};
-  const std::vector<WValue> currencies = {
-      Currency{std::numeric_limits<std::int64_t>::min()}, Currency{-1}, Currency{0}, Currency{1},
-      *Currency::Parse("12.5"), *Currency::Parse("-120.75"),
-      Currency{std::numeric_limits<std::int64_t>::max()}, *Currency::Parse("922337203685477"),
-      *Currency::Parse("0.3"), nullptr, *Currency::Parse("-0.0001")};
-  const std::vector<WValue> singles = {0.0, -0.0, 0.1, -1.5, 3.4028234663852886e38, 1.401298464324817e-45,
-                                       1.1754943508222875e-38, 16777217.0, 3.14159265358979, nullptr,
-                                       -2.5e-10, 1e10, 0.3};
-  const std::vector<WValue> doubles = {0.0, -0.0, 0.1, 1.7976931348623157e308, 4.9406564584124654e-324,
-                                       2.2250738585072014e-308, -2.5, 3.141592653589793, 1e21, 1e-7,
-                                       9007199254740993.0, nullptr, 123456.789, -0.3, 2.0 / 3.0, 1e300};
-  const std::vector<WValue> dates = {
-      DateTime{0.0},  DateTime{1.5},     DateTime{-1.25},    DateTime{-0.5}, DateTime{-700.75},
-      *DateTime::FromCivil(100, 1, 1),   *DateTime::FromCivil(9999, 12, 31, 23, 59, 59),
-      *DateTime::FromCivil(1899, 12, 29, 6, 0, 0), *DateTime::FromCivil(2024, 2, 29, 12, 30, 15),
-      DateTime{45292.999988425923}, nullptr, DateTime{-2.0}, *DateTime::FromCivil(1700, 3, 1, 0, 0, 1),
-      DateTime{36525.1234567}, DateTime{-36525.75},
-      DateTime{-657433.5}, DateTime{0.000011574074}};
+  const std::vector<WValue> currencies = {Currency{std::numeric_limits<std::int64_t>::min()},
+                                          Currency{-1},
+                                          Currency{0},
+                                          Currency{1},
+                                          *Currency::Parse("12.5"),
+                                          *Currency::Parse("-120.75"),
+                                          Currency{std::numeric_limits<std::int64_t>::max()},
+                                          *Currency::Parse("922337203685477"),
+                                          *Currency::Parse("0.3"),
+                                          nullptr,
+                                          *Currency::Parse("-0.0001")};
+  const std::vector<WValue> singles = {0.0,
+                                       -0.0,
+                                       0.1,
+                                       -1.5,
+                                       3.4028234663852886e38,
+                                       1.401298464324817e-45,
+                                       1.1754943508222875e-38,
+                                       16777217.0,
+                                       3.14159265358979,
+                                       nullptr,
+                                       -2.5e-10,
+                                       1e10,
+                                       0.3};
+  const std::vector<WValue> doubles = {0.0,
+                                       -0.0,
+                                       0.1,
+                                       1.7976931348623157e308,
+                                       4.9406564584124654e-324,
+                                       2.2250738585072014e-308,
+                                       -2.5,
+                                       3.141592653589793,
+                                       1e21,
+                                       1e-7,
+                                       9007199254740993.0,
+                                       nullptr,
+                                       123456.789,
+                                       -0.3,
+                                       2.0 / 3.0,
+                                       1e300};
+  const std::vector<WValue> dates = {DateTime{0.0},
+                                     DateTime{1.5},
+                                     DateTime{-1.25},
+                                     DateTime{-0.5},
+                                     DateTime{-700.75},
+                                     *DateTime::FromCivil(100, 1, 1),
+                                     *DateTime::FromCivil(9999, 12, 31, 23, 59, 59),
+                                     *DateTime::FromCivil(1899, 12, 29, 6, 0, 0),
+                                     *DateTime::FromCivil(2024, 2, 29, 12, 30, 15),
+                                     DateTime{45292.999988425923},
+                                     nullptr,
+                                     DateTime{-2.0},
+                                     *DateTime::FromCivil(1700, 3, 1, 0, 0, 1),
+                                     DateTime{36525.1234567},
+                                     DateTime{-36525.75},
+                                     DateTime{-657433.5},
+                                     DateTime{0.000011574074}};
   const std::vector<WValue> texts = {"",
                                      "plain",
                                      "caf\xC3\xA9 \xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80 \xE6\x97\xA5\xE6\x9C\xAC",
@@ -1089,12 +1119,12 @@ EveryTypeFile WriteEveryWriterType(const std::filesystem::path& folder) {
                                      "memo\r\nwith\r\nlines"};
   const std::vector<WValue> short_texts = {nullptr, "", "x", "0123456789"};
 
-  testing::FixtureTable every{"every_type",
-                              {LongColumn("id"), BooleanColumn("yes_no"), ByteColumn("byte"),
-                               IntegerColumn("integer"), LongColumn("long"), CurrencyColumn("currency"),
-                               SingleColumn("single"), DoubleColumn("double"), DateTimeColumn("date"),
-                               TextColumn("text", 255), MemoColumn("memo"), TextColumn("short_text", 10)},
-                              {}};
+  test_support::FixtureTable every{
+      "every_type",
+      {LongColumn("id"), BooleanColumn("yes_no"), ByteColumn("byte"), IntegerColumn("integer"), LongColumn("long"),
+       CurrencyColumn("currency"), SingleColumn("single"), DoubleColumn("double"), DateTimeColumn("date"),
+       TextColumn("text", 255), MemoColumn("memo"), TextColumn("short_text", 10)},
+      {}};
   EveryTypeFile file;
   constexpr int kRows = 400;
   for (int i = 0; i < kRows; ++i) {
@@ -1104,27 +1134,26 @@ EveryTypeFile WriteEveryWriterType(const std::filesystem::path& folder) {
       ++file.negative_dates_with_time;
     }
     if (const WValue text = Pick(texts, r); text.text() && *text.text() == kByteOrderMark) ++file.bare_markers;
-    every.rows.push_back({i, i % 3 == 0, Pick(bytes, r), Pick(integers, r), Pick(longs, r),
-                          Pick(currencies, r), Pick(singles, r), Pick(doubles, r), date, Pick(texts, r),
-                          Pick(memos, r), Pick(short_texts, r)});
+    every.rows.push_back({i, i % 3 == 0, Pick(bytes, r), Pick(integers, r), Pick(longs, r), Pick(currencies, r),
+                          Pick(singles, r), Pick(doubles, r), date, Pick(texts, r), Pick(memos, r),
+                          Pick(short_texts, r)});
   }
-  testing::FixtureTable second{"Z\xC3\xA4hler \xE2\x82\xAC",
-                               {TextColumn("N\xC3\xA4me", 20), CurrencyColumn("Betrag")},
-                               {{"eins", *Currency::Parse("1.5")}, {nullptr, nullptr}, {"", Currency{0}}}};
+  test_support::FixtureTable second{"Z\xC3\xA4hler \xE2\x82\xAC",
+                                    {TextColumn("N\xC3\xA4me", 20), CurrencyColumn("Betrag")},
+                                    {{"eins", *Currency::Parse("1.5")}, {nullptr, nullptr}, {"", Currency{0}}}};
   file.path = (folder / "every-type.mdb").string();
-  testing::WriteDatabase(file.path, {every, second});
+  test_support::WriteDatabase(file.path, {every, second});
   return file;
 }
 
 TEST(DifferentialTest, WrittenFileOfEveryWriterType) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   const EveryTypeFile file = WriteEveryWriterType(dir.path());
   ASSERT_GT(file.negative_dates_with_time, 0);
   ASSERT_GT(file.bare_markers, 0);
-  ExpectThreeReadersAgree(
-      "every-type.mdb", file.path,
-      {{"every_type", "date", Quirk::kMdbReaderNegativeDateWithTime, file.negative_dates_with_time},
-       {"every_type", "text", Quirk::kMdbReaderBareCompressionMarker, file.bare_markers}});
+  ExpectThreeReadersAgree("every-type.mdb", file.path,
+                          {{"every_type", "date", Quirk::kMdbReaderNegativeDateWithTime, file.negative_dates_with_time},
+                           {"every_type", "text", Quirk::kMdbReaderBareCompressionMarker, file.bare_markers}});
 }
 
 // Merges consecutive fixed columns of a written file (their fixed areas
@@ -1134,8 +1163,8 @@ TEST(DifferentialTest, WrittenFileOfEveryWriterType) {
 // the merged columns' values. The other columns leave the definition as
 // columns Access deleted do, their bytes left in the rows; precision and
 // scale are a Decimal column's. Only one table may have the first column.
-void MergeFixedColumns(const std::filesystem::path& path, const std::vector<std::string>& names,
-                       std::uint8_t type, std::uint8_t precision = 0, std::uint8_t scale = 0) {
+void MergeFixedColumns(const std::filesystem::path& path, const std::vector<std::string>& names, std::uint8_t type,
+                       std::uint8_t precision = 0, std::uint8_t scale = 0) {
   constexpr std::size_t kPage = 4096;
   constexpr std::size_t kEntries = 63;
   constexpr std::size_t kEntry = 25;
@@ -1205,12 +1234,11 @@ void MergeFixedColumns(const std::filesystem::path& path, const std::vector<std:
     definition += tail;
     definition.resize(kPage, '\0');
     file.replace(base, kPage, definition);
-    const auto new_length = static_cast<unsigned>(length - (names.size() - 1) * kEntry -
-                                                  [&] {
-                                                    std::size_t bytes = 0;
-                                                    for (std::size_t k = 1; k < names.size(); ++k) bytes += stored[index + k].size();
-                                                    return bytes;
-                                                  }());
+    const auto new_length = static_cast<unsigned>(length - (names.size() - 1) * kEntry - [&] {
+      std::size_t bytes = 0;
+      for (std::size_t k = 1; k < names.size(); ++k) bytes += stored[index + k].size();
+      return bytes;
+    }());
     put16(base + 8, new_length);
     put16(base + 10, 0);
     put16(base + 2, static_cast<unsigned>(kPage - 8 - new_length));
@@ -1273,15 +1301,19 @@ RetypedFile WriteRetypedFile(const std::filesystem::path& folder) {
       {false, {0, 1, 0, 0}},  // 2^64
       {true, {1, 0, 0, 0}},   // 2^96, more digits than Access allows
   };
-  testing::FixtureTable t{"retyped",
-                          {LongColumn("id"), TextColumn("bin", 40), MemoColumn("ole"),
-                           CurrencyColumn("large"), CurrencyColumn("guid"), CurrencyColumn("guid_low"),
-                           ByteColumn("dec"), CurrencyColumn("dec_high"), CurrencyColumn("dec_low"),
-                           ByteColumn("whole"), CurrencyColumn("whole_high"), CurrencyColumn("whole_low")},
-                          {}};
-  const std::vector<WValue> larges = {Currency{std::numeric_limits<std::int64_t>::min()}, Currency{-1}, Currency{0},
-                                      Currency{42}, Currency{std::numeric_limits<std::int64_t>::max()},
-                                      Currency{9007199254740993}, nullptr};
+  test_support::FixtureTable t{
+      "retyped",
+      {LongColumn("id"), TextColumn("bin", 40), MemoColumn("ole"), CurrencyColumn("large"), CurrencyColumn("guid"),
+       CurrencyColumn("guid_low"), ByteColumn("dec"), CurrencyColumn("dec_high"), CurrencyColumn("dec_low"),
+       ByteColumn("whole"), CurrencyColumn("whole_high"), CurrencyColumn("whole_low")},
+      {}};
+  const std::vector<WValue> larges = {Currency{std::numeric_limits<std::int64_t>::min()},
+                                      Currency{-1},
+                                      Currency{0},
+                                      Currency{42},
+                                      Currency{std::numeric_limits<std::int64_t>::max()},
+                                      Currency{9007199254740993},
+                                      nullptr};
   for (std::size_t i = 0; i < 24; ++i) {
     const bool nulls = i % 6 == 5;
     const Magnitude& scaled = decimals[i % decimals.size()];
@@ -1291,12 +1323,13 @@ RetypedFile WriteRetypedFile(const std::filesystem::path& folder) {
     const DecimalParts whole = DecimalOf(other);
     if (!nulls && !IsZero(scaled)) ++file.scaled_decimals;
     if (i % 5 != 4 && !IsZero(other)) ++file.whole_decimals;
-    std::vector<WValue> row = {static_cast<int>(i),
-                               nulls ? WValue() : WValue(i % 4 == 0 ? std::string() : "bytes " + std::to_string(i)),
-                               nulls ? WValue() : WValue(std::string(i * 300, static_cast<char>('a' + i))),
-                               larges[i % larges.size()],
-                               nulls ? WValue() : WValue(Currency{static_cast<std::int64_t>(0x0123456789ABCDEFull * (i + 1))}),
-                               Currency{static_cast<std::int64_t>(0xFEDCBA9876543210ull - i)}};
+    std::vector<WValue> row = {
+        static_cast<int>(i),
+        nulls ? WValue() : WValue(i % 4 == 0 ? std::string() : "bytes " + std::to_string(i)),
+        nulls ? WValue() : WValue(std::string(i * 300, static_cast<char>('a' + i))),
+        larges[i % larges.size()],
+        nulls ? WValue() : WValue(Currency{static_cast<std::int64_t>(0x0123456789ABCDEFull * (i + 1))}),
+        Currency{static_cast<std::int64_t>(0xFEDCBA9876543210ull - i)}};
     row.push_back(nulls ? WValue() : dec.sign);
     row.push_back(dec.high);
     row.push_back(dec.low);
@@ -1306,13 +1339,13 @@ RetypedFile WriteRetypedFile(const std::filesystem::path& folder) {
     t.rows.push_back(std::move(row));
   }
   const std::filesystem::path path = folder / "retyped.mdb";
-  testing::WriteDatabase(path, {t});
-  testing::RetypeColumn(path, "bin", testing::kBinaryType);
-  testing::RetypeColumn(path, "ole", testing::kOleType);
-  testing::RetypeColumn(path, "large", kLargeNumberType);
+  test_support::WriteDatabase(path, {t});
+  test_support::RetypeColumn(path, "bin", test_support::kBinaryType);
+  test_support::RetypeColumn(path, "ole", test_support::kOleType);
+  test_support::RetypeColumn(path, "large", kLargeNumberType);
   MergeFixedColumns(path, {"guid", "guid_low"}, kGuidType);
-  MergeFixedColumns(path, {"dec", "dec_high", "dec_low"}, testing::kDecimalType, 28, 4);
-  MergeFixedColumns(path, {"whole", "whole_high", "whole_low"}, testing::kDecimalType, 28, 0);
+  MergeFixedColumns(path, {"dec", "dec_high", "dec_low"}, test_support::kDecimalType, 28, 4);
+  MergeFixedColumns(path, {"whole", "whole_high", "whole_low"}, test_support::kDecimalType, 28, 0);
   file.path = path.string();
   return file;
 }
@@ -1323,11 +1356,11 @@ std::vector<Known> RetypedFileKnown(const RetypedFile& file) {
 }
 
 TEST(DifferentialTest, WrittenFileOfTypesTheWriterDoesNotWrite) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   RetypedFile file;
   ASSERT_NO_FATAL_FAILURE(file = WriteRetypedFile(dir.path()));
   // The retyped and merged columns are what they were made to be.
-  auto libmdb = testing::OpenWithLibmdb(file.path);
+  auto libmdb = test_support::OpenWithLibmdb(file.path);
   const auto& columns = libmdb->tables()[0].columns;
   ASSERT_EQ(columns.size(), 7u);
   EXPECT_EQ(columns[1].type_name, "Binary");
@@ -1386,20 +1419,20 @@ FileRead InOrder(const FileRead& read, const std::vector<std::string>& ids) {
 // its new place and bring the deleted rows back. That is checked as such;
 // the values of the rows they share are compared as everywhere else.
 TEST(DifferentialTest, MovedAndDeletedRows) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   const std::string path = (dir.path() / "moved.mdb").string();
   using namespace jetwriter;
-  testing::FixtureTable t{"t",
-                          {LongColumn("id"), TextColumn("pad", 255), MemoColumn("note"),
-                           CurrencyColumn("amount"), DateTimeColumn("at")},
-                          {}};
+  test_support::FixtureTable t{
+      "t",
+      {LongColumn("id"), TextColumn("pad", 255), MemoColumn("note"), CurrencyColumn("amount"), DateTimeColumn("at")},
+      {}};
   for (int i = 0; i < 60; ++i) {
     t.rows.push_back({i, std::string(200, static_cast<char>('a' + i % 26)),
                       std::string(3000, static_cast<char>('A' + i % 26)) + std::to_string(i),
                       Currency{i * 12345ll - 99999}, DateTime{36525.25 + i}});
   }
-  testing::WriteDatabase(path, {t});
-  testing::RowPlaces raw(path);
+  test_support::WriteDatabase(path, {t});
+  test_support::RowPlaces raw(path);
   ASSERT_GE(raw.data_pages().size(), 3u);
   const std::uint32_t p0 = raw.data_pages()[0], p1 = raw.data_pages()[1], p2 = raw.data_pages()[2];
   for (const std::uint32_t page : {p0, p1, p2}) ASSERT_GE(raw.RowsOn(page), 10u);
@@ -1412,15 +1445,15 @@ TEST(DifferentialTest, MovedAndDeletedRows) {
   const std::int32_t f = raw.IdAt(p0, 4), g = raw.IdAt(p1, 5);
   const std::int32_t h = raw.IdAt(p1, 0);
   raw.PointTo(p0, 2, p1, 3);
-  raw.AddFlags(p1, 3, testing::kDeletedRow);
+  raw.AddFlags(p1, 3, test_support::kDeletedRow);
   raw.PointTo(p0, 8, p2, 1);
   raw.PointTo(p2, 1, p1, 9);
-  raw.AddFlags(p2, 1, testing::kDeletedRow);
-  raw.AddFlags(p1, 9, testing::kDeletedRow);
+  raw.AddFlags(p2, 1, test_support::kDeletedRow);
+  raw.AddFlags(p1, 9, test_support::kDeletedRow);
   raw.PointTo(p0, 4, p1, 5);
-  raw.AddFlags(p0, 4, testing::kDeletedRow);
-  raw.AddFlags(p1, 5, testing::kDeletedRow);
-  raw.AddFlags(p1, 0, testing::kDeletedRow);
+  raw.AddFlags(p0, 4, test_support::kDeletedRow);
+  raw.AddFlags(p1, 5, test_support::kDeletedRow);
+  raw.AddFlags(p1, 0, test_support::kDeletedRow);
   raw.Save();
 
   std::vector<std::int32_t> own = places;
@@ -1484,7 +1517,7 @@ TEST(ReaderOwnWaysTest, RefusesDatabasePasswordsAndEncryptionWith3031) {
 // Decimals are read at the wrong scale (the known disagreement).
 TEST(ReaderOwnWaysTest, DecodesDecimalAndLargeNumber) {
   if (SamplesFolder().empty()) GTEST_SKIP() << kNoSamples;
-  testing::TempDir dir;
+  test_support::TempDir dir;
   RetypedFile file;
   ASSERT_NO_FATAL_FAILURE(file = WriteRetypedFile(dir.path()));
   auto reader = jet::JetFile::Open(file.path);

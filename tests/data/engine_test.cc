@@ -13,13 +13,11 @@ namespace {
 
 using jetwriter::Currency;
 using jetwriter::DateTime;
-using testing::FixtureTable;
-using testing::RunCsv;
+using test_support::FixtureTable;
+using test_support::RunCsv;
 
 Currency Cur(const char* text) { return *Currency::Parse(text); }
-DateTime Day(int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
-  return *DateTime::FromCivil(y, m, d, h, mi, s);
-}
+DateTime Day(int y, int m, int d, int h = 0, int mi = 0, int s = 0) { return *DateTime::FromCivil(y, m, d, h, mi, s); }
 
 struct Case {
   const char* statement;
@@ -29,54 +27,52 @@ struct Case {
 class EngineTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new testing::TempDir();
+    dir_ = new test_support::TempDir();
     path_ = (dir_->path() / "engine.mdb").string();
     using namespace jetwriter;
-    FixtureTable t{"t",
-                   {LongColumn("id"), TextColumn("name", 40), CurrencyColumn("amount"),
-                    IntegerColumn("qty"), DoubleColumn("ratio"), DateTimeColumn("day"),
-                    BooleanColumn("flag"), MemoColumn("note"), ByteColumn("b")},
-                   {}};
+    FixtureTable t{
+        "t",
+        {LongColumn("id"), TextColumn("name", 40), CurrencyColumn("amount"), IntegerColumn("qty"),
+         DoubleColumn("ratio"), DateTimeColumn("day"), BooleanColumn("flag"), MemoColumn("note"), ByteColumn("b")},
+        {}};
     t.rows = {
         {1, "Alpha", Cur("10.5"), 3, 0.5, Day(2020, 1, 1), true, "first", 1},
         {2, "alpha", Cur("20.25"), nullptr, 1.5, Day(2019, 6, 30), false, nullptr, 2},
         {3, "\xC3\x84RGER", nullptr, 5, nullptr, DateTime{-1.25}, true, "O'Neil", 3},
         {4, "\xC3\xA4rger", Cur("0.0001"), -2, 2.0, nullptr, false, "", 4},
-        {5, nullptr, Cur("-7"), 32767, 1e300, Day(9999, 12, 31, 23, 59, 59), true,
-         "line1\r\nline2", 255},
+        {5, nullptr, Cur("-7"), 32767, 1e300, Day(9999, 12, 31, 23, 59, 59), true, "line1\r\nline2", 255},
         // Σίσυφος and ΣΊΣΥΦΟΣ: equal under simple case folding (final sigma too).
-        {6, "\xCE\xA3\xCE\xAF\xCF\x83\xCF\x85\xCF\x86\xCE\xBF\xCF\x82", Cur("1"), 1, 0.1,
-         DateTime{-1.5}, false, "x", 0},
-        {7, "\xCE\xA3\xCE\x8A\xCE\xA3\xCE\xA5\xCE\xA6\xCE\x9F\xCE\xA3", Cur("2.5"), 7, 3.0,
-         Day(2021, 3, 4, 5, 6, 7), true, nullptr, 7},
+        {6, "\xCE\xA3\xCE\xAF\xCF\x83\xCF\x85\xCF\x86\xCE\xBF\xCF\x82", Cur("1"), 1, 0.1, DateTime{-1.5}, false, "x",
+         0},
+        {7, "\xCE\xA3\xCE\x8A\xCE\xA3\xCE\xA5\xCE\xA6\xCE\x9F\xCE\xA3", Cur("2.5"), 7, 3.0, Day(2021, 3, 4, 5, 6, 7),
+         true, nullptr, 7},
     };
     FixtureTable empty{"empty", {LongColumn("id"), CurrencyColumn("amount"), TextColumn("name", 10)}, {}};
-    FixtureTable big{"big", {CurrencyColumn("amount")},
-                     {{Cur("922337203685477.5807")}, {Cur("922337203685477.5807")}}};
+    FixtureTable big{"big", {CurrencyColumn("amount")}, {{Cur("922337203685477.5807")}, {Cur("922337203685477.5807")}}};
     // Nulls in the first row and after it.
-    FixtureTable first{"first", {CurrencyColumn("amount"), LongColumn("n"), DoubleColumn("x")},
+    FixtureTable first{"first",
+                       {CurrencyColumn("amount"), LongColumn("n"), DoubleColumn("x")},
                        {{nullptr, nullptr, nullptr}, {Cur("2"), 3, 1.5}, {nullptr, 4, nullptr}}};
-    testing::WriteDatabase(path_, {t, empty, big, first});
+    test_support::WriteDatabase(path_, {t, empty, big, first});
   }
   static void TearDownTestSuite() { delete dir_; }
 
-  void SetUp() override { engine_ = testing::OpenEngine(path_); }
+  void SetUp() override { engine_ = test_support::OpenEngine(path_); }
 
   std::string Run(const std::string& statement) { return RunCsv(*engine_, statement); }
   void ExpectAll(std::initializer_list<Case> cases);
 
-  static testing::TempDir* dir_;
+  static test_support::TempDir* dir_;
   static std::string path_;
   std::unique_ptr<sql::Engine> engine_;
 };
 
-testing::TempDir* EngineTest::dir_ = nullptr;
+test_support::TempDir* EngineTest::dir_ = nullptr;
 std::string EngineTest::path_;
 
 void EngineTest::ExpectAll(std::initializer_list<Case> cases) {
   for (const Case& c : cases) EXPECT_EQ(Run(c.statement), c.csv) << c.statement;
 }
-
 
 TEST_F(EngineTest, SelectionAndNulls) {
   ExpectAll({
@@ -100,8 +96,7 @@ TEST_F(EngineTest, SelectionAndNulls) {
       {"select t.id, [t].[name] from [t] where [id] = 1", "\"id\",\"name\"\n1,\"Alpha\"\n"},
       {"SeLeCt CoUnT(*) FrOm T WhErE NaMe = 'alpha';", "\"Expr1000\"\n2\n"},
       {"select * from first", "\"amount\",\"n\",\"x\"\n,,\n2,3,1.5\n,4,\n"},
-      {"select count(amount), count(n), sum(x) from first",
-       "\"CountOfamount\",\"CountOfn\",\"SumOfx\"\n1,2,1.5\n"},
+      {"select count(amount), count(n), sum(x) from first", "\"CountOfamount\",\"CountOfn\",\"SumOfx\"\n1,2,1.5\n"},
   });
 }
 
@@ -109,14 +104,14 @@ TEST_F(EngineTest, TextComparesWithoutLetterCase) {
   ExpectAll({
       {"select count(*) as n from t where name = 'ALPHA'", "\"n\"\n2\n"},
       {"select id from t where name = '\xC3\xA4rger' order by id", "\"id\"\n3\n4\n"},
-      {"select id from t where name = '\xCF\x83\xCE\xAF\xCF\x83\xCF\x85\xCF\x86\xCE\xBF\xCF\x83'",
-       "\"id\"\n6\n7\n"},
+      {"select id from t where name = '\xCF\x83\xCE\xAF\xCF\x83\xCF\x85\xCF\x86\xCE\xBF\xCF\x83'", "\"id\"\n6\n7\n"},
       {"select id from t where name <> 'alpha' order by id", "\"id\"\n3\n4\n6\n7\n"},
       {"select id from t where note = 'FIRST'", "\"id\"\n1\n"},
       {"select count(*) from t where name in ('xcvdfgsdfs', 'ALPHA')", "\"Expr1000\"\n2\n"},
       {"select count(*) from t where name = 'nobody'", "\"Expr1000\"\n0\n"},
       {"select id from t where name > 'b' order by id", "\"id\"\n3\n4\n6\n7\n"},
-      {"select min(name), max(name) from t", "\"MinOfname\",\"MaxOfname\"\n\"Alpha\",\"\xCE\xA3\xCE\xAF\xCF\x83\xCF\x85\xCF\x86\xCE\xBF\xCF\x82\"\n"},
+      {"select min(name), max(name) from t",
+       "\"MinOfname\",\"MaxOfname\"\n\"Alpha\",\"\xCE\xA3\xCE\xAF\xCF\x83\xCF\x85\xCF\x86\xCE\xBF\xCF\x82\"\n"},
   });
 }
 
@@ -145,14 +140,11 @@ TEST_F(EngineTest, AggregatesYieldOneRow) {
 TEST_F(EngineTest, SumOfValuesWidenedToDoubleKeepsEveryRow) {
   ExpectAll({
       // Every row widens: 21e10 + 27.25.
-      {"select sum(id * 100000 * 100000 + amount) as s from t where id <> 4",
-       "\"s\"\n210000000027.25\n"},
+      {"select sum(id * 100000 * 100000 + amount) as s from t where id <> 4", "\"s\"\n210000000027.25\n"},
       // Rows 1, 2 and 5 stay Currency, 6 and 7 (id^12 > 2^31) widen.
-      {"select sum(id*id*id*id*id*id*id*id*id*id*id*id + amount) as s from t where id <> 4",
-       "\"s\"\n16262214286.25\n"},
+      {"select sum(id*id*id*id*id*id*id*id*id*id*id*id + amount) as s from t where id <> 4", "\"s\"\n16262214286.25\n"},
       // Whole numbers alike: 3 and 7 stay Long (3^12 = 531441), 6 widens.
-      {"select sum(id*id*id*id*id*id*id*id*id*id*id*id) as s from t where id in (3, 6, 7)",
-       "\"s\"\n16018600978\n"},
+      {"select sum(id*id*id*id*id*id*id*id*id*id*id*id) as s from t where id in (3, 6, 7)", "\"s\"\n16018600978\n"},
   });
 }
 
@@ -160,8 +152,7 @@ TEST_F(EngineTest, ArithmeticAndItsTypes) {
   ExpectAll({
       {"select amount + qty as x from t where id = 1", "\"x\"\n13.5\n"},
       {"select amount * ratio as x from t where id = 1", "\"x\"\n5.25\n"},
-      {"select -qty as m, qty * 2 as d, qty / 2 as h from t where id = 5",
-       "\"m\",\"d\",\"h\"\n-32767,65534,16383.5\n"},
+      {"select -qty as m, qty * 2 as d, qty / 2 as h from t where id = 5", "\"m\",\"d\",\"h\"\n-32767,65534,16383.5\n"},
       {"select qty * 100000 * 100000 as x from t where id = 5", "\"x\"\n3.2767e+14\n"},
       {"select ratio + 0.2 as x from t where id = 6", "\"x\"\n0.30000000000000004\n"},
       {"select name + '!' as x from t where id = 1", "\"x\"\n\"Alpha!\"\n"},

@@ -20,12 +20,12 @@ namespace arrevance {
 namespace {
 
 using jet::ColumnKind;
-using testing::kNullField;
-using testing::MemoryField;
-using testing::NumberField;
-using testing::RunCsv;
-using testing::TextField;
-using testing::WholeField;
+using test_support::kNullField;
+using test_support::MemoryField;
+using test_support::NumberField;
+using test_support::RunCsv;
+using test_support::TextField;
+using test_support::WholeField;
 
 constexpr const char* kMaxDecimal = "79228162514264337593543950335";  // 2^96 - 1
 
@@ -33,8 +33,8 @@ MemoryField Dec(const char* text) { return TextField(text); }
 MemoryField Cur(std::int64_t scaled) { return WholeField(scaled); }
 MemoryField Sgl(float value) { return NumberField(static_cast<double>(value)); }
 
-testing::MemoryTable Things() {
-  testing::MemoryTable t;
+test_support::MemoryTable Things() {
+  test_support::MemoryTable t;
   t.name = "t";
   t.columns = {{"id", ColumnKind::kLong, "Long Integer"},
                {"dec", ColumnKind::kDecimal, "Decimal"},
@@ -78,7 +78,7 @@ class ExtendedTypesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine_ = std::make_unique<sql::Engine>(
-        std::make_unique<testing::MemoryJetFile>(std::vector<testing::MemoryTable>{Things()}));
+        std::make_unique<test_support::MemoryJetFile>(std::vector<test_support::MemoryTable>{Things()}));
   }
 
   std::string Run(const std::string& statement) { return RunCsv(*engine_, statement); }
@@ -119,8 +119,9 @@ TEST_F(ExtendedTypesTest, ValuesComeOutExactly) {
        "3,,,\n"
        "4,79228162514264337593543950335,9223372036854775807,1899-12-29 06:00:00.0000000\n"
        "5,-7,1000000000000,0001-01-01 00:00:00.0000000\n"},
-      {"select * from t where id = 3", "\"id\",\"dec\",\"dec2\",\"cur\",\"lng\",\"big\",\"dbl\",\"sgl\",\"byt\",\"day\","
-                                       "\"ext\",\"name\"\n3,,,,,,,,,,,\"c\"\n"},
+      {"select * from t where id = 3",
+       "\"id\",\"dec\",\"dec2\",\"cur\",\"lng\",\"big\",\"dbl\",\"sgl\",\"byt\",\"day\","
+       "\"ext\",\"name\"\n3,,,,,,,,,,,\"c\"\n"},
       {"select dec2 from t where id = 5", "\"dec2\"\n0.1234567890123456789012345678\n"},
   });
   const sql::ResultSet all = engine_->Execute("select dec, big, ext from t where id = 1");
@@ -343,10 +344,8 @@ TEST_F(ExtendedTypesTest, WideningAndOverflow) {
     int id;
     double value;
   } widened[] = {
-      {"big + 1", 4, 9223372036854775808.0},
-      {"big - 1", 2, -9223372036854775809.0},
-      {"-big", 2, 9223372036854775808.0},
-      {"big * big", 1, 9007199254740993.0 * 9007199254740993.0},
+      {"big + 1", 4, 9223372036854775808.0}, {"big - 1", 2, -9223372036854775809.0},
+      {"-big", 2, 9223372036854775808.0},    {"big * big", 1, 9007199254740993.0 * 9007199254740993.0},
       {"lng + lng", 4, 4294967294.0},
   };
   for (const auto& c : widened) {
@@ -370,14 +369,15 @@ TEST_F(ExtendedTypesTest, WideningAndOverflow) {
 // A Decimal or Date/Time Extended field not of the reader's form is
 // damage, as any field; the other columns of the table still read.
 TEST(ExtendedTypesLoadTest, FieldsNotOfTheReadersFormAreDamage) {
-  testing::MemoryTable t;
+  test_support::MemoryTable t;
   t.name = "t";
   t.columns = {{"dec", ColumnKind::kDecimal, "Decimal"},
                {"ext", ColumnKind::kDateTimeExtended, "Date/Time Extended"},
                {"n", ColumnKind::kLong, "Long Integer"}};
   t.rows = {{TextField("1.5"), TextField("2024-01-01 00:00:00.0000000"), WholeField(1)},
             {TextField("1.5e3"), TextField("2024-01-01 00:00:00"), WholeField(2)}};
-  sql::Engine engine(std::make_unique<testing::MemoryJetFile>(std::vector<testing::MemoryTable>{t}, "odd.mdb"));
+  sql::Engine engine(
+      std::make_unique<test_support::MemoryJetFile>(std::vector<test_support::MemoryTable>{t}, "odd.mdb"));
   for (const char* statement : {"select dec from t", "select ext from t"}) {
     const std::string csv = RunCsv(engine, statement);
     EXPECT_EQ(csv.substr(0, 10), "ERROR 3049") << statement << ": " << csv;

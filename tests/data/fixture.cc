@@ -9,7 +9,7 @@
 #include "data/jet/jet_file.h"
 #include "tests/support/remove_tree.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "arrevance-data-XXXXXX").string();
@@ -65,4 +65,4 @@ std::string RunCsv(sql::Engine& engine, const std::string& statement, const sql:
   }
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

@@ -12,7 +12,7 @@
 #include "data/sql/engine.h"
 #include "tools/jetwriter/jet_writer.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 // A temporary folder, removed with everything in it.
 class TempDir {
@@ -44,10 +44,9 @@ std::unique_ptr<sql::Engine> OpenEngine(const std::string& path);
 
 // The CSV of a statement's result (header and rows, lines ending "\n"), or
 // "ERROR number - description".
-std::string RunCsv(sql::Engine& engine, const std::string& statement,
-                   bool use_indexes = true);
+std::string RunCsv(sql::Engine& engine, const std::string& statement, bool use_indexes = true);
 std::string RunCsv(sql::Engine& engine, const std::string& statement, const sql::Engine::Options& options);
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support
 
 #endif  // ARREVANCE_TESTS_DATA_FIXTURE_H_

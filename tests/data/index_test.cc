@@ -15,21 +15,31 @@ namespace arrevance {
 namespace {
 
 TEST(IndexTest, SameResultsAsAScan) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   const std::string path = (dir.path() / "random.mdb").string();
   using jetwriter::Currency;
-  using jetwriter::TextColumn;
   using jetwriter::CurrencyColumn;
   using jetwriter::LongColumn;
+  using jetwriter::TextColumn;
   using Value = jetwriter::Value;
-  const std::vector<std::string> codes = {"T1", "t1", "T2", "O'Neil", "o'neil", "\xC3\x84" "1",
-                                          "\xC3\xA4" "1", "", "T10", "x y"};
+  const std::vector<std::string> codes = {"T1",
+                                          "t1",
+                                          "T2",
+                                          "O'Neil",
+                                          "o'neil",
+                                          "\xC3\x84"
+                                          "1",
+                                          "\xC3\xA4"
+                                          "1",
+                                          "",
+                                          "T10",
+                                          "x y"};
   const std::vector<std::string> groups = {"RENT", "rent", "SC", "ins", "xcvdfgsdfs"};
   std::mt19937 random(7);
-  testing::FixtureTable revenues{"revenues",
-                                 {TextColumn("tenant_code", 20), TextColumn("revenue group", 20),
-                                  CurrencyColumn("amount"), LongColumn("n")},
-                                 {}};
+  test_support::FixtureTable revenues{
+      "revenues",
+      {TextColumn("tenant_code", 20), TextColumn("revenue group", 20), CurrencyColumn("amount"), LongColumn("n")},
+      {}};
   for (int i = 0; i < 3000; ++i) {
     std::vector<Value> row;
     row.emplace_back(random() % 23 == 0 ? Value() : Value(codes[random() % codes.size()]));
@@ -42,11 +52,19 @@ TEST(IndexTest, SameResultsAsAScan) {
     row.emplace_back(static_cast<std::int64_t>(i));
     revenues.rows.push_back(std::move(row));
   }
-  testing::WriteDatabase(path, {revenues});
-  auto engine = testing::OpenEngine(path);
+  test_support::WriteDatabase(path, {revenues});
+  auto engine = test_support::OpenEngine(path);
 
-  const std::vector<std::string> literals = {"T1", "t1", "O''Neil", "\xC3\xA4" "1", "", "nobody", "X Y",
-                                             "rent", "T10"};
+  const std::vector<std::string> literals = {"T1",
+                                             "t1",
+                                             "O''Neil",
+                                             "\xC3\xA4"
+                                             "1",
+                                             "",
+                                             "nobody",
+                                             "X Y",
+                                             "rent",
+                                             "T10"};
   const std::vector<std::string> templates = {
       "select * from revenues where tenant_code = '{}' order by amount",
       "select sum(amount)+0 as paid from revenues where [revenue group] = 'RENT' and tenant_code = '{}'",
@@ -70,8 +88,8 @@ TEST(IndexTest, SameResultsAsAScan) {
       for (std::size_t at; (at = statement.find("{}")) != std::string::npos;) {
         statement.replace(at, 2, literal);
       }
-      const std::string indexed = testing::RunCsv(*engine, statement, true);
-      const std::string scanned = testing::RunCsv(*engine, statement, false);
+      const std::string indexed = test_support::RunCsv(*engine, statement, true);
+      const std::string scanned = test_support::RunCsv(*engine, statement, false);
       EXPECT_EQ(indexed, scanned) << statement;
       EXPECT_EQ(indexed.rfind("ERROR", 0), std::string::npos) << statement << ": " << indexed;
       ++compared;
@@ -79,8 +97,8 @@ TEST(IndexTest, SameResultsAsAScan) {
   }
   EXPECT_EQ(compared, static_cast<int>(templates.size() * literals.size()));
   // The index narrows: T1 and t1 are one key.
-  EXPECT_EQ(testing::RunCsv(*engine, "select count(*) from revenues where tenant_code = 'T1'"),
-            testing::RunCsv(*engine, "select count(*) from revenues where tenant_code = 't1'"));
+  EXPECT_EQ(test_support::RunCsv(*engine, "select count(*) from revenues where tenant_code = 'T1'"),
+            test_support::RunCsv(*engine, "select count(*) from revenues where tenant_code = 't1'"));
 }
 
 // Totals asked again and again with another code are made for every code in
@@ -89,20 +107,31 @@ TEST(IndexTest, SameResultsAsAScan) {
 // codes and amounts, one code whose sum overflows, text minimums and
 // Double sums whose rounding depends on the order of the rows.
 TEST(IndexTest, TotalsPerKeyAsEachStatementByAScan) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   const std::string path = (dir.path() / "totals.mdb").string();
   using jetwriter::Currency;
   using Value = jetwriter::Value;
-  std::vector<std::string> codes = {"T1", "t1", "T1 ", " T1", "O'Neil", "O''Neil", "o'NEIL", "", "BIG",
-                                    "\xC3\x84" "x", "\xC3\xA4" "x"};
+  std::vector<std::string> codes = {"T1",
+                                    "t1",
+                                    "T1 ",
+                                    " T1",
+                                    "O'Neil",
+                                    "O''Neil",
+                                    "o'NEIL",
+                                    "",
+                                    "BIG",
+                                    "\xC3\x84"
+                                    "x",
+                                    "\xC3\xA4"
+                                    "x"};
   for (int i = 0; i < 40; ++i) codes.push_back("C" + std::to_string(i));
   const std::vector<std::string> groups = {"RENT", "rent", "SERV", "Serv ", "INS"};
   std::mt19937 random(11);
-  testing::FixtureTable revenues{"revenues",
-                                 {jetwriter::TextColumn("tenant_code", 20),
-                                  jetwriter::TextColumn("revenue group", 20), jetwriter::CurrencyColumn("amount"),
-                                  jetwriter::DoubleColumn("real"), jetwriter::TextColumn("note", 20)},
-                                 {}};
+  test_support::FixtureTable revenues{
+      "revenues",
+      {jetwriter::TextColumn("tenant_code", 20), jetwriter::TextColumn("revenue group", 20),
+       jetwriter::CurrencyColumn("amount"), jetwriter::DoubleColumn("real"), jetwriter::TextColumn("note", 20)},
+      {}};
   for (int i = 0; i < 4000; ++i) {
     const std::string& code = codes[random() % codes.size()];
     std::vector<Value> row;
@@ -119,7 +148,7 @@ TEST(IndexTest, TotalsPerKeyAsEachStatementByAScan) {
     row.emplace_back(random() % 5 == 0 ? Value() : Value("n" + std::to_string(random() % 300)));
     revenues.rows.push_back(std::move(row));
   }
-  testing::WriteDatabase(path, {revenues});
+  test_support::WriteDatabase(path, {revenues});
   const std::vector<std::string> forms = {
       "select sum(amount)+0 as paid from revenues where [revenue group] = 'RENT' and tenant_code = '{}'",
       "select sum(amount)+0 as paid from revenues where [revenue group] in ('xcvdfgsdfs','SERV','INS')  and "
@@ -128,16 +157,29 @@ TEST(IndexTest, TotalsPerKeyAsEachStatementByAScan) {
       "select sum(amount) from revenues where tenant_code = '{}' and amount > 0",
       "select max(amount) - min(amount) as spread from revenues where '{}' = tenant_code",
   };
-  std::vector<std::string> literals = {"T1", "t1", "T1 ", " T1", "O''Neil", "O''''Neil", "o''neil", "",
-                                       "BIG", "big", "\xC3\xA4" "X", "nobody", "C7", "c39"};
+  std::vector<std::string> literals = {"T1",
+                                       "t1",
+                                       "T1 ",
+                                       " T1",
+                                       "O''Neil",
+                                       "O''''Neil",
+                                       "o''neil",
+                                       "",
+                                       "BIG",
+                                       "big",
+                                       "\xC3\xA4"
+                                       "X",
+                                       "nobody",
+                                       "C7",
+                                       "c39"};
   // Each statement once in an engine that answers from totals per key and
   // once in one that scans, in both orders of the codes; in the second
   // order the totals are summed in ranges of 50 rows on several threads,
   // so that the overflowing code's running total crosses from one range
   // to the next.
   for (int pass = 0; pass < 2; ++pass) {
-    auto keyed = testing::OpenEngine(path);
-    auto scanning = testing::OpenEngine(path);
+    auto keyed = test_support::OpenEngine(path);
+    auto scanning = test_support::OpenEngine(path);
     sql::Engine::Options ranged;
     if (pass == 1) ranged.rows_per_range = 50;
     int errors = 0;
@@ -145,8 +187,8 @@ TEST(IndexTest, TotalsPerKeyAsEachStatementByAScan) {
       for (const std::string& literal : literals) {
         std::string statement = form;
         statement.replace(statement.find("{}"), 2, literal);
-        const std::string got = testing::RunCsv(*keyed, statement, ranged);
-        const std::string want = testing::RunCsv(*scanning, statement, false);
+        const std::string got = test_support::RunCsv(*keyed, statement, ranged);
+        const std::string want = test_support::RunCsv(*scanning, statement, false);
         EXPECT_EQ(got, want) << statement;
         if (want.rfind("ERROR", 0) == 0) ++errors;
       }
@@ -175,7 +217,7 @@ TEST(IndexTest, TotalsPerKeyAsEachStatementByAScan) {
         a.replace(a.find("{}"), 2, literal);
         std::string b = by_nodes;
         b.replace(b.find("{}"), 2, literal);
-        EXPECT_EQ(testing::RunCsv(*keyed, a, ranged), testing::RunCsv(*scanning, b, false)) << a;
+        EXPECT_EQ(test_support::RunCsv(*keyed, a, ranged), test_support::RunCsv(*scanning, b, false)) << a;
       }
     }
     std::reverse(literals.begin(), literals.end());

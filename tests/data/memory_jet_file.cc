@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 std::vector<jet::TableInfo> InfoOf(const std::vector<MemoryTable>& tables) {
@@ -11,7 +11,8 @@ std::vector<jet::TableInfo> InfoOf(const std::vector<MemoryTable>& tables) {
     jet::TableInfo info;
     info.name = table.name;
     info.declared_rows = table.rows.size();
-    for (const MemoryColumn& column : table.columns) info.columns.push_back({column.name, column.kind, column.type_name});
+    for (const MemoryColumn& column : table.columns)
+      info.columns.push_back({column.name, column.kind, column.type_name});
     infos.push_back(std::move(info));
   }
   return infos;
@@ -22,7 +23,7 @@ std::vector<jet::TableInfo> InfoOf(const std::vector<MemoryTable>& tables) {
 MemoryJetFile::MemoryJetFile(std::vector<MemoryTable> tables, std::string path)
     : JetFile(std::move(path), InfoOf(tables)), tables_(std::move(tables)) {
   for (const MemoryTable& table : tables_) {
-    for (const auto& row : table.rows) assert(row.size() == table.columns.size());
+    for ([[maybe_unused]] const auto& row : table.rows) assert(row.size() == table.columns.size());
   }
 }
 
@@ -41,4 +42,4 @@ void MemoryJetFile::ReadRows(std::size_t table, std::span<const std::size_t> col
   }
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

@@ -14,7 +14,7 @@
 
 #include "data/jet/jet_file.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 // One field as the reader gives it (jet::Field, owning its text).
 struct MemoryField {
@@ -56,6 +56,6 @@ class MemoryJetFile final : public jet::JetFile {
   int reads_ = 0;
 };
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support
 
 #endif  // ARREVANCE_TESTS_DATA_MEMORY_JET_FILE_H_

@@ -26,8 +26,8 @@
 namespace arrevance::jet {
 namespace {
 
-using RawFile = testing::RowPlaces;
-using testing::kDeletedRow;
+using RawFile = test_support::RowPlaces;
+using test_support::kDeletedRow;
 
 // Each row's memo (on a page of its own) ends in the row's id.
 std::string Note(int id) { return std::string(3000, static_cast<char>('a' + id % 26)) + std::to_string(id); }
@@ -50,9 +50,7 @@ std::vector<std::int32_t> ReadIds(const std::unique_ptr<JetFile>& file) {
 
 // The ids as the reader gives them, and as libmdb does.
 std::vector<std::int32_t> OwnIds(const std::string& path) { return ReadIds(JetFile::Open(path)); }
-std::vector<std::int32_t> LibmdbIds(const std::string& path) {
-  return ReadIds(testing::OpenWithLibmdb(path));
-}
+std::vector<std::int32_t> LibmdbIds(const std::string& path) { return ReadIds(test_support::OpenWithLibmdb(path)); }
 
 void Erase(std::vector<std::int32_t>& ids, std::int32_t id) {
   const auto at = std::find(ids.begin(), ids.end(), id);
@@ -64,10 +62,10 @@ class MovedRowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     path_ = (dir_.path() / "moved.mdb").string();
-    testing::FixtureTable t{
+    test_support::FixtureTable t{
         "t", {jetwriter::LongColumn("id"), jetwriter::TextColumn("pad", 255), jetwriter::MemoColumn("note")}, {}};
     for (int i = 0; i < 60; ++i) t.rows.push_back({i, std::string(200, static_cast<char>('a' + i % 26)), Note(i)});
-    testing::WriteDatabase(path_, {t});
+    test_support::WriteDatabase(path_, {t});
     // The rows the tests move are on the first three pages.
     RawFile raw(path_);
     ASSERT_GE(raw.data_pages().size(), 3u);
@@ -75,7 +73,7 @@ class MovedRowsTest : public ::testing::Test {
     ASSERT_EQ(raw.Ids().size(), 60u);
   }
 
-  testing::TempDir dir_;
+  test_support::TempDir dir_;
   std::string path_;
 };
 
@@ -155,7 +153,8 @@ TEST_F(MovedRowsTest, PointersThatLeadNowhereAreDamage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::ofstream(path_, std::ios::binary | std::ios::trunc).write(written.data(), static_cast<std::streamsize>(written.size()));
+    std::ofstream(path_, std::ios::binary | std::ios::trunc)
+        .write(written.data(), static_cast<std::streamsize>(written.size()));
     RawFile raw(path_);
     raw.PointTo(raw.data_pages()[0], 3, c.page(raw), c.row);
     raw.Save();

@@ -29,11 +29,11 @@ namespace {
 
 namespace jw = jetwriter;
 using jet::ColumnKind;
-using testing::Cell;
-using testing::Day;
-using testing::kNull;
-using testing::PropertyDatabase;
-using testing::Rekinding;
+using test_support::Cell;
+using test_support::Day;
+using test_support::kNull;
+using test_support::PropertyDatabase;
+using test_support::Rekinding;
 
 struct PeriodAmounts {
   const char* tenant;
@@ -56,7 +56,7 @@ enum class Written { kCurrency, kText };
 
 Cell Amount(const char* text, Written written) {
   if (text == nullptr) return kNull;
-  return written == Written::kCurrency ? testing::Cur(text) : Cell(text);
+  return written == Written::kCurrency ? test_support::Cur(text) : Cell(text);
 }
 
 jw::Column AmountColumn(const char* name, Written written) {
@@ -76,9 +76,9 @@ PropertyDatabase Lettings(const std::vector<PeriodAmounts>& periods, const std::
                                      AmountColumn("extra_charges", written), AmountColumn("paid", written),
                                      AmountColumn("extra_charges_paid", written)});
   for (const PeriodAmounts& p : periods) {
-    db.Row("rent_periods", {p.tenant, Day(p.day), Day(p.day + 30), Amount(p.rent_due, written),
-                            Amount(p.extra_charges, written), Amount(p.paid, written),
-                            Amount(p.extra_charges_paid, written)});
+    db.Row("rent_periods",
+           {p.tenant, Day(p.day), Day(p.day + 30), Amount(p.rent_due, written), Amount(p.extra_charges, written),
+            Amount(p.paid, written), Amount(p.extra_charges_paid, written)});
   }
   db.ReplaceColumns("revenues", {jw::TextColumn("tenant_code", 20), jw::TextColumn("revenue group", 10),
                                  AmountColumn("amount", written), jw::DateTimeColumn("date")});
@@ -100,15 +100,15 @@ std::vector<Rekinding> AllDecimal() {
 class NumberTypesCheckTest : public ::testing::Test {
  protected:
   NumberTypesCheckTest()
-      : clock_({testing::LocalInstant(2024, 6, 3, 9, 30, 0)}), reporter_(sink_, clock_, program_folder_.path()) {}
+      : clock_({test_support::LocalInstant(2024, 6, 3, 9, 30, 0)}), reporter_(sink_, clock_, program_folder_.path()) {}
 
   // Writes db, reads it with the rekindings as the shared database and
   // runs the check.
   VarianceCheckResult Check(const PropertyDatabase& db, const std::vector<Rekinding>& rekindings = {}) {
     const std::filesystem::path folder = folder_.path() / std::to_string(++files_);
     std::filesystem::create_directory(folder);
-    auto file = std::make_unique<testing::RekindedJetFile>(jet::JetFile::Open(db.WriteIn(folder).string()),
-                                                          rekindings);
+    auto file =
+        std::make_unique<test_support::RekindedJetFile>(jet::JetFile::Open(db.WriteIn(folder).string()), rekindings);
     databases_.push_back(std::make_unique<SharedDatabase>(reporter_));
     databases_.back()->set_database(std::make_shared<OpenDatabase>(std::move(file)));
     AnalysisContext context;
@@ -120,8 +120,8 @@ class NumberTypesCheckTest : public ::testing::Test {
   std::string CheckBothWays(const std::vector<PeriodAmounts>& periods, const std::vector<ReceiptAmount>& receipts) {
     const VarianceCheckResult currency = Check(Lettings(periods, receipts, Written::kCurrency));
     const VarianceCheckResult decimal = Check(Lettings(periods, receipts, Written::kText), AllDecimal());
-    EXPECT_TRUE(currency.completed);
-    EXPECT_TRUE(decimal.completed);
+    EXPECT_TRUE(currency.completed());
+    EXPECT_TRUE(decimal.completed());
     EXPECT_EQ(decimal.report, currency.report);
     EXPECT_EQ(decimal.checks.size(), currency.checks.size());
     for (std::size_t i = 0; i < decimal.checks.size() && i < currency.checks.size(); ++i) {
@@ -131,10 +131,10 @@ class NumberTypesCheckTest : public ::testing::Test {
     return decimal.report;
   }
 
-  testing::TempFolder folder_;
-  testing::TempFolder program_folder_;
-  testing::RecordingSink sink_;
-  testing::ListClock clock_;
+  test_support::TempFolder folder_;
+  test_support::TempFolder program_folder_;
+  test_support::RecordingSink sink_;
+  test_support::ListClock clock_;
   ErrorReporter reporter_;
   std::vector<std::unique_ptr<SharedDatabase>> databases_;
   int files_ = 0;
@@ -154,13 +154,13 @@ const std::vector<PeriodAmounts> kPeriods = {
     {"T4", 0, "0", nullptr, nullptr, nullptr},
 };
 const std::vector<ReceiptAmount> kReceipts = {
-    {"T1", "RENT", "150.1234"}, {"T1", "SVC", "10.5"},    {"T2", "RENT", "33.3333"}, {"T2", "RENT", "33.3333"},
+    {"T1", "RENT", "150.1234"}, {"T1", "SVC", "10.5"},     {"T2", "RENT", "33.3333"}, {"T2", "RENT", "33.3333"},
     {"T2", "RENT", "33.3333"},  {"T3", "RENT", "66.6666"}, {"T4", "RENT", "0.0001"},
 };
 
 TEST_F(NumberTypesCheckTest, DecimalAmountsGiveTheReportOfTheirCurrencyTwin) {
   for (const char* locale_name : {"en_GB.UTF-8", "de_DE.UTF-8"}) {
-    testing::ScopedLocale locale(locale_name);
+    test_support::ScopedLocale locale(locale_name);
     ASSERT_TRUE(locale.ok()) << locale_name;
     const std::string report = CheckBothWays(kPeriods, kReceipts);
     const std::string comma = std::string(locale_name) == "de_DE.UTF-8" ? "," : ".";
@@ -176,37 +176,41 @@ TEST_F(NumberTypesCheckTest, DecimalAmountsGiveTheReportOfTheirCurrencyTwin) {
 // it (ties to even both ways), so a single field's tie gives no false
 // variance, and 28-digit values are no trouble.
 TEST_F(NumberTypesCheckTest, DecimalsBeyondFourPlacesRoundAsMoneyDoes) {
-  const VarianceCheckResult result = Check(
-      Lettings({{"T1", 0, "100.00005", "0", "0", "0"},
-                {"T2", 0, "100.00015", "0", "100.00015", "0"},
-                {"T3", 0, "100", "0.1234567890123456789012345678", "0", "0"},
-                {"T4", 0, "-0.00005", "50.000049999", "0", "0"},
-                // Two ties: each field rounds to 0, their total to 0.0001.
-                {"T5", 0, "0.00005", "0", "0", "0"},
-                {"T5", 31, "0.00005", "0", "0", "0"},
-                // Totals that are exactly a tie, 0.00005, which doubles
-                // would miss (0.1 + 0.2 - 0.29995 is 5.000000000004e-05
-                // in doubles): within a row, and across rows.
-                {"T6", 0, "0.1", "0.2", "0.29995", "0"},
-                {"T7", 0, "0.1", "0", "0", "0"},
-                {"T7", 31, "0.2", "0", "0", "0"},
-                {"T7", 62, "0", "0", "0.29995", "0"}},
-               {{"T1", "RENT", "0.00004"},
-                {"T2", "RENT", "100.00015"},
-                {"T6", "RENT", "0.1"},
-                {"T6", "SVC", "0.2"},
-                {"T7", "RENT", "0.3"}},
-               Written::kText),
-      AllDecimal());
-  ASSERT_TRUE(result.completed);
+  const VarianceCheckResult result = Check(Lettings({{"T1", 0, "100.00005", "0", "0", "0"},
+                                                     {"T2", 0, "100.00015", "0", "100.00015", "0"},
+                                                     {"T3", 0, "100", "0.1234567890123456789012345678", "0", "0"},
+                                                     {"T4", 0, "-0.00005", "50.000049999", "0", "0"},
+                                                     // Two ties: each field rounds to 0, their total to 0.0001.
+                                                     {"T5", 0, "0.00005", "0", "0", "0"},
+                                                     {"T5", 31, "0.00005", "0", "0", "0"},
+                                                     // Totals that are exactly a tie, 0.00005, which doubles
+                                                     // would miss (0.1 + 0.2 - 0.29995 is 5.000000000004e-05
+                                                     // in doubles): within a row, and across rows.
+                                                     {"T6", 0, "0.1", "0.2", "0.29995", "0"},
+                                                     {"T7", 0, "0.1", "0", "0", "0"},
+                                                     {"T7", 31, "0.2", "0", "0", "0"},
+                                                     {"T7", 62, "0", "0", "0.29995", "0"}},
+                                                    {{"T1", "RENT", "0.00004"},
+                                                     {"T2", "RENT", "100.00015"},
+                                                     {"T6", "RENT", "0.1"},
+                                                     {"T6", "SVC", "0.2"},
+                                                     {"T7", "RENT", "0.3"}},
+                                                    Written::kText),
+                                           AllDecimal());
+  ASSERT_TRUE(result.completed());
   ASSERT_EQ(result.checks.size(), 7u);
   const struct {
     const char* reference;
     std::int64_t stored;
     std::int64_t calculated;
   } expected[] = {
-      {"T1", 1000000, 1000000}, {"T2", 0, 0}, {"T3", 1001235, 1001235}, {"T4", 500000, 500000}, {"T5", 1, 0},
-      {"T6", 0, 0},             {"T7", 0, 0},
+      {"T1", 1000000, 1000000},
+      {"T2", 0, 0},
+      {"T3", 1001235, 1001235},
+      {"T4", 500000, 500000},
+      {"T5", 1, 0},
+      {"T6", 0, 0},
+      {"T7", 0, 0},
   };
   for (std::size_t i = 0; i < 7; ++i) {
     EXPECT_EQ(result.checks[i].reference, expected[i].reference);
@@ -232,14 +236,13 @@ TEST_F(NumberTypesCheckTest, MixedNumberTypesGiveTheReportOfTheirCurrencyTwin) {
 
   PropertyDatabase mixed;
   mixed.RentGroup("RENT").Group("RENT", false).Group("SVC", true).Tenancy("T1").Tenancy("T2");
-  mixed.ReplaceColumns("rent_periods",
-                       {jw::TextColumn("tenant_code", 20), jw::TextColumn("period_from", 30),
-                        jw::DateTimeColumn("period_to"), jw::TextColumn("rent_due", 60),
-                        jw::CurrencyColumn("extra_charges"), jw::DoubleColumn("paid"),
-                        jw::TextColumn("extra_charges_paid", 30)});
+  mixed.ReplaceColumns("rent_periods", {jw::TextColumn("tenant_code", 20), jw::TextColumn("period_from", 30),
+                                        jw::DateTimeColumn("period_to"), jw::TextColumn("rent_due", 60),
+                                        jw::CurrencyColumn("extra_charges"), jw::DoubleColumn("paid"),
+                                        jw::TextColumn("extra_charges_paid", 30)});
   for (const PeriodAmounts& p : periods) {
     const std::string from = p.day == 0 ? "2024-01-01 00:00:00.0000000" : "2024-02-01 00:00:00.0000000";
-    mixed.Row("rent_periods", {p.tenant, from, Day(p.day + 30), p.rent_due, testing::Cur(p.extra_charges),
+    mixed.Row("rent_periods", {p.tenant, from, Day(p.day + 30), p.rent_due, test_support::Cur(p.extra_charges),
                                std::stod(p.paid), p.extra_charges_paid});
   }
   mixed.ReplaceColumns("revenues", {jw::TextColumn("tenant_code", 20), jw::TextColumn("revenue group", 10),
@@ -251,7 +254,7 @@ TEST_F(NumberTypesCheckTest, MixedNumberTypesGiveTheReportOfTheirCurrencyTwin) {
                     {"rent_periods", "extra_charges_paid", ColumnKind::kBigInt, "Large Number"},
                     {"revenues", "amount", ColumnKind::kDecimal, "Decimal"}});
 
-  ASSERT_TRUE(result.completed);
+  ASSERT_TRUE(result.completed());
   EXPECT_EQ(result.report, currency.report);
   EXPECT_EQ(result.report, "T2 will change from 0 owing to 0.0001 owing.\r\n");
   ASSERT_EQ(result.checks.size(), 2u);
@@ -271,7 +274,7 @@ TEST_F(NumberTypesCheckTest, ReceiptTotalsOfWideTypesAreExact) {
                                            {"rent_periods", "paid", ColumnKind::kBigInt, "Large Number"},
                                            {"rent_periods", "extra_charges_paid", ColumnKind::kBigInt, "Large Number"},
                                            {"revenues", "amount", ColumnKind::kBigInt, "Large Number"}});
-  ASSERT_TRUE(large.completed);
+  ASSERT_TRUE(large.completed());
   ASSERT_EQ(large.checks.size(), 1u);
   EXPECT_EQ(large.checks[0].stored, Money::FromInteger(900000000000000));
   EXPECT_EQ(large.checks[0].calculated, Money::FromInteger(449999999999999));

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "data/sql/parser.h"
+#include "data/sql/syntax/parser.h"
 
 namespace arrevance::sql {
 namespace {
@@ -20,8 +20,8 @@ void Print(const Expr* e, std::string& out) {
     return;
   }
   out += "(" + std::to_string(static_cast<int>(e->kind)) + " " + std::to_string(e->position) + ":" +
-         std::to_string(e->end) + " d" + std::to_string(e->depth) + " i" + std::to_string(e->integer) +
-         " r" + std::to_string(e->real) + " t[" + e->text + "] q[" + e->qualifier + "] o" +
+         std::to_string(e->end) + " d" + std::to_string(e->depth) + " i" + std::to_string(e->integer) + " r" +
+         std::to_string(e->real) + " t[" + e->text + "] q[" + e->qualifier + "] o" +
          std::to_string(static_cast<int>(e->op)) + " f" + std::to_string(static_cast<int>(e->fn)) +
          (e->negated ? " not" : "");
   for (const ExprPtr& operand : e->operands) {

@@ -1,6 +1,6 @@
 // The parser: DAO's numbers for malformed statements, with the position
 // found, the nesting cap, date literals, and that no input crashes it.
-#include "data/sql/parser.h"
+#include "data/sql/syntax/parser.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "data/ole_date.h"
+#include "base/ole_date.h"
 #include "tests/data/fixture.h"
 
 namespace arrevance::sql {
@@ -22,7 +22,8 @@ TEST(ParserTest, ReadsTheStatementsTheCheckRuns) {
            "and [revenue group]  <> 'R' and tenant_code = 'X'",
            "select sum(rent_due + extra_charges - paid - extra_charges_paid) as result from rent_periods  "
            "where tenant_code = 'X'",
-           "select * from options", "select * from glcodes where pay_extra_charges<>0",
+           "select * from options",
+           "select * from glcodes where pay_extra_charges<>0",
            "select reference from tenancy where closed_yn = 0",
        }) {
     EXPECT_NO_THROW(Parse(s)) << s;
@@ -53,10 +54,8 @@ TEST(ParserTest, ErrorsHaveJetNumbersAndPositions) {
       {"select * from select", 3131, 14, ""},
       {"select * from t u", 3131, 16, ""},
       {"select * from t where", 3075, 21, ""},
-      {"select * from t where a = = 1", 3075, 26,
-       "Syntax error (missing operator) in query expression 'a = = 1'."},
-      {"select * from t where a = 'abc", 3075, 26,
-       "Syntax error in string in query expression 'a = 'abc'."},
+      {"select * from t where a = = 1", 3075, 26, "Syntax error (missing operator) in query expression 'a = = 1'."},
+      {"select * from t where a = 'abc", 3075, 26, "Syntax error in string in query expression 'a = 'abc'."},
       {"select * from t where d = #1/2", 3075, 26, ""},
       {"select * from t where d = #13/45/2020#", 3075, 26,
        "Syntax error in date in query expression 'd = #13/45/2020#'."},
@@ -114,20 +113,26 @@ TEST(ParserTest, DateLiterals) {
     const char* text;
     double ole;
   } good[] = {
-      {"1/2/2020", 43832},         {"2020-01-02", 43832},      {"2020/1/2", 43832},
-      {"12/30/1899", 0},           {"12/29/1899 6:00", -1.25}, {"12/29/1899 12:00:00 PM", -1.5},
-      {"12:00", 0.5},              {"1/1/30", 10959},          {"1/1/29", 47119},
+      {"1/2/2020", 43832},
+      {"2020-01-02", 43832},
+      {"2020/1/2", 43832},
+      {"12/30/1899", 0},
+      {"12/29/1899 6:00", -1.25},
+      {"12/29/1899 12:00:00 PM", -1.5},
+      {"12:00", 0.5},
+      {"1/1/30", 10959},
+      {"1/1/29", 47119},
       {"12/31/9999 23:59:59", 2958465.999988426},
   };
   for (const auto& c : good) {
     double ole = 0;
-    ASSERT_TRUE(ParseDateLiteral(c.text, &ole)) << c.text;
+    ASSERT_TRUE(ParseDateLiteral(c.text, ole)) << c.text;
     EXPECT_NEAR(ole, c.ole, 1e-9) << c.text;
   }
-  for (const char* bad : {"", "13/1/2020", "2/30/2020", "1/1/10000", "1/2", "x", "25:00", "1/2/2020 1:2:3:4",
-                          "0/1/2020", "1/1/99999"}) {
+  for (const char* bad :
+       {"", "13/1/2020", "2/30/2020", "1/1/10000", "1/2", "x", "25:00", "1/2/2020 1:2:3:4", "0/1/2020", "1/1/99999"}) {
     double ole = 0;
-    EXPECT_FALSE(ParseDateLiteral(bad, &ole)) << bad;
+    EXPECT_FALSE(ParseDateLiteral(bad, ole)) << bad;
   }
 }
 
@@ -135,18 +140,19 @@ TEST(ParserTest, DateLiterals) {
 // either read or refused with a ParseFailure, and running it on a database
 // fails, if at all, only with an EngineFailure.
 TEST(ParserTest, NeverCrashesOnAnyInput) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   const std::string path = (dir.path() / "f.mdb").string();
   using namespace jetwriter;
-  testing::WriteDatabase(path, {{"t", {TextColumn("a", 10), CurrencyColumn("b"), LongColumn("c")},
-                                 {{"x", *Currency::Parse("1.5"), 1}, {nullptr, nullptr, nullptr}}}});
-  auto engine = testing::OpenEngine(path);
-  const char* pieces[] = {"select", "from",   "where", "order", "by",  "t",    "a",    "b",   "c",
-                          "*",      ",",      "(",     ")",     "=",   "<>",   "<",    ">=",  "+",
-                          "-",      "/",      "and",   "or",    "not", "is",   "null", "in",  "'x'",
-                          "'",      "#1/2/2020#", "#",  "[a]",   "[",   "1",    "0",    "2.5", "1e308",
-                          "sum(",   "count(*)", "min(", "as",    "desc", ";",    ".",    "\"q\"", "\xC3\xA4",
-                          "\x01",   "true",   "false", "99999999999", "t.a", "asc"};
+  test_support::WriteDatabase(path, {{"t",
+                                      {TextColumn("a", 10), CurrencyColumn("b"), LongColumn("c")},
+                                      {{"x", *Currency::Parse("1.5"), 1}, {nullptr, nullptr, nullptr}}}});
+  auto engine = test_support::OpenEngine(path);
+  const char* pieces[] = {"select", "from",       "where", "order",       "by",   "t",  "a",    "b",     "c",
+                          "*",      ",",          "(",     ")",           "=",    "<>", "<",    ">=",    "+",
+                          "-",      "/",          "and",   "or",          "not",  "is", "null", "in",    "'x'",
+                          "'",      "#1/2/2020#", "#",     "[a]",         "[",    "1",  "0",    "2.5",   "1e308",
+                          "sum(",   "count(*)",   "min(",  "as",          "desc", ";",  ".",    "\"q\"", "\xC3\xA4",
+                          "\x01",   "true",       "false", "99999999999", "t.a",  "asc"};
   std::mt19937 random(12345);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
   std::uniform_int_distribution<int> length(0, 14);

@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <memory>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <string>
@@ -48,7 +48,7 @@ struct Collect : RowSink {
 // libmdb where they now lie: tables are matched by name.
 void ExpectSameRows(const std::string& path) {
   auto own = JetFile::Open(path);
-  auto reference = testing::OpenWithLibmdb(path);
+  auto reference = test_support::OpenWithLibmdb(path);
   ASSERT_EQ(own->tables().size(), reference->tables().size());
   for (std::size_t t = 0; t < own->tables().size(); ++t) {
     const TableInfo& table = own->tables()[t];
@@ -83,7 +83,7 @@ void ExpectSameRows(const std::string& path) {
 
 TEST(ReaderTest, OwnRowsMatchLibmdbOnTheSamples) {
   for (const char* file : {"nwind.mdb", "DateTestDatabase.mdb", "ASampleDatabase.accdb"}) {
-    const std::string path = testing::SamplePath(file);
+    const std::string path = test_support::SamplePath(file);
     if (path.empty()) GTEST_SKIP() << "ARREVANCE_SHARED not set";
     SCOPED_TRACE(file);
     ExpectSameRows(path);
@@ -91,15 +91,14 @@ TEST(ReaderTest, OwnRowsMatchLibmdbOnTheSamples) {
 }
 
 TEST(ReaderTest, OwnRowsMatchLibmdbOnAWrittenFile) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   const std::string path = (dir.path() / "all.mdb").string();
   using namespace jetwriter;
-  testing::FixtureTable t{"all",
-                          {BooleanColumn("b"), ByteColumn("y"), IntegerColumn("i"), LongColumn("l"),
-                           CurrencyColumn("c"), SingleColumn("s"), DoubleColumn("d"),
-                           DateTimeColumn("t"), TextColumn("x", 255), MemoColumn("m"),
-                           TextColumn("z", 10)},
-                          {}};
+  test_support::FixtureTable t{
+      "all",
+      {BooleanColumn("b"), ByteColumn("y"), IntegerColumn("i"), LongColumn("l"), CurrencyColumn("c"), SingleColumn("s"),
+       DoubleColumn("d"), DateTimeColumn("t"), TextColumn("x", 255), MemoColumn("m"), TextColumn("z", 10)},
+      {}};
   const std::string long_text(3000, 'q');
   for (int i = 0; i < 500; ++i) {
     std::vector<jetwriter::Value> row;
@@ -118,7 +117,7 @@ TEST(ReaderTest, OwnRowsMatchLibmdbOnAWrittenFile) {
     row.emplace_back(i % 4 == 0 ? jetwriter::Value() : jetwriter::Value(""));
     t.rows.push_back(std::move(row));
   }
-  testing::WriteDatabase(path, {t});
+  test_support::WriteDatabase(path, {t});
   ExpectSameRows(path);
 
   // Null and the empty text apart.
@@ -154,13 +153,13 @@ struct LaneCollect : RowSink {
 // Nulls, long values.
 TEST(ReaderTest, ManyPagesReadInLanesAsOnOneThread) {
   if (platform::UsableProcessors() < 2) GTEST_SKIP() << "one processor: the reader decodes on one thread";
-  testing::TempDir dir;
+  test_support::TempDir dir;
   const std::string path = (dir.path() / "many.mdb").string();
   using namespace jetwriter;
-  testing::FixtureTable t{"many",
-                          {TextColumn("code", 20), CurrencyColumn("c"), DoubleColumn("d"), MemoColumn("m"),
-                           BooleanColumn("b")},
-                          {}};
+  test_support::FixtureTable t{
+      "many",
+      {TextColumn("code", 20), CurrencyColumn("c"), DoubleColumn("d"), MemoColumn("m"), BooleanColumn("b")},
+      {}};
   for (int i = 0; i < 60000; ++i) {
     std::vector<jetwriter::Value> row;
     row.emplace_back(i % 17 == 0 ? jetwriter::Value() : jetwriter::Value("O'T" + std::to_string(i / 300)));
@@ -171,7 +170,7 @@ TEST(ReaderTest, ManyPagesReadInLanesAsOnOneThread) {
     row.emplace_back(i % 3 == 0);
     t.rows.push_back(std::move(row));
   }
-  testing::WriteDatabase(path, {t});
+  test_support::WriteDatabase(path, {t});
   auto file = JetFile::Open(path);
   const std::size_t columns[] = {3, 0, 4, 1, 2};
   Collect serial;
@@ -190,7 +189,7 @@ TEST(ReaderTest, ManyPagesReadInLanesAsOnOneThread) {
 // the open wait, the guard opens the other end after a while so that the
 // test fails instead of hanging.)
 TEST(ReaderTest, FifoIsRefusedWithoutWaiting) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   const std::string fifo = (dir.path() / "pipe.mdb").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   std::mutex mutex;

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <stdexcept>
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 std::vector<jet::TableInfo> Rekinded(std::vector<jet::TableInfo> tables, const std::vector<Rekinding>& rekindings) {
@@ -59,9 +59,10 @@ RekindedJetFile::RekindedJetFile(std::unique_ptr<jet::JetFile> file, const std::
 
 void RekindedJetFile::ReadRows(std::size_t table, std::span<const std::size_t> columns, jet::RowSink& sink) {
   std::vector<bool> large_numbers;
-  for (const std::size_t c : columns) large_numbers.push_back(tables()[table].columns[c].kind == jet::ColumnKind::kBigInt);
+  for (const std::size_t c : columns)
+    large_numbers.push_back(tables()[table].columns[c].kind == jet::ColumnKind::kBigInt);
   RekindingSink rekinding(sink, std::move(large_numbers));
   file_->ReadRows(table, columns, rekinding);
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

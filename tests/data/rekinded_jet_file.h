@@ -14,7 +14,7 @@
 
 #include "data/jet/jet_file.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 struct Rekinding {
   std::string table;
@@ -34,6 +34,6 @@ class RekindedJetFile final : public jet::JetFile {
   std::unique_ptr<jet::JetFile> file_;
 };
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support
 
 #endif  // ARREVANCE_TESTS_DATA_REKINDED_JET_FILE_H_

@@ -8,10 +8,10 @@
 #include <random>
 #include <string>
 
+#include "base/ole_date.h"
+#include "base/program_error.h"
 #include "data/jet/text_decoding.h"
-#include "data/ole_date.h"
 #include "data/sql/case_fold.h"
-#include "errors/program_error.h"
 #include "tests/support/scoped_locale.h"
 
 namespace arrevance {
@@ -29,7 +29,7 @@ TEST(ValueTest, KnowsItsTypeWhenNull) {
 }
 
 TEST(ValueTest, TextOfValues) {
-  testing::ScopedLocale locale("en_GB.UTF-8");
+  test_support::ScopedLocale locale("en_GB.UTF-8");
   ASSERT_TRUE(locale.ok());
   const struct {
     Value value;
@@ -63,7 +63,7 @@ TEST(ValueTest, TextOfValues) {
 }
 
 TEST(ValueTest, TextAndMoneyFollowTheLocaleSeparator) {
-  testing::ScopedLocale locale("de_DE.UTF-8");
+  test_support::ScopedLocale locale("de_DE.UTF-8");
   ASSERT_TRUE(locale.ok());
   EXPECT_EQ(ValueText(Value::Currency(Money::FromScaled(1234500))), "123,45");
   EXPECT_EQ(ValueText(Value::Double(2.5)), "2,5");
@@ -72,13 +72,6 @@ TEST(ValueTest, TextAndMoneyFollowTheLocaleSeparator) {
   EXPECT_EQ(MoneyFromValue(Value::Text("12,5")), Money::FromScaled(125000));
   // A Decimal's text reads back as the same Money in the same locale.
   EXPECT_EQ(Money::FromText(ValueText(Value::Decimal(Decimal::FromText("-50.32505")))), Money::FromScaled(-503250));
-}
-
-TEST(ValueTest, TypesAreNamedAsAccessNamesThem) {
-  EXPECT_EQ(ValueTypeName(ValueType::kDecimal), "Decimal");
-  EXPECT_EQ(ValueTypeName(ValueType::kLargeNumber), "Large Number");
-  EXPECT_EQ(ValueTypeName(ValueType::kDateTimeExtended), "Date/Time Extended");
-  EXPECT_EQ(ValueTypeName(ValueType::kLong), "Long Integer");
 }
 
 TEST(ValueTest, KindsAndEqualityOfTheWiderTypes) {
@@ -106,7 +99,7 @@ TEST(ValueTest, KindsAndEqualityOfTheWiderTypes) {
 }
 
 TEST(ValueTest, MoneyFromValue) {
-  testing::ScopedLocale locale("en_GB.UTF-8");
+  test_support::ScopedLocale locale("en_GB.UTF-8");
   ASSERT_TRUE(locale.ok());
   EXPECT_EQ(MoneyFromValue(Value::Currency(Money::FromScaled(7))), Money::FromScaled(7));
   EXPECT_EQ(MoneyFromValue(Value::Long(-3)), Money::FromScaled(-30000));
@@ -125,9 +118,16 @@ TEST(ValueTest, MoneyFromDecimalLargeNumberAndExtendedDate) {
     const char* decimal;
     std::int64_t scaled;
   } cases[] = {
-      {"50.325", 503250},   {"0.00005", 0},      {"0.00015", 2},        {"0.000150000001", 2},
-      {"-0.00015", -2},     {"-0.00025", -2},    {"-0.000250001", -3},  {"2.99995", 30000},
-      {"922337203685477.5807", INT64_MAX},       {"-922337203685477.5808", INT64_MIN},
+      {"50.325", 503250},
+      {"0.00005", 0},
+      {"0.00015", 2},
+      {"0.000150000001", 2},
+      {"-0.00015", -2},
+      {"-0.00025", -2},
+      {"-0.000250001", -3},
+      {"2.99995", 30000},
+      {"922337203685477.5807", INT64_MAX},
+      {"-922337203685477.5808", INT64_MIN},
       {"0.1234567890123456789012345678", 1235},
   };
   for (const auto& c : cases) {
@@ -150,7 +150,7 @@ TEST(ValueTest, MoneyFromDecimalLargeNumberAndExtendedDate) {
 // included, or a false variance of 0.0001 appears.
 TEST(ValueTest, DoubleToMoneyDirectlyAndThroughItsTextAgree) {
   for (const char* name : {"en_GB.UTF-8", "de_DE.UTF-8"}) {
-    testing::ScopedLocale locale(name);
+    test_support::ScopedLocale locale(name);
     ASSERT_TRUE(locale.ok()) << name;
     std::mt19937_64 random(0x5eed);
     const auto agree = [](double d) {
@@ -192,12 +192,13 @@ TEST(ExtendedDateTest, TheReadersForm) {
                            "2000-02-29 00:00:00.0000000"}) {
     EXPECT_TRUE(IsExtendedDateText(good)) << good;
   }
-  for (const char* bad : {"", "0000-01-01 00:00:00.0000000", "2023-02-29 00:00:00.0000000", "1900-02-29 00:00:00.0000000",
-                          "2024-04-31 00:00:00.0000000", "2024-00-01 00:00:00.0000000", "2024-01-00 00:00:00.0000000",
-                          "2024-01-01 24:00:00.0000000", "2024-01-01 00:60:00.0000000", "2024-01-01 00:00:60.0000000",
-                          "2024-01-01 00:00:00", "2024-01-01 00:00:00.000000", "2024-01-01 00:00:00.00000000",
-                          "2024-01-01T00:00:00.0000000", "2024/01/01 00:00:00.0000000", "2024-01-01 00:00:00,0000000",
-                          "2024-01-01 00:00:00.000000x", "-024-01-01 00:00:00.0000000"}) {
+  for (const char* bad :
+       {"", "0000-01-01 00:00:00.0000000", "2023-02-29 00:00:00.0000000", "1900-02-29 00:00:00.0000000",
+        "2024-04-31 00:00:00.0000000", "2024-00-01 00:00:00.0000000", "2024-01-00 00:00:00.0000000",
+        "2024-01-01 24:00:00.0000000", "2024-01-01 00:60:00.0000000", "2024-01-01 00:00:60.0000000",
+        "2024-01-01 00:00:00", "2024-01-01 00:00:00.000000", "2024-01-01 00:00:00.00000000",
+        "2024-01-01T00:00:00.0000000", "2024/01/01 00:00:00.0000000", "2024-01-01 00:00:00,0000000",
+        "2024-01-01 00:00:00.000000x", "-024-01-01 00:00:00.0000000"}) {
     EXPECT_FALSE(IsExtendedDateText(bad)) << bad;
   }
 }
@@ -227,9 +228,9 @@ TEST(ExtendedDateTest, OleDatesAndExtendedTexts) {
   // A time that rounds to the next midnight.
   EXPECT_EQ(ExtendedDateOfOleDate(43831.999999999999), "2020-01-02 00:00:00.0000000");
   for (const char* bad : {"", "2024-01-01", "2024-01-01T00:00:00.0000000", "2024-13-01 00:00:00.0000000",
-                          "2023-02-29 00:00:00.0000000", "2024-01-01 24:00:00.0000000",
-                          "2024-01-01 00:60:00.0000000", "2024-01-01 00:00:00.", "2024-01-01 00:00:00.12345678",
-                          "2024-01-01 00:00:00,5", "0001-01-01 00:00:00.0000000", "2024-01-01 00:00:0x.0000000"}) {
+                          "2023-02-29 00:00:00.0000000", "2024-01-01 24:00:00.0000000", "2024-01-01 00:60:00.0000000",
+                          "2024-01-01 00:00:00.", "2024-01-01 00:00:00.12345678", "2024-01-01 00:00:00,5",
+                          "0001-01-01 00:00:00.0000000", "2024-01-01 00:00:0x.0000000"}) {
     EXPECT_EQ(OleDateOfExtendedDate(bad), std::nullopt) << bad;
   }
   EXPECT_EQ(ExtendedDateOfOleDate(NAN), std::nullopt);
@@ -242,12 +243,17 @@ TEST(OleDateTest, CalendarBothSidesOfTheEpoch) {
     double ole;
     const char* text;
   } cases[] = {
-      {0, "1899-12-30 00:00:00"},         {1.5, "1899-12-31 12:00:00"},
-      {-1, "1899-12-29 00:00:00"},        {-1.25, "1899-12-29 06:00:00"},
-      {-0.5, "1899-12-30 12:00:00"},      {-657434, "0100-01-01 00:00:00"},
-      {2958465, "9999-12-31 00:00:00"},   {2958465.999988426, "9999-12-31 23:59:59"},
+      {0, "1899-12-30 00:00:00"},
+      {1.5, "1899-12-31 12:00:00"},
+      {-1, "1899-12-29 00:00:00"},
+      {-1.25, "1899-12-29 06:00:00"},
+      {-0.5, "1899-12-30 12:00:00"},
+      {-657434, "0100-01-01 00:00:00"},
+      {2958465, "9999-12-31 00:00:00"},
+      {2958465.999988426, "9999-12-31 23:59:59"},
       {43831.99999999, "2020-01-02 00:00:00"},  // rounds to the next midnight
-      {2958466, "2958466"},               {NAN, "nan"},
+      {2958466, "2958466"},
+      {NAN, "nan"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatOleDate(c.ole), c.text) << c.ole;
   for (double ole : {0.0, -1.25, -700.75, 45000.5, -657434.0, 2958465.0}) {
@@ -267,13 +273,23 @@ TEST(TextDecodingTest, Jet4TextForms) {
   };
   using namespace std::string_literals;
   EXPECT_EQ(decode("A\0b\0"s), "Ab");
-  EXPECT_EQ(decode("\xFF\xFE" "abc"s), "abc");
-  EXPECT_EQ(decode("\xFF\xFE" "caf\xE9"s), "caf\xC3\xA9");
+  EXPECT_EQ(decode("\xFF\xFE"
+                   "abc"s),
+            "abc");
+  EXPECT_EQ(decode("\xFF\xFE"
+                   "caf\xE9"s),
+            "caf\xC3\xA9");
   // A zero byte switches to two-byte characters and back.
-  EXPECT_EQ(decode("\xFF\xFE" "a\0\xAC\x20\0b"s), "a\xE2\x82\xAC" "b");
+  EXPECT_EQ(decode("\xFF\xFE"
+                   "a\0\xAC\x20\0b"s),
+            "a\xE2\x82\xAC"
+            "b");
   EXPECT_EQ(decode("\x3D\xD8\x00\xDE"s), "\xF0\x9F\x98\x80");  // a surrogate pair
-  EXPECT_EQ(decode("\x3D\xD8" "a\0"s), "\xEF\xBF\xBD" "a");     // a lone surrogate
-  EXPECT_EQ(decode("a\0b"s), "a");                             // an odd byte is dropped
+  EXPECT_EQ(decode("\x3D\xD8"
+                   "a\0"s),
+            "\xEF\xBF\xBD"
+            "a");                   // a lone surrogate
+  EXPECT_EQ(decode("a\0b"s), "a");  // an odd byte is dropped
   EXPECT_EQ(decode("\xFF\xFE"s), "");
 }
 
@@ -286,7 +302,11 @@ TEST(TextDecodingTest, Jet3CodePages) {
   };
   EXPECT_EQ(decode(1252, "Ums\xE4tze \x80"), "Ums\xC3\xA4tze \xE2\x82\xAC");
   EXPECT_EQ(decode(1251, "\xC4\xE0"), "\xD0\x94\xD0\xB0");
-  EXPECT_EQ(decode(932, "a\x82\xA0" "b\x81"), "a\xE3\x81\x82" "b?");  // Shift-JIS, a cut-off last byte
+  EXPECT_EQ(decode(932,
+                   "a\x82\xA0"
+                   "b\x81"),
+            "a\xE3\x81\x82"
+            "b?");                               // Shift-JIS, a cut-off last byte
   EXPECT_EQ(decode(12345, "\xE4"), "\xC3\xA4");  // an unknown code page reads as Western
 }
 
@@ -294,8 +314,11 @@ TEST(CaseFoldTest, SimpleFoldingOfAllOfUnicode) {
   EXPECT_TRUE(sql::EqualIgnoringCase("Rent", "rENT"));
   EXPECT_TRUE(sql::EqualIgnoringCase("\xC3\x84rger", "\xC3\xA4RGER"));
   EXPECT_TRUE(sql::EqualIgnoringCase("\xCE\xA3\xCE\x91\xCE\xA3", "\xCF\x83\xCE\xB1\xCF\x82"));  // ΣΑΣ σας
-  EXPECT_TRUE(sql::EqualIgnoringCase("\xE2\x84\xAA", "k"));  // KELVIN SIGN
-  EXPECT_FALSE(sql::EqualIgnoringCase("stra\xC3\x9F" "e", "STRASSE"));  // simple folding keeps ß
+  EXPECT_TRUE(sql::EqualIgnoringCase("\xE2\x84\xAA", "k"));                                     // KELVIN SIGN
+  EXPECT_FALSE(
+      sql::EqualIgnoringCase("stra\xC3\x9F"
+                             "e",
+                             "STRASSE"));  // simple folding keeps ß
   EXPECT_FALSE(sql::EqualIgnoringCase("a", "ab"));
   EXPECT_EQ(sql::FoldCase("\xD0\x94\xD0\xB0"), "\xD0\xB4\xD0\xB0");
 }

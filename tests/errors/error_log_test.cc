@@ -10,9 +10,9 @@
 namespace arrevance {
 namespace {
 
-using testing::LocalInstant;
-using testing::ScopedEnv;
-using testing::ScopedLocale;
+using test_support::LocalInstant;
+using test_support::ScopedEnv;
+using test_support::ScopedLocale;
 
 TEST(ErrorLogTest, NamesAndStampsFollowTheLocale) {
   struct Case {
@@ -61,8 +61,7 @@ TEST(ErrorLogTest, SeparatorsComeFromTheLocale) {
     const char* locale;
     const char* date;
     const char* time;
-  } cases[] = {
-      {"C", "/", ":"}, {"en_GB.UTF-8", "/", ":"}, {"en_US.UTF-8", "/", ":"}, {"de_DE.UTF-8", ".", ":"}};
+  } cases[] = {{"C", "/", ":"}, {"en_GB.UTF-8", "/", ":"}, {"en_US.UTF-8", "/", ":"}, {"de_DE.UTF-8", ".", ":"}};
   for (const Case& c : cases) {
     ScopedLocale locale(c.locale);
     ASSERT_TRUE(locale.ok()) << c.locale;

@@ -6,20 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "base/program_folder.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/support/scoped_locale.h"
 
 namespace arrevance {
 namespace {
 
-using testing::FileNames;
-using testing::ListClock;
-using testing::LocalInstant;
-using testing::ReadFile;
-using testing::RecordingSink;
-using testing::ScopedEnv;
-using testing::ScopedLocale;
-using testing::TempFolder;
+using test_support::FileNames;
+using test_support::ListClock;
+using test_support::LocalInstant;
+using test_support::ReadFile;
+using test_support::RecordingSink;
+using test_support::ScopedEnv;
+using test_support::ScopedLocale;
+using test_support::TempFolder;
 
 const DataError kEngineError{3078, kEngineSource,
                              "The Microsoft Jet database engine cannot find the input table or query 'x'."};
@@ -87,8 +88,7 @@ TEST_F(ErrorReportTest, MonthEndAndNewMonth) {
   reporter.AppendErrorLog("third");
 
   EXPECT_EQ(FileNames(program_.path()), (std::vector<std::string>{"errFeb08.log", "errJan08.log"}));
-  EXPECT_EQ(ReadFile(program_.path() / "errJan08.log"),
-            "31/01/08 23:59:58 first\r\n31/01/08 23:59:59 second\r\n");
+  EXPECT_EQ(ReadFile(program_.path() / "errJan08.log"), "31/01/08 23:59:58 first\r\n31/01/08 23:59:59 second\r\n");
   EXPECT_EQ(ReadFile(program_.path() / "errFeb08.log"), "01/02/08 00:00:01 third\r\n");
   EXPECT_TRUE(sink_.messages.empty()) << "logging shows nothing";
 }
@@ -108,9 +108,12 @@ TEST_F(ErrorReportTest, AppendsToAnExistingLogAsUtf8WithoutMark) {
   }
   ListClock clock({LocalInstant(2008, 1, 12, 5, 5, 34)});
   ErrorReporter reporter(sink_, clock, program_.path());
-  reporter.AppendErrorLog("Stra\xC3\x9F" "e \xE2\x82\xAC");
+  reporter.AppendErrorLog(
+      "Stra\xC3\x9F"
+      "e \xE2\x82\xAC");
   EXPECT_EQ(ReadFile(program_.path() / "errJan08.log"),
-            "earlier\r\n12/01/08 05:05:34 Stra\xC3\x9F" "e \xE2\x82\xAC\r\n");
+            "earlier\r\n12/01/08 05:05:34 Stra\xC3\x9F"
+            "e \xE2\x82\xAC\r\n");
 }
 
 TEST_F(ErrorReportTest, LocaleNamesTheFileAndSeparatesTheStamp) {
@@ -119,8 +122,7 @@ TEST_F(ErrorReportTest, LocaleNamesTheFileAndSeparatesTheStamp) {
   ListClock clock({LocalInstant(2008, 3, 12, 5, 5, 34)});
   ErrorReporter reporter(sink_, clock, program_.path());
   reporter.AppendErrorLog("m");
-  EXPECT_EQ(ReadFile(program_.path() / platform::PathFromUtf8("errM\xC3\xA4r08.log")),
-            "12.03.08 05:05:34 m\r\n");
+  EXPECT_EQ(ReadFile(program_.path() / platform::PathFromUtf8("errM\xC3\xA4r08.log")), "12.03.08 05:05:34 m\r\n");
 }
 
 TEST_F(ErrorReportTest, UnwritableProgramFolderFallsBackToTheStateFolder) {
@@ -152,8 +154,7 @@ TEST_F(ErrorReportTest, FallbackWithoutXdgStateHomeUsesHome) {
   ListClock clock({LocalInstant(2008, 1, 12, 5, 5, 34)});
   ErrorReporter reporter(sink_, clock, program_.path() / "missing");
   reporter.AppendErrorLog("m");
-  EXPECT_EQ(ReadFile(state_.path() / ".local" / "state" / "arrevance" / "errJan08.log"),
-            "12/01/08 05:05:34 m\r\n");
+  EXPECT_EQ(ReadFile(state_.path() / ".local" / "state" / "arrevance" / "errJan08.log"), "12/01/08 05:05:34 m\r\n");
 }
 
 TEST_F(ErrorReportTest, NowhereToWriteLosesTheEntrySilently) {

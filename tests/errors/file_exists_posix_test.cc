@@ -1,7 +1,7 @@
 // The one test of whether a file exists, on this system's files: a normal
 // file counts whatever its name, links as what they lead to, nothing else;
 // a search that cannot be made is told apart from finding nothing.
-#include "errors/file_exists.h"
+#include "base/file_exists.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(FileExistsTest, NormalFilesOnly) {
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   const fs::path dir = folder.path();
   std::ofstream(dir / "property.mdb") << "x";
   std::ofstream(dir / ".hidden.mdb") << "x";

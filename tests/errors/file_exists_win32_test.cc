@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "errors/file_exists.h"
+#include "base/file_exists.h"
 #include "tests/errors/log_test_support.h"
 
 namespace arrevance {
@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(FileExistsTest, NormalFilesOnly) {
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   const fs::path dir = folder.path();
   ASSERT_FALSE(dir.empty());
   for (const char* name : {"property.mdb", ".dotted.mdb", "hidden.mdb", "system.mdb", "readonly.mdb"}) {
@@ -58,7 +58,7 @@ TEST(FileExistsTest, NormalFilesOnly) {
 
 // Names outside the ANSI code page reach the system as UTF-16.
 TEST(FileExistsTest, NamesBeyondTheAnsiCodePage) {
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   ASSERT_FALSE(folder.path().empty());
   const std::string name = "\xD0\x94\xC3\xA9p\xC3\xB4t \xE2\x82\xAC.mdb";  // "Дépôt €.mdb"
   std::ofstream(folder.path() / std::filesystem::path(std::u8string(name.begin(), name.end()))) << "x";

@@ -17,12 +17,12 @@
 #include <system_error>
 #include <vector>
 
-#include "errors/clock.h"
+#include "base/clock.h"
 #include "errors/message_sink.h"
 #include "platform/system.h"
 #include "tests/support/remove_tree.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 // The time_t of a local date and time.
 inline std::time_t LocalInstant(int year, int month, int day, int hour, int minute, int second) {
@@ -106,9 +106,7 @@ class ScopedEnv {
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
-  void Apply(const std::optional<std::string>& value) {
-    (void)platform::SetEnvironment(name_, value);
-  }
+  void Apply(const std::optional<std::string>& value) { (void)platform::SetEnvironment(name_, value); }
   std::string name_;
   std::optional<std::string> previous_;
 };
@@ -131,6 +129,6 @@ inline std::vector<std::string> FileNames(const std::filesystem::path& folder) {
   return names;
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support
 
 #endif  // ARREVANCE_TESTS_ERRORS_LOG_TEST_SUPPORT_H_

@@ -29,15 +29,14 @@ int main(int argc, char** argv) {
       try {
         file->ReadRows(t, columns, sink);
       } catch (const EngineFailure& failure) {
-        std::cout << "table " << t << ": " << failure.error().number << " ("
-                  << jet::ReaderFaultName(record.last_fault) << ")\n";
+        std::cout << "table " << t << ": " << failure.error().number << " (" << jet::ReaderFaultName(record.last_fault)
+                  << ")\n";
         if (failure.error().number != 3049) return 1;
       }
     }
     std::cout << "read\n";
   } catch (const EngineFailure& failure) {
-    std::cout << "open: " << failure.error().number << " ("
-              << jet::ReaderFaultName(record.last_fault) << ")\n";
+    std::cout << "open: " << failure.error().number << " (" << jet::ReaderFaultName(record.last_fault) << ")\n";
     const int n = failure.error().number;
     if (n != 3049 && n != 3343) return 1;
   }

@@ -33,8 +33,7 @@ void WriteStreams(const std::filesystem::path& database, const std::filesystem::
   const std::unique_ptr<jet::JetFile> file = jet::JetFile::Open(database.string());
   for (std::size_t t = 0; t < file->tables().size(); ++t) {
     const jet::TableInfo& table = file->tables()[t];
-    const std::filesystem::path out_path =
-        folder / (database.stem().string() + "-" + table.name + ".stream");
+    const std::filesystem::path out_path = folder / (database.stem().string() + "-" + table.name + ".stream");
     const int fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) throw std::runtime_error("cannot write " + out_path.string());
     // The target's own prefix: the number of column kinds, then the kinds.

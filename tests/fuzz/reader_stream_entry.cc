@@ -42,21 +42,11 @@ int FuzzReaderStream(const std::uint8_t* data, std::size_t size) {
   auto drain = [&] {
     while (std::optional<jet::stream::MessageSplitter::Message> m = splitter.Next()) {
       switch (m->kind) {
-        case jet::stream::Kind::kCatalog:
-          (void)jet::stream::DecodeCatalog(m->body);
-          break;
-        case jet::stream::Kind::kTable:
-          (void)jet::stream::DecodeTable(m->body);
-          break;
-        case jet::stream::Kind::kRows:
-          (void)decoder.Decode(m->body, sink, &rows);
-          break;
-        case jet::stream::Kind::kError:
-          (void)jet::stream::DecodeError(m->body);
-          break;
-        case jet::stream::Kind::kEnd:
-          (void)jet::stream::DecodeEnd(m->body);
-          break;
+        case jet::stream::Kind::kCatalog: (void)jet::stream::DecodeCatalog(m->body); break;
+        case jet::stream::Kind::kTable: (void)jet::stream::DecodeTable(m->body); break;
+        case jet::stream::Kind::kRows: (void)decoder.Decode(m->body, sink, &rows); break;
+        case jet::stream::Kind::kError: (void)jet::stream::DecodeError(m->body); break;
+        case jet::stream::Kind::kEnd: (void)jet::stream::DecodeEnd(m->body); break;
       }
     }
   };

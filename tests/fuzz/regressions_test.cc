@@ -60,13 +60,9 @@ TEST_P(RegressionTest, EveryKeptInputRunsCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, RegressionTest,
-                         ::testing::Values(Target{"jet_reader", FuzzJetReader},
-                                           Target{"sql", FuzzSql},
-                                           Target{"settings", FuzzSettings},
-                                           Target{"reader_stream", FuzzReaderStream}),
-                         [](const ::testing::TestParamInfo<Target>& param) {
-                           return std::string(param.param.name);
-                         });
+                         ::testing::Values(Target{"jet_reader", FuzzJetReader}, Target{"sql", FuzzSql},
+                                           Target{"settings", FuzzSettings}, Target{"reader_stream", FuzzReaderStream}),
+                         [](const ::testing::TestParamInfo<Target>& param) { return std::string(param.param.name); });
 
 TEST(IsolatedRegressionTest, LibmdbFailuresEndInADamagedFileError) {
   for (const std::filesystem::path& file : Inputs(kRegressions / "jet_reader" / "isolated")) {
@@ -80,9 +76,7 @@ TEST(IsolatedRegressionTest, LibmdbFailuresEndInADamagedFileError) {
       for (std::size_t t = 0; t < opened->tables().size() && !failed; ++t) {
         std::vector<std::size_t> columns;
         for (std::size_t c = 0; c < opened->tables()[t].columns.size(); ++c) {
-          {
-            columns.push_back(c);
-          }
+          { columns.push_back(c); }
         }
         struct : jet::RowSink {
           void AddRow(std::span<const jet::Field>) override {}

@@ -8,8 +8,7 @@
 namespace arrevance::fuzz {
 
 int FuzzSettings(const std::uint8_t* data, std::size_t size) {
-  const RegFileContents contents =
-      ParseRegFile(std::string_view(reinterpret_cast<const char*>(data), size));
+  const RegFileContents contents = ParseRegFile(std::string_view(reinterpret_cast<const char*>(data), size));
   if (contents.error) return 0;
   for (const std::u16string_view name : {u"Networkable", u"DatabaseLocation", u"APPPath"}) {
     const RegistryValue* value =

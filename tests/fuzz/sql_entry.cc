@@ -33,8 +33,7 @@ void RemoveFolder() {
 
 const std::string& DatabasePath() {
   static const std::string path = [] {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "arrevance-fuzz-sql-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "arrevance-fuzz-sql-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     Folder() = pattern;
     std::atexit(RemoveFolder);

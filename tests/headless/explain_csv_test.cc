@@ -24,19 +24,19 @@
 namespace arrevance {
 namespace {
 
+using test_support::Day;
+using test_support::InstalledProgram;
+using test_support::ProgramRun;
+using test_support::PropertyDatabase;
+using test_support::TempFolder;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using testing::Day;
-using testing::InstalledProgram;
-using testing::ProgramRun;
-using testing::PropertyDatabase;
-using testing::TempFolder;
 
 Money M(const char* text) { return Money::FromText(text, '.'); }
 
 // The demo's expected report as CSV, line by line from its text.
 std::string DemoCsvFromExpectedReport() {
-  const std::optional<std::string> report = testing::ReadFile(ARREVANCE_DEMO_EXPECTED);
+  const std::optional<std::string> report = test_support::ReadFile(ARREVANCE_DEMO_EXPECTED);
   EXPECT_TRUE(report.has_value());
   const std::regex line(R"((.+) will change from (\S+) owing to (\S+) owing\.\r\n)");
   std::string csv = "reference,recorded,calculated,difference\r\n";
@@ -67,7 +67,7 @@ TEST(VarianceCsvTest, OneQuotedLinePerVarianceInOrder) {
 }
 
 TEST(VarianceCsvTest, SeparatorIsAPointWhateverTheLocale) {
-  testing::ScopedLocale german("de_DE.UTF-8");
+  test_support::ScopedLocale german("de_DE.UTF-8");
   ASSERT_TRUE(german.ok()) << "run scripts/setup-deps";
   EXPECT_EQ(VarianceCsv(std::vector<TenancyCheck>{{"T1", M("1.25"), M("0.5")}}),
             "reference,recorded,calculated,difference\r\n\"T1\",1.25,0.5,-0.75\r\n");
@@ -87,7 +87,8 @@ TenancyExplanation SmallExplanation() {
   settled.calculated = RentPeriod{OleDate{45292}, OleDate{45322}, M("100"), M("100"), M("10"), M("10"), false, M("0")};
   settled.recorded = RecordedPeriod{M("100"), M("10"), M("0")};
   PeriodExplanation credit;
-  credit.calculated = RentPeriod{OleDate{45323.5}, OleDate{45351}, M("40"), M("43.5"), M("-5"), M("-5"), true, M("-3.5")};
+  credit.calculated =
+      RentPeriod{OleDate{45323.5}, OleDate{45351}, M("40"), M("43.5"), M("-5"), M("-5"), true, M("-3.5")};
   credit.recorded = RecordedPeriod{M("0"), std::nullopt, std::nullopt};
   credit.paid_differs = credit.extra_charges_paid_differs = credit.owing_differs = true;
   explanation.periods = {settled, credit};
@@ -186,7 +187,7 @@ TEST(ExplainCommandLineTest, ExplainAndCsv) {
   }
 }
 
-class HeadlessExplainTest : public testing::HeadlessFixture {
+class HeadlessExplainTest : public test_support::HeadlessFixture {
  protected:
   int Check(const std::filesystem::path& database) {
     return RunHeadlessCheck(database.string(), Streams(), Setting(), ReportFormat::kCsv);
@@ -197,7 +198,7 @@ class HeadlessExplainTest : public testing::HeadlessFixture {
 };
 
 TEST_F(HeadlessExplainTest, DemoDatabaseAsCsv) {
-  testing::ScopedLocale german("de_DE.UTF-8");
+  test_support::ScopedLocale german("de_DE.UTF-8");
   ASSERT_TRUE(german.ok()) << "run scripts/setup-deps";
 
   EXPECT_EQ(Check(ARREVANCE_DEMO_DATABASE), kExitVariancesListed);
@@ -228,7 +229,7 @@ TEST_F(HeadlessExplainTest, CsvWithoutVariancesIsTheHeader) {
 // Each variance of the demo: the figures of its report line, and a table
 // row per rent period the database holds for the tenancy.
 TEST_F(HeadlessExplainTest, DemoVariancesExplained) {
-  const std::optional<std::string> report = testing::ReadFile(ARREVANCE_DEMO_EXPECTED);
+  const std::optional<std::string> report = test_support::ReadFile(ARREVANCE_DEMO_EXPECTED);
   ASSERT_TRUE(report.has_value());
   const std::regex line(R"((.+) will change from (\S+) owing to (\S+) owing\.\r\n)");
   int explained = 0;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -23,17 +24,17 @@
 namespace arrevance {
 namespace {
 
+using test_support::Cur;
+using test_support::Day;
+using test_support::InstalledProgram;
+using test_support::ProgramRun;
+using test_support::PropertyDatabase;
+using test_support::TempFolder;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::SizeIs;
 using ::testing::StartsWith;
-using testing::Cur;
-using testing::Day;
-using testing::InstalledProgram;
-using testing::ProgramRun;
-using testing::PropertyDatabase;
-using testing::TempFolder;
 
 const char kFileNotFound[] = "Unable to open Ostrelle database - file not found\n\n";
 const char kUnableToStart[] = "Unable to start ostrelle database.\n\n";
@@ -103,7 +104,7 @@ TEST(StreamMessageSinkTest, EachMessageIsFollowedByOneBlankLine) {
             "Unable to access \nS:\\a.mdb\nReverting back to \n/b.mdb\n\n");
 }
 
-class HeadlessRunTest : public testing::HeadlessFixture {
+class HeadlessRunTest : public test_support::HeadlessFixture {
  protected:
   int Run(const std::filesystem::path& database) { return RunHeadlessCheck(database.string(), Streams(), Setting()); }
 };
@@ -129,16 +130,15 @@ TEST_F(HeadlessRunTest, MissingDatabaseShowsTheWindowsMessagesInOrder) {
   // The messages, in their order, then the one line on naming a database
   // (the database was named: no word of where it was looked for).
   EXPECT_THAT(err, EndsWith(kUnableToStart + kAdvice));
-  const std::string report =
-      err.substr(sizeof kFileNotFound - 1,
-                 err.size() - (sizeof kFileNotFound - 1) - (sizeof kUnableToStart - 1) - kAdvice.size());
+  const std::string report = err.substr(
+      sizeof kFileNotFound - 1, err.size() - (sizeof kFileNotFound - 1) - (sizeof kUnableToStart - 1) - kAdvice.size());
   EXPECT_THAT(report, StartsWith("General Errors..."));
   EXPECT_THAT(report, HasSubstr("3024 - "));
   EXPECT_THAT(report, EndsWith("\n\n"));
   EXPECT_THAT(report, Not(EndsWith("\n\n\n")));
   EXPECT_THAT(err, Not(HasSubstr("\r")));
   // The failure is logged in the program folder, as the window logs it.
-  EXPECT_THAT(testing::FileNames(program_folder_.path()), ::testing::ElementsAre("errJun24.log"));
+  EXPECT_THAT(test_support::FileNames(program_folder_.path()), ::testing::ElementsAre("errJun24.log"));
 }
 
 TEST_F(HeadlessRunTest, UnreadableTenancyTableMeansNotChecked) {
@@ -155,10 +155,9 @@ TEST_F(HeadlessRunTest, UnreadableTenancyTableMeansNotChecked) {
 // however many tenancies, and no variance lines from sums that never ran.
 TEST_F(HeadlessRunTest, RecordedOwingThatCannotBeSummedMeansNotChecked) {
   PropertyDatabase db = TwoVariances();
-  db.ReplaceColumns("rent_periods",
-                    {jetwriter::TextColumn("tenant_code", 20), jetwriter::DateTimeColumn("period_from"),
-                     jetwriter::DateTimeColumn("period_to"), jetwriter::CurrencyColumn("rent_due"),
-                     jetwriter::CurrencyColumn("extra_charges"), jetwriter::CurrencyColumn("paid")});
+  db.ReplaceColumns("rent_periods", {jetwriter::TextColumn("tenant_code", 20), jetwriter::DateTimeColumn("period_from"),
+                                     jetwriter::DateTimeColumn("period_to"), jetwriter::CurrencyColumn("rent_due"),
+                                     jetwriter::CurrencyColumn("extra_charges"), jetwriter::CurrencyColumn("paid")});
   for (const char* t : {"T1", "T2", "T3"}) db.Row("rent_periods", {t, Day(0), Day(30), Cur("100"), Cur("0"), Cur("0")});
 
   EXPECT_EQ(Run(Write(db)), kExitNotChecked);
@@ -178,6 +177,23 @@ TEST_F(HeadlessRunTest, UnconvertibleAmountEndsTheRunWithItsNumberAndDescription
   EXPECT_EQ(out_.str(), "");
   // Under the number and description, the tenancy being checked.
   EXPECT_EQ(err_.str(), "13 - Type mismatch\nWhile checking tenancy T1.\n\n");
+}
+
+// A failure nothing handles is shown as the window shows it, even one that
+// is not the program's own: here settings whose reading runs out of memory.
+TEST_F(HeadlessRunTest, OutOfMemoryEndsTheRunWithItsNumberAndDescription) {
+  class OutOfMemorySettings final : public SettingsStore {
+   public:
+    std::optional<AnsiValue> QueryValue(RegistryRoot, std::string_view, std::string_view, std::size_t) const override {
+      throw std::bad_alloc();
+    }
+  } settings;
+
+  EXPECT_EQ(RunHeadlessCheck(std::nullopt, Streams(), HeadlessSetting{clock_, program_folder_.path(), settings}),
+            kExitUnhandledError);
+
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), "7 - Out of memory\n\n");
 }
 
 // Amounts whose sum passes Money's range, on the second tenancy of three.
@@ -309,11 +325,13 @@ TEST_F(ProgramTest, NoDatabaseAnywhereSaysWhereItLookedAndHowToNameOne) {
   EXPECT_THAT(run.err, StartsWith(kFileNotFound));
   EXPECT_THAT(run.err, HasSubstr("3024 - Could not find file '" + Separator() + "property.mdb'."));
   const std::string folder = install_.path().string();
-  EXPECT_THAT(run.err, EndsWith(kUnableToStart + ("property.mdb was looked for beside the program (" + folder +
-                                                  "), in the folder above it (" + install_.path().parent_path().string() +
-                                                  ") and in the Ostrelle folder that the setting \"APPPath\" names "
-                                                  "(not set, so " + Separator() + "property.mdb).\n") +
-                                    kAdvice));
+  EXPECT_THAT(run.err, EndsWith(kUnableToStart +
+                                ("property.mdb was looked for beside the program (" + folder +
+                                 "), in the folder above it (" + install_.path().parent_path().string() +
+                                 ") and in the Ostrelle folder that the setting \"APPPath\" names "
+                                 "(not set, so " +
+                                 Separator() + "property.mdb).\n") +
+                                kAdvice));
 }
 
 // With the settings of a networkable installation, the places are the
@@ -328,15 +346,16 @@ TEST_F(ProgramTest, NetworkableSearchNamesItsThreePlaces) {
 
   EXPECT_EQ(run.status, kExitNotChecked);
   EXPECT_THAT(run.err, StartsWith("Unable to access \n/nowhere/property.mdb\nReverting back to \n"
-                                  "/opt/ostrelle" + Separator() + "property.mdb\n\n"));
-  EXPECT_THAT(run.err,
-              EndsWith(kUnableToStart +
-                       ("The database was looked for where the setting \"DatabaseLocation\" says "
-                        "(/nowhere/property.mdb), beside the program (" +
-                        (install_.path() / "property.mdb").string() +
-                        ") and in the Ostrelle folder that the setting \"APPPath\" names "
-                        "(/opt/ostrelle" + Separator() + "property.mdb).\n") +
-                       kAdvice));
+                                  "/opt/ostrelle" +
+                                  Separator() + "property.mdb\n\n"));
+  EXPECT_THAT(run.err, EndsWith(kUnableToStart +
+                                ("The database was looked for where the setting \"DatabaseLocation\" says "
+                                 "(/nowhere/property.mdb), beside the program (" +
+                                 (install_.path() / "property.mdb").string() +
+                                 ") and in the Ostrelle folder that the setting \"APPPath\" names "
+                                 "(/opt/ostrelle" +
+                                 Separator() + "property.mdb).\n") +
+                                kAdvice));
 }
 
 TEST_F(ProgramTest, VersionIsTheProjects) {
@@ -350,7 +369,7 @@ TEST_F(ProgramTest, VersionIsTheProjects) {
 // report its generator recorded.
 TEST_F(ProgramTest, DemoDatabaseGivesTheReportItWasBuiltFor) {
   std::filesystem::copy_file(ARREVANCE_DEMO_DATABASE, install_.path() / "property.mdb");
-  const std::optional<std::string> expected = testing::ReadFile(ARREVANCE_DEMO_EXPECTED);
+  const std::optional<std::string> expected = test_support::ReadFile(ARREVANCE_DEMO_EXPECTED);
   ASSERT_TRUE(expected.has_value());
 
   const ProgramRun run = Run({"--check"});

@@ -25,13 +25,13 @@
 namespace arrevance {
 namespace {
 
+using test_support::Day;
+using test_support::InstalledProgram;
+using test_support::ProgramRun;
+using test_support::PropertyDatabase;
+using test_support::TempFolder;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using testing::Day;
-using testing::InstalledProgram;
-using testing::ProgramRun;
-using testing::PropertyDatabase;
-using testing::TempFolder;
 
 std::string Slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -102,7 +102,7 @@ PropertyDatabase ManyVariances() {
 class PdfReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (testing::FindOnPath("pdftotext").empty() || testing::FindOnPath("pdfinfo").empty()) {
+    if (test_support::FindOnPath("pdftotext").empty() || test_support::FindOnPath("pdfinfo").empty()) {
       GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) are not installed";
     }
   }
@@ -132,8 +132,7 @@ TEST_F(PdfReportTest, HoldsTheHeaderEveryVarianceTheNotesAndPageNumbers) {
   ManyVariances().Write(database);
   const std::filesystem::path pdf = data_.path() / "report.pdf";
 
-  const ProgramRun run = program_.Run({"--check", "--summary", "--notes", "--pdf", pdf.string(),
-                                       database.string()});
+  const ProgramRun run = program_.Run({"--check", "--summary", "--notes", "--pdf", pdf.string(), database.string()});
   ASSERT_EQ(run.status, kExitVariancesListed) << run.err;
   EXPECT_EQ(run.err, "");
 
@@ -145,9 +144,8 @@ TEST_F(PdfReportTest, HoldsTheHeaderEveryVarianceTheNotesAndPageNumbers) {
   EXPECT_TRUE(std::regex_search(text, std::regex("Checked: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d")));
   // The summary and the notes as the terminal showed them.
   const std::vector<std::string> out = Lines(run.out);
-  const auto summary = std::find_if(out.begin(), out.end(), [](const std::string& line) {
-    return line.rfind("Checked 130 open tenancies", 0) == 0;
-  });
+  const auto summary = std::find_if(
+      out.begin(), out.end(), [](const std::string& line) { return line.rfind("Checked 130 open tenancies", 0) == 0; });
   ASSERT_NE(summary, out.end()) << run.out;
   EXPECT_THAT(text, HasSubstr(*summary));
   const auto heading = std::find(out.begin(), out.end(), "Notes on the data:");
@@ -196,8 +194,8 @@ TEST_F(PdfReportTest, PaperAndAmountsFollowTheLocale) {
     const char* locale;
     const char* paper;
     const char* amount;  // T001's difference
-  } cases[] = {{"en_US.UTF-8", "(letter)", "-10.5"}, {"de_DE.UTF-8", "(A4)", "-10,5"},
-               {"en_GB.UTF-8", "(A4)", "-10.5"}};
+  } cases[] = {
+      {"en_US.UTF-8", "(letter)", "-10.5"}, {"de_DE.UTF-8", "(A4)", "-10,5"}, {"en_GB.UTF-8", "(A4)", "-10.5"}};
   for (const auto& c : cases) {
     const std::filesystem::path pdf = data_.path() / (std::string(c.locale) + ".pdf");
     const ProgramRun run = program_.RunInLocale({"--check", "--pdf", pdf.string(), database.string()}, c.locale);
@@ -214,8 +212,8 @@ TEST(PaperSizeTest, LetterWhereTheTerritoryPrintsOnItA4Elsewhere) {
     PaperSize paper;
   } cases[] = {{"en_US", PaperSize::kLetter}, {"es_US", PaperSize::kLetter}, {"en_CA", PaperSize::kLetter},
                {"fr_CA", PaperSize::kLetter}, {"es_MX", PaperSize::kLetter}, {"en_PH", PaperSize::kLetter},
-               {"es_CL", PaperSize::kLetter}, {"en_GB", PaperSize::kA4},    {"de_DE", PaperSize::kA4},
-               {"fr_FR", PaperSize::kA4},     {"ja_JP", PaperSize::kA4},    {"en_AU", PaperSize::kA4},
+               {"es_CL", PaperSize::kLetter}, {"en_GB", PaperSize::kA4},     {"de_DE", PaperSize::kA4},
+               {"fr_FR", PaperSize::kA4},     {"ja_JP", PaperSize::kA4},     {"en_AU", PaperSize::kA4},
                {"C", PaperSize::kA4}};
   for (const auto& c : cases) EXPECT_EQ(PaperSizeOf(QLocale(QString::fromUtf8(c.locale))), c.paper) << c.locale;
 }
@@ -256,17 +254,18 @@ TEST_F(PdfReportTest, FileThatCannotBeWrittenIsSaidAndLeavesNothingBehind) {
       {"the database itself", database, {}, "it is the database the report came from"},
       // Files may not grow past half-way between the report on standard
       // output and the PDF file: the writing fails part-way.
-      {"a write cut short", kept,
-       {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f " + blocks + "; exec \"$0\" \"$@\""}, "File too large"},
+      {"a write cut short",
+       kept,
+       {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f " + blocks + "; exec \"$0\" \"$@\""},
+       "File too large"},
   };
   const std::string database_bytes = Slurp(database);
   for (const auto& c : cases) {
     const ProgramRun run = program_.Run({"--check", "--pdf", c.pdf.string(), database.string()}, c.prefix);
-    EXPECT_EQ(run.status, kExitPdfNotWritten) << c.name << ": " << run.err << " (files up to " << blocks
-                                              << " blocks; the PDF is " << size << " bytes)";
+    EXPECT_EQ(run.status, kExitPdfNotWritten)
+        << c.name << ": " << run.err << " (files up to " << blocks << " blocks; the PDF is " << size << " bytes)";
     EXPECT_THAT(run.out, HasSubstr("T130 will change from 100 owing to 89.5 owing.")) << c.name;
-    EXPECT_THAT(run.err, HasSubstr("The report could not be written as PDF to\n" + c.pdf.string() + "\n"))
-        << c.name;
+    EXPECT_THAT(run.err, HasSubstr("The report could not be written as PDF to\n" + c.pdf.string() + "\n")) << c.name;
     EXPECT_THAT(run.err, HasSubstr(c.reason)) << c.name;
     EXPECT_EQ(listing(), before) << c.name;
   }

@@ -19,10 +19,10 @@
 namespace arrevance {
 namespace {
 
+using test_support::PropertyDatabase;
+using test_support::TempFolder;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using testing::PropertyDatabase;
-using testing::TempFolder;
 
 struct SqlRun {
   int status = -1;
@@ -40,8 +40,8 @@ SqlRun Sql(const TempFolder& folder, const std::vector<std::string>& arguments) 
   }
   SqlRun run;
   run.status = platform::RunProgram(ARREVANCE_SQL, arguments, environment, out, err);
-  run.out = testing::ReadFile(out).value_or("");
-  run.err = testing::ReadFile(err).value_or("");
+  run.out = test_support::ReadFile(out).value_or("");
+  run.err = test_support::ReadFile(err).value_or("");
   // The program writes text with the system's line ends (CR LF on Windows).
   for (std::string* text : {&run.out, &run.err}) {
     for (std::size_t at = text->find("\r\n"); at != std::string::npos; at = text->find("\r\n", at)) {

@@ -18,10 +18,10 @@
 namespace arrevance {
 namespace {
 
+using test_support::Day;
+using test_support::PropertyDatabase;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using testing::Day;
-using testing::PropertyDatabase;
 
 Money M(const char* text) { return Money::FromText(text, '.'); }
 
@@ -66,20 +66,19 @@ TEST(SpreadsheetGuardTest, TextThatLooksLikeAFormulaGetsAnApostropheAmountsStayN
     std::string_view text;
     std::string field;
   } cases[] = {
-      {"=1+1", "\"'=1+1\""},   {"+44", "\"'+44\""},       {"-T1", "\"'-T1\""},
-      {"@SUM(A1)", "\"'@SUM(A1)\""}, {"\tX", "\"'\tX\""}, {"\rX", "\"'\rX\""},
-      {"T1", "\"T1\""},       {"a=b", "\"a=b\""},        {"", "\"\""},
-      {"\"q\"", "\"\"\"q\"\"\""}, {"'x", "\"'x\""},      {"D'AR04", "\"D'AR04\""},
+      {"=1+1", "\"'=1+1\""}, {"+44", "\"'+44\""},        {"-T1", "\"'-T1\""}, {"@SUM(A1)", "\"'@SUM(A1)\""},
+      {"\tX", "\"'\tX\""},   {"\rX", "\"'\rX\""},        {"T1", "\"T1\""},    {"a=b", "\"a=b\""},
+      {"", "\"\""},          {"\"q\"", "\"\"\"q\"\"\""}, {"'x", "\"'x\""},    {"D'AR04", "\"D'AR04\""},
   };
   for (const auto& c : cases) EXPECT_EQ(SpreadsheetTextField(c.text), c.field) << c.text;
 
-  const std::vector<TenancyCheck> checks = {{"=HYPERLINK(\"x\")", M("10"), M("-2.5"), 1},
-                                            {"T2", M("5"), M("5"), 1}};
-  EXPECT_EQ(VarianceCsv(checks), "reference,recorded,calculated,difference\r\n"
-                                 "\"'=HYPERLINK(\"\"x\"\")\",10,-2.5,-12.5\r\n");
+  const std::vector<TenancyCheck> checks = {{"=HYPERLINK(\"x\")", M("10"), M("-2.5"), 1}, {"T2", M("5"), M("5"), 1}};
+  EXPECT_EQ(VarianceCsv(checks),
+            "reference,recorded,calculated,difference\r\n"
+            "\"'=HYPERLINK(\"\"x\"\")\",10,-2.5,-12.5\r\n");
 }
 
-class SummaryNotesRunTest : public testing::HeadlessFixture {
+class SummaryNotesRunTest : public test_support::HeadlessFixture {
  protected:
   int Check(const std::filesystem::path& database, CheckExtras extras) {
     return RunHeadlessCheck(database.string(), Streams(), Setting(), ReportFormat::kText, extras);
@@ -143,8 +142,7 @@ TEST_F(SummaryNotesRunTest, ExplanationPeriodTableAsCsv) {
   db.Tenancy("T1").Period("T1", Day(0), "100", "0", "100", "0").Period("T1", Day(31), "-20", "0", "0", "0");
   db.Receipt("T1", "RENT", "100");
   const std::filesystem::path file = Write(db);
-  EXPECT_EQ(RunHeadlessExplain("T1", file.string(), Streams(), Setting(), ReportFormat::kCsv),
-            kExitVariancesListed);
+  EXPECT_EQ(RunHeadlessExplain("T1", file.string(), Streams(), Setting(), ReportFormat::kCsv), kExitVariancesListed);
   EXPECT_EQ(out_.str(),
             "\"From\",\"To\",\"Rent due\",\"Extra charges\",\"Paid\",\"Extra charges paid\",\"Balance\","
             "\"Recorded paid\",\"Recorded extra charges paid\",\"Recorded owing\",\"Credit\",\"Differs\"\r\n"

@@ -19,13 +19,13 @@
 namespace arrevance {
 namespace {
 
+using std::chrono::milliseconds;
+using test_support::Day;
+using test_support::PropertyDatabase;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
-using testing::Day;
-using testing::PropertyDatabase;
-using std::chrono::milliseconds;
 
 constexpr char kClear[] = "\r\x1b[K";
 
@@ -104,7 +104,7 @@ TEST(TerminalProgressTest, TableThatPassesItsClaimIsNearlyDoneNotPast) {
   EXPECT_EQ(terminal.str(), std::string(kClear) + "Reading rent periods: 100%");
 }
 
-class HeadlessProgressTest : public testing::HeadlessFixture {
+class HeadlessProgressTest : public test_support::HeadlessFixture {
  protected:
   PropertyDatabase Database() {
     PropertyDatabase db;
@@ -120,8 +120,9 @@ class HeadlessProgressTest : public testing::HeadlessFixture {
 TEST_F(HeadlessProgressTest, SlowCheckShowsItsProgressAndErasesIt) {
   SteppingClock clock(milliseconds(1000));
   TerminalProgress progress(err_, clock.clock());
-  EXPECT_EQ(RunHeadlessCheck(Write(Database()).string(), Streams(), Setting(), ReportFormat::kText, CheckExtras{}, &progress),
-            kExitVariancesListed);
+  EXPECT_EQ(
+      RunHeadlessCheck(Write(Database()).string(), Streams(), Setting(), ReportFormat::kText, CheckExtras{}, &progress),
+      kExitVariancesListed);
   EXPECT_EQ(out_.str(), "T2 will change from 120 owing to 95.5 owing.\n");
   const std::string err = err_.str();
   EXPECT_THAT(err, StartsWith(std::string(kClear) + "Reading the rent group"));
@@ -133,8 +134,9 @@ TEST_F(HeadlessProgressTest, SlowCheckShowsItsProgressAndErasesIt) {
 TEST_F(HeadlessProgressTest, QuickCheckShowsNothing) {
   SteppingClock clock(milliseconds(0));
   TerminalProgress progress(err_, clock.clock());
-  EXPECT_EQ(RunHeadlessCheck(Write(Database()).string(), Streams(), Setting(), ReportFormat::kText, CheckExtras{}, &progress),
-            kExitVariancesListed);
+  EXPECT_EQ(
+      RunHeadlessCheck(Write(Database()).string(), Streams(), Setting(), ReportFormat::kText, CheckExtras{}, &progress),
+      kExitVariancesListed);
   EXPECT_EQ(err_.str(), "");
 }
 

@@ -18,8 +18,7 @@ namespace arrevance::jet {
 namespace {
 
 // The 17 stored bytes of a Decimal: words[0] is the most significant.
-std::array<unsigned char, kDecimalFieldBytes> DecimalBytes(bool negative,
-                                                          std::array<std::uint32_t, 4> words) {
+std::array<unsigned char, kDecimalFieldBytes> DecimalBytes(bool negative, std::array<std::uint32_t, 4> words) {
   std::array<unsigned char, kDecimalFieldBytes> bytes{};
   bytes[0] = negative ? 0x80 : 0x00;
   for (std::size_t w = 0; w < 4; ++w) {
@@ -43,13 +42,12 @@ TEST(DecimalFieldTest, StoredBytesGiveTheExactValue) {
       {false, {0, 0, 0, 1}, 4, "0.0001"},
       {true, {0, 0, 0, 50325}, 3, "-50.325"},
       {false, {0, 0, 0, 1234500}, 4, "123.45"},  // trailing zeros go
-      {false, {0, 0, 1, 0}, 0, "4294967296"},     // the second word counts 2^32
+      {false, {0, 0, 1, 0}, 0, "4294967296"},    // the second word counts 2^32
       // 28 nines (the largest Access allows), at scale 0 and 28.
       {false, {0, 0x204FCE5E, 0x3E250261, 0x0FFFFFFF}, 0, "9999999999999999999999999999"},
       {true, {0, 0x204FCE5E, 0x3E250261, 0x0FFFFFFF}, 28, "-0.9999999999999999999999999999"},
       // All 128 bits.
-      {false, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, 0,
-       "340282366920938463463374607431768211455"},
+      {false, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, 0, "340282366920938463463374607431768211455"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -67,8 +65,7 @@ TEST(DecimalFieldTest, OnlyTheCanonicalTextIsDecimalText) {
   for (const char* good : {"0", "7", "-7", "0.5", "-0.0001", "50.325", "10", "100.01"}) {
     EXPECT_TRUE(IsDecimalText(good)) << good;
   }
-  for (const char* bad : {"", "-", "-0", "1.50", "007", ".5", "5.", "1e5", "+1", "1,5", " 1",
-                          "1.2.3", "--1", "0.0"}) {
+  for (const char* bad : {"", "-", "-0", "1.50", "007", ".5", "5.", "1e5", "+1", "1,5", " 1", "1.2.3", "--1", "0.0"}) {
     EXPECT_FALSE(IsDecimalText(bad)) << bad;
   }
   EXPECT_TRUE(IsDecimalText(std::string(kMaxDecimalDigits, '9')));
@@ -108,8 +105,7 @@ TEST(Rc4Test, KnownKeyStreamAndItsOwnInverse) {
   const std::vector<std::uint8_t> key = {'K', 'e', 'y'};
   std::vector<unsigned char> data = Ascii("Plaintext");
   ApplyRc4(key, data);
-  EXPECT_EQ(data, (std::vector<unsigned char>{0xBB, 0xF3, 0x16, 0xE8, 0xD9, 0x40, 0xAF, 0x0A,
-                                              0xD3}));
+  EXPECT_EQ(data, (std::vector<unsigned char>{0xBB, 0xF3, 0x16, 0xE8, 0xD9, 0x40, 0xAF, 0x0A, 0xD3}));
   ApplyRc4(key, data);
   EXPECT_EQ(data, Ascii("Plaintext"));
 }

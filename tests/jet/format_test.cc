@@ -7,9 +7,9 @@
 
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -47,8 +47,7 @@ struct Collect : RowSink {
     std::string row;
     for (const Field& f : fields) {
       row += f.null ? std::string("<null>")
-                    : std::to_string(f.integer) + "/" + std::to_string(f.number) + "/" +
-                          std::string(f.text);
+                    : std::to_string(f.integer) + "/" + std::to_string(f.number) + "/" + std::string(f.text);
       row += "|";
     }
     rows.push_back(std::move(row));
@@ -84,16 +83,14 @@ class JetFormatTest : public ::testing::Test {
   void SetUp() override {
     using namespace jetwriter;
     plain_ = dir_.path() / "plain.mdb";
-    testing::FixtureTable notes{
-        "notes",
-        {LongColumn("id"), TextColumn("title", 40), MemoColumn("body"), CurrencyColumn("amount")},
-        {}};
+    test_support::FixtureTable notes{
+        "notes", {LongColumn("id"), TextColumn("title", 40), MemoColumn("body"), CurrencyColumn("amount")}, {}};
     for (int i = 0; i < 300; ++i) {
       notes.rows.push_back({i, "note " + std::to_string(i), std::string(static_cast<std::size_t>(i * 37 % 5000), 'x'),
                             *Currency::Parse(std::to_string(i) + ".25")});
     }
-    testing::FixtureTable other{"other", {TextColumn("code", 10)}, {{"A"}, {"B"}, {nullptr}}};
-    testing::WriteDatabase(plain_, {notes, other});
+    test_support::FixtureTable other{"other", {TextColumn("code", 10)}, {{"A"}, {"B"}, {nullptr}}};
+    test_support::WriteDatabase(plain_, {notes, other});
     bytes_ = ReadBytes(plain_);
     ASSERT_EQ(bytes_.size() % kPage, 0u);
   }
@@ -106,7 +103,7 @@ class JetFormatTest : public ::testing::Test {
     ApplyRc4(kHeaderKey, masked);
   }
 
-  testing::TempDir dir_;
+  test_support::TempDir dir_;
   fs::path plain_;
   Bytes bytes_;
 };
@@ -120,8 +117,7 @@ TEST_F(JetFormatTest, AnEncodedDatabaseReadsAsItsPlainTwin) {
   for (std::size_t page = 1; page < encoded.size() / kPage; ++page) {
     const std::uint32_t key = kKey ^ static_cast<std::uint32_t>(page);
     const std::uint8_t key_bytes[4] = {static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8),
-                                       static_cast<std::uint8_t>(key >> 16),
-                                       static_cast<std::uint8_t>(key >> 24)};
+                                       static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 24)};
     ApplyRc4(key_bytes, std::span<unsigned char>(encoded.data() + page * kPage, kPage));
   }
   const fs::path path = dir_.path() / "encoded.mdb";
@@ -183,9 +179,9 @@ TEST_F(JetFormatTest, HeadersOfOtherFormatsAreNotDatabases) {
 }
 
 TEST(JetSamplesTest, ProtectedAndEncryptedSamplesAreRefused) {
-  for (const char* name : {"V2000_with-password.mdb", "V2003_with-password.mdb",
-                           "V2010_with-password.accdb", "encrypted-office-agile-4.2.accdb"}) {
-    const std::string path = testing::SamplePath(name);
+  for (const char* name : {"V2000_with-password.mdb", "V2003_with-password.mdb", "V2010_with-password.accdb",
+                           "encrypted-office-agile-4.2.accdb"}) {
+    const std::string path = test_support::SamplePath(name);
     if (path.empty() || !fs::exists(path)) GTEST_SKIP() << "no sample databases here";
     SCOPED_TRACE(name);
     EXPECT_EQ(ErrorNumberOfOpen(path), 3031);
@@ -228,13 +224,13 @@ TEST_F(JetFormatTest, ADamagedDefinitionFailsOnlyItsTable) {
   file->ReadRows(1, code, rows);
   EXPECT_EQ(rows.rows, (std::vector<std::string>{"0/0.000000/A|", "0/0.000000/B|", "<null>|"}));
 
-  auto engine = testing::OpenEngine(path.string());
+  auto engine = test_support::OpenEngine(path.string());
   const std::string damaged = "ERROR 3049 - Cannot open database '" + path.string() +
                               "'. It may not be a database that your application recognizes, or "
                               "the file may be corrupt (the table 'notes' is damaged).";
-  EXPECT_EQ(testing::RunCsv(*engine, "select id from notes"), damaged);
-  EXPECT_EQ(testing::RunCsv(*engine, "select count(*) from notes"), damaged);
-  EXPECT_EQ(testing::RunCsv(*engine, "select code from other where code = 'B'"), "\"code\"\n\"B\"\n");
+  EXPECT_EQ(test_support::RunCsv(*engine, "select id from notes"), damaged);
+  EXPECT_EQ(test_support::RunCsv(*engine, "select count(*) from notes"), damaged);
+  EXPECT_EQ(test_support::RunCsv(*engine, "select code from other where code = 'B'"), "\"code\"\n\"B\"\n");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/text_encoding.h"
 #include "data/jet/text_decoding.h"
 #include "data/sql/case_fold.h"
 
@@ -27,7 +28,7 @@ std::string Decode(int code_page, const std::string& bytes) {
 
 std::string Utf8(char32_t c) {
   std::string out;
-  jet::AppendCodePoint(c, out);
+  AppendUtf8(c, out);
   return out;
 }
 
@@ -43,7 +44,9 @@ TEST(CodePageTest, DefinedBytesReadAlikeEverywhere) {
   EXPECT_EQ(Decode(1250, "\x8A\x9A\xC8\xE8\xA3\xB3"),
             Utf8(0x0160) + Utf8(0x0161) + Utf8(0x010C) + Utf8(0x010D) + Utf8(0x0141) + Utf8(0x0142));
   // Shift-JIS (932), double-byte: あ, 日本, and ASCII between them.
-  EXPECT_EQ(Decode(932, "a\x82\xA0" "b\x93\xFA\x96\x7B"),
+  EXPECT_EQ(Decode(932,
+                   "a\x82\xA0"
+                   "b\x93\xFA\x96\x7B"),
             "a" + Utf8(0x3042) + "b" + Utf8(0x65E5) + Utf8(0x672C));
   // ASCII is ASCII in every code page.
   EXPECT_EQ(Decode(1251, "tenant_code T1"), "tenant_code T1");
@@ -86,15 +89,19 @@ TEST(CaseFoldingTest, EveryCodePointFoldsAsCaseFoldingTxtSays) {
 
 TEST(CaseFoldingTest, MalformedBytesBecomeOneReplacementPerMaximalSubpart) {
   const std::string r = Utf8(0xFFFD);
-  EXPECT_EQ(sql::FoldCase("A\x80" "B"), "a" + r + "b");
-  EXPECT_EQ(sql::FoldCase("\xC3"), r);                      // cut short
-  EXPECT_EQ(sql::FoldCase("\xF0\x9F\x98"), r);              // cut short, three bytes of four
-  EXPECT_EQ(sql::FoldCase("\xE0\x80\x80"), r + r + r);      // overlong
-  EXPECT_EQ(sql::FoldCase("\xED\xA0\x80"), r + r + r);      // a surrogate
+  EXPECT_EQ(sql::FoldCase("A\x80"
+                          "B"),
+            "a" + r + "b");
+  EXPECT_EQ(sql::FoldCase("\xC3"), r);                          // cut short
+  EXPECT_EQ(sql::FoldCase("\xF0\x9F\x98"), r);                  // cut short, three bytes of four
+  EXPECT_EQ(sql::FoldCase("\xE0\x80\x80"), r + r + r);          // overlong
+  EXPECT_EQ(sql::FoldCase("\xED\xA0\x80"), r + r + r);          // a surrogate
   EXPECT_EQ(sql::FoldCase("\xF4\x90\x80\x80"), r + r + r + r);  // beyond U+10FFFF
   EXPECT_EQ(sql::FoldCase("\xC0\xAF"), r + r);
-  EXPECT_EQ(sql::FoldCase("\xE2\x82" "A"), r + "a");        // a trail byte missing
-  EXPECT_EQ(sql::FoldCase("\xFF\xC3\x84"), r + Utf8(0xE4)); // Ä after a stray byte
+  EXPECT_EQ(sql::FoldCase("\xE2\x82"
+                          "A"),
+            r + "a");                                        // a trail byte missing
+  EXPECT_EQ(sql::FoldCase("\xFF\xC3\x84"), r + Utf8(0xE4));  // Ä after a stray byte
 }
 
 }  // namespace

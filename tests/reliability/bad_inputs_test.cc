@@ -21,16 +21,15 @@
 #include "tests/errors/log_test_support.h"
 #include "tests/fuzz/seed_databases.h"
 #include "tests/reliability/damage.h"
-#include "tests/support/program_run.h"
 #include "tests/support/awkward_files.h"
+#include "tests/support/program_run.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kTables = {"options", "glcodes", "tenancy", "rent_periods",
-                                          "revenues", "kinds"};
+const std::vector<std::string> kTables = {"options", "glcodes", "tenancy", "rent_periods", "revenues", "kinds"};
 
 std::string Report(int number, const std::string& description) {
   return "General Errors...\r\n\r\n" + std::to_string(number) + " - " + description + "\r\n\r\n";
@@ -56,10 +55,8 @@ MATCHER_P(IsDamagedReport, path, "is the report of the damaged file " + path.str
   const std::size_t blank = before.find("\x01");
   const std::string prefix = before.substr(0, blank);
   const std::string suffix = before.substr(blank + 1);
-  return arg.size() > prefix.size() + suffix.size() && arg.starts_with(prefix) &&
-         arg.ends_with(suffix) &&
-         arg.substr(prefix.size(), arg.size() - prefix.size() - suffix.size()).find('\'') ==
-             std::string::npos;
+  return arg.size() > prefix.size() + suffix.size() && arg.starts_with(prefix) && arg.ends_with(suffix) &&
+         arg.substr(prefix.size(), arg.size() - prefix.size() - suffix.size()).find('\'') == std::string::npos;
 }
 
 // What a run shows for a file: StartDatabase, then select * from every table.
@@ -130,8 +127,7 @@ TEST_F(BadInputTest, FilesThatAreNoDatabaseAtAll) {
       {"empty file", ""},
       {"text file", "tenant_code,amount\r\nT1,120.50\r\nT2,95.00\r\n"},
       {"header text only", std::string("\0\1\0\0Standard Jet DB\0", 20)},
-      {"an ACE header cut after 100 bytes",
-       std::string("\0\1\0\0Standard ACE DB\0", 20) + std::string(80, '\0')},
+      {"an ACE header cut after 100 bytes", std::string("\0\1\0\0Standard ACE DB\0", 20) + std::string(80, '\0')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,8 +147,7 @@ TEST_F(BadInputTest, ADirectoryOrAPipeInPlaceOfTheFile) {
                        "' isn't a valid path. Make sure that the path name is spelled correctly "
                        "and that you are connected to the server on which the file resides.");
   EXPECT_EQ(outcome.messages,
-            (std::vector<std::string>{"Unable to open Ostrelle database - file not found",
-                                      invalid_path}));
+            (std::vector<std::string>{"Unable to open Ostrelle database - file not found", invalid_path}));
   fs::remove(bad_);
 
   // Opening a pipe nobody writes to would wait for ever; it is refused.
@@ -160,8 +155,7 @@ TEST_F(BadInputTest, ADirectoryOrAPipeInPlaceOfTheFile) {
   outcome = Open(bad_);
   EXPECT_FALSE(outcome.started);
   EXPECT_EQ(outcome.messages,
-            (std::vector<std::string>{"Unable to open Ostrelle database - file not found",
-                                      invalid_path}));
+            (std::vector<std::string>{"Unable to open Ostrelle database - file not found", invalid_path}));
 }
 
 TEST_F(BadInputTest, CopiesCutShortNeverReadAsWhole) {
@@ -212,17 +206,16 @@ TEST_F(BadInputTest, CutCopiesOfTheSamples) {
         if (column.kind == jet::ColumnKind::kUnsupported) continue;
         columns += (columns.empty() ? "[" : ", [") + column.name + "]";
       }
-      tables.push_back("select " + (columns.empty() ? std::string("count(*)") : columns) +
-                       " from [" + table.name + "]");
+      tables.push_back("select " + (columns.empty() ? std::string("count(*)") : columns) + " from [" + table.name +
+                       "]");
     }
     const Outcome whole = Open(sample, tables);
     ASSERT_EQ(whole.messages, std::vector<std::string>{});
     const Bytes bytes = ReadFileBytes(sample);
     const std::size_t page = name[0] == 'n' ? 2048 : 4096;
     const std::size_t pages = bytes.size() / page;
-    for (const std::size_t length :
-         {std::size_t{512}, 3 * page, 5 * page - 1, (pages / 3) * page, (pages / 2) * page,
-          (pages - 1) * page, bytes.size() - 100}) {
+    for (const std::size_t length : {std::size_t{512}, 3 * page, 5 * page - 1, (pages / 3) * page, (pages / 2) * page,
+                                     (pages - 1) * page, bytes.size() - 100}) {
       SCOPED_TRACE("cut at " + std::to_string(length));
       WriteBad(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)));
       const Outcome outcome = Open(bad_, tables);
@@ -292,8 +285,7 @@ TEST_F(BadInputTest, ALongValueChainThatLoopsBackOnItself) {
 
 TEST_F(BadInputTest, AHugeRowCountIsOnlyAClaim) {
   Bytes bytes = bytes_;
-  Put32(bytes, DefinitionPage(bytes, "period_from") * kJet4Page + kDefinitionRowCount,
-        0xFFFFFFFFu);
+  Put32(bytes, DefinitionPage(bytes, "period_from") * kJet4Page + kDefinitionRowCount, 0xFFFFFFFFu);
   WriteBad(bytes);
   const Outcome outcome = Open(bad_);
   EXPECT_TRUE(outcome.started);
@@ -310,11 +302,10 @@ TEST_F(BadInputTest, AFileWithoutReadPermission) {
     GTEST_SKIP() << "reading cannot be denied here (Wine does not enforce access control lists)";
   }
   EXPECT_FALSE(outcome.started);
-  EXPECT_EQ(outcome.messages,
-            std::vector<std::string>{Report(
-                3051, "The database engine cannot open the file '" + bad_.string() +
-                          "'. It is already opened exclusively by another user, or you need "
-                          "permission to view its data.")});
+  EXPECT_EQ(outcome.messages, std::vector<std::string>{
+                                  Report(3051, "The database engine cannot open the file '" + bad_.string() +
+                                                   "'. It is already opened exclusively by another user, or you need "
+                                                   "permission to view its data.")});
 }
 
 // The program itself on damaged files: the check must either fail with its
@@ -353,9 +344,7 @@ TEST_F(ProgramOnBadInputTest, TheCheckFailsWithTheMessageOrAnswersAsForTheSoundF
   const std::vector<Case> cases = {
       {"empty", [] { return Bytes{}; },
        report_of(3343, "Unrecognized database format '" + bad_.string() + "'.") + unable, 2},
-      {"cut in a page",
-       [&] { return Bytes(bytes_.begin(), bytes_.begin() + 5 * kJet4Page + 7); }, damaged + unable,
-       2},
+      {"cut in a page", [&] { return Bytes(bytes_.begin(), bytes_.begin() + 5 * kJet4Page + 7); }, damaged + unable, 2},
       {"random behind the header",
        [&] {
          Bytes b = bytes_;
@@ -402,10 +391,9 @@ TEST_F(ProgramOnBadInputTest, ADamagedTableTheCheckReadsIsReported) {
   Put32(bytes, map.start + 1, 0x00FFFFF0u);
   WriteBad(bytes);
   const ProgramRun run = program.Run({"--check", bad_.string()});
-  const std::string report =
-      "General Errors...\n\n3049 - Cannot open database '" + bad_.string() +
-      "'. It may not be a database that your application recognizes, or the file may be "
-      "corrupt (the table 'rent_periods' is damaged).\n\n";
+  const std::string report = "General Errors...\n\n3049 - Cannot open database '" + bad_.string() +
+                             "'. It may not be a database that your application recognizes, or the file may be "
+                             "corrupt (the table 'rent_periods' is damaged).\n\n";
   ASSERT_FALSE(run.err.empty());
   std::string rest = run.err;
   while (rest.starts_with(report)) rest.erase(0, report.size());
@@ -413,4 +401,4 @@ TEST_F(ProgramOnBadInputTest, ADamagedTableTheCheckReadsIsReported) {
 }
 
 }  // namespace
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

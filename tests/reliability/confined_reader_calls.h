@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 inline constexpr int kCallMade = 71;
 inline constexpr int kCallRefused = 72;
@@ -20,6 +20,6 @@ inline constexpr int kCallUnanswered = 74;
 // name ends the process with kCallBadRequest.
 [[noreturn]] void MakeCall(std::string_view name);
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support
 
 #endif  // ARREVANCE_TESTS_RELIABILITY_CONFINED_READER_CALLS_H_

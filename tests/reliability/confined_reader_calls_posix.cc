@@ -6,15 +6,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "tests/reliability/confined_reader_calls.h"
 
 extern char** environ;
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 [[noreturn]] void End(bool made) { std::_Exit(made ? kCallMade : kCallRefused); }
@@ -65,4 +65,4 @@ void MakeCall(std::string_view name) {
   std::_Exit(kCallBadRequest);
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

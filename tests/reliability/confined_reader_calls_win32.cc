@@ -7,7 +7,7 @@
 
 #include "tests/reliability/confined_reader_calls.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 [[noreturn]] void End(bool made) { std::_Exit(made ? kCallMade : kCallRefused); }
@@ -28,8 +28,7 @@ void MakeCall(std::string_view name) {
     BOOL in_job = FALSE;
     if (!IsProcessInJob(GetCurrentProcess(), nullptr, &in_job) || !in_job) End(false);
     const bool got =
-        QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &limits,
-                                  sizeof limits, nullptr) &&
+        QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &limits, sizeof limits, nullptr) &&
         QueryInformationJobObject(nullptr, JobObjectBasicUIRestrictions, &ui, sizeof ui, nullptr);
     if (!got) std::_Exit(kCallUnanswered);
     const bool one = (limits.BasicLimitInformation.LimitFlags & JOB_OBJECT_LIMIT_ACTIVE_PROCESS) &&
@@ -85,8 +84,8 @@ void MakeCall(std::string_view name) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE,
-                                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info);
+    const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                                        nullptr, nullptr, &startup, &info);
     if (started) {
       CloseHandle(info.hThread);
       CloseHandle(info.hProcess);
@@ -96,4 +95,4 @@ void MakeCall(std::string_view name) {
   std::_Exit(kCallBadRequest);
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

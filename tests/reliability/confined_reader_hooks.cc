@@ -22,17 +22,17 @@ void PlanFailedRead(std::string_view plan) {
   std::uint64_t nth = 0;
   const auto [end, ec] = std::from_chars(plan.data(), plan.data() + colon, nth);
   if (colon == std::string_view::npos || ec != std::errc() || end != plan.data() + colon) {
-    std::_Exit(testing::kCallBadRequest);
+    std::_Exit(test_support::kCallBadRequest);
   }
   const std::string_view how = plan.substr(colon + 1);
-  if (how != "error" && how != "short") std::_Exit(testing::kCallBadRequest);
+  if (how != "error" && how != "short") std::_Exit(test_support::kCallBadRequest);
   FailPageRead(nth, how == "error" ? PageReadFault::kError : PageReadFault::kShort);
 }
 
 }  // namespace
 
 void AfterReaderConfined() {
-  if (const char* call = std::getenv("CONFINED_READER_CALL")) testing::MakeCall(call);
+  if (const char* call = std::getenv("CONFINED_READER_CALL")) test_support::MakeCall(call);
   if (const char* plan = std::getenv("CONFINED_READER_FAIL_READ")) PlanFailedRead(plan);
 }
 

@@ -33,7 +33,7 @@
 #include "tests/fuzz/seed_databases.h"
 #include "tests/reliability/confined_reader_calls.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -75,9 +75,7 @@ class ConfinementTest : public ::testing::Test {
 
   // Runs the reader built for the tests on the file's catalog with
   // CONFINED_READER_CALL=call, and gives its wait status.
-  int RunReader(const std::string& call) {
-    return Spawn(ARREVANCE_CONFINED_READER, {"CONFINED_READER_CALL=" + call});
-  }
+  int RunReader(const std::string& call) { return Spawn(ARREVANCE_CONFINED_READER, {"CONFINED_READER_CALL=" + call}); }
 
   // Runs program on the file's catalog, the file as descriptor 3, with only
   // the environment given; its wait status.
@@ -146,8 +144,7 @@ TEST_F(ConfinementTest, TheProgramAnswersAFilteredCallAsAReaderCrash) {
     FAIL() << "the catalog was read";
   } catch (const EngineFailure& failure) {
     EXPECT_EQ(failure.error().number, 3049);
-    EXPECT_NE(failure.error().description.find(file_.string()), std::string::npos)
-        << failure.error().description;
+    EXPECT_NE(failure.error().description.find(file_.string()), std::string::npos) << failure.error().description;
   }
   EXPECT_EQ(record.last_fault, jet::ReaderFault::kCrashed);
 }
@@ -173,8 +170,8 @@ TEST_F(ConfinementTest, EveryReaderRunsUnderTheFilterWithNoNewPrivs) {
         std::map<std::string, std::string> status = StatusOf(children[0]);
         if (status["Seccomp"] == "2" || last) {
           if (status["Seccomp"] != "2" || status["NoNewPrivs"] != "1") {
-            problems.push_back("reader " + std::to_string(children[0]) + ": Seccomp " +
-                               status["Seccomp"] + ", NoNewPrivs " + status["NoNewPrivs"]);
+            problems.push_back("reader " + std::to_string(children[0]) + ": Seccomp " + status["Seccomp"] +
+                               ", NoNewPrivs " + status["NoNewPrivs"]);
           }
           seen.insert(children[0]);
           return;
@@ -240,12 +237,11 @@ TEST_F(ConfinementTest, TheReaderEndsWithItsParent) {
 
 TEST_F(ConfinementTest, AReaderWhoseParentHasGoneDoesNotRead) {
   // The parent it was started by, by its own account, is not the one it has.
-  const int status = Spawn(ARREVANCE_JET_READER,
-                           {std::string(platform::kParentProcessVariable) + "=" +
-                            std::to_string(static_cast<long>(::getpid()) + 100000)});
+  const int status = Spawn(ARREVANCE_JET_READER, {std::string(platform::kParentProcessVariable) + "=" +
+                                                  std::to_string(static_cast<long>(::getpid()) + 100000)});
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 66);
 }
 
 }  // namespace
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

@@ -22,7 +22,7 @@
 #include "tests/fuzz/seed_databases.h"
 #include "tests/reliability/confined_reader_calls.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -92,8 +92,8 @@ TEST_F(ConfinementTest, TheReaderRunsWithARestrictedToken) {
   if (UnderWine()) {
     // Whatever Wine makes of the token, the reader still starts and says why
     // where a step was refused.
-    std::cout << "under Wine: token check " << run.status << ", gaps: "
-              << (run.gaps.empty() ? "none" : run.gaps) << "\n";
+    std::cout << "under Wine: token check " << run.status << ", gaps: " << (run.gaps.empty() ? "none" : run.gaps)
+              << "\n";
     EXPECT_TRUE(run.status == static_cast<std::uint32_t>(kCallMade) ||
                 run.status == static_cast<std::uint32_t>(kCallRefused));
     return;
@@ -103,4 +103,4 @@ TEST_F(ConfinementTest, TheReaderRunsWithARestrictedToken) {
 }
 
 }  // namespace
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

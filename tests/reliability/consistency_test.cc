@@ -17,7 +17,7 @@
 #include "tests/fuzz/seed_databases.h"
 #include "tests/reliability/damage.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -26,9 +26,8 @@ namespace fs = std::filesystem;
 void Touch(const fs::path& path) {
   static int step = 0;
   std::error_code error;
-  fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(24 * 365) +
-                                std::chrono::seconds(++step),
-                      error);
+  fs::last_write_time(
+      path, fs::file_time_type::clock::now() - std::chrono::hours(24 * 365) + std::chrono::seconds(++step), error);
   ASSERT_FALSE(error) << error.message();
 }
 
@@ -154,4 +153,4 @@ TEST_F(ConsistencyTest, AFileReplacedByAnotherAfterOpeningIsStillTheOneOpened) {
 }
 
 }  // namespace
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

@@ -6,11 +6,11 @@
 #include <iterator>
 #include <stdexcept>
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 constexpr std::size_t kUsageMapPointer = 55;
-constexpr std::size_t kRowCountAt = 12;
+[[maybe_unused]] constexpr std::size_t kRowCountAt = 12;  // read by an assert only
 constexpr std::size_t kRowOffsetsAt = 14;
 constexpr unsigned kOffsetMask = 0x1FFF;
 
@@ -34,8 +34,7 @@ void WriteFileBytes(const std::filesystem::path& path, const Bytes& bytes) {
 
 std::uint32_t Get32(const Bytes& bytes, std::size_t at) {
   return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
-         (static_cast<std::uint32_t>(bytes[at + 2]) << 16) |
-         (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+         (static_cast<std::uint32_t>(bytes[at + 2]) << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
 }
 
 void Put32(Bytes& bytes, std::size_t at, std::uint32_t value) {
@@ -62,8 +61,7 @@ RowPlace FindRow(const Bytes& file, std::size_t page, std::size_t row) {
   const std::size_t base = page * kJet4Page;
   assert(row < Get16(file, base + kRowCountAt));
   const std::size_t start = Get16(file, base + kRowOffsetsAt + 2 * row) & kOffsetMask;
-  const std::size_t end =
-      row == 0 ? kJet4Page : (Get16(file, base + kRowOffsetsAt + 2 * (row - 1)) & kOffsetMask);
+  const std::size_t end = row == 0 ? kJet4Page : (Get16(file, base + kRowOffsetsAt + 2 * (row - 1)) & kOffsetMask);
   return {base + start, end - start};
 }
 
@@ -81,4 +79,4 @@ std::vector<std::size_t> LongValuePages(const Bytes& file) {
   return pages;
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 inline constexpr std::size_t kJet4Page = 4096;
 
@@ -44,6 +44,6 @@ std::vector<std::size_t> LongValuePages(const Bytes& file);
 // Offsets in a Jet 4 table definition page.
 inline constexpr std::size_t kDefinitionRowCount = 16;
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support
 
 #endif  // ARREVANCE_TESTS_RELIABILITY_DAMAGE_H_

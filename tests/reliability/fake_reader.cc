@@ -126,13 +126,11 @@ int main(int argc, char** argv) {
   platform::UseBinaryStandardStreams();
   const platform::ReadOnlyFile handed = platform::ReadOnlyFile::FromChildArgument(a[0]);
   if (Env("FAKE_READER_MODE", "") == "probe") {
-    const platform::ReadOnlyFile probed =
-        platform::ReadOnlyFile::FromChildArgument(Env("FAKE_READER_PROBE", ""));
+    const platform::ReadOnlyFile probed = platform::ReadOnlyFile::FromChildArgument(Env("FAKE_READER_PROBE", ""));
     const std::optional<platform::FileState> state = probed.valid() ? probed.State() : std::nullopt;
     // A number in use here for something else is not the parent's file.
     const bool open = state && state->size == kProbeBytes;
-    std::fprintf(stderr, "database: %s\nprobe: %s\n", handed.valid() ? "open" : "closed",
-                 open ? "open" : "closed");
+    std::fprintf(stderr, "database: %s\nprobe: %s\n", handed.valid() ? "open" : "closed", open ? "open" : "closed");
     std::fflush(stderr);
     std::_Exit(70);
   }

@@ -14,11 +14,11 @@
 #include "data/jet/isolated_jet_file.h"
 #include "platform/read_only_file.h"
 #include "platform/system.h"
-#include "tests/support/awkward_files.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/fuzz/seed_databases.h"
+#include "tests/support/awkward_files.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -96,15 +96,13 @@ TEST_F(IsolationTest, EveryMisbehaviourEndsInADamagedFileError) {
     ReaderFault fault;
   };
   const std::vector<Case> cases = {
-      {"crash", "catalog", ReaderFault::kCrashed},  {"crash", "rows", ReaderFault::kCrashed},
-      {"hang", "catalog", ReaderFault::kTimeout},   {"hang", "rows", ReaderFault::kTimeout},
-      {"chatter", "rows", ReaderFault::kTimeout},   {"hog", "rows", ReaderFault::kMemory},
-      {"garbage", "catalog", ReaderFault::kBrokenStream},
-      {"garbage", "rows", ReaderFault::kBrokenStream},
-      {"cut", "rows", ReaderFault::kBrokenStream},  {"no-end", "rows", ReaderFault::kBrokenStream},
-      {"bad-error", "rows", ReaderFault::kBrokenStream},
-      {"huge", "rows", ReaderFault::kBrokenStream}, {"endless", "rows", ReaderFault::kTooMuch},
-      {"status", "rows", ReaderFault::kCrashed},
+      {"crash", "catalog", ReaderFault::kCrashed},        {"crash", "rows", ReaderFault::kCrashed},
+      {"hang", "catalog", ReaderFault::kTimeout},         {"hang", "rows", ReaderFault::kTimeout},
+      {"chatter", "rows", ReaderFault::kTimeout},         {"hog", "rows", ReaderFault::kMemory},
+      {"garbage", "catalog", ReaderFault::kBrokenStream}, {"garbage", "rows", ReaderFault::kBrokenStream},
+      {"cut", "rows", ReaderFault::kBrokenStream},        {"no-end", "rows", ReaderFault::kBrokenStream},
+      {"bad-error", "rows", ReaderFault::kBrokenStream},  {"huge", "rows", ReaderFault::kBrokenStream},
+      {"endless", "rows", ReaderFault::kTooMuch},         {"status", "rows", ReaderFault::kCrashed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + " in " + c.phase);
@@ -140,9 +138,8 @@ TEST_F(IsolationTest, AMissingReaderProgramIsSaidSo) {
     ADD_FAILURE() << "opened without a reader";
   } catch (const EngineFailure& failure) {
     EXPECT_EQ(failure.error().number, 3000);
-    EXPECT_EQ(failure.error().description,
-              "Reserved error (the database reader " + options.program.string() +
-                  " could not be started); there is no message for this error.");
+    EXPECT_EQ(failure.error().description, "Reserved error (the database reader " + options.program.string() +
+                                               " could not be started); there is no message for this error.");
   }
 }
 
@@ -173,11 +170,9 @@ TEST_F(IsolationTest, TheReaderInheritsOnlyTheDatabase) {
   jet::IsolationRecord record;
   EXPECT_THROW(jet::OpenIsolated(file_.string(), options, &record), EngineFailure);
   EXPECT_EQ(record.last_fault, ReaderFault::kCrashed);
-  EXPECT_NE(record.last_diagnostics.find("database: open\n"), std::string::npos)
-      << record.last_diagnostics;
-  EXPECT_NE(record.last_diagnostics.find("probe: closed\n"), std::string::npos)
-      << record.last_diagnostics;
+  EXPECT_NE(record.last_diagnostics.find("database: open\n"), std::string::npos) << record.last_diagnostics;
+  EXPECT_NE(record.last_diagnostics.find("probe: closed\n"), std::string::npos) << record.last_diagnostics;
 }
 
 }  // namespace
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

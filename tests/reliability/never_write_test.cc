@@ -30,7 +30,7 @@
 #include "tests/reliability/damage.h"
 #include "tests/support/program_run.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -135,15 +135,13 @@ TEST_F(NeverWriteTest, ARunLeavesTheFileAndItsFolderAsTheyWere) {
     ErrorReporter reporter(sink, clock, program_folder.path());
     SharedDatabase database(reporter);
     ASSERT_TRUE(StartDatabase(database, file_.string()));
-    for (const char* statement :
-         {"select * from tenancy", "select * from rent_periods", "select * from revenues",
-          "select * from kinds", "select * from options", "select * from glcodes"}) {
+    for (const char* statement : {"select * from tenancy", "select * from rent_periods", "select * from revenues",
+                                  "select * from kinds", "select * from options", "select * from glcodes"}) {
       RecordSet set;
       CreateSet(database, set, statement, kForwardOnlyReadOnly);
       EXPECT_FALSE(IsSetEmpty(set)) << statement;
     }
-    EXPECT_EQ(QueryValue(database, "sum(paid)", "rent_periods", " where tenant_code = 'T1'"),
-              "1240.5");
+    EXPECT_EQ(QueryValue(database, "sum(paid)", "rent_periods", " where tenant_code = 'T1'"), "1240.5");
     EXPECT_EQ(sink.messages, std::vector<std::string>{});
   }
   ExpectUnchanged(before, file_);
@@ -208,8 +206,7 @@ class ProgramNeverWritesTest : public NeverWriteTest {
     const fs::path setpriv = FindOnPath("setpriv");
     if (setpriv.empty() || !NobodyIds(&uid, &gid)) return {};
     for (const fs::path& folder : {folder_.path(), install_.path()}) ::chmod(folder.c_str(), 0755);
-    return {setpriv.string(), "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid),
-            "--clear-groups"};
+    return {setpriv.string(), "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid), "--clear-groups"};
   }
 
   TempFolder install_;
@@ -276,4 +273,4 @@ TEST_F(ProgramNeverWritesTest, TheCheckLeavesNoTraceBesideTheFile) {
 }
 
 }  // namespace
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

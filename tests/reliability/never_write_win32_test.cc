@@ -25,7 +25,7 @@
 #include "tests/reliability/damage.h"
 #include "tests/support/program_run.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -69,8 +69,8 @@ class NeverWriteTest : public ::testing::Test {
     file_ = data_ / "property.mdb";
     fuzz::WritePropertySeed(file_);
     // An earlier time than now, so that a write would show.
-    const HANDLE h = CreateFileW(file_.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
+    const HANDLE h =
+        CreateFileW(file_.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     FILETIME earlier{0x12345678, 0x01D5A000};
     EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &earlier));
@@ -92,15 +92,13 @@ TEST_F(NeverWriteTest, ARunLeavesTheFileAndItsFolderAsTheyWere) {
     ErrorReporter reporter(sink, clock, program_folder.path());
     SharedDatabase database(reporter);
     ASSERT_TRUE(StartDatabase(database, file_.string()));
-    for (const char* statement :
-         {"select * from tenancy", "select * from rent_periods", "select * from revenues",
-          "select * from kinds", "select * from options", "select * from glcodes"}) {
+    for (const char* statement : {"select * from tenancy", "select * from rent_periods", "select * from revenues",
+                                  "select * from kinds", "select * from options", "select * from glcodes"}) {
       RecordSet set;
       CreateSet(database, set, statement, kForwardOnlyReadOnly);
       EXPECT_FALSE(IsSetEmpty(set)) << statement;
     }
-    EXPECT_EQ(QueryValue(database, "sum(paid)", "rent_periods", " where tenant_code = 'T1'"),
-              "1240.5");
+    EXPECT_EQ(QueryValue(database, "sum(paid)", "rent_periods", " where tenant_code = 'T1'"), "1240.5");
     EXPECT_EQ(sink.messages, std::vector<std::string>{});
   }
   ExpectUnchanged(before, file_);
@@ -128,9 +126,8 @@ TEST_F(NeverWriteTest, TheOpenDatabaseStandsInNoOnesWay) {
   ASSERT_FALSE(open->tables().empty());
   // Another program opens it for writing, sharing only reading and writing
   // (as Access does), writes, and renames it away.
-  const HANDLE writer = CreateFileW(file_.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                    nullptr);
+  const HANDLE writer = CreateFileW(file_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE) << GetLastError();
   CloseHandle(writer);
   const fs::path moved = data_ / "moved.mdb";
@@ -166,9 +163,8 @@ TEST_F(ProgramNeverWritesTest, ReadsAReadOnlyFile) {
 TEST_F(ProgramNeverWritesTest, ReadsAFileAnotherProcessHoldsOpenForWriting) {
   // The other program: the file open for writing, shared for reading and
   // writing only.
-  const HANDLE holder = CreateFileW(file_.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                    nullptr);
+  const HANDLE holder = CreateFileW(file_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
   const FileState before = StateOf(file_);
   const ProgramRun run = program_->Run({"--check", file_.string()});
@@ -187,4 +183,4 @@ TEST_F(ProgramNeverWritesTest, TheCheckLeavesNoTraceBesideTheFile) {
 }
 
 }  // namespace
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

@@ -21,7 +21,7 @@
 #include "tests/errors/log_test_support.h"
 #include "tests/support/property_database.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -73,8 +73,7 @@ class ReadErrorsTest : public ::testing::Test {
 
   static void ExpectNamesTheFile(const EngineFailure& failure) {
     EXPECT_EQ(failure.error().number, 3049);
-    EXPECT_NE(failure.error().description.find(File().string()), std::string::npos)
-        << failure.error().description;
+    EXPECT_NE(failure.error().description.find(File().string()), std::string::npos) << failure.error().description;
   }
 
   static TempFolder* folder_;
@@ -170,11 +169,10 @@ TEST_F(ReadErrorsTest, AFileCutShortWhileOpenNamesTheFile) {
       ADD_FAILURE() << "all " << rows.rows << " rows were read";
     } catch (const EngineFailure& failure) {
       EXPECT_EQ(failure.error().number, 3049);
-      EXPECT_NE(failure.error().description.find(copy.string()), std::string::npos)
-          << failure.error().description;
+      EXPECT_NE(failure.error().description.find(copy.string()), std::string::npos) << failure.error().description;
     }
   }
 }
 
 }  // namespace
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

@@ -37,8 +37,8 @@ class Collect final : public RowSink {
   std::vector<Row> rows;
 };
 
-const std::vector<ColumnKind> kKinds = {ColumnKind::kCurrency, ColumnKind::kDouble,
-                                        ColumnKind::kText, ColumnKind::kMemo};
+const std::vector<ColumnKind> kKinds = {ColumnKind::kCurrency, ColumnKind::kDouble, ColumnKind::kText,
+                                        ColumnKind::kMemo};
 
 // Everything written to file, which is then closed.
 std::vector<std::uint8_t> ReadBackAndClose(std::FILE* file) {
@@ -81,7 +81,10 @@ TEST(ReaderStreamTest, RowsComeThroughAsTheyWent) {
   };
   // Enough rows of one repeated text for several batches.
   for (int i = 0; i < 40000; ++i) {
-    rows.push_back({{false, false, false, i % 7 == 0}, i, i / 3.0, "T" + std::to_string(i / 100),
+    rows.push_back({{false, false, false, i % 7 == 0},
+                    i,
+                    i / 3.0,
+                    "T" + std::to_string(i / 100),
                     std::string(static_cast<std::size_t>(i % 50), 'x')});
   }
   const std::vector<std::uint8_t> bytes = Encode(rows);
@@ -153,8 +156,7 @@ TEST(ReaderStreamTest, BrokenBodiesAreRefused) {
   struct : RowSink {
     void AddRow(std::span<const Field> fields) override { EXPECT_TRUE(fields.empty()); }
   } empty_rows;
-  EXPECT_FALSE(no_columns.Decode(std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0},
-                                 empty_rows, &count));
+  EXPECT_FALSE(no_columns.Decode(std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0}, empty_rows, &count));
   std::uint64_t two = 0;
   EXPECT_TRUE(no_columns.Decode(std::vector<std::uint8_t>{2, 0, 0, 0, 0, 0}, empty_rows, &two));
   EXPECT_EQ(two, 2u);
@@ -186,8 +188,11 @@ TEST(ReaderStreamTest, LanesComeThroughInTheOrderHandedBack) {
       std::vector<std::vector<Row>> in_lane(3);
       for (int l = 0; l < 3; ++l) {
         for (int i = 0; i < 9000 * l + 3; ++i, ++n) {
-          Row row{{n % 5 == 0, n % 7 == 0, n % 11 == 0, n % 3 == 0}, n * 1000003LL, n / 7.0,
-                  n % 13 == 0 ? "O'Neil" : "T" + std::to_string(n / 40), std::string(static_cast<std::size_t>(n % 9), 'm')};
+          Row row{{n % 5 == 0, n % 7 == 0, n % 11 == 0, n % 3 == 0},
+                  n * 1000003LL,
+                  n / 7.0,
+                  n % 13 == 0 ? "O'Neil" : "T" + std::to_string(n / 40),
+                  std::string(static_cast<std::size_t>(n % 9), 'm')};
           Field fields[4];
           for (int c = 0; c < 4; ++c) fields[c].null = row.null[c];
           fields[0].integer = row.integer;
@@ -242,9 +247,8 @@ TEST(ReaderStreamTest, LanesComeThroughInTheOrderHandedBack) {
 TEST(ReaderStreamTest, BrokenColumnBatchesAreRefusedWhole) {
   // One Long column and one Text column, two rows: 5 and Null; "ab" twice.
   const std::vector<ColumnKind> kinds = {ColumnKind::kLong, ColumnKind::kText};
-  const std::vector<std::uint8_t> good = {0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0,
-                                          1, 0x02, 5, 0, 0, 0,
-                                          0, 1, 2, 'a', 'b', 0, 0};
+  const std::vector<std::uint8_t> good = {0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0,   0,   1, 0x02, 5,
+                                          0,    0,    0,    0,    1, 2, 'a', 'b', 0, 0};
   Collect unused;
   struct Counting : RowSink {
     void AddRow(std::span<const Field> fields) override {
@@ -272,10 +276,8 @@ TEST(ReaderStreamTest, BrokenColumnBatchesAreRefusedWhole) {
     std::uint8_t value;  // to this
   };
   const Case cases[] = {
-      {"more rows than the bitmaps hold", 4, 9},
-      {"a flag that is neither 0 nor 1", 8, 2},
-      {"an unused bit of a bitmap set", 9, 0x06},
-      {"a text index past the texts", 19, 1},
+      {"more rows than the bitmaps hold", 4, 9},  {"a flag that is neither 0 nor 1", 8, 2},
+      {"an unused bit of a bitmap set", 9, 0x06}, {"a text index past the texts", 19, 1},
       {"more distinct texts than rows", 15, 3},
   };
   for (const Case& c : cases) {

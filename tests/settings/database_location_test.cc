@@ -14,7 +14,7 @@
 namespace arrevance {
 namespace {
 
-using testing::RegFormat;
+using test_support::RegFormat;
 
 // Every case runs in a fresh folder tree: the program folder is
 // {root}/install/app, so "install/app/property.mdb" lies beside the program
@@ -47,30 +47,18 @@ std::vector<LocationCase> LocationCases() {
   return {
       // Stand-alone.
       {"NoSettingsFileBeside", std::nullopt, {kBeside}, "{app}/property.mdb", std::nullopt},
-      {"NoSettingsFileInBothPlaces",
-       std::nullopt,
-       {kBeside, kAbove},
-       "{app}/../property.mdb",
-       std::nullopt},
+      {"NoSettingsFileInBothPlaces", std::nullopt, {kBeside, kAbove}, "{app}/../property.mdb", std::nullopt},
       {"NoSettingsFileAboveOnly", std::nullopt, {kAbove}, "{app}/../property.mdb", std::nullopt},
       {"NoSettingsNoFile", std::nullopt, {}, "/property.mdb", std::nullopt},
       {"EmptySettingsBeside", "", {kBeside}, "{app}/property.mdb", std::nullopt},
-      {"StandAloneFallsBackToAppPath",
-       app,
-       {kAppFolder},
-       "{root}/ostrelle/property.mdb",
-       std::nullopt},
+      {"StandAloneFallsBackToAppPath", app, {kAppFolder}, "{root}/ostrelle/property.mdb", std::nullopt},
       {"StandAloneAppPathFileNeedNotExist", app, {}, "{root}/ostrelle/property.mdb", std::nullopt},
       {"AppPathWithTrailingSeparator",
        "\"APPPath\"=\"{root}/ostrelle/\"",
        {},
        "{root}/ostrelle/property.mdb",
        std::nullopt},
-      {"AboveSpelledOtherwiseIsAnotherFile",
-       std::nullopt,
-       {"install/Property.mdb"},
-       "/property.mdb",
-       std::nullopt},
+      {"AboveSpelledOtherwiseIsAnotherFile", std::nullopt, {"install/Property.mdb"}, "/property.mdb", std::nullopt},
       {"FolderIsNoFile",
        std::nullopt,
        {"install/app/property.mdb/", "install/property.mdb/"},
@@ -98,16 +86,8 @@ std::vector<LocationCase> LocationCases() {
        std::nullopt},
 
       // Networkable.
-      {"NetworkableReachable",
-       net1 + at_net,
-       {kBeside, kAbove, kNetwork},
-       "{root}/net/property.mdb",
-       std::nullopt},
-      {"NetworkableAsText",
-       "\"Networkable\"=\"1\"\r\n" + at_net,
-       {kNetwork},
-       "{root}/net/property.mdb",
-       std::nullopt},
+      {"NetworkableReachable", net1 + at_net, {kBeside, kAbove, kNetwork}, "{root}/net/property.mdb", std::nullopt},
+      {"NetworkableAsText", "\"Networkable\"=\"1\"\r\n" + at_net, {kNetwork}, "{root}/net/property.mdb", std::nullopt},
       {"UnreachableFallsBackBeside",
        net1 + at_s,
        {kBeside},
@@ -151,12 +131,12 @@ class ResolveDatabaseLocationTest : public ::testing::TestWithParam<LocationCase
 
 TEST_P(ResolveDatabaseLocationTest, ChoosesTheFile) {
   const LocationCase& c = GetParam();
-  testing::TempFolder root;
+  test_support::TempFolder root;
   const std::string root_text = root.path().string();
   const std::filesystem::path program_folder = root.MakeFolder("install/app");
   const std::string app_text = program_folder.string();
   auto fill = [&](const std::string& text) {
-    return testing::Substitute(testing::Substitute(text, "root", root_text), "app", app_text);
+    return test_support::Substitute(test_support::Substitute(text, "root", root_text), "app", app_text);
   };
   for (const std::string& file : c.files) {
     if (file.back() == '/') {
@@ -168,11 +148,11 @@ TEST_P(ResolveDatabaseLocationTest, ChoosesTheFile) {
   FileSettingsStore settings;
   if (c.settings) {
     const std::filesystem::path file =
-        root.Write("settings.reg", testing::SettingsFile(RegFormat::kRegedit4, fill(*c.settings)));
+        root.Write("settings.reg", test_support::SettingsFile(RegFormat::kRegedit4, fill(*c.settings)));
     settings = LoadSettingsFile({file, std::nullopt});
   }
 
-  testing::RecordingSink messages;
+  test_support::RecordingSink messages;
   EXPECT_EQ(ResolveDatabaseLocation(messages, settings, program_folder), fill(c.expected));
   if (c.warning) {
     EXPECT_EQ(messages.messages, std::vector<std::string>{fill(*c.warning)});
@@ -193,9 +173,8 @@ class WineLocationTest : public ::testing::Test {
   }
 
   std::string Resolve(const std::string& values) {
-    root_.Write(
-        "wine/system.reg",
-        testing::RegFile(RegFormat::kWine, "Software\\Wow6432Node\\Ostrelle\\Settings", values));
+    root_.Write("wine/system.reg",
+                test_support::RegFile(RegFormat::kWine, "Software\\Wow6432Node\\Ostrelle\\Settings", values));
     const std::string prefix = (root_.path() / "wine").string();
     FileSettingsStore settings = LoadSettingsFile(FindSettingsFile(
         [&](const char* name) -> std::optional<std::string> {
@@ -207,13 +186,11 @@ class WineLocationTest : public ::testing::Test {
     return ResolveDatabaseLocation(messages_, settings, program_folder_);
   }
 
-  std::string Under(const std::string& relative) const {
-    return (root_.path() / relative).string();
-  }
+  std::string Under(const std::string& relative) const { return (root_.path() / relative).string(); }
 
-  testing::TempFolder root_;
+  test_support::TempFolder root_;
   std::filesystem::path program_folder_;
-  testing::RecordingSink messages_;
+  test_support::RecordingSink messages_;
 };
 
 TEST_F(WineLocationTest, NetworkLocationThroughTheDrive) {
@@ -229,10 +206,9 @@ TEST_F(WineLocationTest, UnreachableLocationIsNamedAsTheSettingsSayIt) {
   EXPECT_EQ(Resolve("\"Networkable\"=dword:00000001\n"
                     "\"DatabaseLocation\"=\"S:\\\\Data\\\\property.mdb\""),
             Under("install/app/property.mdb"));
-  EXPECT_EQ(messages_.messages,
-            std::vector<std::string>{"Unable to access \r\nS:\\Data\\property.mdb\r\n"
-                                     "Reverting back to \r\n" +
-                                     Under("install/app/property.mdb")});
+  EXPECT_EQ(messages_.messages, std::vector<std::string>{"Unable to access \r\nS:\\Data\\property.mdb\r\n"
+                                                         "Reverting back to \r\n" +
+                                                         Under("install/app/property.mdb")});
 }
 
 TEST_F(WineLocationTest, AppPathThroughTheDriveFileNameMatchedToo) {
@@ -244,9 +220,8 @@ TEST_F(WineLocationTest, AppPathThroughTheDriveFileNameMatchedToo) {
 
 TEST_F(WineLocationTest, UnixPathsAreTakenAsTheyAre) {
   root_.Write("net/property.mdb");
-  EXPECT_EQ(
-      Resolve("\"Networkable\"=\"1\"\n\"DatabaseLocation\"=\"" + Under("net/property.mdb") + "\""),
-      Under("net/property.mdb"));
+  EXPECT_EQ(Resolve("\"Networkable\"=\"1\"\n\"DatabaseLocation\"=\"" + Under("net/property.mdb") + "\""),
+            Under("net/property.mdb"));
   EXPECT_TRUE(messages_.messages.empty());
 }
 
@@ -256,11 +231,10 @@ TEST(IsNetworkableTest, WholeNumbersOtherThanZero) {
     bool networkable;
   };
   const Case cases[] = {
-      {"1", true},         {"0", false},    {"-1", true},         {"+2", true},
-      {"00", false},       {" 1 ", true},   {"\t0\t", false},     {"&h000001", true},
-      {"&h000000", false}, {"&H10", true},  {"&hFFFFFFFF", true}, {"&h", false},
-      {"", false},         {"yes", false},  {"1.0", false},       {"1 2", false},
-      {"0x1", false},      {"&h1G", false}, {"-", false},         {"99999999999999999999", true},
+      {"1", true},          {"0", false},     {"-1", true},       {"+2", true},        {"00", false},
+      {" 1 ", true},        {"\t0\t", false}, {"&h000001", true}, {"&h000000", false}, {"&H10", true},
+      {"&hFFFFFFFF", true}, {"&h", false},    {"", false},        {"yes", false},      {"1.0", false},
+      {"1 2", false},       {"0x1", false},   {"&h1G", false},    {"-", false},        {"99999999999999999999", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsNetworkable(c.text), c.networkable) << '"' << c.text << '"';

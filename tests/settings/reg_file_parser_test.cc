@@ -12,7 +12,7 @@
 namespace arrevance {
 namespace {
 
-using testing::RegFormat;
+using test_support::RegFormat;
 
 const RegistryRoot kMachine = RegistryRoot::kLocalMachine;
 constexpr std::u16string_view kKey = u"SOFTWARE\\Ostrelle\\Settings";
@@ -23,9 +23,7 @@ RegistryHive Parse(const std::string& bytes) {
   return std::move(contents.hive);
 }
 
-RegistryValue Value(std::uint32_t type, std::vector<std::uint8_t> data) {
-  return RegistryValue{type, std::move(data)};
-}
+RegistryValue Value(std::uint32_t type, std::vector<std::uint8_t> data) { return RegistryValue{type, std::move(data)}; }
 
 // What a value line stores, in every format.
 struct StoredCase {
@@ -40,7 +38,7 @@ class StoredValueTest : public ::testing::TestWithParam<std::tuple<RegFormat, St
 
 TEST_P(StoredValueTest, StoresTheRegistrysData) {
   const auto& [format, c] = GetParam();
-  RegistryHive hive = Parse(testing::SettingsFile(format, c.line));
+  RegistryHive hive = Parse(test_support::SettingsFile(format, c.line));
   const RegistryValue* value = hive.FindValue(kMachine, kKey, u"A");
   ASSERT_NE(value, nullptr);
   EXPECT_EQ(*value, c.expected);
@@ -52,40 +50,34 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Values(RegFormat::kRegedit4, RegFormat::kRegedit5, RegFormat::kWine),
         ::testing::Values(
             // A quoted string is UTF-16 with its terminator.
-            StoredCase{"String", R"("A"="C:\\x")",
-                       Value(kRegSz, {'C', 0, ':', 0, '\\', 0, 'x', 0, 0, 0})},
-            StoredCase{"Dword", R"("A"=dword:12345678)",
-                       Value(kRegDword, {0x78, 0x56, 0x34, 0x12})},
+            StoredCase{"String", R"("A"="C:\\x")", Value(kRegSz, {'C', 0, ':', 0, '\\', 0, 'x', 0, 0, 0})},
+            StoredCase{"Dword", R"("A"=dword:12345678)", Value(kRegDword, {0x78, 0x56, 0x34, 0x12})},
             StoredCase{"Binary", R"("A"=hex:de,AD,0)", Value(kRegBinary, {0xDE, 0xAD, 0x00})},
             StoredCase{"TypedHex", R"("A"=hex(100020):01)", Value(0x100020, {0x01})},
-            StoredCase{"Continued", "\"A\"=hex:01,02,\\\r\n  03,04,\\\r\n\t05",
-                       Value(kRegBinary, {1, 2, 3, 4, 5})},
+            StoredCase{"Continued", "\"A\"=hex:01,02,\\\r\n  03,04,\\\r\n\t05", Value(kRegBinary, {1, 2, 3, 4, 5})},
             StoredCase{"TrailingComma", R"("A"=hex:01,02,)", Value(kRegBinary, {1, 2})},
             StoredCase{"BlanksAroundEquals", "\"A\" \t= \"\"", Value(kRegSz, {0, 0})},
             StoredCase{"TypeTagInCapitals", R"("A"=DWORD:1)", Value(kRegDword, {1, 0, 0, 0})},
             StoredCase{"TrailingComment", R"("A"=dword:2 ; two)", Value(kRegDword, {2, 0, 0, 0})},
-            StoredCase{"ExpandString", R"("A"=str(2):"%x")",
-                       Value(kRegExpandSz, {'%', 0, 'x', 0, 0, 0})})),
+            StoredCase{"ExpandString", R"("A"=str(2):"%x")", Value(kRegExpandSz, {'%', 0, 'x', 0, 0, 0})})),
     [](const auto& p) {
-      return std::string(testing::FormatName(std::get<0>(p.param))) + "_" +
-             std::get<1>(p.param).name;
+      return std::string(test_support::FormatName(std::get<0>(p.param))) + "_" + std::get<1>(p.param).name;
     });
 
 TEST(RegFileParserTest, EightBitExportWritesStringDataInTheAnsiCodePage) {
   RegistryHive hive =
-      Parse(testing::SettingsFile(RegFormat::kRegedit4, "\"A\"=hex(2):25,80,00\r\n\"B\"=\"\xE9\""));
+      Parse(test_support::SettingsFile(RegFormat::kRegedit4, "\"A\"=hex(2):25,80,00\r\n\"B\"=\"\xE9\""));
   EXPECT_EQ(*hive.FindValue(kMachine, kKey, u"A"), Value(kRegExpandSz, {'%', 0, 0xAC, 0x20, 0, 0}));
   EXPECT_EQ(*hive.FindValue(kMachine, kKey, u"B"), Value(kRegSz, {0xE9, 0, 0, 0}));
 }
 
 TEST(RegFileParserTest, UnicodeExportKeepsStringDataAsGiven) {
-  RegistryHive hive =
-      Parse(testing::SettingsFile(RegFormat::kRegedit5, "\"A\"=hex(2):25,00,ac,20"));
+  RegistryHive hive = Parse(test_support::SettingsFile(RegFormat::kRegedit5, "\"A\"=hex(2):25,00,ac,20"));
   EXPECT_EQ(*hive.FindValue(kMachine, kKey, u"A"), Value(kRegExpandSz, {'%', 0, 0xAC, 0x20}));
 }
 
 TEST(RegFileParserTest, UnescapedBackslashesInExportStrings) {
-  RegistryHive hive = Parse(testing::SettingsFile(
+  RegistryHive hive = Parse(test_support::SettingsFile(
       RegFormat::kRegedit4, "\"A\"=\"C:\\Data\\new\"\r\n\"B\"=\"q\\\"\\\\\"\r\n\"C\\\"D\"=\"x\""));
   auto text = [&](std::u16string_view name) {
     const RegistryValue* value = hive.FindValue(kMachine, kKey, name);
@@ -133,8 +125,7 @@ TEST(RegFileParserTest, WineUserFileIsNotMachineWide) {
       "[Software\\\\Ostrelle\\\\Settings] 1700000000\n"
       "\"Networkable\"=dword:00000001\n");
   EXPECT_EQ(hive.FindValue(kMachine, kKey, u"Networkable"), nullptr);
-  EXPECT_NE(hive.FindValue(RegistryRoot::kUsers,
-                           u"S-1-5-21-0-0-0-1000\\Software\\Ostrelle\\Settings", u"Networkable"),
+  EXPECT_NE(hive.FindValue(RegistryRoot::kUsers, u"S-1-5-21-0-0-0-1000\\Software\\Ostrelle\\Settings", u"Networkable"),
             nullptr);
 }
 
@@ -178,9 +169,8 @@ TEST(RegFileParserTest, ExportsDeleteKeysAndValues) {
 TEST(RegFileParserTest, LineBreaksOfEveryKind) {
   for (const char* eol : {"\n", "\r\n", "\r"}) {
     const std::string e = eol;
-    RegistryHive hive =
-        Parse("REGEDIT4" + e + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrelle\\Settings]" + e +
-              "\"A\"=hex:01,\\" + e + " 02" + e + "; comment" + e + "# too" + e + e);
+    RegistryHive hive = Parse("REGEDIT4" + e + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrelle\\Settings]" + e +
+                              "\"A\"=hex:01,\\" + e + " 02" + e + "; comment" + e + "# too" + e + e);
     const RegistryValue* value = hive.FindValue(kMachine, kKey, u"A");
     ASSERT_NE(value, nullptr) << "line break " << ::testing::PrintToString(e);
     EXPECT_EQ(*value, Value(kRegBinary, {1, 2}));
@@ -189,9 +179,8 @@ TEST(RegFileParserTest, LineBreaksOfEveryKind) {
 
 TEST(RegFileParserTest, HeaderOnlyIsSoundAndEmpty) {
   for (const std::string& file :
-       {std::string("REGEDIT4"), std::string("REGEDIT4 \r\n"),
-        std::string("WINE REGISTRY Version 2\n"),
-        "\xFF\xFE" + testing::AsciiToUtf16Le("Windows Registry Editor Version 5.00")}) {
+       {std::string("REGEDIT4"), std::string("REGEDIT4 \r\n"), std::string("WINE REGISTRY Version 2\n"),
+        "\xFF\xFE" + test_support::AsciiToUtf16Le("Windows Registry Editor Version 5.00")}) {
     RegFileContents contents = ParseRegFile(file);
     EXPECT_FALSE(contents.error) << file;
     EXPECT_TRUE(contents.hive.empty());
@@ -219,11 +208,10 @@ std::vector<DamagedCase> DamagedCases() {
       {"WrongHeader", "REGEDIT5\r\n", 1},
       {"HeaderInWrongCase", "regedit4\r\n", 1},
       {"UnicodeHeaderInEightBits", "Windows Registry Editor Version 5.00\r\n", 1},
-      {"EightBitHeaderInUnicode", "\xFF\xFE" + testing::AsciiToUtf16Le("REGEDIT4\r\n"), 1},
-      {"UnicodeWithoutByteOrderMark",
-       testing::AsciiToUtf16Le("Windows Registry Editor Version 5.00\r\n"), 1},
-      {"OddUnicodeLength",
-       "\xFF\xFE" + testing::AsciiToUtf16Le("Windows Registry Editor Version 5.00\r\n") + "x", 1},
+      {"EightBitHeaderInUnicode", "\xFF\xFE" + test_support::AsciiToUtf16Le("REGEDIT4\r\n"), 1},
+      {"UnicodeWithoutByteOrderMark", test_support::AsciiToUtf16Le("Windows Registry Editor Version 5.00\r\n"), 1},
+      {"OddUnicodeLength", "\xFF\xFE" + test_support::AsciiToUtf16Le("Windows Registry Editor Version 5.00\r\n") + "x",
+       1},
       {"ValueOutsideKey", "REGEDIT4\r\n\"A\"=\"x\"\r\n", 2},
       {"UnterminatedString", head + "\"A\"=\"x\r\n", 4},
       {"StringEndingInEscapedQuote", head + "\"A\"=\"C:\\Data\\\"\r\n", 4},
@@ -252,8 +240,7 @@ std::vector<DamagedCase> DamagedCases() {
       {"WineNotUtf8", wine + "\"A\"=\"\xE9\"\n", 4},
       {"WineDeletion", wine + "\"A\"=-\n", 4},
       {"WineUnterminatedKey", wine + "[Software\\\\X\n", 4},
-      {"WineUnknownRoot", "WINE REGISTRY Version 2\n;; All keys relative to \\\\Elsewhere\n[A] 1\n",
-       2},
+      {"WineUnknownRoot", "WINE REGISTRY Version 2\n;; All keys relative to \\\\Elsewhere\n[A] 1\n", 2},
       {"BinaryNoise", std::string("\x00\x01\x02\xFF\xFE\x80\n\n\x7F", 9), 1},
   };
 }

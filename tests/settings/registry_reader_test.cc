@@ -15,7 +15,7 @@
 namespace arrevance {
 namespace {
 
-using testing::RegFormat;
+using test_support::RegFormat;
 
 constexpr const char* kKey = "SOFTWARE\\Ostrelle\\Settings";
 
@@ -74,20 +74,11 @@ std::vector<CommonCase> CommonCases() {
        "A",
        {false, ""}},
       {"MissingValue", R"("Other"="x")", "DatabaseLocation", {false, ""}},
-      {"NameWithoutRegardToCase",
-       R"("networkable"=dword:00000001)",
-       "NETWORKABLE",
-       {true, "&h000001"}},
-      {"LaterLineWins",
-       "\"APPPath\"=\"/first\"\r\n\"apppath\"=\"/second\"",
-       "APPPath",
-       {true, "/second"}},
+      {"NameWithoutRegardToCase", R"("networkable"=dword:00000001)", "NETWORKABLE", {true, "&h000001"}},
+      {"LaterLineWins", "\"APPPath\"=\"/first\"\r\n\"apppath\"=\"/second\"", "APPPath", {true, "/second"}},
       {"DefaultValue", R"(@="the default")", "", {true, "the default"}},
       {"NullStringMarkerReadsAsItself", R"("A"="vbNullString")", "A", {true, "vbNullString"}},
-      {"StringFillingTheBuffer",
-       "\"A\"=\"" + std::string(1023, 'x') + "\"",
-       "A",
-       {true, std::string(1023, 'x')}},
+      {"StringFillingTheBuffer", "\"A\"=\"" + std::string(1023, 'x') + "\"", "A", {true, std::string(1023, 'x')}},
       {"StringTooLongForTheBuffer", "\"A\"=\"" + std::string(1024, 'x') + "\"", "A", {false, ""}},
       {"ExpandStringFoundEmpty", R"("A"=str(2):"%SystemRoot%\\x")", "A", {true, ""}},
   };
@@ -97,17 +88,16 @@ class CommonReadTest : public ::testing::TestWithParam<std::tuple<RegFormat, Com
 
 TEST_P(CommonReadTest, ReadsAsTheAnsiInterfaceWould) {
   const auto& [format, c] = GetParam();
-  FileSettingsStore store = StoreOf(testing::SettingsFile(format, c.body));
+  FileSettingsStore store = StoreOf(test_support::SettingsFile(format, c.body));
   EXPECT_EQ(ReadRegistryValue(store, RegistryRoot::kLocalMachine, kKey, c.value_name), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, CommonReadTest,
-                         ::testing::Combine(::testing::Values(RegFormat::kRegedit4,
-                                                              RegFormat::kRegedit5,
+                         ::testing::Combine(::testing::Values(RegFormat::kRegedit4, RegFormat::kRegedit5,
                                                               RegFormat::kWine),
                                             ::testing::ValuesIn(CommonCases())),
                          [](const auto& p) {
-                           return std::string(testing::FormatName(std::get<0>(p.param))) + "_" +
+                           return std::string(test_support::FormatName(std::get<0>(p.param))) + "_" +
                                   std::get<1>(p.param).name;
                          });
 
@@ -123,7 +113,7 @@ struct FormatCase {
 void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
 
 std::vector<FormatCase> FormatCases() {
-  using testing::SettingsFile;
+  using test_support::SettingsFile;
   const std::string kilo_a = [] {
     std::string list;
     for (int i = 0; i < 1024; ++i) list += i == 0 ? "41" : ",41";
@@ -136,14 +126,8 @@ std::vector<FormatCase> FormatCases() {
   }();
   return {
       // A string whose data lack the terminating zero reads the same.
-      {"Regedit4StringWithoutTerminator",
-       SettingsFile(RegFormat::kRegedit4, "\"A\"=hex(1):41,42"),
-       "A",
-       {true, "AB"}},
-      {"Regedit4StringWithTerminator",
-       SettingsFile(RegFormat::kRegedit4, "\"A\"=hex(1):41,42,00"),
-       "A",
-       {true, "AB"}},
+      {"Regedit4StringWithoutTerminator", SettingsFile(RegFormat::kRegedit4, "\"A\"=hex(1):41,42"), "A", {true, "AB"}},
+      {"Regedit4StringWithTerminator", SettingsFile(RegFormat::kRegedit4, "\"A\"=hex(1):41,42,00"), "A", {true, "AB"}},
       {"Regedit5StringWithoutTerminator",
        SettingsFile(RegFormat::kRegedit5, "\"A\"=hex(1):41,00,42,00"),
        "A",
@@ -152,10 +136,7 @@ std::vector<FormatCase> FormatCases() {
        SettingsFile(RegFormat::kRegedit5, "\"A\"=hex(1):41,00,42,00,00,00"),
        "A",
        {true, "AB"}},
-      {"WineStringWithoutTerminator",
-       SettingsFile(RegFormat::kWine, "\"A\"=hex(1):41,00,42,00"),
-       "A",
-       {true, "AB"}},
+      {"WineStringWithoutTerminator", SettingsFile(RegFormat::kWine, "\"A\"=hex(1):41,00,42,00"), "A", {true, "AB"}},
       // Only one zero goes; one inside the text stays.
       {"StringWithTwoTerminators",
        SettingsFile(RegFormat::kRegedit5, "\"A\"=hex(1):41,00,00,00,00,00"),
@@ -166,10 +147,7 @@ std::vector<FormatCase> FormatCases() {
        "A",
        {true, std::string("A\0B", 3)}},
       // An odd last byte is half a character: the ANSI interface drops it.
-      {"StringOfOddLength",
-       SettingsFile(RegFormat::kRegedit5, "\"A\"=hex(1):41,00,42"),
-       "A",
-       {true, "A"}},
+      {"StringOfOddLength", SettingsFile(RegFormat::kRegedit5, "\"A\"=hex(1):41,00,42"), "A", {true, "A"}},
       {"StringOfNoBytes", SettingsFile(RegFormat::kRegedit5, "\"A\"=hex(1):"), "A", {true, ""}},
       // 1024 characters without a terminator just fit.
       {"Regedit4StringFillingTheBufferWithoutTerminator",
@@ -184,18 +162,9 @@ std::vector<FormatCase> FormatCases() {
        SettingsFile(RegFormat::kRegedit5, "\"A\"=hex(1):" + kilo_a_utf16 + ",00,00"),
        "A",
        {false, ""}},
-      {"Regedit4DeletedValue",
-       SettingsFile(RegFormat::kRegedit4, "\"A\"=\"x\"\r\n\"a\"=-"),
-       "A",
-       {false, ""}},
-      {"Regedit5DeletedValue",
-       SettingsFile(RegFormat::kRegedit5, "\"A\"=\"x\"\r\n\"a\"=-"),
-       "A",
-       {false, ""}},
-      {"Regedit4ExpandString",
-       SettingsFile(RegFormat::kRegedit4, "\"A\"=hex(2):25,50,25,00"),
-       "A",
-       {true, ""}},
+      {"Regedit4DeletedValue", SettingsFile(RegFormat::kRegedit4, "\"A\"=\"x\"\r\n\"a\"=-"), "A", {false, ""}},
+      {"Regedit5DeletedValue", SettingsFile(RegFormat::kRegedit5, "\"A\"=\"x\"\r\n\"a\"=-"), "A", {false, ""}},
+      {"Regedit4ExpandString", SettingsFile(RegFormat::kRegedit4, "\"A\"=hex(2):25,50,25,00"), "A", {true, ""}},
       {"Regedit5ExpandString",
        SettingsFile(RegFormat::kRegedit5, "\"A\"=hex(2):25,00,50,00,25,00,00,00"),
        "A",
@@ -211,14 +180,11 @@ std::vector<FormatCase> FormatCases() {
        {true,
         "Donn\xC3\xA9"
         "es \xE2\x82\xAC \xC2\x81"}},
-      {"Regedit4AnsiHexText",
-       SettingsFile(RegFormat::kRegedit4, "\"A\"=hex(1):E9,00"),
-       "A",
-       {true, "\xC3\xA9"}},
+      {"Regedit4AnsiHexText", SettingsFile(RegFormat::kRegedit4, "\"A\"=hex(1):E9,00"), "A", {true, "\xC3\xA9"}},
       {"Regedit5Text",
-       "\xFF\xFE" + testing::Utf16Le(u"Windows Registry Editor Version 5.00\r\n\r\n"
-                                     u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrelle\\Settings]\r\n"
-                                     u"\"A\"=\"Donn\u00E9es \u20AC \u0100 \U0001F600\"\r\n"),
+       "\xFF\xFE" + test_support::Utf16Le(u"Windows Registry Editor Version 5.00\r\n\r\n"
+                                          u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrelle\\Settings]\r\n"
+                                          u"\"A\"=\"Donn\u00E9es \u20AC \u0100 \U0001F600\"\r\n"),
        "A",
        {true,
         "Donn\xC3\xA9"
@@ -238,9 +204,9 @@ std::vector<FormatCase> FormatCases() {
         "Donn\xC3\xA9"
         "es"}},
       {"Regedit5NonAsciiName",
-       "\xFF\xFE" + testing::Utf16Le(u"Windows Registry Editor Version 5.00\r\n\r\n"
-                                     u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrelle\\Settings]\r\n"
-                                     u"\"\u00C9t\u00E9\"=\"x\"\r\n"),
+       "\xFF\xFE" + test_support::Utf16Le(u"Windows Registry Editor Version 5.00\r\n\r\n"
+                                          u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrelle\\Settings]\r\n"
+                                          u"\"\u00C9t\u00E9\"=\"x\"\r\n"),
        "\xC3\xA9T\xC3\x89",
        {true, "x"}},
   };
@@ -258,19 +224,16 @@ INSTANTIATE_TEST_SUITE_P(ByFormat, FormatReadTest, ::testing::ValuesIn(FormatCas
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ReadRegistryValueTest, MissingKeyIsNotFound) {
-  FileSettingsStore store = StoreOf(testing::SettingsFile(RegFormat::kRegedit4, R"("A"="x")"));
-  EXPECT_EQ(ReadRegistryValue(store, RegistryRoot::kLocalMachine, "SOFTWARE\\Ostrelle\\Other", "A"),
-            RegistryRead{});
+  FileSettingsStore store = StoreOf(test_support::SettingsFile(RegFormat::kRegedit4, R"("A"="x")"));
+  EXPECT_EQ(ReadRegistryValue(store, RegistryRoot::kLocalMachine, "SOFTWARE\\Ostrelle\\Other", "A"), RegistryRead{});
   EXPECT_EQ(ReadRegistryValue(store, RegistryRoot::kCurrentUser, kKey, "A"), RegistryRead{});
-  EXPECT_EQ(
-      ReadRegistryValue(store, RegistryRoot::kLocalMachine, "software\\OSTRELLE\\settings", "a"),
-      (RegistryRead{true, "x"}));
+  EXPECT_EQ(ReadRegistryValue(store, RegistryRoot::kLocalMachine, "software\\OSTRELLE\\settings", "a"),
+            (RegistryRead{true, "x"}));
 }
 
 TEST(ReadRegistryValueTest, EmptyStoreFindsNothing) {
   FileSettingsStore store;
-  EXPECT_EQ(ReadRegistryValue(store, RegistryRoot::kLocalMachine, kKey, "Networkable"),
-            RegistryRead{});
+  EXPECT_EQ(ReadRegistryValue(store, RegistryRoot::kLocalMachine, kKey, "Networkable"), RegistryRead{});
 }
 
 TEST(ReadRegistryValueTest, ThirtyTwoBitViewOnSixtyFourBitSystems) {
@@ -283,9 +246,8 @@ TEST(ReadRegistryValueTest, ThirtyTwoBitViewOnSixtyFourBitSystems) {
   // The 32-bit view has its own key: what is only in the other view is not there.
   EXPECT_EQ(ReadSetting(store, "Settings", "B", "default"), "default");
 
-  FileSettingsStore wine =
-      StoreOf(testing::RegFile(RegFormat::kWine, "Software\\Wow6432Node\\Ostrelle\\Settings",
-                               "\"Networkable\"=dword:00000001"));
+  FileSettingsStore wine = StoreOf(test_support::RegFile(RegFormat::kWine, "Software\\Wow6432Node\\Ostrelle\\Settings",
+                                                         "\"Networkable\"=dword:00000001"));
   EXPECT_EQ(ReadSetting(wine, "Settings", "Networkable", "0"), "&h000001");
 }
 
@@ -303,23 +265,21 @@ class ReadSettingTest : public ::testing::TestWithParam<SettingCase> {};
 
 TEST_P(ReadSettingTest, GivesTextOrDefault) {
   const SettingCase& c = GetParam();
-  FileSettingsStore store = StoreOf(testing::SettingsFile(RegFormat::kRegedit4, c.body));
+  FileSettingsStore store = StoreOf(test_support::SettingsFile(RegFormat::kRegedit4, c.body));
   EXPECT_EQ(ReadSetting(store, "Settings", c.value_name, c.default_text), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadSettingTest,
-    ::testing::Values(
-        SettingCase{"Present", R"("APPPath"="/opt/ostrelle")", "APPPath", "", "/opt/ostrelle"},
-        SettingCase{"MissingGivesDefault", R"("Other"="x")", "APPPath", "/fallback", "/fallback"},
-        SettingCase{"EmptyIsNotMissing", R"("APPPath"="")", "APPPath", "/fallback", ""},
-        SettingCase{"StoredMarkerIsEmpty", R"("APPPath"="vbNullString")", "APPPath", "/x", ""},
-        SettingCase{"DefaultMarkerIsEmpty", R"("Other"="x")", "APPPath", "vbNullString", ""},
-        SettingCase{"MarkerIsCaseSensitive", R"("APPPath"="VBNULLSTRING")", "APPPath", "",
-                    "VBNULLSTRING"},
-        SettingCase{"BinaryIsFoundEmpty", R"("APPPath"=hex:2f,78)", "APPPath", "/fallback", ""},
-        SettingCase{"DwordAsText", R"("Networkable"=dword:00000001)", "Networkable", "0",
-                    "&h000001"}),
+    ::testing::Values(SettingCase{"Present", R"("APPPath"="/opt/ostrelle")", "APPPath", "", "/opt/ostrelle"},
+                      SettingCase{"MissingGivesDefault", R"("Other"="x")", "APPPath", "/fallback", "/fallback"},
+                      SettingCase{"EmptyIsNotMissing", R"("APPPath"="")", "APPPath", "/fallback", ""},
+                      SettingCase{"StoredMarkerIsEmpty", R"("APPPath"="vbNullString")", "APPPath", "/x", ""},
+                      SettingCase{"DefaultMarkerIsEmpty", R"("Other"="x")", "APPPath", "vbNullString", ""},
+                      SettingCase{"MarkerIsCaseSensitive", R"("APPPath"="VBNULLSTRING")", "APPPath", "",
+                                  "VBNULLSTRING"},
+                      SettingCase{"BinaryIsFoundEmpty", R"("APPPath"=hex:2f,78)", "APPPath", "/fallback", ""},
+                      SettingCase{"DwordAsText", R"("Networkable"=dword:00000001)", "Networkable", "0", "&h000001"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ReadSettingTest, ReadsOnlyItsSection) {

@@ -14,7 +14,7 @@
 namespace arrevance {
 namespace {
 
-using testing::RegFormat;
+using test_support::RegFormat;
 
 EnvironmentLookup Environment(std::map<std::string, std::string> variables) {
   return [variables = std::move(variables)](const char* name) -> std::optional<std::string> {
@@ -43,7 +43,7 @@ class FindSettingsFileTest : public ::testing::Test {
     return FindSettingsFile(Environment(std::move(variables)), SystemFile());
   }
 
-  testing::TempFolder folder_;
+  test_support::TempFolder folder_;
 };
 
 TEST_F(FindSettingsFileTest, TakesTheFirstThatApplies) {
@@ -60,22 +60,13 @@ TEST_F(FindSettingsFileTest, TakesTheFirstThatApplies) {
        {{"ARREVANCE_REGISTRY", At("elsewhere/mine.reg").string()}, {"WINEPREFIX", prefix}},
        At("elsewhere/mine.reg"),
        std::nullopt},
-      {"NamedFileNeedNotExist",
-       {{"ARREVANCE_REGISTRY", At("missing.reg").string()}},
-       At("missing.reg"),
-       std::nullopt},
+      {"NamedFileNeedNotExist", {{"ARREVANCE_REGISTRY", At("missing.reg").string()}}, At("missing.reg"), std::nullopt},
       {"NamedFileInAPrefix",
        {{"ARREVANCE_REGISTRY", At("prefix/system.reg").string()}},
        At("prefix/system.reg"),
        At("prefix")},
-      {"EmptyNameIsUnset",
-       {{"ARREVANCE_REGISTRY", ""}, {"WINEPREFIX", prefix}},
-       At("prefix/system.reg"),
-       At("prefix")},
-      {"WinePrefix",
-       {{"WINEPREFIX", prefix}, {"HOME", home}},
-       At("prefix/system.reg"),
-       At("prefix")},
+      {"EmptyNameIsUnset", {{"ARREVANCE_REGISTRY", ""}, {"WINEPREFIX", prefix}}, At("prefix/system.reg"), At("prefix")},
+      {"WinePrefix", {{"WINEPREFIX", prefix}, {"HOME", home}}, At("prefix/system.reg"), At("prefix")},
       {"WinePrefixWithoutRegistry",
        {{"WINEPREFIX", At("empty-prefix").string()}, {"HOME", home}},
        SystemFile(),
@@ -92,19 +83,17 @@ TEST_F(FindSettingsFileTest, TakesTheFirstThatApplies) {
 }
 
 TEST(LoadSettingsFileTest, UnreadableOrDamagedGivesNoSettings) {
-  testing::TempFolder folder;
-  const std::string sound = testing::SettingsFile(RegFormat::kRegedit5, "\"APPPath\"=\"/opt\"");
+  test_support::TempFolder folder;
+  const std::string sound = test_support::SettingsFile(RegFormat::kRegedit5, "\"APPPath\"=\"/opt\"");
   const std::filesystem::path good = folder.Write("good.reg", sound);
   const std::filesystem::path damaged =
       folder.Write("damaged.reg", sound.substr(0, sound.size() - 7));  // an odd byte count
   const std::filesystem::path garbage =
-      folder.Write("garbage.reg", sound + testing::AsciiToUtf16Le("\"X\"=what\r\n"));
+      folder.Write("garbage.reg", sound + test_support::AsciiToUtf16Le("\"X\"=what\r\n"));
   const std::filesystem::path directory = folder.MakeFolder("folder.reg");
 
-  EXPECT_EQ(ReadSetting(LoadSettingsFile({good, std::nullopt}), "Settings", "APPPath", "-"),
-            "/opt");
-  for (const std::filesystem::path& file :
-       {damaged, garbage, directory, folder.path() / "missing.reg"}) {
+  EXPECT_EQ(ReadSetting(LoadSettingsFile({good, std::nullopt}), "Settings", "APPPath", "-"), "/opt");
+  for (const std::filesystem::path& file : {damaged, garbage, directory, folder.path() / "missing.reg"}) {
     FileSettingsStore store = LoadSettingsFile({file, std::nullopt});
     EXPECT_EQ(ReadSetting(store, "Settings", "APPPath", "-"), "-") << file;
   }
@@ -114,9 +103,8 @@ TEST(LoadSettingsFileTest, UnreadableOrDamagedGivesNoSettings) {
 }
 
 TEST(LoadSettingsFileTest, KeepsTheWinePrefix) {
-  testing::TempFolder folder;
-  const std::filesystem::path file =
-      folder.Write("system.reg", testing::SettingsFile(RegFormat::kWine, ""));
+  test_support::TempFolder folder;
+  const std::filesystem::path file = folder.Write("system.reg", test_support::SettingsFile(RegFormat::kWine, ""));
   EXPECT_EQ(LoadSettingsFile({file, folder.path()}).WinePrefix(), folder.path());
   EXPECT_EQ(LoadSettingsFile({file, std::nullopt}).WinePrefix(), std::nullopt);
 }
@@ -144,9 +132,9 @@ class ScopedVariable {
 };
 
 TEST(LoadSettingsTest, ReadsTheFileTheEnvironmentNames) {
-  testing::TempFolder folder;
-  const std::filesystem::path file = folder.Write(
-      "mine.reg", testing::SettingsFile(RegFormat::kRegedit4, "\"Networkable\"=dword:00000001"));
+  test_support::TempFolder folder;
+  const std::filesystem::path file =
+      folder.Write("mine.reg", test_support::SettingsFile(RegFormat::kRegedit4, "\"Networkable\"=dword:00000001"));
   ScopedVariable variable(kRegistryFileVariable, file.string());
   std::unique_ptr<SettingsStore> settings = LoadSettings();
   ASSERT_NE(settings, nullptr);
@@ -157,8 +145,7 @@ TEST(ExampleSettingsFileTest, ReadsAsDocumented) {
   FileSettingsStore settings = LoadSettingsFile({ARREVANCE_EXAMPLE_SETTINGS, std::nullopt});
   ASSERT_FALSE(settings.damage()) << settings.damage()->message;
   EXPECT_EQ(ReadSetting(settings, "Settings", "Networkable", "0"), "&h000001");
-  EXPECT_EQ(ReadSetting(settings, "Settings", "DatabaseLocation", ""),
-            "/srv/ostrelle/property.mdb");
+  EXPECT_EQ(ReadSetting(settings, "Settings", "DatabaseLocation", ""), "/srv/ostrelle/property.mdb");
   EXPECT_EQ(ReadSetting(settings, "Settings", "APPPath", "-"), "/opt/ostrelle");
 }
 
@@ -167,7 +154,7 @@ TEST(ExampleSettingsFileTest, ReadsAsDocumented) {
 // the settings read as the same text. A character Windows-1252 lacks comes
 // through the ANSI interface as '?', as it does from the registry.
 TEST(EightBitExportTest, IsReadAsUtf8WhenItIsUtf8) {
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   auto load = [&](const std::string& name, const std::string& bytes) {
     FileSettingsStore settings = LoadSettingsFile({folder.Write(name, bytes), std::nullopt});
     EXPECT_FALSE(settings.damage()) << name;
@@ -181,8 +168,7 @@ TEST(EightBitExportTest, IsReadAsUtf8WhenItIsUtf8) {
             "/home/Zo\xC3\xAB/Caf\xC3\xA9 \xE2\x82\xAC");
   // One byte that is not UTF-8 makes the whole file Windows-1252, the UTF-8
   // elsewhere in it included (read as the two characters it is there).
-  EXPECT_EQ(load("mixed.reg", head + "\"Other\"=\"\xE9\"\r\n\"APPPath\"=\"/Zo\xC3\xAB\"\r\n"),
-            "/Zo\xC3\x83\xC2\xAB");
+  EXPECT_EQ(load("mixed.reg", head + "\"Other\"=\"\xE9\"\r\n\"APPPath\"=\"/Zo\xC3\xAB\"\r\n"), "/Zo\xC3\x83\xC2\xAB");
   // A byte-order mark before the header, as some editors write.
   EXPECT_EQ(load("bom.reg", "\xEF\xBB\xBF" + head + "\"APPPath\"=\"/home/Zo\xC3\xAB\"\r\n"), "/home/Zo\xC3\xAB");
   // Outside Windows-1252: Polish n with acute.

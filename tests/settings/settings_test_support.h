@@ -18,18 +18,15 @@
 #include "errors/message_sink.h"
 #include "tests/support/remove_tree.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 enum class RegFormat { kRegedit4, kRegedit5, kWine };
 
 inline const char* FormatName(RegFormat format) {
   switch (format) {
-    case RegFormat::kRegedit4:
-      return "Regedit4";
-    case RegFormat::kRegedit5:
-      return "Regedit5";
-    case RegFormat::kWine:
-      return "Wine";
+    case RegFormat::kRegedit4: return "Regedit4";
+    case RegFormat::kRegedit5: return "Regedit5";
+    case RegFormat::kWine: return "Wine";
   }
   return "?";
 }
@@ -62,8 +59,7 @@ inline std::string Utf16Le(std::u16string_view text) {
 inline std::string RegFile(RegFormat format, std::string_view key, std::string_view body) {
   switch (format) {
     case RegFormat::kRegedit4:
-      return "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\" + std::string(key) + "]\r\n" +
-             std::string(body) + "\r\n";
+      return "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\" + std::string(key) + "]\r\n" + std::string(body) + "\r\n";
     case RegFormat::kRegedit5:
       return "\xFF\xFE" + AsciiToUtf16Le(
                               "Windows Registry Editor Version 5.00\r\n\r\n"
@@ -75,8 +71,8 @@ inline std::string RegFile(RegFormat format, std::string_view key, std::string_v
         doubled.push_back(c);
         if (c == '\\') doubled.push_back('\\');
       }
-      return "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n[" +
-             doubled + "] 1700000000\n#time=1da0b2c3d4e5f60\n" + std::string(body) + "\n";
+      return "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n[" + doubled +
+             "] 1700000000\n#time=1da0b2c3d4e5f60\n" + std::string(body) + "\n";
     }
   }
   return {};
@@ -104,8 +100,7 @@ class TempFolder {
   const std::filesystem::path& path() const { return path_; }
 
   // Writes bytes to relative (creating its folders) and returns its path.
-  std::filesystem::path Write(const std::filesystem::path& relative,
-                              std::string_view bytes = "") const {
+  std::filesystem::path Write(const std::filesystem::path& relative, std::string_view bytes = "") const {
     const std::filesystem::path file = path_ / relative;
     std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary);
@@ -137,13 +132,12 @@ class RecordingSink : public MessageSink {
 // text with every "{name}" replaced by value.
 inline std::string Substitute(std::string text, std::string_view name, std::string_view value) {
   const std::string marker = "{" + std::string(name) + "}";
-  for (std::size_t at = text.find(marker); at != std::string::npos;
-       at = text.find(marker, at + value.size())) {
+  for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + value.size())) {
     text.replace(at, marker.size(), value);
   }
   return text;
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support
 
 #endif  // ARREVANCE_TESTS_SETTINGS_SETTINGS_TEST_SUPPORT_H_

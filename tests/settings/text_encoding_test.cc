@@ -47,15 +47,15 @@ TEST(TextEncodingTest, DecodesOnlyWellFormedUtf8) {
   };
   for (const Case& c : cases) {
     std::size_t pos = 0;
-    EXPECT_EQ(DecodeUtf8(c.text, &pos), c.code_point) << testing::PrintToString(c.text);
+    EXPECT_EQ(DecodeUtf8(c.text, pos), c.code_point) << testing::PrintToString(c.text);
     EXPECT_EQ(pos, c.advance) << testing::PrintToString(c.text);
   }
-  for (char32_t cp : {U'\0', U'\x7F', char32_t{0x80}, char32_t{0x7FF}, char32_t{0x800},
-                      char32_t{0xFFFF}, char32_t{0x10000}, char32_t{0x10FFFF}}) {
+  for (char32_t cp : {U'\0', U'\x7F', char32_t{0x80}, char32_t{0x7FF}, char32_t{0x800}, char32_t{0xFFFF},
+                      char32_t{0x10000}, char32_t{0x10FFFF}}) {
     std::string text;
-    AppendUtf8(cp, &text);
+    AppendUtf8(cp, text);
     std::size_t pos = 0;
-    EXPECT_EQ(DecodeUtf8(text, &pos), cp);
+    EXPECT_EQ(DecodeUtf8(text, pos), cp);
     EXPECT_EQ(pos, text.size());
   }
 }

@@ -23,13 +23,12 @@ TEST_P(IsWindowsPathTest, RecognisesDriveAndUncPaths) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IsWindowsPathTest,
-    ::testing::Values(
-        WindowsPathCase{"C:\\Data\\property.mdb", true}, WindowsPathCase{"s:/Shared", true},
-        WindowsPathCase{"C:", true}, WindowsPathCase{"\\\\server\\share\\x", true},
-        WindowsPathCase{"C:property.mdb", false}, WindowsPathCase{"1:\\x", false},
-        WindowsPathCase{"/home/user/property.mdb", false}, WindowsPathCase{"\\property.mdb", false},
-        WindowsPathCase{"\\\\?\\C:\\x", false}, WindowsPathCase{"\\\\.\\pipe\\x", false},
-        WindowsPathCase{"\\\\\\x", false}, WindowsPathCase{"", false}));
+    ::testing::Values(WindowsPathCase{"C:\\Data\\property.mdb", true}, WindowsPathCase{"s:/Shared", true},
+                      WindowsPathCase{"C:", true}, WindowsPathCase{"\\\\server\\share\\x", true},
+                      WindowsPathCase{"C:property.mdb", false}, WindowsPathCase{"1:\\x", false},
+                      WindowsPathCase{"/home/user/property.mdb", false}, WindowsPathCase{"\\property.mdb", false},
+                      WindowsPathCase{"\\\\?\\C:\\x", false}, WindowsPathCase{"\\\\.\\pipe\\x", false},
+                      WindowsPathCase{"\\\\\\x", false}, WindowsPathCase{"", false}));
 
 // A prefix with drive C: (a relative link, as Wine makes it), drive D: under
 // an upper-case entry, drive Z: through an absolute link, and a UNC share.
@@ -52,12 +51,10 @@ class WinePrefixTest : public ::testing::Test {
     folder_.Write("prefix/dosdevices/unc/server/share/db.mdb");
   }
 
-  std::string Under(const std::string& relative) const {
-    return (folder_.path() / relative).string();
-  }
+  std::string Under(const std::string& relative) const { return (folder_.path() / relative).string(); }
   std::filesystem::path Prefix() const { return folder_.path() / "prefix"; }
 
-  testing::TempFolder folder_;
+  test_support::TempFolder folder_;
 };
 
 TEST_F(WinePrefixTest, TranslatesAsWineFindsFiles) {
@@ -71,8 +68,7 @@ TEST_F(WinePrefixTest, TranslatesAsWineFindsFiles) {
       {"C:/Data/property.mdb", Under("prefix/drive_c/Data/Property.MDB")},
       {"C:\\\\Data\\.\\..\\Data\\property.mdb", Under("prefix/drive_c/Data/Property.MDB")},
       {"C:\\..\\..\\Data\\property.mdb", Under("prefix/drive_c/Data/Property.MDB")},
-      {"C:\\program files\\OSTRELLE\\Property.mdb",
-       Under("prefix/drive_c/Program Files/Ostrelle/property.mdb")},
+      {"C:\\program files\\OSTRELLE\\Property.mdb", Under("prefix/drive_c/Program Files/Ostrelle/property.mdb")},
       {"C:\\Data\\", Under("prefix/drive_c/Data")},
       {"C:", Under("prefix/drive_c")},
       // The exact name first; otherwise the first in sorted order.
@@ -99,7 +95,7 @@ TEST_F(WinePrefixTest, TranslatesAsWineFindsFiles) {
 }
 
 TEST_F(WinePrefixTest, PrefixWithoutDrives) {
-  testing::TempFolder empty;
+  test_support::TempFolder empty;
   EXPECT_EQ(WindowsPathToUnix(empty.path(), "C:\\Data\\property.mdb"),
             (empty.path() / "dosdevices/c:/Data/property.mdb").string());
 }

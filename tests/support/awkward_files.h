@@ -11,7 +11,7 @@
 
 #include "platform/read_only_file.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 // Makes a FIFO at path.
 bool MakeFifo(const std::filesystem::path& path);
@@ -27,6 +27,6 @@ bool WithoutReadPermission(const std::filesystem::path& file, const std::filesys
 // caller closes it (platform::ReadOnlyFile takes it).
 platform::NativeFile OpenInheritable(const std::filesystem::path& path);
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support
 
 #endif  // ARREVANCE_TESTS_SUPPORT_AWKWARD_FILES_H_

@@ -2,10 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/support/program_run.h"
 #include "tests/support/awkward_files.h"
+#include "tests/support/program_run.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 bool MakeFifo(const std::filesystem::path& path) { return ::mkfifo(path.c_str(), 0644) == 0; }
 
@@ -40,4 +40,4 @@ platform::NativeFile OpenInheritable(const std::filesystem::path& path) {
   return high < 0 ? platform::kNoFile : high;
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

@@ -14,7 +14,7 @@
 #include "tests/errors/log_test_support.h"
 #include "tests/support/property_database.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 class HeadlessFixture : public ::testing::Test {
  protected:
@@ -26,11 +26,11 @@ class HeadlessFixture : public ::testing::Test {
   TempFolder program_folder_;
   TempFolder data_;
   ListClock clock_{{LocalInstant(2024, 6, 3, 9, 30, 0)}};
-  const FileSettingsStore no_settings_;
+  const FileSettingsStore no_settings_{};
   std::ostringstream out_;
   std::ostringstream err_;
 };
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support
 
 #endif  // ARREVANCE_TESTS_SUPPORT_HEADLESS_FIXTURE_H_

@@ -19,7 +19,7 @@
 #include "data/jet/decimal_text.h"
 #include "data/jet/text_decoding.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 using jet::ColumnInfo;
@@ -43,9 +43,7 @@ constexpr unsigned char kDefinitionPageType = 0x02;
 // Where a definition page names the page it continues on.
 constexpr std::size_t kNextDefinitionPage = 4;
 
-std::uint16_t Get16(const unsigned char* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+std::uint16_t Get16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 std::uint32_t Get32(const unsigned char* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
@@ -56,9 +54,7 @@ std::uint64_t Get64(const unsigned char* p) {
   return static_cast<std::uint64_t>(Get32(p)) | (static_cast<std::uint64_t>(Get32(p + 4)) << 32);
 }
 
-[[noreturn]] void DamagedFile(const std::string& path) {
-  throw EngineFailure(EngineErrorCode::kDamagedFile, {path});
-}
+[[noreturn]] void DamagedFile(const std::string& path) { throw EngineFailure(EngineErrorCode::kDamagedFile, {path}); }
 
 struct KindOfType {
   ColumnKind kind;
@@ -83,9 +79,9 @@ KindOfType KindOf(const MdbColumn& col) {
     case MDB_REPID: return {ColumnKind::kGuid, "Replication ID"};
     case MDB_NUMERIC:
       // Only a whole Decimal field can be decoded.
-      return {col.col_size == static_cast<int>(jet::kDecimalFieldBytes) ? ColumnKind::kDecimal
-                                                                        : ColumnKind::kUnsupported,
-              "Decimal"};
+      return {
+          col.col_size == static_cast<int>(jet::kDecimalFieldBytes) ? ColumnKind::kDecimal : ColumnKind::kUnsupported,
+          "Decimal"};
     case kLargeNumberType: return {ColumnKind::kBigInt, "Large Number"};
     case kDateTimeExtendedType: return {ColumnKind::kUnsupported, "Date/Time Extended"};
     case MDB_COMPLEX: return {ColumnKind::kUnsupported, "Attachment or multi-valued"};
@@ -115,12 +111,12 @@ std::uint64_t CheckFile(int fd, const std::string& path) {
   }
   unsigned char header[0x20] = {};
   const ssize_t got = ::pread(fd, header, sizeof header, 0);
-  const bool jet_text = std::memcmp(header + 4, "Standard Jet DB", 15) == 0 ||
-                        std::memcmp(header + 4, "Standard ACE DB", 15) == 0;
+  const bool jet_text =
+      std::memcmp(header + 4, "Standard Jet DB", 15) == 0 || std::memcmp(header + 4, "Standard ACE DB", 15) == 0;
   const unsigned version = header[0x14];
   const off_t page = version == MDB_VER_JET3 ? 2048 : 4096;
-  if (got != static_cast<ssize_t>(sizeof header) || header[0] != 0 || !jet_text ||
-      version > MDB_VER_ACCDB_2019 || st.st_size < 3 * page) {
+  if (got != static_cast<ssize_t>(sizeof header) || header[0] != 0 || !jet_text || version > MDB_VER_ACCDB_2019 ||
+      st.st_size < 3 * page) {
     throw EngineFailure(EngineErrorCode::kUnrecognizedFormat, {path});
   }
   if (st.st_size % page != 0) DamagedFile(path);
@@ -128,9 +124,7 @@ std::uint64_t CheckFile(int fd, const std::string& path) {
 }
 
 // Whether the page of a row pointer (page << 8 | row) lies inside the file.
-bool RowPointerInFile(std::uint32_t pointer, std::uint64_t page_count) {
-  return (pointer >> 8) < page_count;
-}
+bool RowPointerInFile(std::uint32_t pointer, std::uint64_t page_count) { return (pointer >> 8) < page_count; }
 
 // libmdb reads a page past the end of the file as a page of zeros and a
 // usage map it cannot follow as the end of the table; these checks make
@@ -160,15 +154,13 @@ bool DefinitionPagesInFile(MdbHandle* mdb, unsigned long page, std::uint64_t pag
 
 // Throws 3049 unless every page the usage map of def lists lies inside the
 // file, in increasing order, and the map can be followed to its end.
-void CheckUsageMap(MdbHandle* mdb, const MdbTableDef* def, std::uint64_t page_count,
-                   const std::string& path) {
+void CheckUsageMap(MdbHandle* mdb, const MdbTableDef* def, std::uint64_t page_count, const std::string& path) {
   if (def->usage_map == nullptr || def->map_sz < 1) DamagedFile(path);
   if (def->usage_map[0] > 1) DamagedFile(path);  // libmdb knows map types 0 and 1 only
   guint32 previous = 0;
   std::uint64_t listed = 0;
   for (;;) {
-    const gint32 next = mdb_map_find_next(mdb, def->usage_map,
-                                          static_cast<unsigned int>(def->map_sz), previous);
+    const gint32 next = mdb_map_find_next(mdb, def->usage_map, static_cast<unsigned int>(def->map_sz), previous);
     if (next == 0) return;
     if (next < 0) DamagedFile(path);
     const auto page = static_cast<guint32>(next);
@@ -201,8 +193,8 @@ void CheckCatalogPages(MdbHandle* mdb, std::uint64_t page_count, const std::stri
       const char* name;
       int type;
     };
-    constexpr Expected kBound[] = {{"Id", MDB_LONGINT}, {"Name", MDB_TEXT}, {"Type", MDB_INT},
-                                   {"Flags", MDB_LONGINT}, {"LvProp", MDB_OLE}};
+    constexpr Expected kBound[] = {
+        {"Id", MDB_LONGINT}, {"Name", MDB_TEXT}, {"Type", MDB_INT}, {"Flags", MDB_LONGINT}, {"LvProp", MDB_OLE}};
     for (const Expected& bound : kBound) {
       bool found = false;
       for (guint c = 0; good && c < def->num_cols; ++c) {
@@ -223,8 +215,8 @@ void CheckCatalogPages(MdbHandle* mdb, std::uint64_t page_count, const std::stri
 
 class LibmdbJetFile final : public jet::JetFile {
  public:
-  LibmdbJetFile(std::string path, std::vector<TableInfo> tables, MdbHandle* mdb,
-                std::vector<MdbTableDef*> defs, std::uint64_t page_count)
+  LibmdbJetFile(std::string path, std::vector<TableInfo> tables, MdbHandle* mdb, std::vector<MdbTableDef*> defs,
+                std::uint64_t page_count)
       : JetFile(std::move(path), std::move(tables)),
         mdb_(mdb),
         defs_(std::move(defs)),
@@ -303,8 +295,7 @@ bool LibmdbJetFile::VariableFieldIsNull(const MdbTableDef* def, const MdbColumn*
 
 // The bytes of a long value (Memo, OLE Object) from its 12-byte header:
 // inline, in one row of a long-value page, or chained over several.
-void LibmdbJetFile::ReadMemoBytes(const unsigned char* header, std::size_t size,
-                                  std::string& raw) {
+void LibmdbJetFile::ReadMemoBytes(const unsigned char* header, std::size_t size, std::string& raw) {
   raw.clear();
   if (size < MDB_MEMO_OVERHEAD) Damaged();
   const std::uint32_t word = Get32(header);
@@ -341,8 +332,7 @@ void LibmdbJetFile::ReadMemoBytes(const unsigned char* header, std::size_t size,
   if (raw.size() > length) raw.resize(length);
 }
 
-void LibmdbJetFile::DecodeField(const Span& span, const Wanted& wanted, Field& field,
-                                std::string& text) {
+void LibmdbJetFile::DecodeField(const Span& span, const Wanted& wanted, Field& field, std::string& text) {
   field = Field{};
   if (wanted.kind == ColumnKind::kBoolean) {
     // A yes/no value is its null-mask bit.
@@ -355,8 +345,7 @@ void LibmdbJetFile::DecodeField(const Span& span, const Wanted& wanted, Field& f
   if (wanted.kind == ColumnKind::kUnsupported) return;  // present, but not decodable
   const std::size_t len = span.length;
   if (len == 0) {
-    if (wanted.kind != ColumnKind::kText && wanted.kind != ColumnKind::kMemo &&
-        wanted.kind != ColumnKind::kBinary) {
+    if (wanted.kind != ColumnKind::kText && wanted.kind != ColumnKind::kMemo && wanted.kind != ColumnKind::kBinary) {
       Damaged();
     }
     return;  // the empty text, no bytes
@@ -367,9 +356,7 @@ void LibmdbJetFile::DecodeField(const Span& span, const Wanted& wanted, Field& f
     if (len < width) Damaged();
   };
   switch (wanted.kind) {
-    case ColumnKind::kByte:
-      field.integer = p[0];
-      break;
+    case ColumnKind::kByte: field.integer = p[0]; break;
     case ColumnKind::kInteger:
       need(2);
       field.integer = static_cast<std::int16_t>(Get16(p));
@@ -421,8 +408,7 @@ void LibmdbJetFile::DecodeField(const Span& span, const Wanted& wanted, Field& f
     case ColumnKind::kGuid: {
       need(16);
       char buffer[40];
-      std::snprintf(buffer, sizeof buffer,
-                    "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", Get32(p), Get16(p + 4),
+      std::snprintf(buffer, sizeof buffer, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", Get32(p), Get16(p + 4),
                     Get16(p + 6), p[8], p[9], p[10], p[11], p[12], p[13], p[14], p[15]);
       text.assign(buffer);
       field.text = text;
@@ -439,21 +425,18 @@ void LibmdbJetFile::DecodeField(const Span& span, const Wanted& wanted, Field& f
       break;
     case ColumnKind::kDateTimeExtended:  // never given by KindOf
     case ColumnKind::kBoolean:
-    case ColumnKind::kUnsupported:
-      Damaged();
+    case ColumnKind::kUnsupported: Damaged();
   }
 }
 
-void LibmdbJetFile::ReadRows(std::size_t table, std::span<const std::size_t> columns,
-                             RowSink& sink) {
+void LibmdbJetFile::ReadRows(std::size_t table, std::span<const std::size_t> columns, RowSink& sink) {
   const TableInfo& info = tables()[table];
   MdbTableDef* def = defs_[table];
   if (def == nullptr) Damaged();
   std::vector<Wanted> wanted;
   wanted.reserve(columns.size());
   for (const std::size_t c : columns) {
-    wanted.push_back({static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c)),
-                      info.columns[c].kind});
+    wanted.push_back({static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c)), info.columns[c].kind});
   }
   CheckUsageMap(mdb_, def, page_count_, path());
   fields_.assign(columns.size(), Field{});
@@ -479,8 +462,8 @@ void LibmdbJetFile::ReadRows(std::size_t table, std::span<const std::size_t> col
 }
 
 // Reads the catalog and every user table's definition from mdb.
-std::unique_ptr<jet::JetFile> OpenHandle(MdbHandle* mdb, const std::string& path,
-                                         std::uint64_t page_count, std::uint64_t file_size) {
+std::unique_ptr<jet::JetFile> OpenHandle(MdbHandle* mdb, const std::string& path, std::uint64_t page_count,
+                                         std::uint64_t file_size) {
   CheckCatalogPages(mdb, page_count, path);
   GPtrArray* catalog = mdb_read_catalog(mdb, MDB_TABLE);
   if (catalog == nullptr) DamagedFile(path);
@@ -492,9 +475,7 @@ std::unique_ptr<jet::JetFile> OpenHandle(MdbHandle* mdb, const std::string& path
       if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry)) continue;
       TableInfo info;
       info.name = entry->object_name;
-      MdbTableDef* def = DefinitionPagesInFile(mdb, entry->table_pg, page_count)
-                             ? mdb_read_table(entry)
-                             : nullptr;
+      MdbTableDef* def = DefinitionPagesInFile(mdb, entry->table_pg, page_count) ? mdb_read_table(entry) : nullptr;
       if (def != nullptr && mdb_read_columns(def) == nullptr) {
         mdb_free_tabledef(def);
         def = nullptr;
@@ -517,8 +498,7 @@ std::unique_ptr<jet::JetFile> OpenHandle(MdbHandle* mdb, const std::string& path
     }
     throw;
   }
-  return std::make_unique<LibmdbJetFile>(path, std::move(tables), mdb, std::move(defs),
-                                         page_count);
+  return std::make_unique<LibmdbJetFile>(path, std::move(tables), mdb, std::move(defs), page_count);
 }
 
 }  // namespace
@@ -549,4 +529,4 @@ std::unique_ptr<jet::JetFile> OpenWithLibmdb(const std::string& path) {
   }
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

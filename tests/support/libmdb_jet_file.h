@@ -28,7 +28,7 @@
 
 #include "data/jet/jet_file.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 // Opens the file at path read-only with libmdb. Throws EngineFailure as the
 // reader's open does: 3024 no such file, 3044 not a plain file, 3051 no
@@ -37,6 +37,6 @@ namespace arrevance::testing {
 // 3049 for a damaged table or field.
 std::unique_ptr<jet::JetFile> OpenWithLibmdb(const std::string& path);
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support
 
 #endif  // ARREVANCE_TESTS_SUPPORT_LIBMDB_JET_FILE_H_

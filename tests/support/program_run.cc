@@ -12,7 +12,7 @@
 
 #include "platform/system.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 std::string Slurp(const std::filesystem::path& path) {
@@ -40,8 +40,7 @@ void WaitUntilUnlisted(const std::filesystem::path& path) {
 InstalledProgram::InstalledProgram(const std::filesystem::path& folder)
     : folder_(folder), program_(folder / platform::ProgramFileName("arrevance")) {
   std::filesystem::copy_file(ARREVANCE_PROGRAM, program_);
-  std::filesystem::copy_file(ARREVANCE_JET_READER,
-                             folder / platform::ProgramFileName("arrevance-jet-reader"));
+  std::filesystem::copy_file(ARREVANCE_JET_READER, folder / platform::ProgramFileName("arrevance-jet-reader"));
   // The DLLs the Windows program loads from its own folder (Qt's and the
   // C++ runtime's) come along, linked rather than copied where the file
   // system allows; there are none beside the Linux program.
@@ -70,8 +69,7 @@ ProgramRun InstalledProgram::RunWithSettings(const std::vector<std::string>& arg
   return Spawn(arguments, {}, registry);
 }
 
-ProgramRun InstalledProgram::Spawn(const std::vector<std::string>& arguments,
-                                   const std::vector<std::string>& prefix,
+ProgramRun InstalledProgram::Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& prefix,
                                    const std::filesystem::path& registry, const std::string& locale) const {
   // A name of each run's own: Wine may let go of a finished program's
   // handles a moment after it has ended.
@@ -86,11 +84,13 @@ ProgramRun InstalledProgram::Spawn(const std::vector<std::string>& arguments,
   argv_text.erase(argv_text.begin());
 
   // The state folder (the log's fallback) of each system inside the folder.
-  std::vector<std::string> env_text = {
-      "ARREVANCE_REGISTRY=" + registry.string(),
-      "WINEPREFIX=" + (folder_ / "no-wine").string(), "LC_ALL=" + locale, "HOME=" + folder_.string(),
-      "XDG_STATE_HOME=" + (folder_ / "state").string(),
-      "LOCALAPPDATA=" + (folder_ / "state").string(), "PATH=/usr/bin:/bin"};
+  std::vector<std::string> env_text = {"ARREVANCE_REGISTRY=" + registry.string(),
+                                       "WINEPREFIX=" + (folder_ / "no-wine").string(),
+                                       "LC_ALL=" + locale,
+                                       "HOME=" + folder_.string(),
+                                       "XDG_STATE_HOME=" + (folder_ / "state").string(),
+                                       "LOCALAPPDATA=" + (folder_ / "state").string(),
+                                       "PATH=/usr/bin:/bin"};
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const std::optional<std::string> value = platform::GetEnvironment(name)) {
       env_text.push_back(std::string(name) + "=" + *value);
@@ -125,8 +125,8 @@ std::filesystem::path FindOnPath(const std::string& name) {
     const std::filesystem::path candidate = std::filesystem::path(dir) / name;
     std::error_code error;
     const auto status = std::filesystem::status(candidate, error);
-    constexpr auto kRunnable = std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
-                               std::filesystem::perms::others_exec;
+    constexpr auto kRunnable =
+        std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec | std::filesystem::perms::others_exec;
     if (!error && std::filesystem::is_regular_file(status) &&
         (status.permissions() & kRunnable) != std::filesystem::perms::none) {
       return candidate;
@@ -135,4 +135,4 @@ std::filesystem::path FindOnPath(const std::string& name) {
   return {};
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

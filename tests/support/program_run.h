@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 struct ProgramRun {
   int status = -1;  // the exit status, or 128 + the signal that ended it
@@ -27,15 +27,13 @@ class InstalledProgram {
   // Runs the program with arguments, without settings (a stand-alone
   // installation), in the C locale. prefix comes before the program on the
   // command line (a program that runs it as another user, say).
-  ProgramRun Run(const std::vector<std::string>& arguments,
-                 const std::vector<std::string>& prefix = {}) const;
+  ProgramRun Run(const std::vector<std::string>& arguments, const std::vector<std::string>& prefix = {}) const;
   // Runs the program as Run does, in locale (LC_ALL) instead of C.
   ProgramRun RunInLocale(const std::vector<std::string>& arguments, const std::string& locale,
                          const std::vector<std::string>& prefix = {}) const;
   // Runs the program as Run does, with the settings the registry file
   // (REGEDIT4 text) holds.
-  ProgramRun RunWithSettings(const std::vector<std::string>& arguments,
-                             const std::filesystem::path& registry) const;
+  ProgramRun RunWithSettings(const std::vector<std::string>& arguments, const std::filesystem::path& registry) const;
 
  private:
   ProgramRun Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& prefix,
@@ -51,6 +49,6 @@ bool NobodyIds(unsigned* uid, unsigned* gid);
 // A program on PATH, or empty.
 std::filesystem::path FindOnPath(const std::string& name);
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support
 
 #endif  // ARREVANCE_TESTS_SUPPORT_PROGRAM_RUN_H_

@@ -3,7 +3,7 @@
 #include <cassert>
 #include <stdexcept>
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 namespace jw = jetwriter;
 
@@ -56,12 +56,11 @@ PropertyDatabase& PropertyDatabase::Tenancy(Cell reference, bool closed) {
   return *this;
 }
 
-PropertyDatabase& PropertyDatabase::Period(Cell tenant, Cell from, const char* rent_due,
-                                           const char* extra_charges, const char* paid,
-                                           const char* extra_charges_paid) {
+PropertyDatabase& PropertyDatabase::Period(Cell tenant, Cell from, const char* rent_due, const char* extra_charges,
+                                           const char* paid, const char* extra_charges_paid) {
   Cell to = from.date() != nullptr ? Cell(jw::DateTime{from.date()->ole + 30}) : kNull;
-  return Period(std::move(tenant), PeriodRow{std::move(from), std::move(to), amount_(rent_due),
-                                             amount_(extra_charges), amount_(paid), amount_(extra_charges_paid)});
+  return Period(std::move(tenant), PeriodRow{std::move(from), std::move(to), amount_(rent_due), amount_(extra_charges),
+                                             amount_(paid), amount_(extra_charges_paid)});
 }
 
 PropertyDatabase& PropertyDatabase::Period(Cell tenant, const PeriodRow& row) {
@@ -132,4 +131,4 @@ std::filesystem::path PropertyDatabase::WriteIn(const std::filesystem::path& fol
   return path;
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

@@ -19,7 +19,7 @@
 #include "tools/jetwriter/jet_database.h"
 #include "tools/jetwriter/jet_types.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 using Cell = jetwriter::Value;
 
@@ -52,8 +52,8 @@ class PropertyDatabase {
   // A row of rent_periods; the period ends 30 days after it starts (Null
   // when it starts on Null). Amounts are texts of the amount columns' type
   // (Currency unless AmountColumns says otherwise).
-  PropertyDatabase& Period(Cell tenant, Cell from, const char* rent_due, const char* extra_charges,
-                           const char* paid, const char* extra_charges_paid);
+  PropertyDatabase& Period(Cell tenant, Cell from, const char* rent_due, const char* extra_charges, const char* paid,
+                           const char* extra_charges_paid);
   PropertyDatabase& Period(Cell tenant, const PeriodRow& row);
   // A row of revenues; amount is a text of the amount columns' type.
   PropertyDatabase& Receipt(Cell tenant, Cell group, const char* amount);
@@ -90,6 +90,6 @@ class PropertyDatabase {
   std::function<Cell(const char* text)> amount_ = Cur;
 };
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support
 
 #endif  // ARREVANCE_TESTS_SUPPORT_PROPERTY_DATABASE_H_

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 inline void RemoveTree(const std::filesystem::path& root) {
   constexpr int kPasses = 20;
@@ -37,6 +37,6 @@ inline void RemoveTree(const std::filesystem::path& root) {
   }
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support
 
 #endif  // ARREVANCE_TESTS_SUPPORT_REMOVE_TREE_H_

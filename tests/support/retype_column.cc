@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 constexpr std::size_t kPageSize = 4096;
@@ -19,14 +19,11 @@ unsigned Get16(const std::vector<char>& b, std::size_t at) {
   return lo | (hi << 8);
 }
 
-unsigned Get32(const std::vector<char>& b, std::size_t at) {
-  return Get16(b, at) | (Get16(b, at + 2) << 16);
-}
+unsigned Get32(const std::vector<char>& b, std::size_t at) { return Get16(b, at) | (Get16(b, at + 2) << 16); }
 
 // The file offset of the type code of column in the definition on page,
 // or 0 when that definition has no such column.
-std::size_t TypeCodeOffset(const std::vector<char>& file, std::size_t page,
-                           const std::string& column) {
+std::size_t TypeCodeOffset(const std::vector<char>& file, std::size_t page, const std::string& column) {
   const std::size_t base = page * kPageSize;
   const unsigned columns = Get16(file, base + 45);
   const unsigned real_indexes = Get32(file, base + 51);
@@ -46,8 +43,7 @@ std::size_t TypeCodeOffset(const std::vector<char>& file, std::size_t page,
 
 }  // namespace
 
-void RetypeColumn(const std::filesystem::path& path, const std::string& column,
-                  std::uint8_t type_code) {
+void RetypeColumn(const std::filesystem::path& path, const std::string& column, std::uint8_t type_code) {
   std::vector<char> file;
   {
     std::ifstream in(path, std::ios::binary);
@@ -69,4 +65,4 @@ void RetypeColumn(const std::filesystem::path& path, const std::string& column,
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

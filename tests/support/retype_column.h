@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 inline constexpr std::uint8_t kBinaryType = 0x09;
 inline constexpr std::uint8_t kOleType = 0x0B;
@@ -21,9 +21,8 @@ inline constexpr std::uint8_t kComplexType = 0x12;
 // Sets the type code of the column named column (ASCII) in the one table
 // definition of the file that has a column of that name. Throws
 // std::runtime_error when no table, or more than one, has it.
-void RetypeColumn(const std::filesystem::path& path, const std::string& column,
-                  std::uint8_t type_code);
+void RetypeColumn(const std::filesystem::path& path, const std::string& column, std::uint8_t type_code);
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support
 
 #endif  // ARREVANCE_TESTS_SUPPORT_RETYPE_COLUMN_H_

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 constexpr std::size_t kPage = 4096;
@@ -74,4 +74,4 @@ void RowPlaces::Put16(std::size_t at, std::uint16_t v) {
   bytes_[at + 1] = static_cast<char>(v >> 8);
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

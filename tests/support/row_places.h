@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 inline constexpr std::uint16_t kMovedRow = 0x4000;
 inline constexpr std::uint16_t kDeletedRow = 0x8000;
@@ -52,6 +52,6 @@ class RowPlaces {
   std::vector<std::uint32_t> data_pages_;
 };
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support
 
 #endif  // ARREVANCE_TESTS_SUPPORT_ROW_PLACES_H_

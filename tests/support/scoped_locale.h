@@ -10,7 +10,7 @@
 
 #include "platform/locale_info.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 class ScopedLocale {
  public:
@@ -29,6 +29,6 @@ class ScopedLocale {
   bool ok_ = false;
 };
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support
 
 #endif  // ARREVANCE_TESTS_SUPPORT_SCOPED_LOCALE_H_

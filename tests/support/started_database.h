@@ -10,7 +10,7 @@
 #include "errors/error_report.h"
 #include "tests/errors/log_test_support.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 class StartedDatabase {
  public:
@@ -35,6 +35,6 @@ class StartedDatabase {
   bool started_ = false;
 };
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support
 
 #endif  // ARREVANCE_TESTS_SUPPORT_STARTED_DATABASE_H_

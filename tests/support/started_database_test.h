@@ -17,7 +17,7 @@
 #include "tests/support/property_database.h"
 #include "tests/support/started_database.h"
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 class StartedDatabaseTest : public ::testing::Test {
  protected:
@@ -38,6 +38,6 @@ class StartedDatabaseTest : public ::testing::Test {
   AnalysisContext context_;
 };
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support
 
 #endif  // ARREVANCE_TESTS_SUPPORT_STARTED_DATABASE_TEST_H_

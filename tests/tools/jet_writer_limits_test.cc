@@ -16,7 +16,7 @@ std::filesystem::path TempPath(const std::string& stem) {
 }
 
 long LibmdbRows(const std::filesystem::path& file, const std::string& table) {
-  const auto tables = testing::ReadWithLibmdb(file);
+  const auto tables = test_support::ReadWithLibmdb(file);
   if (!tables) return -1;
   for (const auto& t : *tables) {
     if (t.name == table) return static_cast<long>(t.rows.size());
@@ -56,7 +56,10 @@ TEST(JetWriterLimitsTest, RefusesTablesTheFormatCannotHold) {
       {"same column twice", "t", {LongColumn("Amount"), LongColumn("amount")}, "a second column of that name"},
       {"precision 0", "t", {DecimalColumn("d", 0, 0)}, "column 'd': a decimal column's precision is 1 to 28, not 0"},
       {"precision 29", "t", {DecimalColumn("d", 29, 2)}, "a decimal column's precision is 1 to 28, not 29"},
-      {"negative scale", "t", {DecimalColumn("d", 10, -1)}, "a decimal column's scale is 0 to its precision 10, not -1"},
+      {"negative scale",
+       "t",
+       {DecimalColumn("d", 10, -1)},
+       "a decimal column's scale is 0 to its precision 10, not -1"},
       {"scale over precision", "t", {DecimalColumn("d", 5, 6)}, "scale is 0 to its precision 5, not 6"},
   };
   const auto path = TempPath("jet-limits-tables");
@@ -86,12 +89,22 @@ struct RowCase {
 Value D(const char* text) { return *Decimal::Parse(text); }
 
 TEST(JetWriterLimitsTest, RefusesValuesThatDoNotFitAndKeepsTheRest) {
-  const std::vector<Column> columns = {TextColumn("text", 10), BooleanColumn("flag"),   ByteColumn("byte"),
-                                       IntegerColumn("int"),   LongColumn("long"),      CurrencyColumn("amount"),
-                                       SingleColumn("single"), DoubleColumn("double"), DateTimeColumn("date"),
+  const std::vector<Column> columns = {TextColumn("text", 10), BooleanColumn("flag"),       ByteColumn("byte"),
+                                       IntegerColumn("int"),   LongColumn("long"),          CurrencyColumn("amount"),
+                                       SingleColumn("single"), DoubleColumn("double"),      DateTimeColumn("date"),
                                        MemoColumn("memo"),     DecimalColumn("rate", 5, 2), GuidColumn("id")};
-  const std::vector<Value> good = {"ok",   true, 1, 2, 3, Currency{4}, 5.0, 6.0, *DateTime::Parse("2024-02-29"), "m",
-                                   D("-999.99"), *Guid::Parse("{00112233-4455-6677-8899-AABBCCDDEEFF}")};
+  const std::vector<Value> good = {"ok",
+                                   true,
+                                   1,
+                                   2,
+                                   3,
+                                   Currency{4},
+                                   5.0,
+                                   6.0,
+                                   *DateTime::Parse("2024-02-29"),
+                                   "m",
+                                   D("-999.99"),
+                                   *Guid::Parse("{00112233-4455-6677-8899-AABBCCDDEEFF}")};
   auto with = [&](std::size_t i, Value v) {
     auto row = good;
     row[i] = std::move(v);
@@ -113,15 +126,19 @@ TEST(JetWriterLimitsTest, RefusesValuesThatDoNotFitAndKeepsTheRest) {
       {"kind", with(4, "12"), "column 'long': a long column cannot hold the text \"12\""},
       {"date as text", with(8, "2024-01-01"), "a datetime column cannot hold the text"},
       {"memo too long", with(9, std::string(kMaxMemoChars + 1, 'm')), "more than the column's 1048576"},
-      {"decimal scale", with(10, D("1.234")), "column 'rate': 1.234 has 3 digits after the point, more than the column's scale of 2"},
-      {"decimal precision", with(10, D("-1000")), "column 'rate': -1000 needs 6 digits at the column's scale of 2, more than its precision of 5"},
+      {"decimal scale", with(10, D("1.234")),
+       "column 'rate': 1.234 has 3 digits after the point, more than the column's scale of 2"},
+      {"decimal precision", with(10, D("-1000")),
+       "column 'rate': -1000 needs 6 digits at the column's scale of 2, more than its precision of 5"},
       {"decimal precision by a fraction", with(10, D("1000.5")), "1000.5 needs 6 digits"},
       {"whole number over the precision", with(10, 1000), "1000 needs 6 digits"},
       {"decimal as a double", with(10, 1.5), "a decimal column cannot hold a number"},
       {"decimal as text", with(10, "1.5"), "a decimal column cannot hold the text \"1.5\""},
       {"decimal digits not digits", with(10, Decimal{false, "1x", 0}), "column 'rate': not a well-formed Decimal"},
-      {"guid as text", with(11, "{00112233-4455-6677-8899-AABBCCDDEEFF}"), "column 'id': a guid column cannot hold the text"},
-      {"guid in a long", with(4, *Guid::Parse("{00112233-4455-6677-8899-AABBCCDDEEFF}")), "a long column cannot hold a GUID"},
+      {"guid as text", with(11, "{00112233-4455-6677-8899-AABBCCDDEEFF}"),
+       "column 'id': a guid column cannot hold the text"},
+      {"guid in a long", with(4, *Guid::Parse("{00112233-4455-6677-8899-AABBCCDDEEFF}")),
+       "a long column cannot hold a GUID"},
       {"value count", {1, 2}, "table 't', row 2: 2 values for 12 columns"},
   };
   const auto path = TempPath("jet-limits-rows");
@@ -196,9 +213,7 @@ TEST(JetWriterLimitsTest, StopsAtTheSizeLimitAndTheFileStaysWhole) {
 
 TEST(JetWriterLimitsTest, AnUnfinishedWriterLeavesTheTargetAlone) {
   const auto path = TempPath("jet-limits-abandon");
-  {
-    std::ofstream(path) << "old";
-  }
+  { std::ofstream(path) << "old"; }
   {
     JetWriter w(path);
     const auto t = w.AddTable("t", {LongColumn("a")});

@@ -15,16 +15,20 @@
 namespace arrevance::jetwriter {
 namespace {
 
-using testing::LibmdbTable;
+using test_support::LibmdbTable;
 
 class Random {
  public:
   explicit Random(std::uint64_t seed) : engine_(seed) {}
-  std::int64_t Int(std::int64_t lo, std::int64_t hi) { return std::uniform_int_distribution<std::int64_t>(lo, hi)(engine_); }
+  std::int64_t Int(std::int64_t lo, std::int64_t hi) {
+    return std::uniform_int_distribution<std::int64_t>(lo, hi)(engine_);
+  }
   bool Chance(int percent) { return Int(1, 100) <= percent; }
   double Real(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(engine_); }
   template <typename T>
-  T Pick(const std::vector<T>& v) { return v[static_cast<std::size_t>(Int(0, static_cast<std::int64_t>(v.size()) - 1))]; }
+  T Pick(const std::vector<T>& v) {
+    return v[static_cast<std::size_t>(Int(0, static_cast<std::int64_t>(v.size()) - 1))];
+  }
 
  private:
   std::mt19937_64 engine_;
@@ -34,8 +38,8 @@ class Random {
 // low byte is zero (they forbid the compressed form), other scripts, and one
 // outside the Basic Multilingual Plane (a surrogate pair).
 const std::vector<std::string> kPieces = {
-    "a", "Z", "7", " ", "'", "''", "\"", ",", ";", "\r\n", "\t", "é", "ß", "ÿ", "Ā", "Ω", "Ж",
-    "一", "日本", "€", "ﬁ", "😀", "Dun Laoghaire", "O'Brien", "flat 3", "№5"};
+    "a", "Z", "7", " ", "'",  "''",   "\"", ",", ";", "\r\n",          "\t",      "é",      "ß",
+    "ÿ", "Ā", "Ω", "Ж", "一", "日本", "€",  "ﬁ", "😀", "Dun Laoghaire", "O'Brien", "flat 3", "№5"};
 
 std::size_t Utf16Length(const std::string& s) {
   std::size_t n = 0;
@@ -62,10 +66,12 @@ std::string RandomText(Random& r, std::size_t max_chars, bool ascii_only) {
 }
 
 DateTime RandomDate(Random& r) {
-  static const std::vector<DateTime> kExtremes = {
-      *DateTime::FromCivil(100, 1, 1), *DateTime::FromCivil(9999, 12, 31, 23, 59, 59),
-      *DateTime::FromCivil(1899, 12, 30), *DateTime::FromCivil(1899, 12, 29, 6, 0, 0),
-      *DateTime::FromCivil(1899, 12, 30, 23, 59, 59), *DateTime::FromCivil(1600, 2, 29, 12, 30, 0)};
+  static const std::vector<DateTime> kExtremes = {*DateTime::FromCivil(100, 1, 1),
+                                                  *DateTime::FromCivil(9999, 12, 31, 23, 59, 59),
+                                                  *DateTime::FromCivil(1899, 12, 30),
+                                                  *DateTime::FromCivil(1899, 12, 29, 6, 0, 0),
+                                                  *DateTime::FromCivil(1899, 12, 30, 23, 59, 59),
+                                                  *DateTime::FromCivil(1600, 2, 29, 12, 30, 0)};
   if (r.Chance(20)) return r.Pick(kExtremes);
   return *DateTime::FromCivil(static_cast<int>(r.Int(100, 9999)), static_cast<int>(r.Int(1, 12)),
                               static_cast<int>(r.Int(1, 28)), static_cast<int>(r.Int(0, 23)),
@@ -78,9 +84,12 @@ Decimal RandomDecimal(Random& r, const Column& c) {
   const auto precision = static_cast<std::size_t>(c.precision);
   std::string digits;
   const int kind = static_cast<int>(r.Int(0, 9));
-  if (kind == 0) digits = std::string(precision, '9');
-  else if (kind == 1) digits = "1";
-  else if (kind == 2) digits = "0";
+  if (kind == 0)
+    digits = std::string(precision, '9');
+  else if (kind == 1)
+    digits = "1";
+  else if (kind == 2)
+    digits = "0";
   else {
     const auto n = static_cast<std::size_t>(r.Int(1, c.precision));
     for (std::size_t i = 0; i < n; ++i) digits += static_cast<char>('0' + r.Int(i == 0 ? 1 : 0, 9));
@@ -92,8 +101,9 @@ Decimal RandomDecimal(Random& r, const Column& c) {
 }
 
 Guid RandomGuid(Random& r) {
-  if (r.Chance(10)) return *Guid::Parse(r.Chance(50) ? "{00000000-0000-0000-0000-000000000000}"
-                                                     : "{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}");
+  if (r.Chance(10))
+    return *Guid::Parse(r.Chance(50) ? "{00000000-0000-0000-0000-000000000000}"
+                                     : "{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}");
   Guid g;
   g.data1 = static_cast<std::uint32_t>(r.Int(0, UINT32_MAX));
   g.data2 = static_cast<std::uint16_t>(r.Int(0, UINT16_MAX));
@@ -107,9 +117,11 @@ Value RandomValue(Random& r, const Column& c) {
   switch (c.type) {
     case ColumnType::kBoolean: return r.Chance(50);
     case ColumnType::kByte: return r.Chance(20) ? r.Pick(std::vector<std::int64_t>{0, 255}) : r.Int(0, 255);
-    case ColumnType::kInteger: return r.Chance(20) ? r.Pick(std::vector<std::int64_t>{-32768, 32767, 0}) : r.Int(-32768, 32767);
+    case ColumnType::kInteger:
+      return r.Chance(20) ? r.Pick(std::vector<std::int64_t>{-32768, 32767, 0}) : r.Int(-32768, 32767);
     case ColumnType::kLong:
-      return r.Chance(20) ? r.Pick(std::vector<std::int64_t>{INT32_MIN, INT32_MAX, 0, -1}) : r.Int(INT32_MIN, INT32_MAX);
+      return r.Chance(20) ? r.Pick(std::vector<std::int64_t>{INT32_MIN, INT32_MAX, 0, -1})
+                          : r.Int(INT32_MIN, INT32_MAX);
     case ColumnType::kCurrency:
       return Currency{r.Chance(25) ? r.Pick(std::vector<std::int64_t>{INT64_MIN, INT64_MAX, 0, -1, 1, 10000})
                                    : r.Int(INT64_MIN, INT64_MAX) >> r.Int(0, 50)};
@@ -117,8 +129,7 @@ Value RandomValue(Random& r, const Column& c) {
       return r.Chance(20) ? r.Pick(std::vector<double>{FLT_MAX, -FLT_MAX, FLT_MIN, 1e-40, 0.0})
                           : static_cast<double>(static_cast<float>(r.Real(-1e6, 1e6)));
     case ColumnType::kDouble:
-      return r.Chance(20) ? r.Pick(std::vector<double>{DBL_MAX, -DBL_MAX, DBL_MIN, 5e-324, 0.1})
-                          : r.Real(-1e12, 1e12);
+      return r.Chance(20) ? r.Pick(std::vector<double>{DBL_MAX, -DBL_MAX, DBL_MIN, 5e-324, 0.1}) : r.Real(-1e12, 1e12);
     case ColumnType::kDateTime: return RandomDate(r);
     case ColumnType::kDecimal: return RandomDecimal(r, c);
     case ColumnType::kGuid: return RandomGuid(r);
@@ -127,9 +138,9 @@ Value RandomValue(Random& r, const Column& c) {
     case ColumnType::kMemo: {
       const int kind = static_cast<int>(r.Int(0, 9));
       if (kind == 0) return std::string();
-      if (kind <= 5) return RandomText(r, 200, r.Chance(50));           // in the row
-      if (kind <= 7) return RandomText(r, 1900, r.Chance(50));          // one long-value row
-      return RandomText(r, 30000, r.Chance(50));                        // a chain of them
+      if (kind <= 5) return RandomText(r, 200, r.Chance(50));   // in the row
+      if (kind <= 7) return RandomText(r, 1900, r.Chance(50));  // one long-value row
+      return RandomText(r, 30000, r.Chance(50));                // a chain of them
     }
   }
   return nullptr;
@@ -142,17 +153,16 @@ Value G(const char* text) { return *Guid::Parse(text); }
 // crosses a 32-bit word of the stored form (2^32, 2^64) in both directions;
 // GUIDs whose groups show any byte-order mistake.
 TableData DecimalAndGuidExtremes() {
-  TableData t{"decimal and guid extremes",
-              {DecimalColumn("p28 s0", 28, 0), DecimalColumn("p28 s28", 28, 28), DecimalColumn("p28 s14", 28, 14),
-               DecimalColumn("p1 s0", 1, 0), DecimalColumn("p1 s1", 1, 1), DecimalColumn("p5 s2", 5, 2),
-               GuidColumn("guid")},
-              {}};
+  TableData t{
+      "decimal and guid extremes",
+      {DecimalColumn("p28 s0", 28, 0), DecimalColumn("p28 s28", 28, 28), DecimalColumn("p28 s14", 28, 14),
+       DecimalColumn("p1 s0", 1, 0), DecimalColumn("p1 s1", 1, 1), DecimalColumn("p5 s2", 5, 2), GuidColumn("guid")},
+      {}};
   t.rows = {
       {D("9999999999999999999999999999"), D("0.9999999999999999999999999999"), D("99999999999999.99999999999999"),
        D("9"), D("0.9"), D("999.99"), G("{00112233-4455-6677-8899-AABBCCDDEEFF}")},
-      {D("-9999999999999999999999999999"), D("-0.9999999999999999999999999999"),
-       D("-99999999999999.99999999999999"), D("-9"), D("-0.9"), D("-999.99"),
-       G("{6f9619ff-8b86-d011-b42d-00c04fc964ff}")},
+      {D("-9999999999999999999999999999"), D("-0.9999999999999999999999999999"), D("-99999999999999.99999999999999"),
+       D("-9"), D("-0.9"), D("-999.99"), G("{6f9619ff-8b86-d011-b42d-00c04fc964ff}")},
       {D("0"), D("0"), D("0"), D("0"), D("0"), D("0"), G("{00000000-0000-0000-0000-000000000000}")},
       // "-0" is zero: no sign.
       {D("-0"), D("-0.000"), D("-0.0"), D("-0"), D("-0.0"), D("-0.00"), G("{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}")},
@@ -160,12 +170,12 @@ TableData DecimalAndGuidExtremes() {
        G("{01020304-0506-0708-090A-0B0C0D0E0F10}")},
       {D("-1"), D("-0.0000000000000000000000000001"), D("-0.00000000000001"), D("-1"), D("-0.1"), D("-0.01"),
        G("{80000000-8000-8000-8000-800000000000}")},
-      {D("4294967295"), D("0.0000000000000000004294967296"), D("18446744073709.551615"), D("5"), D("0.5"),
-       D("1.50"), G("{FEDCBA98-7654-3210-0123-456789abcdef}")},
-      {D("18446744073709551616"), D("0.0000000018446744073709551615"), D("-18446744073709.551616"), D("-5"),
-       D("-0.5"), D("-00042.1"), nullptr},
-      {D("79228162514264337593543950"), D("0.7922816251426433759354395"), D("42949.67296"), nullptr, nullptr,
-       nullptr, nullptr},
+      {D("4294967295"), D("0.0000000000000000004294967296"), D("18446744073709.551615"), D("5"), D("0.5"), D("1.50"),
+       G("{FEDCBA98-7654-3210-0123-456789abcdef}")},
+      {D("18446744073709551616"), D("0.0000000018446744073709551615"), D("-18446744073709.551616"), D("-5"), D("-0.5"),
+       D("-00042.1"), nullptr},
+      {D("79228162514264337593543950"), D("0.7922816251426433759354395"), D("42949.67296"), nullptr, nullptr, nullptr,
+       nullptr},
       {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
       {3, nullptr, -7, 0, nullptr, 123, nullptr},  // whole numbers are Decimals too
   };
@@ -175,14 +185,14 @@ TableData DecimalAndGuidExtremes() {
 std::vector<TableData> RandomDatabase(std::uint64_t seed) {
   Random r(seed);
   std::vector<TableData> tables;
-  TableData all{"all types 'é'",
-                {TextColumn("short text", 10), TextColumn("long text", 255), MemoColumn("memo"), ByteColumn("byte"),
-                 IntegerColumn("integer"), LongColumn("long"), BooleanColumn("boolean_yn"),
-                 CurrencyColumn("currency"), SingleColumn("single"), DoubleColumn("double"),
-                 DateTimeColumn("datetime"), TextColumn("Ünïcode name", 255), DecimalColumn("decimal 28 0", 28, 0),
-                 DecimalColumn("decimal 28 28", 28, 28), DecimalColumn("decimal 18 4", 18, 4),
-                 DecimalColumn("decimal 1 1", 1, 1), GuidColumn("guid")},
-                {}};
+  TableData all{
+      "all types 'é'",
+      {TextColumn("short text", 10), TextColumn("long text", 255), MemoColumn("memo"), ByteColumn("byte"),
+       IntegerColumn("integer"), LongColumn("long"), BooleanColumn("boolean_yn"), CurrencyColumn("currency"),
+       SingleColumn("single"), DoubleColumn("double"), DateTimeColumn("datetime"), TextColumn("Ünïcode name", 255),
+       DecimalColumn("decimal 28 0", 28, 0), DecimalColumn("decimal 28 28", 28, 28),
+       DecimalColumn("decimal 18 4", 18, 4), DecimalColumn("decimal 1 1", 1, 1), GuidColumn("guid")},
+      {}};
   for (int i = 0; i < 1500; ++i) {
     std::vector<Value> row;
     for (const Column& c : all.columns) row.push_back(RandomValue(r, c));
@@ -190,7 +200,8 @@ std::vector<TableData> RandomDatabase(std::uint64_t seed) {
   }
   // One memo at the limit, in a row of its own.
   std::vector<Value> big;
-  for (const Column& c : all.columns) big.push_back(c.type == ColumnType::kMemo ? Value(std::string(kMaxMemoChars - 1, 'q') + "é") : Value(nullptr));
+  for (const Column& c : all.columns)
+    big.push_back(c.type == ColumnType::kMemo ? Value(std::string(kMaxMemoChars - 1, 'q') + "é") : Value(nullptr));
   big[6] = true;
   all.rows.push_back(big);
   tables.push_back(std::move(all));
@@ -198,10 +209,10 @@ std::vector<TableData> RandomDatabase(std::uint64_t seed) {
   // 255 columns with 64-character names: a definition over several pages,
   // and rows so wide that the memos must leave them.
   TableData wide{"wide", {}, {}};
-  const std::vector<ColumnType> cycle = {ColumnType::kLong,  ColumnType::kText,     ColumnType::kBoolean,
-                                         ColumnType::kCurrency, ColumnType::kByte, ColumnType::kDateTime,
-                                         ColumnType::kMemo,  ColumnType::kDouble,   ColumnType::kInteger,
-                                         ColumnType::kSingle, ColumnType::kDecimal, ColumnType::kGuid};
+  const std::vector<ColumnType> cycle = {ColumnType::kLong,     ColumnType::kText,    ColumnType::kBoolean,
+                                         ColumnType::kCurrency, ColumnType::kByte,    ColumnType::kDateTime,
+                                         ColumnType::kMemo,     ColumnType::kDouble,  ColumnType::kInteger,
+                                         ColumnType::kSingle,   ColumnType::kDecimal, ColumnType::kGuid};
   for (int i = 0; i < kMaxColumns; ++i) {
     std::string name = "column " + std::to_string(i) + " ";
     name.resize(kMaxNameChars, 'n');
@@ -239,7 +250,8 @@ std::string AsLibmdbText(const std::string& s) {
 
 std::string CurrencyText(std::int64_t scaled) {
   const bool negative = scaled < 0;
-  const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
+  const std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
   std::string fraction = std::to_string(magnitude % 10000);
   fraction.insert(0, 4 - fraction.size(), '0');
   return (negative ? "-" : "") + std::to_string(magnitude / 10000) + "." + fraction;
@@ -286,7 +298,7 @@ std::string MdbReaderGuidText(const Guid& g) {
   return t;
 }
 
-void ExpectLibmdbField(const Column& c, const Value& v, const testing::LibmdbField& f, const std::string& where) {
+void ExpectLibmdbField(const Column& c, const Value& v, const test_support::LibmdbField& f, const std::string& where) {
   SCOPED_TRACE(where);
   const bool empty = v.is_null() || (v.text() && v.text()->empty());
   if (empty) {
@@ -327,7 +339,10 @@ void ExpectMdbReaderField(const Column& c, const Value& v, const nlohmann::json&
   }
   switch (c.type) {
     case ColumnType::kText:
-    case ColumnType::kMemo: ASSERT_TRUE(j.is_string()); EXPECT_EQ(j.get<std::string>(), *v.text()); break;
+    case ColumnType::kMemo:
+      ASSERT_TRUE(j.is_string());
+      EXPECT_EQ(j.get<std::string>(), *v.text());
+      break;
     case ColumnType::kBoolean: EXPECT_EQ(j, *v.boolean()); break;
     case ColumnType::kByte:
     case ColumnType::kInteger:
@@ -371,7 +386,7 @@ class RoundTripTest : public ::testing::Test {
 };
 
 TEST_F(RoundTripTest, LibmdbReadsEveryValue) {
-  const auto read = testing::ReadWithLibmdb(path_, 5 << 18);  // room for the 1 MB memo (ASCII but one letter)
+  const auto read = test_support::ReadWithLibmdb(path_, 5 << 18);  // room for the 1 MB memo (ASCII but one letter)
   ASSERT_TRUE(read.has_value());
   ASSERT_EQ(read->size(), tables_.size());
   for (const LibmdbTable& t : *read) {
@@ -403,7 +418,7 @@ TEST_F(RoundTripTest, LibmdbReadsEveryValue) {
 }
 
 TEST_F(RoundTripTest, MdbReaderReadsEveryValue) {
-  const auto read = testing::ReadWithMdbReader(path_);
+  const auto read = test_support::ReadWithMdbReader(path_);
   ASSERT_TRUE(read.has_value());
   const auto& tables = read->at("tables");
   ASSERT_EQ(tables.size(), tables_.size());

@@ -24,8 +24,8 @@ class JetwriteTest : public ::testing::Test {
   }
   int Run(const std::string& layout, std::string* err) {
     std::ofstream(layout_, std::ios::binary) << layout;
-    return testing::RunCommand(std::string(ARREVANCE_JETWRITE) + " '" + layout_.string() + "' '" + out_.string() + "'",
-                               nullptr, err);
+    return test_support::RunCommand(
+        std::string(ARREVANCE_JETWRITE) + " '" + layout_.string() + "' '" + out_.string() + "'", nullptr, err);
   }
   std::filesystem::path layout_, out_;
 };
@@ -48,10 +48,10 @@ TEST_F(JetwriteTest, WritesTheLayoutsTablesAndValues) {
   std::string err;
   ASSERT_EQ(Run(layout, &err), 0) << err;
   EXPECT_EQ(err, "");
-  const auto tables = testing::ReadWithLibmdb(out_);
+  const auto tables = test_support::ReadWithLibmdb(out_);
   ASSERT_TRUE(tables.has_value());
   ASSERT_EQ(tables->size(), 3u);
-  auto texts = [](const testing::LibmdbTable& t) {
+  auto texts = [](const test_support::LibmdbTable& t) {
     std::vector<std::vector<std::string>> rows;
     for (const auto& r : t.rows) {
       std::vector<std::string> row;
@@ -104,14 +104,14 @@ TEST_F(JetwriteTest, WritesDecimalAndGuidColumns) {
               ["999.99", "0", "0", "{FEDCBA98-7654-3210-0F1E-2D3C4B5A6978}"]]}]})";
   std::string err;
   ASSERT_EQ(Run(layout, &err), 0) << err;
-  const auto tables = testing::ReadWithLibmdb(out_);
+  const auto tables = test_support::ReadWithLibmdb(out_);
   ASSERT_TRUE(tables.has_value());
   ASSERT_EQ(tables->size(), 1u);
-  const testing::LibmdbTable& t = (*tables)[0];
+  const test_support::LibmdbTable& t = (*tables)[0];
   ASSERT_EQ(t.columns.size(), 4u);
   EXPECT_EQ(t.columns[0].type, 0x10);
-  EXPECT_EQ((std::vector<int>{t.columns[0].precision, t.columns[0].scale, t.columns[1].precision,
-                              t.columns[1].scale, t.columns[2].precision, t.columns[2].scale}),
+  EXPECT_EQ((std::vector<int>{t.columns[0].precision, t.columns[0].scale, t.columns[1].precision, t.columns[1].scale,
+                              t.columns[2].precision, t.columns[2].scale}),
             (std::vector<int>{5, 2, 28, 0, 28, 28}));
   EXPECT_EQ(t.columns[3].type, 0x0F);
   std::vector<std::vector<std::string>> rows;
@@ -162,7 +162,8 @@ TEST_F(JetwriteTest, RefusesABadLayoutAndLeavesTheOutputAlone) {
     std::ofstream(out_) << "old";
     const std::string layout = R"({"tables": [{"name": "r", "columns": [{"name": "code", "type": "text", "size": 5},
         {"name": "amount", "type": "currency"}, {"name": "day", "type": "datetime"}, {"name": "n", "type": "long"},
-        {"name": "yn", "type": "boolean"}], "rows": )" + c.rows + "}]}";
+        {"name": "yn", "type": "boolean"}], "rows": )" +
+                               c.rows + "}]}";
     std::string err;
     EXPECT_EQ(Run(layout, &err), 1);
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
@@ -209,7 +210,8 @@ TEST_F(JetwriteTest, RefusesDecimalsAndGuidsThatDoNotFit) {
     std::ofstream(out_) << "old";
     const std::string layout = R"({"tables": [{"name": "r", "columns": [
         {"name": "rate", "type": "decimal", "precision": 5, "scale": 2}, {"name": "id", "type": "guid"}],
-        "rows": [["-999.99", "{00112233-4455-6677-8899-AABBCCDDEEFF}"], [)" + row + "]]}]}";
+        "rows": [["-999.99", "{00112233-4455-6677-8899-AABBCCDDEEFF}"], [)" +
+                               row + "]]}]}";
     std::string err;
     EXPECT_EQ(Run(layout, &err), 1);
     EXPECT_NE(err.find(message), std::string::npos) << err;

@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 #include <mdbtools.h>
 
+#include <sys/wait.h>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <sys/wait.h>
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 namespace {
 
 std::string Quote(const std::string& s) {
@@ -118,9 +118,8 @@ std::optional<nlohmann::json> RunDumpMdb(const std::string& options, const std::
     return std::nullopt;
   }
   std::string out, err;
-  const int status = RunCommand(Quote(node) + " " + Quote((dir / "dump-mdb.mjs").string()) + " " +
-                                    options + Quote(file.string()),
-                                &out, &err);
+  const int status = RunCommand(
+      Quote(node) + " " + Quote((dir / "dump-mdb.mjs").string()) + " " + options + Quote(file.string()), &out, &err);
   if (status != 0) {
     ADD_FAILURE() << "mdb-reader failed on " << file << " (status " << status << "): " << err;
     return std::nullopt;
@@ -135,12 +134,10 @@ std::optional<nlohmann::json> RunDumpMdb(const std::string& options, const std::
 
 }  // namespace
 
-std::optional<nlohmann::json> ReadWithMdbReader(const std::filesystem::path& file) {
-  return RunDumpMdb("", file);
-}
+std::optional<nlohmann::json> ReadWithMdbReader(const std::filesystem::path& file) { return RunDumpMdb("", file); }
 
 std::optional<nlohmann::json> ReadWithMdbReaderLossless(const std::filesystem::path& file) {
   return RunDumpMdb("--lossless ", file);
 }
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support

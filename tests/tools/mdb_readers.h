@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace arrevance::testing {
+namespace arrevance::test_support {
 
 // One field as libmdb gives it: its bound text (libmdb's own formatting;
 // the empty text and Null alike come out as nothing) and the raw bytes of
@@ -68,6 +68,6 @@ std::optional<nlohmann::json> ReadWithMdbReaderLossless(const std::filesystem::p
 // (stdout and stderr apart).
 int RunCommand(const std::string& command, std::string* out, std::string* err);
 
-}  // namespace arrevance::testing
+}  // namespace arrevance::test_support
 
 #endif  // ARREVANCE_TESTS_TOOLS_MDB_READERS_H_

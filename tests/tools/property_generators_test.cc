@@ -26,11 +26,11 @@ std::string Slurp(const std::string& path) {
 
 TEST(DemoDatabaseTest, OpensWithMdbTablesSchemaAndExport) {
   std::string out, err;
-  ASSERT_EQ(testing::RunCommand("mdb-tables -1 '" + kDemo + "'", &out, &err), 0) << err;
+  ASSERT_EQ(test_support::RunCommand("mdb-tables -1 '" + kDemo + "'", &out, &err), 0) << err;
   EXPECT_EQ(err, "");
   EXPECT_EQ(out, "options\nglcodes\ntenancy\nrent_periods\nrevenues\n");
 
-  ASSERT_EQ(testing::RunCommand("mdb-schema '" + kDemo + "'", &out, &err), 0) << err;
+  ASSERT_EQ(test_support::RunCommand("mdb-schema '" + kDemo + "'", &out, &err), 0) << err;
   EXPECT_EQ(err, "");
   EXPECT_NE(out.find("CREATE TABLE [revenues]"), std::string::npos);
   EXPECT_NE(out.find("[revenue group]\t\t\tText (10)"), std::string::npos) << out;
@@ -46,10 +46,11 @@ TEST(DemoDatabaseTest, OpensWithMdbTablesSchemaAndExport) {
       {"options", 1}, {"glcodes", 3}, {"tenancy", 40}, {"rent_periods", 800}, {"revenues", 1000}};
   for (const auto& [table, fields] : needed) {
     SCOPED_TRACE(table);
-    ASSERT_EQ(testing::RunCommand("mdb-export '" + kDemo + "' " + table, &out, &err), 0) << err;
+    ASSERT_EQ(test_support::RunCommand("mdb-export '" + kDemo + "' " + table, &out, &err), 0) << err;
     EXPECT_EQ(err, "");
     const std::string header = out.substr(0, out.find('\n'));
-    for (const std::string& f : fields) EXPECT_NE(("," + header + ",").find("," + f + ","), std::string::npos) << header;
+    for (const std::string& f : fields)
+      EXPECT_NE(("," + header + ",").find("," + f + ","), std::string::npos) << header;
     EXPECT_GE(static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n')) - 1, min_rows.at(table));
   }
 }
@@ -58,7 +59,8 @@ TEST(DemoDatabaseTest, OpensWithMdbTablesSchemaAndExport) {
 // LF, of open tenancies in tenancy order, each recorded owing equal to the
 // sum over the tenancy's rent-period rows. Returns the number of lines.
 std::size_t CheckReportAgainstFile(const std::string& report, const std::string& file) {
-  const std::regex line(R"(([^ ]+) will change from (-?[0-9]+(?:\.[0-9]{1,4})?) owing to (-?[0-9]+(?:\.[0-9]{1,4})?) owing\.\r\n)");
+  const std::regex line(
+      R"(([^ ]+) will change from (-?[0-9]+(?:\.[0-9]{1,4})?) owing to (-?[0-9]+(?:\.[0-9]{1,4})?) owing\.\r\n)");
   std::vector<std::pair<std::string, std::string>> listed;  // reference, recorded owing
   std::size_t consumed = 0;
   for (std::sregex_iterator it(report.begin(), report.end(), line), end; it != end; ++it) {
@@ -68,7 +70,7 @@ std::size_t CheckReportAgainstFile(const std::string& report, const std::string&
   }
   EXPECT_EQ(consumed, report.size()) << "only variance lines, each ending in CR LF: " << report;
 
-  const auto tables = testing::ReadWithLibmdb(file);
+  const auto tables = test_support::ReadWithLibmdb(file);
   if (!tables) return 0;
   std::map<std::string, std::int64_t> recorded;
   std::map<std::string, bool> open;
@@ -108,9 +110,9 @@ TEST(DemoDatabaseTest, TheGeneratorIsDeterministic) {
   const auto dir = std::filesystem::temp_directory_path() / ("demo-again-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::string err;
-  ASSERT_EQ(testing::RunCommand(std::string(ARREVANCE_MAKE_DEMO_DB) + " '" + (dir / "p.mdb").string() + "' '" +
-                                    (dir / "r.txt").string() + "'",
-                                nullptr, &err),
+  ASSERT_EQ(test_support::RunCommand(std::string(ARREVANCE_MAKE_DEMO_DB) + " '" + (dir / "p.mdb").string() + "' '" +
+                                         (dir / "r.txt").string() + "'",
+                                     nullptr, &err),
             0)
       << err;
   EXPECT_TRUE(Slurp((dir / "p.mdb").string()) == Slurp(kDemo));
@@ -132,9 +134,10 @@ class BenchGeneratorTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   int Make(const std::string& name, const std::string& args, std::string* err) {
-    return testing::RunCommand(std::string(ARREVANCE_MAKE_BENCH_DB) + " --out '" + (dir_ / (name + ".mdb")).string() +
-                                   "' --expected '" + (dir_ / (name + ".txt")).string() + "' " + args,
-                               nullptr, err);
+    return test_support::RunCommand(std::string(ARREVANCE_MAKE_BENCH_DB) + " --out '" +
+                                        (dir_ / (name + ".mdb")).string() + "' --expected '" +
+                                        (dir_ / (name + ".txt")).string() + "' " + args,
+                                    nullptr, err);
   }
   std::string File(const std::string& name) const { return (dir_ / name).string(); }
   std::filesystem::path dir_;
@@ -142,11 +145,12 @@ class BenchGeneratorTest : public ::testing::Test {
 
 TEST_F(BenchGeneratorTest, WritesWhatItIsAskedForAndItsReport) {
   std::string err;
-  ASSERT_EQ(Make("a", "--seed 7 --open 150 --closed 30 --periods 14 --receipts 3 --extra-share 40 --wrong 4 --credits 2",
-                 &err),
-            0)
+  ASSERT_EQ(
+      Make("a", "--seed 7 --open 150 --closed 30 --periods 14 --receipts 3 --extra-share 40 --wrong 4 --credits 2",
+           &err),
+      0)
       << err;
-  const auto tables = testing::ReadWithLibmdb(File("a.mdb"));
+  const auto tables = test_support::ReadWithLibmdb(File("a.mdb"));
   ASSERT_TRUE(tables.has_value());
   std::map<std::string, std::size_t> rows;
   std::size_t closed = 0;

@@ -62,15 +62,24 @@ std::optional<Options> ParseArgs(int argc, char** argv) {
       std::cerr << "make-bench-db: " << flag << " needs a value\n";
       return std::nullopt;
     }
-    if (flag == "--out") { o.out = value; continue; }
-    if (flag == "--expected") { o.expected = value; continue; }
+    if (flag == "--out") {
+      o.out = value;
+      continue;
+    }
+    if (flag == "--expected") {
+      o.expected = value;
+      continue;
+    }
     std::int64_t n = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
     if (ec != std::errc() || end != value.data() + value.size() || n < 0) {
       std::cerr << "make-bench-db: " << flag << " takes a whole number, not '" << value << "'\n";
       return std::nullopt;
     }
-    if (flag == "--seed") { o.seed = static_cast<std::uint64_t>(n); continue; }
+    if (flag == "--seed") {
+      o.seed = static_cast<std::uint64_t>(n);
+      continue;
+    }
     const auto it = numbers.find(flag);
     if (it == numbers.end()) {
       std::cerr << "make-bench-db: unknown option " << flag << "\n";
@@ -218,8 +227,8 @@ int Main(int argc, char** argv) {
                             is_closed ? Value(to.back()) : Value(nullptr), is_closed, rent, nullptr});
       for (std::size_t k = 0; k < figures.size(); ++k) {
         const StoredPeriod& p = figures[k];
-        w.AppendRow(periods, {reference, static_cast<std::int64_t>(k + 1), from[k], to[k], p.rent_due,
-                              p.extra_charges, p.paid, p.extra_charges_paid, nullptr});
+        w.AppendRow(periods, {reference, static_cast<std::int64_t>(k + 1), from[k], to[k], p.rent_due, p.extra_charges,
+                              p.paid, p.extra_charges_paid, nullptr});
       }
       for (const Receipt& r : receipts) {
         w.AppendRow(revenues, {reference, r.group, r.amount, r.date, receipt_no++, nullptr, nullptr});
@@ -242,11 +251,12 @@ int Main(int argc, char** argv) {
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   const auto bytes = static_cast<double>(std::filesystem::file_size(o.out));
-  std::printf("%s: %lld tenancies (%lld closed), %lld rent periods, %lld receipts; %.1f MB in %.2f s (%.0f MB/s); "
-              "%lld variance lines expected\n",
-              o.out.c_str(), static_cast<long long>(total), static_cast<long long>(o.closed),
-              static_cast<long long>(period_rows), static_cast<long long>(receipt_rows), bytes / 1e6, seconds,
-              bytes / 1e6 / seconds, static_cast<long long>(std::count(report.begin(), report.end(), '\n')));
+  std::printf(
+      "%s: %lld tenancies (%lld closed), %lld rent periods, %lld receipts; %.1f MB in %.2f s (%.0f MB/s); "
+      "%lld variance lines expected\n",
+      o.out.c_str(), static_cast<long long>(total), static_cast<long long>(o.closed),
+      static_cast<long long>(period_rows), static_cast<long long>(receipt_rows), bytes / 1e6, seconds,
+      bytes / 1e6 / seconds, static_cast<long long>(std::count(report.begin(), report.end(), '\n')));
   return 0;
 }
 

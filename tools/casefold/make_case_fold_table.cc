@@ -118,10 +118,10 @@ CaseFolding Read(const std::string& path) {
 
 struct Table {
   char32_t last_folded = 0;
-  std::vector<std::uint8_t> block;                               // per block of code points
+  std::vector<std::uint8_t> block;                                // per block of code points
   std::vector<std::array<std::uint8_t, kBlockSize>> delta_index;  // the distinct blocks
-  std::vector<std::int32_t> delta;                               // the distinct differences
-  std::vector<char32_t> first_use;                               // each distinct block's first code point
+  std::vector<std::int32_t> delta;                                // the distinct differences
+  std::vector<char32_t> first_use;                                // each distinct block's first code point
 };
 
 Table Build(const CaseFolding& folding) {

@@ -31,12 +31,12 @@ constexpr int kWrongButClosed = 13;
 const std::set<int> kPeriodsNewestFirst = {2, 22};
 
 const std::array<const char*, kTenancies> kSurnames = {
-    "Abbott", "Bennett", "Chowdhury", "D'Arcy", "Evans", "Fitzgerald", "García", "Hughes", "Iqbal", "Jones",
-    "Kowalski", "Lewis", "MacDonald", "Nowak", "O'Brien", "Patel", "Quinn", "Roberts", "Singh", "Thompson",
-    "Underwood", "Vaughan", "Williams", "Xu", "Young", "Zieliński", "Ahmed", "Byrne", "Clarke", "Davies",
-    "Ellis", "Foster", "Griffiths", "Harris", "Islam", "Jenkins", "Khan", "Lloyd", "Murphy", "Øberg"};
-const std::array<const char*, 12> kFirstNames = {"Aisha", "Ben", "Chloé", "Dylan", "Eilidh", "Farah",
-                                                 "George", "Hannah", "Ivan", "Jessica", "Kofi", "Lucy"};
+    "Abbott",    "Bennett", "Chowdhury", "D'Arcy", "Evans",   "Fitzgerald", "García", "Hughes",  "Iqbal",  "Jones",
+    "Kowalski",  "Lewis",   "MacDonald", "Nowak",  "O'Brien", "Patel",      "Quinn",  "Roberts", "Singh",  "Thompson",
+    "Underwood", "Vaughan", "Williams",  "Xu",     "Young",   "Zieliński",  "Ahmed",  "Byrne",   "Clarke", "Davies",
+    "Ellis",     "Foster",  "Griffiths", "Harris", "Islam",   "Jenkins",    "Khan",   "Lloyd",   "Murphy", "Øberg"};
+const std::array<const char*, 12> kFirstNames = {"Aisha",  "Ben",    "Chloé", "Dylan",   "Eilidh", "Farah",
+                                                 "George", "Hannah", "Ivan",  "Jessica", "Kofi",   "Lucy"};
 const std::array<const char*, 8> kStreets = {"Albert Road", "Beech Grove", "Canal Street", "Dean's Walk",
                                              "Elm Terrace", "Fore Street", "Granby Place", "High Street"};
 const std::array<const char*, 4> kTowns = {"Bristol", "Leeds", "Cardiff", "Norwich"};
@@ -97,7 +97,7 @@ std::string Reference(int i) {
 Receipt MakeReceipt(Draw& draw, const Tenancy& t, int y, int m, int day, const char* group, Currency amount,
                     const std::string& narrative) {
   static constexpr std::array<const char*, 4> kMethods = {"Standing order", "Cheque", "Card", "Cash"};
-  return {Day(y, m, std::min(day, LastDay(y, m))), group, amount,
+  return {Day(y, m, std::min(day, LastDay(y, m))),           group,     amount,
           kMethods[static_cast<std::size_t>(draw.Below(4))], narrative, t.reference};
 }
 
@@ -209,10 +209,10 @@ int Main(int argc, char** argv) {
     }
     auto& f = t.periods;
     switch (kWrong.count(i) || i == kWrongButClosed ? i : -1) {
-      case 3: f[4].figures.paid.scaled += 500000; break;              // 50 recorded that never came
-      case 11: f.back().figures.paid.scaled += 1; break;              // off by 0.0001
-      case 17: f[2].figures.extra_charges_paid.scaled += 127500; break; // an extra charge paid twice over
-      case 24: f[7].figures.paid = Currency{0}; break;                // a receipt never posted
+      case 3: f[4].figures.paid.scaled += 500000; break;                 // 50 recorded that never came
+      case 11: f.back().figures.paid.scaled += 1; break;                 // off by 0.0001
+      case 17: f[2].figures.extra_charges_paid.scaled += 127500; break;  // an extra charge paid twice over
+      case 24: f[7].figures.paid = Currency{0}; break;                   // a receipt never posted
       case 31: f[5].figures.paid.scaled -= 333300; break;
       case 13: f[1].figures.paid.scaled += 1000000; break;
       default: break;
@@ -231,8 +231,8 @@ int Main(int argc, char** argv) {
     const auto tenancy = w.AddTable("tenancy", TenancyColumns());
     const auto periods = w.AddTable("rent_periods", RentPeriodsColumns());
     const auto revenues = w.AddTable("revenues", RevenuesColumns());
-    w.AppendRow(options, {"RENT", "Harbourside Lettings Ltd", "Unit 4, Quay Point, Bristol BS1 6AA",
-                          Day(2023, 4, 6), static_cast<std::int64_t>(receipts.size() + 1)});
+    w.AppendRow(options, {"RENT", "Harbourside Lettings Ltd", "Unit 4, Quay Point, Bristol BS1 6AA", Day(2023, 4, 6),
+                          static_cast<std::int64_t>(receipts.size() + 1)});
     w.AppendRow(glcodes, {"RENT", "Rent", false, "4000"});
     w.AppendRow(glcodes, {"SERV", "Service charge", true, "4010"});
     w.AppendRow(glcodes, {"INS", "Contents insurance", true, "4020"});

@@ -137,7 +137,8 @@ Value ParseValue(const Column& c, const json& j, const std::string& where) {
       if (!j.is_string()) Fail(where, "a datetime value must be a string");
       const auto date = DateTime::Parse(j.get<std::string>());
       if (!date) {
-        Fail(where, "\"" + j.get<std::string>() + "\" is not a date YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS from year 100 to 9999");
+        Fail(where,
+             "\"" + j.get<std::string>() + "\" is not a date YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS from year 100 to 9999");
       }
       return *date;
     }
@@ -166,20 +167,22 @@ std::vector<TableData> ParseLayout(std::string_view text) {
     table.name = Member(jt, "name", json::value_t::string, index_where).get<std::string>();
     const std::string where = "table '" + table.name + "'";
     OnlyKeys(jt, {"name", "columns", "rows"}, where);
-    for (const json& jc : Member(jt, "columns", json::value_t::array, where)) table.columns.push_back(ParseColumn(jc, where));
+    for (const json& jc : Member(jt, "columns", json::value_t::array, where))
+      table.columns.push_back(ParseColumn(jc, where));
     if (jt.contains("rows")) {
       const json& rows = Member(jt, "rows", json::value_t::array, where);
       for (std::size_t r = 0; r < rows.size(); ++r) {
         const std::string row_where = where + ", row " + std::to_string(r + 1);
         if (!rows[r].is_array()) Fail(row_where, "a row must be an array of values");
         if (rows[r].size() != table.columns.size()) {
-          Fail(row_where, std::to_string(rows[r].size()) + " values for " + std::to_string(table.columns.size()) +
-                              " columns");
+          Fail(row_where,
+               std::to_string(rows[r].size()) + " values for " + std::to_string(table.columns.size()) + " columns");
         }
         std::vector<Value> row;
         row.reserve(table.columns.size());
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
-          row.push_back(ParseValue(table.columns[c], rows[r][c], row_where + ", column '" + table.columns[c].name + "'"));
+          row.push_back(
+              ParseValue(table.columns[c], rows[r][c], row_where + ", column '" + table.columns[c].name + "'"));
         }
         table.rows.push_back(std::move(row));
       }

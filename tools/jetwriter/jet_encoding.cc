@@ -117,13 +117,15 @@ std::optional<Field> EncodeValue(const ColumnLayout& c, const Value& v, std::str
       const auto i = integer_in(lo, hi);
       if (!i) return std::nullopt;
       const auto u = static_cast<std::uint32_t>(*i);
-      std::string b = type == ColumnType::kByte ? std::string(1, static_cast<char>(u))
-                       : type == ColumnType::kInteger ? Bytes16(u) : Bytes32(u);
+      std::string b = type == ColumnType::kByte      ? std::string(1, static_cast<char>(u))
+                      : type == ColumnType::kInteger ? Bytes16(u)
+                                                     : Bytes32(u);
       return Field{true, std::move(b)};
     }
     case ColumnType::kCurrency: {
       std::optional<Currency> amount;
-      if (v.currency()) amount = *v.currency();
+      if (v.currency())
+        amount = *v.currency();
       else if (v.integer()) {
         amount = Currency::FromUnits(*v.integer());
         if (!amount) {
@@ -138,7 +140,8 @@ std::optional<Field> EncodeValue(const ColumnLayout& c, const Value& v, std::str
     case ColumnType::kSingle:
     case ColumnType::kDouble: {
       double d = 0;
-      if (v.real()) d = *v.real();
+      if (v.real())
+        d = *v.real();
       else if (v.integer()) {
         if (std::abs(*v.integer()) > (std::int64_t{1} << 53)) {
           *why = std::to_string(*v.integer()) + " cannot be held exactly by a floating column";

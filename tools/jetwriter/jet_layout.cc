@@ -138,12 +138,23 @@ TableLayout CatalogLayout() {
     bool fixed;
   };
   static constexpr Def kColumns[] = {
-      {u"Id", 0x04, 4, true},          {u"ParentId", 0x04, 4, true},      {u"Name", 0x0A, 510, false},
-      {u"Type", 0x03, 2, true},        {u"DateCreate", 0x08, 8, true},    {u"DateUpdate", 0x08, 8, true},
-      {u"Owner", kBinaryCode, 255, false}, {u"Flags", 0x04, 4, true},     {u"Database", 0x0C, 0, false},
-      {u"Connect", 0x0C, 0, false},    {u"ForeignName", 0x0A, 510, false}, {u"RmtInfoShort", kBinaryCode, 255, false},
-      {u"RmtInfoLong", kOleCode, 0, false}, {u"Lv", kOleCode, 0, false}, {u"LvProp", kOleCode, 0, false},
-      {u"LvModule", kOleCode, 0, false}, {u"LvExtra", kOleCode, 0, false},
+      {u"Id", 0x04, 4, true},
+      {u"ParentId", 0x04, 4, true},
+      {u"Name", 0x0A, 510, false},
+      {u"Type", 0x03, 2, true},
+      {u"DateCreate", 0x08, 8, true},
+      {u"DateUpdate", 0x08, 8, true},
+      {u"Owner", kBinaryCode, 255, false},
+      {u"Flags", 0x04, 4, true},
+      {u"Database", 0x0C, 0, false},
+      {u"Connect", 0x0C, 0, false},
+      {u"ForeignName", 0x0A, 510, false},
+      {u"RmtInfoShort", kBinaryCode, 255, false},
+      {u"RmtInfoLong", kOleCode, 0, false},
+      {u"Lv", kOleCode, 0, false},
+      {u"LvProp", kOleCode, 0, false},
+      {u"LvModule", kOleCode, 0, false},
+      {u"LvExtra", kOleCode, 0, false},
   };
   TableLayout table;
   table.name = "MSysObjects";
@@ -194,7 +205,7 @@ std::string EncodeDefinition(const TableLayout& table, std::uint32_t row_count, 
     } else {
       Put16(e + 11, 0x0409);  // general sort order
     }
-    e[15] = c.fixed ? 0x03 : 0x02;  // fixed length, may be Null
+    e[15] = c.fixed ? 0x03 : 0x02;                                       // fixed length, may be Null
     e[16] = (c.type_code == 0x0A || c.type_code == 0x0C) ? 0x01 : 0x00;  // text may be compressed
     Put16(e + 21, c.fixed_offset);
     Put16(e + 23, c.length);

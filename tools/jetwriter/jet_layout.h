@@ -42,14 +42,14 @@ struct ColumnLayout {
   std::string name;  // UTF-8, for messages
   std::u16string name16;
   std::uint8_t type_code = 0;
-  int max_chars = 0;              // text columns
-  int precision = 0;              // decimal columns
-  int scale = 0;                  // decimal columns
-  bool fixed = false;             // fixed area (or, for Boolean, the null mask alone)
-  std::uint16_t length = 0;       // bytes: fixed size, or the most a text column holds
-  std::uint16_t number = 0;       // position in the table, also its null-mask bit
-  std::uint16_t var_index = 0;    // slot among the variable columns
-  std::uint16_t fixed_offset = 0; // offset in the fixed area
+  int max_chars = 0;               // text columns
+  int precision = 0;               // decimal columns
+  int scale = 0;                   // decimal columns
+  bool fixed = false;              // fixed area (or, for Boolean, the null mask alone)
+  std::uint16_t length = 0;        // bytes: fixed size, or the most a text column holds
+  std::uint16_t number = 0;        // position in the table, also its null-mask bit
+  std::uint16_t var_index = 0;     // slot among the variable columns
+  std::uint16_t fixed_offset = 0;  // offset in the fixed area
 
   ColumnType type() const { return static_cast<ColumnType>(type_code); }
 };

@@ -126,12 +126,12 @@ std::optional<Currency> Currency::FromUnits(std::int64_t units) {
 }
 
 std::optional<DateTime> DateTime::FromCivil(int year, int month, int day, int hour, int minute, int second) {
-  if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
-      hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
+  if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour < 0 ||
+      hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
     return std::nullopt;
   }
-  const std::int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
-                            DaysFromCivil(1899, 12, 30);
+  const std::int64_t days =
+      DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - DaysFromCivil(1899, 12, 30);
   const double fraction = (hour * 3600 + minute * 60 + second) / 86400.0;
   const auto whole = static_cast<double>(days);
   return DateTime{days >= 0 ? whole + fraction : whole - fraction};
@@ -175,7 +175,8 @@ std::optional<Decimal> Decimal::Parse(std::string_view text) {
 Decimal Decimal::FromInteger(std::int64_t value) {
   Decimal d;
   d.negative = value < 0;
-  const std::uint64_t magnitude = d.negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  const std::uint64_t magnitude =
+      d.negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   d.digits = std::to_string(magnitude);
   return d;
 }

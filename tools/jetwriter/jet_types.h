@@ -92,8 +92,7 @@ struct DateTime {
   double ole = 0;
 
   // Nothing for an impossible date or one outside years 100 to 9999.
-  static std::optional<DateTime> FromCivil(int year, int month, int day, int hour = 0, int minute = 0,
-                                           int second = 0);
+  static std::optional<DateTime> FromCivil(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
   // "YYYY-MM-DD" or "YYYY-MM-DDTHH:MM:SS".
   static std::optional<DateTime> Parse(std::string_view text);
 
@@ -147,8 +146,7 @@ class Value {
   Value(std::nullptr_t) {}
   Value(bool b) : v_(b) {}
   template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-  Value(T i) : v_(static_cast<std::int64_t>(i)) {
+  requires(!std::same_as<T, bool> && !std::same_as<T, char>) Value(T i) : v_(static_cast<std::int64_t>(i)) {
     static_assert(sizeof(T) < 8 || std::signed_integral<T>, "unsigned 64-bit values may not fit");
   }
   Value(double d) : v_(d) {}

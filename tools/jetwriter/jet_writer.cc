@@ -36,7 +36,8 @@ class PageBuilder {
     low_ = kPageSize;
   }
   bool Fits(std::size_t bytes) const {
-    return rows_ < static_cast<std::uint32_t>(kMaxRowsPerPage) && low_ >= bytes + kDataPageHeader + 2 * (std::size_t{rows_} + 1);
+    return rows_ < static_cast<std::uint32_t>(kMaxRowsPerPage) &&
+           low_ >= bytes + kDataPageHeader + 2 * (std::size_t{rows_} + 1);
   }
   // REQUIRES: Fits(row.size()). Returns the row's number on the page.
   std::uint32_t Add(const std::string& row) {
@@ -136,8 +137,8 @@ class JetWriter::Impl {
     Table& t = tables_[id];
     const auto& cols = t.layout.columns;
     if (row.size() != cols.size()) {
-      throw JetWriteError(Where(t) + ": " + std::to_string(row.size()) + " values for " +
-                          std::to_string(cols.size()) + " columns");
+      throw JetWriteError(Where(t) + ": " + std::to_string(row.size()) + " values for " + std::to_string(cols.size()) +
+                          " columns");
     }
     std::vector<Field> fields(cols.size());
     std::string why;
@@ -207,13 +208,10 @@ class JetWriter::Impl {
     const std::uint32_t ranges = (max_pages_ + kPagesPerBitmapPage - 1) / kPagesPerBitmapPage;
     const std::uint32_t map_rows_per_page = (kPageSize - kDataPageHeader) / (kUsageMapRowBytes + 2);
     const std::uint32_t catalog_rows = tables + 3;
-    return tables + tables * ranges + (2 * tables + map_rows_per_page - 1) / map_rows_per_page +
-           catalog_rows / 16 + 2;
+    return tables + tables * ranges + (2 * tables + map_rows_per_page - 1) / map_rows_per_page + catalog_rows / 16 + 2;
   }
 
-  bool HasRoom(std::size_t pages) const {
-    return std::uint64_t{next_page_} + pages + FinishReserve() <= max_pages_;
-  }
+  bool HasRoom(std::size_t pages) const { return std::uint64_t{next_page_} + pages + FinishReserve() <= max_pages_; }
 
   void Append(Table& t, std::vector<Field> fields) {
     const auto& cols = t.layout.columns;
@@ -250,8 +248,9 @@ class JetWriter::Impl {
     for (std::size_t i : memos) {
       if (!inline_memo[i]) pages += (fields[i].bytes.size() + kChainChunkBytes - 1) / kChainChunkBytes;
     }
-    if (!HasRoom(pages)) throw JetWriteError(Where(t) + ": the file would grow past its size limit of " +
-                                             std::to_string(std::int64_t{max_pages_} * 4096) + " bytes");
+    if (!HasRoom(pages))
+      throw JetWriteError(Where(t) + ": the file would grow past its size limit of " +
+                          std::to_string(std::int64_t{max_pages_} * 4096) + " bytes");
     for (std::size_t i : memos) {
       std::string& data = fields[i].bytes;
       const auto length = static_cast<std::uint32_t>(data.size());
@@ -414,7 +413,7 @@ class JetWriter::Impl {
       page[0] = 0x02;
       page[1] = 0x01;
       Put16(page.data() + 2, static_cast<std::uint32_t>(k == 0 && t.def_pages.size() == 1 ? kPageSize - 8 - d.size()
-                                                                                           : kPageSize - start - n));
+                                                                                          : kPageSize - start - n));
       Put32(page.data() + 4, k + 1 < t.def_pages.size() ? t.def_pages[k + 1] : 0);
       if (k == 0) Put32(page.data() + 8, static_cast<std::uint32_t>(d.size()));
       WritePage(t.def_pages[k], page.data());

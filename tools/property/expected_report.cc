@@ -19,8 +19,7 @@ std::int64_t Sub(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
-Allocation AllocateReceipts(const std::vector<StoredPeriod>& periods, Currency rent_receipts,
-                            Currency extra_receipts) {
+Allocation AllocateReceipts(const std::vector<StoredPeriod>& periods, Currency rent_receipts, Currency extra_receipts) {
   assert(!periods.empty());
   const std::size_t n = periods.size();
   std::vector<std::int64_t> due(n), extra(n), paid(n, 0), extra_paid(n, 0);
@@ -65,8 +64,8 @@ Allocation AllocateReceipts(const std::vector<StoredPeriod>& periods, Currency r
 Currency StoredOwing(const std::vector<StoredPeriod>& periods) {
   std::int64_t owing = 0;
   for (const StoredPeriod& p : periods) {
-    owing = Add(owing, Sub(Sub(Add(p.rent_due.scaled, p.extra_charges.scaled), p.paid.scaled),
-                           p.extra_charges_paid.scaled));
+    owing = Add(owing,
+                Sub(Sub(Add(p.rent_due.scaled, p.extra_charges.scaled), p.paid.scaled), p.extra_charges_paid.scaled));
   }
   return Currency{owing};
 }
@@ -89,8 +88,7 @@ std::string AmountText(Currency amount) {
 }
 
 std::string VarianceLine(const std::string& reference, Currency stored, Currency calculated) {
-  return reference + " will change from " + AmountText(stored) + " owing to " + AmountText(calculated) +
-         " owing.\r\n";
+  return reference + " will change from " + AmountText(stored) + " owing to " + AmountText(calculated) + " owing.\r\n";
 }
 
 std::string ReportText(const std::string& lines) {

@@ -1,7 +1,7 @@
 // Clock tells the local date and time. Anything dated takes one, so tests
 // can stand at a month's end without waiting for it.
-#ifndef ARREVANCE_ERRORS_CLOCK_H_
-#define ARREVANCE_ERRORS_CLOCK_H_
+#ifndef ARREVANCE_BASE_CLOCK_H_
+#define ARREVANCE_BASE_CLOCK_H_
 
 #include <ctime>
 
@@ -21,4 +21,4 @@ class SystemClock : public Clock {
 
 }  // namespace arrevance
 
-#endif  // ARREVANCE_ERRORS_CLOCK_H_
+#endif  // ARREVANCE_BASE_CLOCK_H_

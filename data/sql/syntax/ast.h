@@ -1,7 +1,7 @@
 // The syntax tree of a statement as the parser reads it: what was written,
 // with byte positions into the statement text, before any name is looked up.
-#ifndef ARREVANCE_DATA_SQL_AST_H_
-#define ARREVANCE_DATA_SQL_AST_H_
+#ifndef ARREVANCE_DATA_SQL_SYNTAX_AST_H_
+#define ARREVANCE_DATA_SQL_SYNTAX_AST_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -12,9 +12,18 @@
 namespace arrevance::sql {
 
 enum class BinaryOp : std::uint8_t {
-  kAdd, kSubtract, kMultiply, kDivide,
-  kEqual, kNotEqual, kLess, kGreater, kLessEqual, kGreaterEqual,
-  kAnd, kOr,
+  kAdd,
+  kSubtract,
+  kMultiply,
+  kDivide,
+  kEqual,
+  kNotEqual,
+  kLess,
+  kGreater,
+  kLessEqual,
+  kGreaterEqual,
+  kAnd,
+  kOr,
 };
 
 enum class AggregateFn : std::uint8_t { kSum, kCount, kMin, kMax };
@@ -72,4 +81,4 @@ struct SelectStatement {
 
 }  // namespace arrevance::sql
 
-#endif  // ARREVANCE_DATA_SQL_AST_H_
+#endif  // ARREVANCE_DATA_SQL_SYNTAX_AST_H_

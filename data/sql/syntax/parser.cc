@@ -1,11 +1,11 @@
-#include "data/sql/parser.h"
+#include "data/sql/syntax/parser.h"
 
 #include <algorithm>
 #include <charconv>
 #include <initializer_list>
 
-#include "data/sql/date_literal.h"
-#include "data/sql/lexer.h"
+#include "data/sql/syntax/date_literal.h"
+#include "data/sql/syntax/lexer.h"
 
 namespace arrevance::sql {
 namespace {
@@ -16,9 +16,8 @@ constexpr const char* kBadDate = "Syntax error in date";
 
 // Words that are never a bare column or table name.
 constexpr std::string_view kReserved[] = {
-    "select", "from",  "where", "order", "by",       "and",  "or",    "not",   "is",
-    "null",   "in",    "as",    "asc",   "desc",     "between", "like", "group", "having",
-    "distinct", "top", "union", "join",  "on",       "true", "false",
+    "select", "from",    "where", "order", "by",     "and",      "or",  "not",   "is",   "null", "in",   "as",    "asc",
+    "desc",   "between", "like",  "group", "having", "distinct", "top", "union", "join", "on",   "true", "false",
 };
 
 bool IsReserved(const Token& token) {
@@ -50,8 +49,7 @@ class Parser {
     // Peek() is "from" now.
     Next();
     const Token& table = Peek();
-    if ((table.kind == TokenKind::kWord && !IsReserved(table)) ||
-        table.kind == TokenKind::kBracketed) {
+    if ((table.kind == TokenKind::kWord && !IsReserved(table)) || table.kind == TokenKind::kBracketed) {
       statement.table = table.kind == TokenKind::kWord ? std::string(table.raw) : table.value;
       statement.table_position = table.begin;
       Next();
@@ -78,24 +76,19 @@ class Parser {
   }
 
  private:
-  const Token& Peek(std::size_t ahead = 0) const {
-    return tokens_[std::min(position_ + ahead, tokens_.size() - 1)];
-  }
+  const Token& Peek(std::size_t ahead = 0) const { return tokens_[std::min(position_ + ahead, tokens_.size() - 1)]; }
   void Next() {
     if (position_ + 1 < tokens_.size()) ++position_;
   }
   bool AtStatementEnd() const { return Peek().kind == TokenKind::kEnd || IsSymbol(Peek(), ";"); }
 
-  [[noreturn]] void Fail(EngineErrorCode code, std::size_t at) const {
-    throw ParseFailure(MakeEngineError(code), at);
-  }
+  [[noreturn]] void Fail(EngineErrorCode code, std::size_t at) const { throw ParseFailure(MakeEngineError(code), at); }
 
   // 3075 naming the expression of the clause being read.
   [[noreturn]] void ExprError(const Token& at, const char* what) const {
     if (at.kind == TokenKind::kBadText) what = kBadString;
     if (at.kind == TokenKind::kBadDate) what = kBadDate;
-    throw ParseFailure(MakeEngineError(EngineErrorCode::kExpressionSyntax, {what, ClauseText()}),
-                       at.begin);
+    throw ParseFailure(MakeEngineError(EngineErrorCode::kExpressionSyntax, {what, ClauseText()}), at.begin);
   }
 
   // The text of the expression being read: from its start to the end of
@@ -107,14 +100,12 @@ class Parser {
     for (std::size_t k = clause_start_; k < tokens_.size(); ++k) {
       const Token& t = tokens_[k];
       if (t.kind == TokenKind::kEnd) break;
-      if (t.kind == TokenKind::kBad || t.kind == TokenKind::kBadText ||
-          t.kind == TokenKind::kBadDate) {
+      if (t.kind == TokenKind::kBad || t.kind == TokenKind::kBadText || t.kind == TokenKind::kBadDate) {
         end = s_.size();
         break;
       }
-      if (depth == 0 && (IsSymbol(t, ",") || IsSymbol(t, ";") || IsKeyword(t, "from") ||
-                         IsKeyword(t, "where") || IsKeyword(t, "order") || IsKeyword(t, "as") ||
-                         IsKeyword(t, "asc") || IsKeyword(t, "desc"))) {
+      if (depth == 0 && (IsSymbol(t, ",") || IsSymbol(t, ";") || IsKeyword(t, "from") || IsKeyword(t, "where") ||
+                         IsKeyword(t, "order") || IsKeyword(t, "as") || IsKeyword(t, "asc") || IsKeyword(t, "desc"))) {
         break;
       }
       if (IsSymbol(t, "(")) ++depth;
@@ -157,8 +148,7 @@ class Parser {
         continue;
       }
       if (IsKeyword(Peek(), "from")) return;
-      if (statement.items.back().star || !statement.items.back().alias.empty() ||
-          AtStatementEnd()) {
+      if (statement.items.back().star || !statement.items.back().alias.empty() || AtStatementEnd()) {
         Fail(EngineErrorCode::kSelectSyntax, Peek().begin);
       }
       ExprError(Peek(), kMissingOperator);
@@ -253,13 +243,20 @@ class Parser {
 
   static bool ComparisonOp(const Token& t, BinaryOp* op) {
     if (t.kind != TokenKind::kSymbol) return false;
-    if (t.raw == "=") *op = BinaryOp::kEqual;
-    else if (t.raw == "<>") *op = BinaryOp::kNotEqual;
-    else if (t.raw == "<") *op = BinaryOp::kLess;
-    else if (t.raw == ">") *op = BinaryOp::kGreater;
-    else if (t.raw == "<=") *op = BinaryOp::kLessEqual;
-    else if (t.raw == ">=") *op = BinaryOp::kGreaterEqual;
-    else return false;
+    if (t.raw == "=")
+      *op = BinaryOp::kEqual;
+    else if (t.raw == "<>")
+      *op = BinaryOp::kNotEqual;
+    else if (t.raw == "<")
+      *op = BinaryOp::kLess;
+    else if (t.raw == ">")
+      *op = BinaryOp::kGreater;
+    else if (t.raw == "<=")
+      *op = BinaryOp::kLessEqual;
+    else if (t.raw == ">=")
+      *op = BinaryOp::kGreaterEqual;
+    else
+      return false;
     return true;
   }
 
@@ -390,16 +387,14 @@ class Parser {
       }
       case TokenKind::kDate: {
         double date = 0;
-        if (!ParseDateLiteral(t.value, &date)) ExprError(t, kBadDate);
+        if (!ParseDateLiteral(t.value, date)) ExprError(t, kBadDate);
         auto e = MakeExpr(Expr::Kind::kDate, t.begin, t.end);
         e->real = date;
         Next();
         return e;
       }
-      case TokenKind::kBracketed:
-        return ParseColumn();
-      case TokenKind::kWord:
-        break;
+      case TokenKind::kBracketed: return ParseColumn();
+      case TokenKind::kWord: break;
       default:
         if (IsSymbol(t, "(")) {
           Nest nest(*this);
@@ -419,11 +414,16 @@ class Parser {
     }
     if (IsSymbol(Peek(1), "(")) {
       AggregateFn fn{};
-      if (IsKeyword(t, "sum")) fn = AggregateFn::kSum;
-      else if (IsKeyword(t, "count")) fn = AggregateFn::kCount;
-      else if (IsKeyword(t, "min")) fn = AggregateFn::kMin;
-      else if (IsKeyword(t, "max")) fn = AggregateFn::kMax;
-      else ExprError(Peek(1), kMissingOperator);
+      if (IsKeyword(t, "sum"))
+        fn = AggregateFn::kSum;
+      else if (IsKeyword(t, "count"))
+        fn = AggregateFn::kCount;
+      else if (IsKeyword(t, "min"))
+        fn = AggregateFn::kMin;
+      else if (IsKeyword(t, "max"))
+        fn = AggregateFn::kMax;
+      else
+        ExprError(Peek(1), kMissingOperator);
       return ParseAggregate(fn);
     }
     if (IsReserved(t)) ExprError(t, kMissingOperator);
@@ -456,8 +456,7 @@ class Parser {
     if (IsSymbol(Peek(), ".")) {
       Next();
       const Token& second = Peek();
-      if (!(second.kind == TokenKind::kBracketed ||
-            (second.kind == TokenKind::kWord && !IsReserved(second)))) {
+      if (!(second.kind == TokenKind::kBracketed || (second.kind == TokenKind::kWord && !IsReserved(second)))) {
         ExprError(second, kMissingOperator);
       }
       e->qualifier = std::move(e->text);

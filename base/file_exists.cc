@@ -1,4 +1,4 @@
-#include "errors/file_exists.h"
+#include "base/file_exists.h"
 
 #include "platform/system.h"
 
@@ -8,12 +8,9 @@ FileSearch SearchForFile(std::string_view path) {
   if (path.find('\0') != std::string_view::npos) return FileSearch::kSearchFailed;
   if (path.empty()) return FileSearch::kNotFound;
   switch (platform::SearchFile(path)) {
-    case platform::FileSearch::kFound:
-      return FileSearch::kFound;
-    case platform::FileSearch::kNotFound:
-      return FileSearch::kNotFound;
-    case platform::FileSearch::kSearchFailed:
-      break;
+    case platform::FileSearch::kFound: return FileSearch::kFound;
+    case platform::FileSearch::kNotFound: return FileSearch::kNotFound;
+    case platform::FileSearch::kSearchFailed: break;
   }
   return FileSearch::kSearchFailed;
 }

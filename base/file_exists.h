@@ -9,8 +9,8 @@
 // loops, a name is too long), which is not the same as finding nothing. A
 // text that cannot name a file (it holds a zero byte) fails the search too;
 // the empty text names nothing and is not found.
-#ifndef ARREVANCE_ERRORS_FILE_EXISTS_H_
-#define ARREVANCE_ERRORS_FILE_EXISTS_H_
+#ifndef ARREVANCE_BASE_FILE_EXISTS_H_
+#define ARREVANCE_BASE_FILE_EXISTS_H_
 
 #include <string_view>
 
@@ -26,4 +26,4 @@ bool FileExists(std::string_view path);
 
 }  // namespace arrevance
 
-#endif  // ARREVANCE_ERRORS_FILE_EXISTS_H_
+#endif  // ARREVANCE_BASE_FILE_EXISTS_H_

@@ -1,11 +1,9 @@
-#include "data/sql/lexer.h"
+#include "data/sql/syntax/lexer.h"
 
 namespace arrevance::sql {
 namespace {
 
-bool IsWordStart(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
-}
+bool IsWordStart(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80; }
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
@@ -93,8 +91,8 @@ std::vector<Token> Tokenize(std::string_view s) {
     } else if ((c == '<' && (at(i + 1) == '>' || at(i + 1) == '=')) || (c == '>' && at(i + 1) == '=')) {
       token.kind = TokenKind::kSymbol;
       i += 2;
-    } else if (c == '=' || c == '<' || c == '>' || c == '+' || c == '-' || c == '*' || c == '/' ||
-               c == '(' || c == ')' || c == ',' || c == ';' || c == '.') {
+    } else if (c == '=' || c == '<' || c == '>' || c == '+' || c == '-' || c == '*' || c == '/' || c == '(' ||
+               c == ')' || c == ',' || c == ';' || c == '.') {
       token.kind = TokenKind::kSymbol;
       ++i;
     } else {
@@ -103,8 +101,8 @@ std::vector<Token> Tokenize(std::string_view s) {
     }
     token.end = i;
     token.raw = s.substr(token.begin, token.end - token.begin);
-    const bool bad = token.kind == TokenKind::kBad || token.kind == TokenKind::kBadText ||
-                     token.kind == TokenKind::kBadDate;
+    const bool bad =
+        token.kind == TokenKind::kBad || token.kind == TokenKind::kBadText || token.kind == TokenKind::kBadDate;
     tokens.push_back(std::move(token));
     if (bad) return tokens;
   }

@@ -1,4 +1,4 @@
-#include "data/ole_date.h"
+#include "base/ole_date.h"
 
 #include <charconv>
 #include <cmath>
@@ -22,16 +22,16 @@ std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
   return era * 146097 + doe - 719468;
 }
 
-void CivilFromDays(std::int64_t z, std::int64_t* year, int* month, int* day) {
+void CivilFromDays(std::int64_t z, std::int64_t& year, int& month, int& day) {
   z += 719468;
   const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   const std::int64_t doe = z - era * 146097;
   const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
   const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
   const std::int64_t mp = (5 * doy + 2) / 153;
-  *day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  *year = yoe + era * 400 + (*month <= 2);
+  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = yoe + era * 400 + (month <= 2);
 }
 
 bool IsLeap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -49,9 +49,8 @@ std::optional<CivilDateTime> OleDateToCivil(double ole_date) {
   if (!(ole_date > -657435.0 && ole_date < 2958466.0)) return std::nullopt;
   const double whole = std::trunc(ole_date);
   const double fraction = std::fabs(ole_date - whole);
-  const std::int64_t seconds =
-      static_cast<std::int64_t>(whole) * kSecondsPerDay +
-      static_cast<std::int64_t>(std::llround(fraction * static_cast<double>(kSecondsPerDay)));
+  const std::int64_t seconds = static_cast<std::int64_t>(whole) * kSecondsPerDay +
+                               static_cast<std::int64_t>(std::llround(fraction * static_cast<double>(kSecondsPerDay)));
   std::int64_t days = seconds / kSecondsPerDay;
   std::int64_t in_day = seconds % kSecondsPerDay;
   if (in_day < 0) {
@@ -60,7 +59,7 @@ std::optional<CivilDateTime> OleDateToCivil(double ole_date) {
   }
   CivilDateTime civil;
   std::int64_t year = 0;
-  CivilFromDays(days + kOleEpochFromUnix, &year, &civil.month, &civil.day);
+  CivilFromDays(days + kOleEpochFromUnix, year, civil.month, civil.day);
   if (year < 100 || year > 9999) return std::nullopt;
   civil.year = static_cast<std::int32_t>(year);
   civil.hour = static_cast<int>(in_day / 3600);
@@ -70,16 +69,14 @@ std::optional<CivilDateTime> OleDateToCivil(double ole_date) {
 }
 
 std::optional<double> OleDateFromCivil(const CivilDateTime& civil) {
-  if (civil.year < 100 || civil.year > 9999 || civil.month < 1 || civil.month > 12 ||
-      civil.day < 1 || civil.day > DaysInMonth(civil.year, civil.month) || civil.hour < 0 ||
-      civil.hour > 23 || civil.minute < 0 || civil.minute > 59 || civil.second < 0 ||
-      civil.second > 59) {
+  if (civil.year < 100 || civil.year > 9999 || civil.month < 1 || civil.month > 12 || civil.day < 1 ||
+      civil.day > DaysInMonth(civil.year, civil.month) || civil.hour < 0 || civil.hour > 23 || civil.minute < 0 ||
+      civil.minute > 59 || civil.second < 0 || civil.second > 59) {
     return std::nullopt;
   }
-  const auto days = static_cast<double>(DaysFromCivil(civil.year, civil.month, civil.day) -
-                                        kOleEpochFromUnix);
-  const double time = static_cast<double>(civil.hour * 3600 + civil.minute * 60 + civil.second) /
-                      static_cast<double>(kSecondsPerDay);
+  const auto days = static_cast<double>(DaysFromCivil(civil.year, civil.month, civil.day) - kOleEpochFromUnix);
+  const double time =
+      static_cast<double>(civil.hour * 3600 + civil.minute * 60 + civil.second) / static_cast<double>(kSecondsPerDay);
   return days >= 0 ? days + time : days - time;
 }
 
@@ -91,8 +88,8 @@ std::string FormatOleDate(double ole_date) {
     return std::string(buffer, result.ptr);
   }
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", civil->year, civil->month,
-                civil->day, civil->hour, civil->minute, civil->second);
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", civil->year, civil->month, civil->day,
+                civil->hour, civil->minute, civil->second);
   return buffer;
 }
 

@@ -15,15 +15,15 @@
 // from clause, 3138 order by, 3129 not a select, 3142 text after the end,
 // 3360 nesting deeper than kMaxDepth), and the byte position where it was
 // found. The parser never fails in any other way, whatever the input.
-#ifndef ARREVANCE_DATA_SQL_PARSER_H_
-#define ARREVANCE_DATA_SQL_PARSER_H_
+#ifndef ARREVANCE_DATA_SQL_SYNTAX_PARSER_H_
+#define ARREVANCE_DATA_SQL_SYNTAX_PARSER_H_
 
 #include <cstddef>
 #include <string_view>
 
 #include "data/engine_error.h"
-#include "data/sql/ast.h"
-#include "data/sql/date_literal.h"
+#include "data/sql/syntax/ast.h"
+#include "data/sql/syntax/date_literal.h"
 
 namespace arrevance::sql {
 
@@ -31,8 +31,7 @@ inline constexpr int kMaxDepth = 200;
 
 class ParseFailure : public EngineFailure {
  public:
-  ParseFailure(DataError error, std::size_t position)
-      : EngineFailure(std::move(error)), position_(position) {}
+  ParseFailure(DataError error, std::size_t position) : EngineFailure(std::move(error)), position_(position) {}
   std::size_t position() const { return position_; }
 
  private:
@@ -44,4 +43,4 @@ SelectStatement Parse(std::string_view statement);
 
 }  // namespace arrevance::sql
 
-#endif  // ARREVANCE_DATA_SQL_PARSER_H_
+#endif  // ARREVANCE_DATA_SQL_SYNTAX_PARSER_H_

@@ -1,10 +1,8 @@
-#include "app/window/top_level_error.h"
+#include "app/top_level_error.h"
 
 #include <cassert>
 #include <exception>
 #include <new>
-
-#include "app/headless.h"
 
 namespace arrevance {
 
@@ -24,6 +22,12 @@ ProgramError CurrentFailure() {
   }
 }
 
-std::string ProgramErrorMessage(const ProgramError& error) { return ProgramErrorText(error); }
+std::string ProgramErrorText(const ProgramError& error) {
+  std::string text = std::to_string(error.number()) + " - " + error.description();
+  if (!error.tenancy().empty()) text += "\r\nWhile checking tenancy " + error.tenancy() + ".";
+  return text;
+}
+
+void ShowCurrentFailure(MessageSink& messages) { messages.ShowMessage(ProgramErrorText(CurrentFailure())); }
 
 }  // namespace arrevance

@@ -1,10 +1,10 @@
-#include "data/sql/expression.h"
+#include "data/sql/bound_expression.h"
 
 #include <cmath>
 #include <compare>
 #include <optional>
 
-#include "data/ole_date.h"
+#include "base/ole_date.h"
 #include "data/sql/case_fold.h"
 
 namespace arrevance::sql {
@@ -59,8 +59,8 @@ int CompareWholeWithReal(std::int64_t whole, double real) {
 }
 
 bool IsWholeType(ValueType t) {
-  return t == ValueType::kBoolean || t == ValueType::kByte || t == ValueType::kInteger ||
-         t == ValueType::kLong || t == ValueType::kLargeNumber;
+  return t == ValueType::kBoolean || t == ValueType::kByte || t == ValueType::kInteger || t == ValueType::kLong ||
+         t == ValueType::kLargeNumber;
 }
 
 // Two Date/Time Extended values, or one and a Date/Time, by their texts,

@@ -5,8 +5,8 @@
 // routines trap are DataError (data_error.h) instead. On its way out of the
 // variance check it is given the reference of the tenancy being checked, so
 // that the user is told which one it was.
-#ifndef ARREVANCE_ERRORS_PROGRAM_ERROR_H_
-#define ARREVANCE_ERRORS_PROGRAM_ERROR_H_
+#ifndef ARREVANCE_BASE_PROGRAM_ERROR_H_
+#define ARREVANCE_BASE_PROGRAM_ERROR_H_
 
 #include <cstdint>
 #include <stdexcept>
@@ -45,4 +45,4 @@ class OverflowError : public ProgramError {
 
 }  // namespace arrevance
 
-#endif  // ARREVANCE_ERRORS_PROGRAM_ERROR_H_
+#endif  // ARREVANCE_BASE_PROGRAM_ERROR_H_

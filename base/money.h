@@ -3,12 +3,12 @@
 // ever passes through binary floating point except where a database number
 // of another type is converted to Money (FromDouble). Arithmetic that leaves
 // the range throws OverflowError; text that is not a number throws
-// ConversionError (errors/program_error.h).
+// ConversionError (base/program_error.h).
 //
 // Adding, subtracting and comparing are inline and never allocate, so they
 // are cheap enough for loops over millions of amounts.
-#ifndef ARREVANCE_ANALYSIS_MONEY_H_
-#define ARREVANCE_ANALYSIS_MONEY_H_
+#ifndef ARREVANCE_BASE_MONEY_H_
+#define ARREVANCE_BASE_MONEY_H_
 
 #include <compare>
 #include <cstdint>
@@ -111,4 +111,4 @@ char LocaleDecimalSeparator();
 
 }  // namespace arrevance
 
-#endif  // ARREVANCE_ANALYSIS_MONEY_H_
+#endif  // ARREVANCE_BASE_MONEY_H_

@@ -1,5 +1,5 @@
-// Where the running executable lives.
-#include "errors/error_report.h"
+#include "base/program_folder.h"
+
 #include "platform/system.h"
 
 namespace arrevance {

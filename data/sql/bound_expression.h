@@ -26,8 +26,8 @@
 // nanoseconds); anything else done with one is a type mismatch. A column
 // the reader cannot decode evaluates to its Nulls; evaluating one of its
 // other values fails with error 3259.
-#ifndef ARREVANCE_DATA_SQL_EXPRESSION_H_
-#define ARREVANCE_DATA_SQL_EXPRESSION_H_
+#ifndef ARREVANCE_DATA_SQL_BOUND_EXPRESSION_H_
+#define ARREVANCE_DATA_SQL_BOUND_EXPRESSION_H_
 
 #include <cstdint>
 #include <memory>
@@ -50,9 +50,9 @@ inline constexpr KeyId kAbsentKey = kNoKey - 1;
 struct Scalar {
   ValueType type = ValueType::kText;
   bool null = true;
-  std::int64_t integer = 0;  // integral (Boolean -1/0) and Currency
-  double real = 0;           // floating
-  Decimal decimal;           // Decimal
+  std::int64_t integer = 0;             // integral (Boolean -1/0) and Currency
+  double real = 0;                      // floating
+  Decimal decimal;                      // Decimal
   const std::string* text = nullptr;    // text, a Binary value's bytes or a Date/Time Extended
   const std::string* folded = nullptr;  // may be null: fold text when needed
   KeyId key = kNoKey;                   // kNoKey: not known, compare folded text
@@ -106,4 +106,4 @@ int CompareScalars(const Scalar& a, const Scalar& b);
 
 }  // namespace arrevance::sql
 
-#endif  // ARREVANCE_DATA_SQL_EXPRESSION_H_
+#endif  // ARREVANCE_DATA_SQL_BOUND_EXPRESSION_H_

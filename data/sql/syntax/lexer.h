@@ -1,8 +1,8 @@
 // The lexer cuts a statement into tokens: words, [bracketed names], numbers,
 // 'text' and "text" literals, #date# literals and operators. Keywords are
 // words; the parser compares them without regard to case.
-#ifndef ARREVANCE_DATA_SQL_LEXER_H_
-#define ARREVANCE_DATA_SQL_LEXER_H_
+#ifndef ARREVANCE_DATA_SQL_SYNTAX_LEXER_H_
+#define ARREVANCE_DATA_SQL_SYNTAX_LEXER_H_
 
 #include <cstddef>
 #include <string>
@@ -15,13 +15,13 @@ enum class TokenKind {
   kWord,
   kBracketed,  // value: the name inside the brackets
   kNumber,
-  kText,       // value: the text with quotes removed and doubled quotes single
-  kDate,       // value: what stands between the #s
-  kSymbol,     // = <> < > <= >= + - * / ( ) , ; .
+  kText,    // value: the text with quotes removed and doubled quotes single
+  kDate,    // value: what stands between the #s
+  kSymbol,  // = <> < > <= >= + - * / ( ) , ; .
   kEnd,
-  kBadText,    // an unterminated text literal
-  kBadDate,    // an unterminated date literal
-  kBad,        // an unterminated bracket or a character no token starts with
+  kBadText,  // an unterminated text literal
+  kBadDate,  // an unterminated date literal
+  kBad,      // an unterminated bracket or a character no token starts with
 };
 
 struct Token {
@@ -40,4 +40,4 @@ bool IsKeyword(const Token& token, std::string_view keyword);
 
 }  // namespace arrevance::sql
 
-#endif  // ARREVANCE_DATA_SQL_LEXER_H_
+#endif  // ARREVANCE_DATA_SQL_SYNTAX_LEXER_H_

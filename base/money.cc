@@ -1,4 +1,4 @@
-#include "analysis/money.h"
+#include "base/money.h"
 
 #include <charconv>
 #include <clocale>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "errors/program_error.h"
+#include "base/program_error.h"
 #include "platform/locale_info.h"
 
 namespace arrevance {
