@@ -133,6 +133,7 @@ bool ScanLiterals(std::string_view statement, StatementLiterals& out) { return S
 SelectStatement ParseCache::Parse(std::string_view statement) {
   if (!Scan(statement, scanned_)) return sql::Parse(statement);
   StatementLiterals* scanned = &scanned_;
+  if (scanned->begins.size() > kMaxLiterals) return sql::Parse(statement);
   const auto found = forms_.find(scanned->form);
   if (found == forms_.end()) {
     SelectStatement tree = sql::Parse(statement);

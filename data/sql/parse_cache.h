@@ -41,6 +41,10 @@ class ParseCache {
 
   // The forms remembered at most; statements of other forms are parsed.
   static constexpr std::size_t kMaxForms = 64;
+  // A statement with more literals than this (a list of every reference of
+  // a table) is parsed and not remembered: it is not one asked again with
+  // another code, and remembering it would cost a second parse.
+  static constexpr std::size_t kMaxLiterals = 256;
 
  private:
   struct Literal {

@@ -62,7 +62,7 @@ std::string Outcome(ParseFn parse, const std::string& statement) {
 TEST(ParseCacheTest, TreesOfAFormSeenBeforeAreThoseOfTheParser) {
   // Each group is one form: its statements go through one cache in turn
   // (the first one is remembered), each compared with the parser's tree.
-  const std::vector<std::vector<std::string>> forms = {
+  std::vector<std::vector<std::string>> forms = {
       {"select * from rent_periods where tenant_code = 'T1' order by period_from",
        "select * from rent_periods where tenant_code = 'A much longer code' order by period_from",
        "select * from rent_periods where tenant_code = '' order by period_from",
@@ -80,6 +80,17 @@ TEST(ParseCacheTest, TreesOfAFormSeenBeforeAreThoseOfTheParser) {
       {"select x from t where y = 'unterminated", "select x from t where y = 'also unterminated"},
       {"select x from t where d = #2001-02-30# and y = 'a'", "select x from t where d = #2001-02-30# and y = 'bb'"},
   };
+  // Lists of as many literals as a form may have to be remembered, and of
+  // more (parsed each time, not remembered).
+  for (const std::size_t n : {ParseCache::kMaxLiterals, ParseCache::kMaxLiterals + 1, std::size_t{3000}}) {
+    std::vector<std::string> group;
+    for (const std::string code : {"T", "a longer code"}) {
+      std::string statement = "select tenant_code from revenues where tenant_code not in (";
+      for (std::size_t k = 0; k < n; ++k) statement += (k == 0 ? "'" : ",'") + code + std::to_string(k) + "'";
+      group.push_back(statement + ") order by tenant_code");
+    }
+    forms.push_back(group);
+  }
   for (const std::vector<std::string>& group : forms) {
     ParseCache cache;
     for (const std::string& statement : group) {
