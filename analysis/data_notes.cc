@@ -7,7 +7,6 @@
 #include <set>
 #include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "analysis/check_statements.h"
@@ -54,6 +53,14 @@ class Total {
   std::optional<Money> total_ = Money::Zero();
 };
 
+// The open tenancy rows of one key.
+struct OpenTenancy {
+  std::string key;
+  std::string reference;                     // as its first row holds it
+  std::vector<std::string> later_spellings;  // the references of its other rows, in row order
+  std::optional<std::size_t> period_count;   // its rent-period rows, when checked
+};
+
 // Receipts seen under one code.
 struct ReceiptGroup {
   std::size_t count = 0;
@@ -97,7 +104,9 @@ class NoteFinder {
   void Run(std::span<const TenancyCheck> checks, std::optional<std::string_view> only) {
     only_ = only ? std::optional<std::string>(Key(*only)) : std::nullopt;
     ReadTenancies();
-    for (const TenancyCheck& check : checks) period_counts_[Key(check.reference)] = check.period_count;
+    for (const TenancyCheck& check : checks) {
+      if (OpenTenancy* open = FindOpen(Key(check.reference))) open->period_count = check.period_count;
+    }
     RentGroupNotes();
     DuplicateNotes();
     ReceiptCodeNotes();
@@ -109,8 +118,10 @@ class NoteFinder {
     DataNotes result;
     result.complete = complete_;
     for (DataNote& note : general_) result.notes.push_back(std::move(note));
-    for (const auto& [key, reference] : open_order_) {
-      for (std::string& text : tenancy_notes_[key]) result.notes.push_back(DataNote{reference, std::move(text)});
+    for (const OpenTenancy& open : open_order_) {
+      const auto notes = tenancy_notes_.find(open.key);
+      if (notes == tenancy_notes_.end()) continue;
+      for (std::string& text : notes->second) result.notes.push_back(DataNote{open.reference, std::move(text)});
     }
     return result;
   }
@@ -123,14 +134,25 @@ class NoteFinder {
 
   bool InScope(const std::string& key) const { return !only_ || *only_ == key; }
 
+  // The open tenancy of key, or none.
+  OpenTenancy* FindOpen(const std::string& key) {
+    const auto it = open_index_.find(key);
+    return it == open_index_.end() ? nullptr : &open_order_[it->second];
+  }
+  // Its first reference as its row holds it; empty for none.
+  std::string OpenReference(const std::string& key) {
+    const OpenTenancy* open = FindOpen(key);
+    return open == nullptr ? std::string() : open->reference;
+  }
+
   void General(std::string text) {
     if (!only_) general_.push_back(DataNote{{}, std::move(text)});
   }
   void About(const std::string& key, std::string text) {
     if (!InScope(key)) return;
-    const auto it = open_references_.find(key);
-    if (it == open_references_.end()) return;
-    tenancy_notes_[key].push_back(it->second + ": " + std::move(text));
+    const OpenTenancy* open = FindOpen(key);
+    if (open == nullptr) return;
+    tenancy_notes_[key].push_back(open->reference + ": " + std::move(text));
   }
 
   void ReadTenancies() {
@@ -144,16 +166,16 @@ class NoteFinder {
         return;
       }
       std::string text = ValueText(reference);
-      const std::string key = Key(text);
-      if (all_keys_.insert(key).second) all_references_.push_back(text);
-      loose_references_.emplace(text.ends_with(' ') ? LooseKey(text) : key, text);
-      if (!open) return;
-      auto& spellings = open_spellings_[key];
-      spellings.push_back(text);
-      if (spellings.size() == 1) {
-        open_references_.emplace(key, text);
-        open_order_.emplace_back(key, std::move(text));
+      if (open) {
+        std::string key = Key(text);
+        const auto [it, first] = open_index_.try_emplace(key, open_order_.size());
+        if (first) {
+          open_order_.push_back(OpenTenancy{std::move(key), text, {}, std::nullopt});
+        } else {
+          open_order_[it->second].later_spellings.push_back(text);
+        }
       }
+      references_.push_back(std::move(text));
     });
     if (null_references > 0) {
       General(Plural(null_references, "open tenancy has", "open tenancies have") +
@@ -201,9 +223,10 @@ class NoteFinder {
   }
 
   void DuplicateNotes() {
-    for (const auto& [key, reference] : open_order_) {
-      const std::vector<std::string>& spellings = open_spellings_[key];
-      if (spellings.size() < 2) continue;
+    for (const OpenTenancy& open : open_order_) {
+      if (open.later_spellings.empty()) continue;
+      std::vector<std::string> spellings = {open.reference};
+      spellings.insert(spellings.end(), open.later_spellings.begin(), open.later_spellings.end());
       std::string text =
           "the reference appears " + std::to_string(spellings.size()) + " times among the open tenancies";
       std::set<std::string> distinct(spellings.begin(), spellings.end());
@@ -216,7 +239,7 @@ class NoteFinder {
         }
         text += ")";
       }
-      About(key, text + ": each is checked, and listed, with all of the reference's rows.");
+      About(open.key, text + ": each is checked, and listed, with all of the reference's rows.");
     }
   }
 
@@ -239,14 +262,13 @@ class NoteFinder {
     OrphanReceiptNotes();
 
     std::vector<std::string> without_periods;  // open keys with receipts and no periods
-    for (const auto& [key, reference] : open_order_) {
-      const auto periods = period_counts_.find(key);
-      if (periods == period_counts_.end() || periods->second != 0 || !InScope(key)) continue;
+    for (const OpenTenancy& open : open_order_) {
+      if (open.period_count != std::optional<std::size_t>(0) || !InScope(open.key)) continue;
       const auto n =
-          Counts("select count(*) as n from revenues where tenant_code = '" + QuoteText(reference) + "'", {"n"});
+          Counts("select count(*) as n from revenues where tenant_code = '" + QuoteText(open.reference) + "'", {"n"});
       if (!n || (*n)[0] == 0) continue;
-      without_periods.push_back(key);
-      receipts_of_[key] = static_cast<std::size_t>((*n)[0]);
+      without_periods.push_back(open.key);
+      receipts_of_[open.key] = static_cast<std::size_t>((*n)[0]);
     }
     if (!without_periods.empty()) NoPeriodNotes(without_periods);
   }
@@ -254,7 +276,7 @@ class NoteFinder {
   // The receipts whose tenant code belongs to no tenancy, by code.
   void OrphanReceiptNotes() {
     std::string references;
-    for (const std::string& reference : all_references_) {
+    for (const std::string& reference : references_) {
       references += (references.empty() ? "('" : ",'") + QuoteText(reference) + "'";
     }
     // Without tenancies every code is one of none.
@@ -269,14 +291,19 @@ class NoteFinder {
         })) {
       return;
     }
+    // loose key -> reference, of every tenancy row (made only when needed)
+    std::unordered_multimap<std::string, std::string> loose_references;
+    if (!orphans.empty()) {
+      for (const std::string& text : references_) loose_references.emplace(LooseKey(text), text);
+    }
     for (const auto& [code, group] : orphans) {
       const std::string what = Plural(group.count, "receipt", "receipts") + " (total " + group.total.Text(sep_) + ") " +
                                (group.count == 1 ? "has" : "have") + " tenant code " + Quoted(code);
-      const auto near = loose_references_.find(LooseKey(code));
-      if (near != loose_references_.end() && open_references_.contains(Key(near->second))) {
+      const auto near = loose_references.find(LooseKey(code));
+      if (near != loose_references.end() && FindOpen(Key(near->second)) != nullptr) {
         About(Key(near->second),
               what + ", which matches this tenancy only if trailing blanks are ignored: " + Nowhere(group.count));
-      } else if (near != loose_references_.end()) {
+      } else if (near != loose_references.end()) {
         General(what + ", which matches the closed tenancy " + near->second +
                 " only if trailing blanks are ignored: " + Nowhere(group.count));
       } else {
@@ -291,7 +318,7 @@ class NoteFinder {
     // Rent-period rows whose code would match these tenancies but for
     // trailing blanks.
     std::unordered_map<std::string, std::string> wanted;  // loose key -> key
-    for (const std::string& key : keys) wanted.emplace(LooseKey(open_references_[key]), key);
+    for (const std::string& key : keys) wanted.emplace(LooseKey(OpenReference(key)), key);
     std::map<std::string, std::set<std::string>> near_codes;  // key -> codes
     Walk("select tenant_code from rent_periods", [&](const RecordSet& handle) {
       const Value code = FieldValue(handle, "tenant_code");
@@ -339,7 +366,7 @@ class NoteFinder {
       if (!listed || (receipts_ >= 0 && (*listed)[0] == receipts_ && null_amounts_ == 0)) return;
     }
     std::string condition = "[revenue group] is null or [revenue group] not in " + known + " or amount is null";
-    if (only_) condition = "tenant_code = '" + QuoteText(open_references_[*only_]) + "' and (" + condition + ")";
+    if (only_) condition = "tenant_code = '" + QuoteText(OpenReference(*only_)) + "' and (" + condition + ")";
     // key -> group text (empty: Null group) -> receipts
     std::map<std::string, std::map<std::optional<std::string>, ReceiptGroup>> by_tenancy;
     std::map<std::string, std::size_t> null_amounts;
@@ -347,7 +374,7 @@ class NoteFinder {
       const Value code = FieldValue(handle, "tenant_code");
       if (code.IsNull()) return;
       const std::string key = Key(ValueText(code));
-      if (!open_references_.contains(key) || !InScope(key)) return;
+      if (FindOpen(key) == nullptr || !InScope(key)) return;
       const Value amount = FieldValue(handle, "amount");
       if (amount.IsNull()) ++null_amounts[key];
       const Value group = FieldValue(handle, "revenue group");
@@ -385,7 +412,7 @@ class NoteFinder {
 
   void PeriodNotes() {
     std::string scope;
-    if (only_) scope = "tenant_code = '" + QuoteText(open_references_[*only_]) + "' and ";
+    if (only_) scope = "tenant_code = '" + QuoteText(OpenReference(*only_)) + "' and ";
     Walk("select tenant_code, period_from, rent_due from rent_periods where " + scope + "rent_due < 0",
          [&](const RecordSet& handle) {
            const Value code = FieldValue(handle, "tenant_code");
@@ -456,13 +483,9 @@ class NoteFinder {
   bool complete_ = true;
   std::optional<std::string> only_;
 
-  std::unordered_set<std::string> all_keys_;                            // every tenancy's key
-  std::vector<std::string> all_references_;                             // one reference per key
-  std::unordered_multimap<std::string, std::string> loose_references_;  // loose key -> reference
-  std::unordered_map<std::string, std::string> open_references_;        // key -> first reference
-  std::vector<std::pair<std::string, std::string>> open_order_;         // key, reference, in row order
-  std::unordered_map<std::string, std::vector<std::string>> open_spellings_;
-  std::unordered_map<std::string, std::size_t> period_counts_;
+  std::vector<std::string> references_;                      // of every tenancy row, in row order
+  std::vector<OpenTenancy> open_order_;                      // by key, in the order of their first rows
+  std::unordered_map<std::string, std::size_t> open_index_;  // key -> its place in open_order_
   std::unordered_map<std::string, std::size_t> receipts_of_;
   std::int64_t receipts_ = -1;  // all receipts; -1 when not counted
   std::int64_t null_amounts_ = 0;
