@@ -14,7 +14,9 @@ std::string TwoDigits(int value) {
   return {static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
 }
 
-std::string OrElse(std::string text, std::string_view fallback) { return text.empty() ? std::string(fallback) : text; }
+std::string OrElse(const std::string& text, std::string_view fallback) {
+  return text.empty() ? std::string(fallback) : text;
+}
 
 }  // namespace
 

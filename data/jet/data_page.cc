@@ -22,13 +22,14 @@ std::optional<RowPlace> FindRowPlace(const unsigned char* page, const JetFormat&
   const unsigned count = RowCount(page, format);
   if (row >= count) return std::nullopt;
   const unsigned table_end = format.data_row_count + 2 + 2 * count;
-  const unsigned offset = Get16(page + format.data_row_count + 2 + 2 * row);
+  const unsigned offset = Get16(page + format.data_row_count + 2 + std::size_t{2} * row);
   RowPlace place;
   place.deleted = (offset & kDeletedRow) != 0;
   place.moved = (offset & kMovedRow) != 0;
   if (place.deleted) return place;
   const unsigned start = offset & kOffsetMask;
-  const std::size_t end = row == 0 ? format.page_size : (Get16(page + format.data_row_count + 2 * row) & kOffsetMask);
+  const std::size_t end =
+      row == 0 ? format.page_size : (Get16(page + format.data_row_count + std::size_t{2} * row) & kOffsetMask);
   if (start < table_end || end > format.page_size || start >= end) return std::nullopt;
   place.start = start;
   place.size = static_cast<unsigned>(end - start);
@@ -56,10 +57,11 @@ void FollowMovedRow(const PageFile& file, std::uint32_t owner, std::vector<unsig
     if (index >= RowCount(buffer.data(), file.format())) file.Damaged();
     // The new place is flagged deleted (it is read only from here); its
     // offsets must still make sense, and it may itself point onwards.
-    const unsigned offset = Get16(buffer.data() + file.format().data_row_count + 2 + 2 * index);
+    const unsigned offset = Get16(buffer.data() + file.format().data_row_count + 2 + std::size_t{2} * index);
     const unsigned start = offset & kOffsetMask;
     const std::size_t end =
-        index == 0 ? file.page_size() : (Get16(buffer.data() + file.format().data_row_count + 2 * index) & kOffsetMask);
+        index == 0 ? file.page_size()
+                   : (Get16(buffer.data() + file.format().data_row_count + std::size_t{2} * index) & kOffsetMask);
     if (end > file.page_size() || start >= end) file.Damaged();
     row.start = start;
     row.size = static_cast<unsigned>(end - start);

@@ -45,7 +45,7 @@ std::optional<std::string> DecimalTextOfField(const unsigned char* bytes, unsign
   // The magnitude as four 32-bit words, most significant first, divided by
   // ten word by word for each digit.
   std::uint32_t words[4];
-  for (int w = 0; w < 4; ++w) words[w] = Word(bytes + 1 + 4 * w);
+  for (std::size_t w = 0; w < 4; ++w) words[w] = Word(bytes + 1 + 4 * w);
   std::string digits;
   auto is_zero = [&] { return (words[0] | words[1] | words[2] | words[3]) == 0; };
   do {

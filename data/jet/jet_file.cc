@@ -135,6 +135,9 @@ class TableReader {
   template <typename Add>
   void ReadPage(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
                 std::uint32_t page, Decoding& d, Add&& add);
+  // The rows of pages, in their order, into one lane.
+  void ReadPagesToLane(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
+                       std::span<const std::uint32_t> pages, Decoding& d, RowLane& lane);
   void ReadInParallel(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
                       std::span<const std::uint32_t> pages, RowSink& sink);
 
@@ -317,6 +320,14 @@ unsigned DecodingThreads() {
 
 }  // namespace
 
+void TableReader::ReadPagesToLane(const TableDefinition& def, const std::string& name,
+                                  std::span<const std::size_t> columns, std::span<const std::uint32_t> pages,
+                                  Decoding& d, RowLane& lane) {
+  for (const std::uint32_t page : pages) {
+    ReadPage(def, name, columns, page, d, [&](std::span<const Field> f) { lane.AddRow(f); });
+  }
+}
+
 // Runs of pages go to the threads in turn; the calling thread hands each
 // run's rows to the sink in the order of the runs, so that the rows come as
 // the serial read gives them. A run that fails gives its rows up to the
@@ -374,10 +385,7 @@ void TableReader::ReadInParallel(const TableDefinition& def, const std::string& 
         try {
           const std::size_t first = run * kPagesPerRun;
           const std::size_t last = std::min(pages.size(), first + kPagesPerRun);
-          RowLane& lane = *slot.lane;
-          for (std::size_t p = first; p < last; ++p) {
-            ReadPage(def, name, columns, pages[p], *d, [&](std::span<const Field> f) { lane.AddRow(f); });
-          }
+          ReadPagesToLane(def, name, columns, pages.subspan(first, last - first), *d, *slot.lane);
         } catch (...) {
           fault = std::current_exception();
         }

@@ -179,7 +179,7 @@ std::optional<stream::MessageSplitter::Message> ReaderProcess::Next() {
 
 std::filesystem::path DefaultReaderProgram() {
   const std::filesystem::path folder = ProgramFolder();
-  const std::filesystem::path name = platform::ProgramFileName(kReaderProgramName);
+  std::filesystem::path name = platform::ProgramFileName(kReaderProgramName);
   if (folder.empty()) return name;
   std::error_code ec;
   std::filesystem::path beside = folder / name;

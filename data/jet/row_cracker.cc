@@ -34,7 +34,7 @@ class VarOffsets {
   }
 
   unsigned At(unsigned i) const {
-    if (!jet3_) return Get16(page_ + row_end_ - mask_size_ - 3 - i * 2);
+    if (!jet3_) return Get16(page_ + row_end_ - mask_size_ - 3 - std::size_t{i} * 2);
     // Entries are bytes; the jump table says after which entry 256 is added.
     unsigned used = 0;
     while (used < jumps_ && i >= page_[row_end_ - mask_size_ - used - 1]) ++used;

@@ -510,7 +510,7 @@ struct KeyedTotals {
         const RowId from = static_cast<RowId>(std::min<std::size_t>(table.row_count, r * per_range));
         const RowId to = static_cast<RowId>(std::min<std::size_t>(table.row_count, (r + 1) * per_range));
         RowConditions own = conditions;  // its cache of truths is its own
-        parts[r].SumRows(table, pool, data, own, summed, slot_of_text, faults.size(), from, to);
+        parts[r].SumRows(table, pool, data, own, summed, slot_of_text, faults.size(), {from, to});
       } catch (...) {
         failures[r] = std::current_exception();
       }
@@ -552,6 +552,12 @@ struct KeyedTotals {
 
   using Wide = Int128;
 
+  // Rows from, up to but not including to.
+  struct RowSpan {
+    RowId from = 0;
+    RowId to = 0;
+  };
+
   // One range of rows' sums per key and aggregate.
   struct RangeSums {
     std::vector<std::int64_t> counts;
@@ -562,7 +568,7 @@ struct KeyedTotals {
 
     void SumRows(const TableData& table, const TextPool& pool, const ColumnData& data, RowConditions& conditions,
                  const std::vector<const CurrencyExpression*>& summed, const std::vector<std::uint32_t>& slot_of_text,
-                 std::size_t slots, RowId from, RowId to) {
+                 std::size_t slots, RowSpan rows) {
       const std::size_t width = summed.size();
       counts.assign(slots * width, 0);
       sums.assign(slots * width, 0);
@@ -580,7 +586,7 @@ struct KeyedTotals {
         sums[at] = sum;
         ++counts[at];
       };
-      ForEachRow(table, pool, data, conditions, from, to, [&](RowId row, TextId id, bool passes) {
+      ForEachRow(table, pool, data, conditions, rows.from, rows.to, [&](RowId row, TextId id, bool passes) {
         if (id == kNullText || !passes) return;
         const std::uint32_t slot = slot_of_text[id];
         if (failed[slot] != 0) return;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/posix/argument_vector.h"
 #include "platform/sandbox.h"
 
 extern char** environ;
@@ -166,13 +167,9 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::filesystem::path& p
 
   std::vector<std::string> argv_text{program.string(), std::to_string(kChildFile)};
   argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = ArgumentVector(argv_text);
   std::vector<std::string> env_text = ChildEnvironment();
-  std::vector<char*> envp;
-  for (std::string& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<char*> envp = ArgumentVector(env_text);
 
   pid_t pid = -1;
   int spawn_error = EBADF;

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/posix/argument_vector.h"
+
 extern char** environ;
 
 namespace arrevance::platform {
@@ -125,13 +127,9 @@ int RunProgram(const std::filesystem::path& program, const std::vector<std::stri
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   std::vector<std::string> argv_text{program.string()};
   argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = ArgumentVector(argv_text);
   std::vector<std::string> env_text = environment;
-  std::vector<char*> envp;
-  for (std::string& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<char*> envp = ArgumentVector(env_text);
   int result = -1;
   pid_t pid = -1;
   if (posix_spawn(&pid, argv_text[0].c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
