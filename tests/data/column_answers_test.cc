@@ -51,7 +51,7 @@ test_support::FixtureTable RandomTable(const std::string& name, int rows, int di
     } else if (random() % 50 == 0) {
       row.emplace_back(Currency{random() % 2 == 0 ? INT64_MAX : INT64_MIN});
     } else {
-      row.emplace_back(Currency{static_cast<std::int64_t>(random() % 40000) - 10000});
+      row.emplace_back(Currency{(static_cast<std::int64_t>(random() % 40) - 10) * 5000});  // -5 to 19.5 by halves
     }
     row.emplace_back(random() % 7 == 0 ? Value() : Value(static_cast<std::int64_t>(random() % 100)));
     row.emplace_back(static_cast<std::int64_t>(i));  // never Null
@@ -95,8 +95,8 @@ TEST(ColumnAnswersTest, StatementsGiveWhatTheRowByRowEvaluationGives) {
       // a Currency column and a literal
       "amount < 0",
       "0 > amount",
-      "amount >= 100",
-      "amount <= -10000",
+      "amount >= 10",
+      "amount <= 5",
       "amount = 0",
       "amount <> 5",
       "amount > 922337203685477",
