@@ -24,6 +24,12 @@
 // only in that text is answered from the same totals without being parsed
 // and bound again (the rest of the statement is the same, and so is all it
 // would find).
+//
+// Counts over a whole table, and a condition that reads nothing but one
+// column's text, null flag or amount, where no index narrows the rows, are
+// answered from that column's stores (column_answers.h), with the results
+// of the row-by-row evaluation. Options::use_indexes false turns these off
+// too.
 #ifndef ARREVANCE_DATA_SQL_ENGINE_H_
 #define ARREVANCE_DATA_SQL_ENGINE_H_
 
@@ -62,7 +68,7 @@ class Engine {
   const jet::JetFile& file() const { return *file_; }
 
   struct Options {
-    bool use_indexes = true;  // false: scan every row (to check the index path)
+    bool use_indexes = true;  // false: scan every row (to check the index path and the column answers)
     // Hears how far a table that the statement needs is read from the file.
     ReadObserver* read_observer = nullptr;
     // Totals per key are summed on several threads, each given this many
