@@ -6,8 +6,6 @@
 #ifndef ARREVANCE_SETTINGS_REGISTRY_WIN32_H_
 #define ARREVANCE_SETTINGS_REGISTRY_WIN32_H_
 
-#ifdef _WIN32
-
 #include "settings/settings_store.h"
 
 namespace arrevance {
@@ -19,7 +17,5 @@ class Win32RegistryStore : public SettingsStore {
 };
 
 }  // namespace arrevance
-
-#endif  // _WIN32
 
 #endif  // ARREVANCE_SETTINGS_REGISTRY_WIN32_H_

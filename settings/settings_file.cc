@@ -6,11 +6,8 @@
 #include <system_error>
 #include <utility>
 
+#include "settings/system_registry.h"
 #include "settings/text_encoding.h"
-
-#ifdef _WIN32
-#include "settings/registry_win32.h"
-#endif
 
 namespace arrevance {
 
@@ -133,11 +130,11 @@ std::unique_ptr<SettingsStore> LoadSettings() {
     if (value == nullptr) return std::nullopt;
     return std::string(value);
   };
-#ifdef _WIN32
+  // A settings file named by ARREVANCE_REGISTRY stands in for the system's
+  // registry; without one the system's is read where there is one.
   if (!NonEmpty(environment, kRegistryFileVariable)) {
-    return std::make_unique<Win32RegistryStore>();
+    if (std::unique_ptr<SettingsStore> registry = SystemRegistryStore()) return registry;
   }
-#endif
   return std::make_unique<FileSettingsStore>(LoadSettingsFile(FindSettingsFile(environment)));
 }
 
