@@ -226,13 +226,6 @@ class ReportDocument {
 };
 
 // Whether path names the database file itself (through links too).
-bool IsTheDatabase(const std::string& path, const std::string& database_path) {
-  if (database_path.empty()) return false;
-  const QFileInfo chosen(Q(path));
-  const QFileInfo database(Q(database_path));
-  return chosen.exists() && database.exists() && chosen.canonicalFilePath() == database.canonicalFilePath();
-}
-
 // Draws document's pages on writer, each with its page number under it.
 bool DrawPages(QPdfWriter& writer, const PdfReport& report, const QFont& font) {
   QPainter painter;
@@ -278,7 +271,7 @@ std::string PageNumberText(int page, int pages) {
 
 std::optional<std::string> WriteReportPdf(const PdfReport& report, const std::string& path, PaperSize paper) {
   assert(report.decimal_separator < '0' || report.decimal_separator > '9');
-  if (IsTheDatabase(path, report.database_path)) {
+  if (IsTheDatabase(Q(path), Q(report.database_path))) {
     return std::string("it is the database the report came from");
   }
   const GuiForWriting gui;

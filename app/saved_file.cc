@@ -1,5 +1,6 @@
 #include "app/saved_file.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace arrevance {
@@ -26,6 +27,14 @@ std::optional<std::string> SaveWholeFile(const QString& path, const QByteArray& 
   }
   if (!file.commit()) return file.errorString().toStdString();
   return std::nullopt;
+}
+
+bool IsTheDatabase(const QString& path, const QString& database_path) {
+  if (database_path.isEmpty()) return false;
+  const QFileInfo chosen(path);
+  const QFileInfo database(database_path);
+  if (!chosen.exists() || !database.exists()) return false;
+  return chosen.canonicalFilePath() == database.canonicalFilePath();
 }
 
 }  // namespace arrevance

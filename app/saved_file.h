@@ -20,6 +20,11 @@ namespace arrevance {
 // from being saved ("No such file or directory", ...).
 std::optional<std::string> SaveWholeFile(const QString& path, const QByteArray& bytes);
 
+// Whether path names the same existing file as database_path (through links
+// too): a report is never saved over the database it came from. False when
+// database_path is empty or either file does not exist.
+bool IsTheDatabase(const QString& path, const QString& database_path);
+
 }  // namespace arrevance
 
 #endif  // ARREVANCE_APP_SAVED_FILE_H_

@@ -65,15 +65,6 @@ QString Variances(std::size_t count) {
 // "&Notes (3)": the button's text for count notes.
 QString NotesCaption(std::size_t count) { return QStringLiteral("&Notes (%1)").arg(count); }
 
-// Whether path names the same file as the database (through links too).
-bool IsTheDatabase(const QString& path, const QString& database_path) {
-  if (database_path.isEmpty()) return false;
-  const QFileInfo chosen(path);
-  const QFileInfo database(database_path);
-  if (!chosen.exists() || !database.exists()) return false;
-  return chosen.canonicalFilePath() == database.canonicalFilePath();
-}
-
 }  // namespace
 
 ReportActions::ReportActions(QWidget& window, QPlainTextEdit& text1, RunSteps& steps, const AnalysisContext& context,

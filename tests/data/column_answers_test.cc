@@ -187,15 +187,17 @@ TEST(ColumnAnswersTest, EachFormTakenGivesTheRowsAndCountsOfTestingEachRow) {
   struct Case {
     const char* name;
     std::uint32_t rows, distinct, null_every;
+    int width;  // bytes a row the text column is kept in
   };
-  const Case cases[] = {{"one byte a row", 5000, 40, 9},
-                        {"two bytes a row", 5000, 3000, 0},
-                        {"the ids themselves", 80000, 70000, 13},
-                        {"one text", 100, 1, 0},
-                        {"no rows", 0, 1, 0}};
+  const Case cases[] = {{"one byte a row", 5000, 40, 9, 1},
+                        {"two bytes a row", 5000, 3000, 0, 2},
+                        {"the ids themselves", 90000, 80000, 13, 4},
+                        {"one text", 100, 1, 0, 1},
+                        {"no rows", 0, 1, 0, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::unique_ptr<Table> table = MakeTable(c.rows, c.distinct, c.null_every);
+    ASSERT_EQ(table->data.columns[0].texts.width(), c.width);
     const sql::TextPool& pool = table->pool;
     std::vector<sql::NodePtr> taken;
     const std::vector<sql::KeyId> keys = {KeyOf(pool, "C1"), KeyOf(pool, "c3 "), KeyOf(pool, "C3"),

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace arrevance::sql {
@@ -17,6 +19,7 @@ struct TextCase {
   std::uint32_t distinct;  // distinct ids, cycled over the rows
   std::uint32_t rows;
   std::uint32_t null_every;  // every nth row Null; 0: none
+  int width;                 // bytes a row it is kept in
 };
 
 std::vector<TextId> Ids(const TextCase& c) {
@@ -34,14 +37,14 @@ std::vector<TextId> Ids(const TextCase& c) {
 
 TEST(CompactColumnTest, TextIdsComeBackAcrossEveryWidth) {
   const TextCase cases[] = {
-      {"one text", 1, 50, 0},
-      {"a byte's worth", 255, 1000, 0},
-      {"Null takes a code too", 256, 1000, 3},
-      {"two bytes", 300, 2000, 0},
-      {"two bytes at the brim", 65535, 70000, 0},
-      {"Null past two bytes", 65536, 140000, 5},
-      {"the ids themselves", 100000, 250000, 0},
-      {"all Null", 1, 40, 1},
+      {"one text", 1, 50, 0, 1},
+      {"a byte's worth", 255, 1000, 0, 1},
+      {"Null takes a code too", 256, 1000, 3, 2},
+      {"two bytes", 300, 2000, 0, 2},
+      {"two bytes at the brim", 65535, 70000, 0, 2},
+      {"Null past two bytes", 65536, 140000, 5, 4},
+      {"the ids themselves", 100000, 250000, 0, 4},
+      {"all Null", 1, 40, 1, 1},
   };
   for (const TextCase& c : cases) {
     const std::vector<TextId> ids = Ids(c);
@@ -59,6 +62,18 @@ TEST(CompactColumnTest, TextIdsComeBackAcrossEveryWidth) {
     bool all_same = true;
     for (std::size_t r = 0; r < ids.size(); ++r) all_same = all_same && column[r] == ids[r] && runs[r] == ids[r];
     EXPECT_TRUE(all_same) << c.name;
+    EXPECT_EQ(column.width(), c.width) << c.name;
+    EXPECT_EQ(runs.width(), c.width) << c.name;
+    // The distinct ids and their rows, as the ids give them, while codes are kept.
+    std::vector<std::pair<TextId, std::size_t>> distinct;
+    EXPECT_EQ(column.CountDistinct(distinct), c.width < 4) << c.name;
+    if (c.width < 4) {
+      std::map<TextId, std::size_t> counted;
+      for (const TextId id : ids) ++counted[id];
+      std::sort(distinct.begin(), distinct.end());
+      const std::vector<std::pair<TextId, std::size_t>> want(counted.begin(), counted.end());
+      EXPECT_EQ(distinct, want) << c.name;
+    }
     std::vector<TextId> gathered(ids.size() > 7 ? ids.size() - 7 : 0);
     column.Gather(7, gathered.size(), gathered.data());
     EXPECT_TRUE(std::equal(gathered.begin(), gathered.end(), ids.begin() + 7)) << c.name;

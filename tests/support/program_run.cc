@@ -1,6 +1,5 @@
 #include "tests/support/program_run.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,7 +7,6 @@
 #include <sstream>
 #include <string_view>
 #include <system_error>
-#include <thread>
 
 #include "platform/system.h"
 
@@ -18,21 +16,6 @@ namespace {
 std::string Slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Whether the folder's listing still names path's file.
-bool Listed(const std::filesystem::path& path) {
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(path.parent_path(), error), end; !error && it != end;
-       it.increment(error)) {
-    if (it->path().filename() == path.filename()) return true;
-  }
-  return false;
-}
-
-// Waits (up to five seconds) until the folder no longer lists path's file.
-void WaitUntilUnlisted(const std::filesystem::path& path) {
-  for (int i = 0; i < 500 && Listed(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 }  // namespace
@@ -105,10 +88,8 @@ ProgramRun InstalledProgram::Spawn(const std::vector<std::string>& arguments, co
   std::filesystem::remove(out, ignored);
   std::filesystem::remove(err, ignored);
   // Under Wine a removed file can stay listed for a moment while the ended
-  // program's handles are let go; the folder's removal must not list it
-  // (libstdc++'s remove_all then loops on a file it cannot find).
-  WaitUntilUnlisted(out);
-  WaitUntilUnlisted(err);
+  // program's handles are let go; the folder's removal (remove_tree.h) takes
+  // that in its stride.
   return run;
 }
 
