@@ -13,7 +13,7 @@
 #include "analysis/set_reading.h"
 #include "base/ole_date.h"
 #include "base/program_error.h"
-#include "data/text_comparison.h"
+#include "sql/text_comparison.h"
 
 namespace arrevance {
 

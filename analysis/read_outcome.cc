@@ -1,6 +1,6 @@
 #include "analysis/read_outcome.h"
 
-#include "data/text_comparison.h"
+#include "sql/text_comparison.h"
 
 namespace arrevance {
 

@@ -2,7 +2,7 @@
 
 #include "analysis/check_statements.h"
 #include "analysis/set_reading.h"
-#include "data/text_comparison.h"
+#include "sql/text_comparison.h"
 
 namespace arrevance {
 

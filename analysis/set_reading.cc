@@ -1,6 +1,6 @@
 #include "analysis/set_reading.h"
 
-#include "data/open_database.h"
+#include "data/database.h"
 
 namespace arrevance {
 
@@ -14,15 +14,8 @@ ReadOutcome OpenForReading(SharedDatabase& database, RecordSet& handle, CheckTab
   return OpenStatement(database, handle, statement) ? ReadOutcome::Read() : ReadOutcome::Unread(table);
 }
 
-bool CursorFailed(const RecordSet& handle) { return handle.set() != nullptr && handle.set()->broken(); }
-
 ReadOutcome WalkOutcome(const RecordSet& handle, CheckTable table) {
   return CursorFailed(handle) ? ReadOutcome::Unread(table) : ReadOutcome::Read();
-}
-
-std::optional<std::size_t> RowCount(const RecordSet& handle) {
-  if (handle.set() == nullptr) return std::nullopt;
-  return handle.set()->results().row_count();
 }
 
 Money MoneyOrZero(const Value& value) { return value.IsNull() ? Money::Zero() : MoneyFromValue(value); }

@@ -13,7 +13,7 @@
 #include "base/money.h"
 #include "base/ole_date.h"
 #include "data/database.h"
-#include "data/value.h"
+#include "sql/value.h"
 
 namespace arrevance {
 
@@ -29,17 +29,9 @@ namespace arrevance {
 // when the statement could not be opened.
 ReadOutcome OpenForReading(SharedDatabase& database, RecordSet& handle, CheckTable table, std::string_view statement);
 
-// True when a cursor operation on handle's set failed (and was reported):
-// the set then counts as at its end although rows may be left unread.
-[[nodiscard]] bool CursorFailed(const RecordSet& handle);
-
 // The outcome of a walk over handle's set, which reads table: unread when
 // its cursor failed.
 ReadOutcome WalkOutcome(const RecordSet& handle, CheckTable table);
-
-// The number of rows of handle's set, when the set knows it; nothing for an
-// absent handle.
-[[nodiscard]] std::optional<std::size_t> RowCount(const RecordSet& handle);
 
 // The Money of value; 0 for Null. Throws ConversionError for a value that is
 // not a number.

@@ -4,11 +4,11 @@
 
 #include "base/file_exists.h"
 #include "base/program_error.h"
-#include "data/engine_error.h"
-#include "data/jet/isolated_jet_file.h"
-#include "data/jet/jet_file.h"
 #include "data/open_database.h"
-#include "data/sql/syntax/lexer.h"
+#include "errors/engine_error.h"
+#include "jet/jet_file.h"
+#include "reader/isolated_jet_file.h"
+#include "sql/syntax/lexer.h"
 
 namespace arrevance {
 namespace {
@@ -119,6 +119,13 @@ void MoveToNext(RecordSet& handle) {
     set->Advance();
   });
   if (failed) set->Break();
+}
+
+bool CursorFailed(const RecordSet& handle) { return handle.set() != nullptr && handle.set()->broken(); }
+
+std::optional<std::size_t> RowCount(const RecordSet& handle) {
+  if (handle.set() == nullptr) return std::nullopt;
+  return handle.set()->results().row_count();
 }
 
 void CloseSet(RecordSet& handle) {

@@ -23,6 +23,7 @@
 #ifndef ARREVANCE_DATA_DATABASE_H_
 #define ARREVANCE_DATA_DATABASE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,10 +31,10 @@
 #include <string>
 #include <string_view>
 
-#include "data/read_observer.h"
-#include "data/value.h"
 #include "errors/data_error.h"
 #include "errors/error_report.h"
+#include "sql/read_observer.h"
+#include "sql/value.h"
 
 namespace arrevance {
 
@@ -129,6 +130,11 @@ bool IsSetAtEnd(RecordSet& handle);
 void MoveToNext(RecordSet& handle);
 // Closes the set and makes the handle absent; an absent handle is left alone.
 void CloseSet(RecordSet& handle);
+// True when a cursor operation on handle's set failed (and was reported):
+// the set then counts as at its end although rows may be left unread.
+[[nodiscard]] bool CursorFailed(const RecordSet& handle);
+// The number of rows of the handle's set; none when the handle is absent.
+[[nodiscard]] std::optional<std::size_t> RowCount(const RecordSet& handle);
 
 // The value of the named field (any letter case) on the current row. Not
 // trapped: an unknown name throws ProgramError 3265 "Item not found in this

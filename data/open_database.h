@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "data/database.h"
-#include "data/sql/engine.h"
-#include "data/sql/result_set.h"
+#include "sql/engine.h"
+#include "sql/result_set.h"
 
 namespace arrevance {
 

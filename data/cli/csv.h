@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "data/sql/result_set.h"
-#include "data/value.h"
+#include "sql/result_set.h"
+#include "sql/value.h"
 
 namespace arrevance {
 

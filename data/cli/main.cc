@@ -13,8 +13,8 @@
 #include <string>
 
 #include "data/cli/csv.h"
-#include "data/engine_error.h"
 #include "data/open_database.h"
+#include "errors/engine_error.h"
 
 namespace {
 

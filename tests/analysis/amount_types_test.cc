@@ -21,10 +21,10 @@
 
 #include "app/command_line.h"
 #include "app/headless.h"
-#include "data/jet/jet_file.h"
-#include "data/sql/table_data.h"
-#include "data/value.h"
+#include "jet/jet_file.h"
 #include "settings/settings_file.h"
+#include "sql/table_data.h"
+#include "sql/value.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/support/property_database.h"
 #include "tools/jetwriter/jet_types.h"

@@ -183,7 +183,7 @@ TEST(MoneyTest, FromTextParsesExactly) {
   }
 }
 
-// A Decimal becomes Money through its exact text (data/decimal.h): up to
+// A Decimal becomes Money through its exact text (sql/decimal.h): up to
 // 39 digits, 38 of them decimals, whose last digits decide a near-tie.
 TEST(MoneyTest, FromTextOfDecimalLengthTexts) {
   struct Case {

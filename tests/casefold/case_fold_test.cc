@@ -1,6 +1,6 @@
-// Our case folding (data/sql/case_fold_table.h) against ICU's, the oracle:
+// Our case folding (sql/case_fold_table.h) against ICU's, the oracle:
 // every code point, all of Unicode's text in one go, and malformed UTF-8.
-#include "data/sql/case_fold.h"
+#include "sql/case_fold.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "data/sql/case_fold_table.h"
+#include "sql/case_fold_table.h"
 
 namespace arrevance {
 namespace {
@@ -37,7 +37,7 @@ void AppendUtf8(UChar32 c, std::string* out) {
 }
 
 // ICU's folding of UTF-8 text, each ill-formed sequence as U+FFFD, as
-// data/sql/case_fold.cc folded it when it read through ICU.
+// sql/case_fold.cc folded it when it read through ICU.
 std::string IcuFoldCase(const std::string& text) {
   std::string folded;
   const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());

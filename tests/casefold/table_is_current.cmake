@@ -1,5 +1,5 @@
 # cmake -DGENERATOR=... -DCASE_FOLDING=... -DCOMMITTED=... -DMADE=... -P table_is_current.cmake
-# Fails when the committed data/sql/case_fold_table.h is not what the
+# Fails when the committed sql/case_fold_table.h is not what the
 # generator makes from CASE_FOLDING now: a newer Unicode installed, or a
 # table or generator changed without the other.
 if(NOT EXISTS "${CASE_FOLDING}")

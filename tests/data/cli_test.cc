@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "data/cli/csv.h"
-#include "data/sql/engine.h"
+#include "sql/engine.h"
 #include "tests/data/fixture.h"
 #include "tests/data/memory_jet_file.h"
 #include "tests/support/scoped_locale.h"

@@ -5,7 +5,7 @@
 // text, texts kept in codes of one byte, two bytes and as the ids
 // themselves, and an empty table; and directly, that the forms they take
 // are taken and the others left to the evaluation.
-#include "data/sql/column_answers.h"
+#include "sql/column_answers.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "data/sql/case_fold.h"
-#include "data/sql/nodes.h"
+#include "sql/case_fold.h"
+#include "sql/nodes.h"
 #include "tests/data/fixture.h"
 
 namespace arrevance {

@@ -10,8 +10,8 @@
 
 #include "base/program_error.h"
 #include "data/database.h"
-#include "data/engine_error.h"
-#include "data/jet/jet_file.h"
+#include "errors/engine_error.h"
+#include "jet/jet_file.h"
 #include "tests/data/fixture.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/support/libmdb_jet_file.h"

@@ -1,7 +1,7 @@
 // The compact column stores give back exactly what was appended, across
 // their changes of width: text ids from one byte a row to two and to the
 // ids themselves, with Null anywhere, and Currency from 32 bits to 64.
-#include "data/sql/compact_column.h"
+#include "sql/compact_column.h"
 
 #include <gtest/gtest.h>
 

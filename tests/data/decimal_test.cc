@@ -1,7 +1,7 @@
 // Decimal: exact values from text, numbers and Money, their text, the
 // arithmetic fitted to 96 bits and 28 decimals, exact comparisons and the
 // conversions to Money and double.
-#include "data/decimal.h"
+#include "sql/decimal.h"
 
 #include <gtest/gtest.h>
 

@@ -54,8 +54,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "data/engine_error.h"
-#include "data/jet/jet_file.h"
+#include "errors/engine_error.h"
+#include "jet/jet_file.h"
 #include "tests/data/fixture.h"
 #include "tests/support/libmdb_jet_file.h"
 #include "tests/support/retype_column.h"

@@ -1,6 +1,6 @@
 // The engine's semantics, statement by statement, on a small database
 // written with the Jet writer.
-#include "data/sql/engine.h"
+#include "sql/engine.h"
 
 #include <gtest/gtest.h>
 

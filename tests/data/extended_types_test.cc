@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "data/engine_error.h"
-#include "data/sql/engine.h"
+#include "errors/engine_error.h"
+#include "sql/engine.h"
 #include "tests/data/fixture.h"
 #include "tests/data/memory_jet_file.h"
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "data/cli/csv.h"
-#include "data/engine_error.h"
-#include "data/jet/jet_file.h"
+#include "errors/engine_error.h"
+#include "jet/jet_file.h"
 #include "tests/support/remove_tree.h"
 
 namespace arrevance::test_support {

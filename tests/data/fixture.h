@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "data/sql/engine.h"
+#include "sql/engine.h"
 #include "tools/jetwriter/jet_writer.h"
 
 namespace arrevance::test_support {

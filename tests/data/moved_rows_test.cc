@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "data/engine_error.h"
-#include "data/jet/jet_file.h"
+#include "errors/engine_error.h"
+#include "jet/jet_file.h"
 #include "tests/data/fixture.h"
 #include "tests/support/libmdb_jet_file.h"
 #include "tests/support/row_places.h"

@@ -2,14 +2,14 @@
 // cache exactly as the parser makes it (every node's kind, positions, texts
 // and values), whatever its literals hold, and a statement the parser
 // rejects is rejected alike, at the same position.
-#include "data/sql/parse_cache.h"
+#include "sql/parse_cache.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "data/sql/syntax/parser.h"
+#include "sql/syntax/parser.h"
 
 namespace arrevance::sql {
 namespace {

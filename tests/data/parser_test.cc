@@ -1,6 +1,6 @@
 // The parser: DAO's numbers for malformed statements, with the position
 // found, the nesting cap, date literals, and that no input crashes it.
-#include "data/sql/syntax/parser.h"
+#include "sql/syntax/parser.h"
 
 #include <gtest/gtest.h>
 

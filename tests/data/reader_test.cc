@@ -2,7 +2,7 @@
 // tests/support/libmdb_jet_file.h), on the real sample files and on written
 // ones; Null and the empty text stay apart. (Binary and undecodable types:
 // column_types_test.cc; every sample read three ways: differential_test.cc.)
-#include "data/jet/jet_file.h"
+#include "jet/jet_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "data/engine_error.h"
+#include "errors/engine_error.h"
 #include "platform/system.h"
 #include "tests/data/fixture.h"
 #include "tests/support/libmdb_jet_file.h"

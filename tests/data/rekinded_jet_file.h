@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "data/jet/jet_file.h"
+#include "jet/jet_file.h"
 
 namespace arrevance::test_support {
 

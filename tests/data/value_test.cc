@@ -1,5 +1,5 @@
 // Values and their conversions, OLE dates, and the text decoders.
-#include "data/value.h"
+#include "sql/value.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 #include "base/ole_date.h"
 #include "base/program_error.h"
-#include "data/jet/text_decoding.h"
-#include "data/sql/case_fold.h"
+#include "jet/text_decoding.h"
+#include "sql/case_fold.h"
 #include "tests/support/scoped_locale.h"
 
 namespace arrevance {

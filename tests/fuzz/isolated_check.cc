@@ -5,8 +5,8 @@
 #include <iostream>
 #include <vector>
 
-#include "data/engine_error.h"
-#include "data/jet/isolated_jet_file.h"
+#include "errors/engine_error.h"
+#include "reader/isolated_jet_file.h"
 
 int main(int argc, char** argv) {
   using namespace arrevance;

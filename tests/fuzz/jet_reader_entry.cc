@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "data/engine_error.h"
-#include "data/jet/jet_file.h"
+#include "errors/engine_error.h"
+#include "jet/jet_file.h"
 #include "platform/read_only_file.h"
 #include "tests/fuzz/fuzz_entry.h"
 

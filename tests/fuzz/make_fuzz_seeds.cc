@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "data/jet/jet_file.h"
-#include "data/jet/reader_stream.h"
+#include "jet/jet_file.h"
+#include "reader/reader_stream.h"
 #include "tests/fuzz/seed_databases.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // pieces and every message is decoded as the program does.
 #include <vector>
 
-#include "data/jet/reader_stream.h"
+#include "reader/reader_stream.h"
 #include "tests/fuzz/fuzz_entry.h"
 
 namespace arrevance::fuzz {

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "data/engine_error.h"
-#include "data/jet/isolated_jet_file.h"
+#include "errors/engine_error.h"
+#include "reader/isolated_jet_file.h"
 #include "tests/fuzz/fuzz_entry.h"
 
 namespace arrevance::fuzz {

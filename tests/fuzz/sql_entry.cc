@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "data/database.h"
-#include "data/engine_error.h"
-#include "data/jet/jet_file.h"
-#include "data/sql/engine.h"
-#include "data/value.h"
+#include "errors/engine_error.h"
+#include "jet/jet_file.h"
+#include "sql/engine.h"
+#include "sql/value.h"
 #include "tests/fuzz/fuzz_entry.h"
 #include "tests/fuzz/seed_databases.h"
 

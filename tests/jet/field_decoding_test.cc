@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "data/jet/decimal_text.h"
-#include "data/jet/extended_date.h"
-#include "data/jet/rc4.h"
+#include "jet/decimal_text.h"
+#include "jet/extended_date.h"
+#include "jet/rc4.h"
 
 namespace arrevance::jet {
 namespace {

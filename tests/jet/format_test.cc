@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "data/engine_error.h"
-#include "data/jet/jet_file.h"
-#include "data/jet/rc4.h"
+#include "errors/engine_error.h"
+#include "jet/jet_file.h"
+#include "jet/rc4.h"
 #include "tests/data/fixture.h"
 #include "tools/jetwriter/jet_types.h"
 

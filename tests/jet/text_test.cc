@@ -13,8 +13,8 @@
 #include <string>
 
 #include "base/text_encoding.h"
-#include "data/jet/text_decoding.h"
-#include "data/sql/case_fold.h"
+#include "jet/text_decoding.h"
+#include "sql/case_fold.h"
 
 namespace arrevance {
 namespace {

@@ -15,9 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "data/database.h"
-#include "data/jet/jet_file.h"
-#include "data/value.h"
 #include "errors/error_report.h"
+#include "jet/jet_file.h"
+#include "sql/value.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/fuzz/seed_databases.h"
 #include "tests/reliability/damage.h"

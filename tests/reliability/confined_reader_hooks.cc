@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "data/jet/page_file.h"
-#include "data/jet/reader_hooks.h"
+#include "jet/page_file.h"
+#include "reader/reader_hooks.h"
 #include "tests/reliability/confined_reader_calls.h"
 
 namespace arrevance::jet {

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "data/engine_error.h"
-#include "data/jet/isolated_jet_file.h"
-#include "data/sql/engine.h"
-#include "data/value.h"
+#include "errors/engine_error.h"
+#include "reader/isolated_jet_file.h"
+#include "sql/engine.h"
+#include "sql/value.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/fuzz/seed_databases.h"
 #include "tests/reliability/damage.h"

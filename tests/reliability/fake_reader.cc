@@ -30,10 +30,10 @@
 #include <thread>
 #include <vector>
 
-#include "data/jet/jet_file.h"
-#include "data/jet/reader_stream.h"
+#include "jet/jet_file.h"
 #include "platform/read_only_file.h"
 #include "platform/system.h"
+#include "reader/reader_stream.h"
 
 namespace {
 

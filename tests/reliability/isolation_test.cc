@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "data/engine_error.h"
-#include "data/jet/isolated_jet_file.h"
+#include "errors/engine_error.h"
 #include "platform/read_only_file.h"
 #include "platform/system.h"
+#include "reader/isolated_jet_file.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/fuzz/seed_databases.h"
 #include "tests/support/awkward_files.h"

@@ -23,8 +23,8 @@
 #include <gtest/gtest.h>
 
 #include "data/database.h"
-#include "data/engine_error.h"
-#include "data/jet/isolated_jet_file.h"
+#include "errors/engine_error.h"
+#include "reader/isolated_jet_file.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/fuzz/seed_databases.h"
 #include "tests/reliability/damage.h"

@@ -13,11 +13,11 @@
 
 #include <gtest/gtest.h>
 
-#include "data/engine_error.h"
-#include "data/jet/isolated_jet_file.h"
-#include "data/jet/jet_file.h"
 #include "data/open_database.h"
+#include "errors/engine_error.h"
+#include "jet/jet_file.h"
 #include "platform/system.h"
+#include "reader/isolated_jet_file.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/support/property_database.h"
 

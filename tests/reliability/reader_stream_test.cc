@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/jet/reader_stream.h"
+#include "reader/reader_stream.h"
 
 namespace arrevance::jet::stream {
 namespace {

@@ -15,9 +15,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "data/engine_error.h"
-#include "data/jet/decimal_text.h"
-#include "data/jet/text_decoding.h"
+#include "errors/engine_error.h"
+#include "jet/decimal_text.h"
+#include "jet/text_decoding.h"
 
 namespace arrevance::test_support {
 namespace {

@@ -26,7 +26,7 @@
 #include <memory>
 #include <string>
 
-#include "data/jet/jet_file.h"
+#include "jet/jet_file.h"
 
 namespace arrevance::test_support {
 

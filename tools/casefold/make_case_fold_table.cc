@@ -1,6 +1,6 @@
 // make-case-fold-table CaseFolding.txt OUTPUT.h
 //
-// Writes the table of Unicode's simple case folding that data/sql/case_fold.cc
+// Writes the table of Unicode's simple case folding that sql/case_fold.cc
 // folds text with: CaseFolding.txt's entries of status C (common) and S
 // (simple), never F (full, a string) or T (Turkic).
 //
@@ -156,7 +156,7 @@ Table Build(const CaseFolding& folding) {
   return table;
 }
 
-// The table's folding of c, as data/sql/case_fold.cc looks it up.
+// The table's folding of c, as sql/case_fold.cc looks it up.
 char32_t Lookup(const Table& table, char32_t c) {
   if (c > table.last_folded) return c;
   const std::uint8_t index = table.delta_index[table.block[c >> kBlockBits]][c & (kBlockSize - 1)];
@@ -190,8 +190,8 @@ std::string Write(const Table& table, const CaseFolding& folding) {
       << "// Written by tools/casefold (make-case-fold-table) from CaseFolding-" << folding.version << ".txt;\n"
       << "// do not edit. To remake it from the installed /usr/share/unicode/CaseFolding.txt:\n"
       << "//   cmake --build build/dev --target case_fold_table\n"
-      << "#ifndef ARREVANCE_DATA_SQL_CASE_FOLD_TABLE_H_\n"
-      << "#define ARREVANCE_DATA_SQL_CASE_FOLD_TABLE_H_\n"
+      << "#ifndef ARREVANCE_SQL_CASE_FOLD_TABLE_H_\n"
+      << "#define ARREVANCE_SQL_CASE_FOLD_TABLE_H_\n"
       << "\n"
       << "#include <cstdint>\n"
       << "\n"
@@ -231,7 +231,7 @@ std::string Write(const Table& table, const CaseFolding& folding) {
       << "\n"
       << "}  // namespace arrevance::sql::case_fold_table\n"
       << "\n"
-      << "#endif  // ARREVANCE_DATA_SQL_CASE_FOLD_TABLE_H_\n";
+      << "#endif  // ARREVANCE_SQL_CASE_FOLD_TABLE_H_\n";
   return out.str();
 }
 

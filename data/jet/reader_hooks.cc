@@ -1,7 +1,0 @@
-#include "data/jet/reader_hooks.h"
-
-namespace arrevance::jet {
-
-void AfterReaderConfined() {}
-
-}  // namespace arrevance::jet

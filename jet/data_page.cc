@@ -1,0 +1,74 @@
+#include "jet/data_page.h"
+
+namespace arrevance::jet {
+namespace {
+
+constexpr unsigned kOffsetMask = 0x1FFF;
+constexpr unsigned kDeletedRow = 0x8000;
+constexpr unsigned kMovedRow = 0x4000;
+// A moved row may move again; a longer chain of pointers is damage (a loop).
+constexpr int kMaxRowHops = 16;
+constexpr unsigned kOwner = 4;
+
+}  // namespace
+
+unsigned RowCount(const unsigned char* page, const JetFormat& format) {
+  const unsigned count = Get16(page + format.data_row_count);
+  if (format.data_row_count + 2 + 2 * static_cast<std::size_t>(count) > format.page_size) return 0;
+  return count;
+}
+
+std::optional<RowPlace> FindRowPlace(const unsigned char* page, const JetFormat& format, unsigned row) {
+  const unsigned count = RowCount(page, format);
+  if (row >= count) return std::nullopt;
+  const unsigned table_end = format.data_row_count + 2 + 2 * count;
+  const unsigned offset = Get16(page + format.data_row_count + 2 + std::size_t{2} * row);
+  RowPlace place;
+  place.deleted = (offset & kDeletedRow) != 0;
+  place.moved = (offset & kMovedRow) != 0;
+  if (place.deleted) return place;
+  const unsigned start = offset & kOffsetMask;
+  const std::size_t end =
+      row == 0 ? format.page_size : (Get16(page + format.data_row_count + std::size_t{2} * row) & kOffsetMask);
+  if (start < table_end || end > format.page_size || start >= end) return std::nullopt;
+  place.start = start;
+  place.size = static_cast<unsigned>(end - start);
+  return place;
+}
+
+RowPlace ReadPointedRow(const PageFile& file, std::uint32_t pointer, std::vector<unsigned char>& buffer) {
+  const std::uint32_t page = pointer >> 8;
+  if (page == 0) file.Damaged();
+  file.Read(page, buffer);
+  const std::optional<RowPlace> place = FindRowPlace(buffer.data(), file.format(), pointer & 0xFF);
+  if (!place || place->size == 0) file.Damaged();
+  return *place;
+}
+
+void FollowMovedRow(const PageFile& file, std::uint32_t owner, std::vector<unsigned char>& buffer, RowPlace& row) {
+  for (int hop = 0;; ++hop) {
+    if (hop == kMaxRowHops || row.size < 4) file.Damaged();
+    const std::uint32_t pointer = Get32(buffer.data() + row.start);
+    const std::uint32_t page = pointer >> 8;
+    if (page == 0) file.Damaged();
+    file.Read(page, buffer);
+    if (buffer[0] != kDataPage || Get32(buffer.data() + kOwner) != owner) file.Damaged();
+    const unsigned index = pointer & 0xFF;
+    if (index >= RowCount(buffer.data(), file.format())) file.Damaged();
+    // The new place is flagged deleted (it is read only from here); its
+    // offsets must still make sense, and it may itself point onwards.
+    const unsigned offset = Get16(buffer.data() + file.format().data_row_count + 2 + std::size_t{2} * index);
+    const unsigned start = offset & kOffsetMask;
+    const std::size_t end =
+        index == 0 ? file.page_size()
+                   : (Get16(buffer.data() + file.format().data_row_count + std::size_t{2} * index) & kOffsetMask);
+    if (end > file.page_size() || start >= end) file.Damaged();
+    row.start = start;
+    row.size = static_cast<unsigned>(end - start);
+    row.moved = (offset & kMovedRow) != 0;
+    row.deleted = false;
+    if (!row.moved) return;
+  }
+}
+
+}  // namespace arrevance::jet

@@ -1,0 +1,52 @@
+// Rows on a Jet data page. A data page starts 01 01, names the table that
+// owns it (the page of its definition) at byte 4 and holds a row count
+// followed by one 16-bit offset per row; rows are packed downwards from the
+// end of the page, so row i ends where row i - 1 starts (row 0 at the end).
+// The offset's low 13 bits are the row's start; 0x8000 marks a deleted row
+// (or the new place of a moved one, read only through its pointer) and
+// 0x4000 a row that moved: its place holds a 4-byte row pointer
+// (page << 8 | row) to where it now is.
+#ifndef ARREVANCE_JET_DATA_PAGE_H_
+#define ARREVANCE_JET_DATA_PAGE_H_
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "jet/jet_format.h"
+#include "jet/page_file.h"
+
+namespace arrevance::jet {
+
+struct RowPlace {
+  unsigned start = 0;  // offset in the page
+  unsigned size = 0;
+  bool deleted = false;
+  bool moved = false;
+};
+
+// The number of rows the page's row table claims, 0 when the table would
+// not fit on the page.
+unsigned RowCount(const unsigned char* page, const JetFormat& format);
+
+// Where row lies on page. nullopt when row is past the row count or its
+// offsets are impossible (outside the page, over the row table, or ending
+// before they start); a deleted row's place is not checked.
+std::optional<RowPlace> FindRowPlace(const unsigned char* page, const JetFormat& format, unsigned row);
+
+// The bytes of the row a row pointer (page << 8 | row) names, read into
+// buffer: the row is buffer[place.start, place.start + place.size). Throws
+// EngineFailure 3049 unless the page lies in the file and the row is there.
+RowPlace ReadPointedRow(const PageFile& file, std::uint32_t pointer, std::vector<unsigned char>& buffer);
+
+// Follows the pointer of a moved row whose place is row in buffer, hop by
+// hop (a row may move more than once), to the row's present place on a data
+// page of the table whose definition is on owner; buffer then holds that
+// page and row its place. Throws EngineFailure 3049 when a pointer leads
+// outside the file, to another table's page or to a missing row, or the
+// chain is longer than a few hops (a loop).
+void FollowMovedRow(const PageFile& file, std::uint32_t owner, std::vector<unsigned char>& buffer, RowPlace& row);
+
+}  // namespace arrevance::jet
+
+#endif  // ARREVANCE_JET_DATA_PAGE_H_

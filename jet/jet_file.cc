@@ -1,0 +1,577 @@
+// The JetFile on the reader's own reading of the format: the header, the
+// catalog (the system table MSysObjects, whose definition is always on page
+// 2), each user table's definition and usage map, its data pages and rows,
+// and the fields' bytes, decoded here.
+#include "jet/jet_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <type_traits>
+
+#include "errors/engine_error.h"
+#include "jet/data_page.h"
+#include "jet/decimal_text.h"
+#include "jet/extended_date.h"
+#include "jet/file_header.h"
+#include "jet/fixed_value.h"
+#include "jet/long_value.h"
+#include "jet/page_file.h"
+#include "jet/row_cracker.h"
+#include "jet/table_definition.h"
+#include "jet/text_decoding.h"
+#include "jet/usage_map.h"
+#include "platform/system.h"
+
+namespace arrevance::jet {
+namespace {
+
+constexpr std::uint32_t kCatalogPage = 2;
+constexpr const char* kCatalogName = "MSysObjects";
+constexpr unsigned kOwner = 4;  // a data page's owning definition
+// Catalog rows: the object's type (low 7 bits; 1 a table) and flags (a
+// system table has one of these bits).
+constexpr unsigned kTableObject = 1;
+constexpr std::uint32_t kSystemObjectFlags = 0x80000002u;
+constexpr std::uint32_t kDefinitionPageMask = 0x00FFFFFF;
+
+struct KindOfType {
+  ColumnKind kind;
+  const char* name;
+};
+
+KindOfType KindOf(const ColumnDefinition& column, bool jet3) {
+  switch (column.type) {
+    case kJetBoolean: return {ColumnKind::kBoolean, "Yes/No"};
+    case kJetByte: return {ColumnKind::kByte, "Byte"};
+    case kJetInteger: return {ColumnKind::kInteger, "Integer"};
+    case kJetLong: return {ColumnKind::kLong, "Long Integer"};
+    case kJetCurrency: return {ColumnKind::kCurrency, "Currency"};
+    case kJetSingle: return {ColumnKind::kSingle, "Single"};
+    case kJetDouble: return {ColumnKind::kDouble, "Double"};
+    case kJetDateTime: return {ColumnKind::kDateTime, "Date/Time"};
+    case kJetBinary: return {ColumnKind::kBinary, "Binary"};
+    case kJetText: return {ColumnKind::kText, "Text"};
+    case kJetOle: return {ColumnKind::kBinary, "OLE Object"};
+    case kJetMemo: return {ColumnKind::kMemo, "Memo"};
+    case kJetGuid: return {ColumnKind::kGuid, "Replication ID"};
+    case kJetNumeric:
+      // Jet 3 has no Decimal; a column claiming it is not read.
+      return {jet3 ? ColumnKind::kUnsupported : ColumnKind::kDecimal, "Decimal"};
+    case kJetComplex: return {ColumnKind::kUnsupported, "Attachment or multi-valued"};
+    case kJetBigInt: return {ColumnKind::kBigInt, "Large Number"};
+    case kJetDateTimeExtended: return {ColumnKind::kDateTimeExtended, "Date/Time Extended"};
+    default: return {ColumnKind::kUnsupported, "unknown"};
+  }
+}
+
+// One table as read: its definition, or why it could not be read.
+struct TableEntry {
+  std::string name;
+  std::optional<TableDefinition> definition;
+};
+
+// Reads the rows of tables given by their definitions (the catalog's too),
+// decoding the fields asked for. A large table's pages are decoded on
+// several threads when the sink can take rows that way.
+class TableReader {
+ public:
+  TableReader(std::unique_ptr<PageFile> file, int code_page) : file_(std::move(file)), code_page_(code_page) {}
+  TableReader(const TableReader&) = delete;
+  TableReader& operator=(const TableReader&) = delete;
+
+  const PageFile& file() const { return *file_; }
+
+  // Throws EngineFailure 3049 naming the table when it is damaged.
+  void ReadRows(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
+                RowSink& sink);
+
+  [[noreturn]] void DamagedTable(const std::string& name) const {
+    throw EngineFailure(EngineErrorCode::kDamagedTable, {file_->path(), name});
+  }
+
+ private:
+  struct Wanted {
+    ColumnKind kind;
+    std::uint8_t type;
+    unsigned scale;
+    std::string last_raw;  // a text field's bytes, decoded in the column's text
+    bool last_valid = false;
+  };
+
+  // What one thread's decoding of rows keeps: its buffers and decoders.
+  struct Decoding {
+    Decoding(const PageFile& file, int code_page, const TableDefinition& def, std::span<const std::size_t> columns);
+    CodePageDecoder code_page;
+    LongValueReader long_values;
+    std::vector<Wanted> wanted;
+    std::vector<Field> fields;
+    std::vector<std::string> texts;
+    std::vector<FieldSpan> spans;
+    std::vector<unsigned char> page;
+    std::vector<unsigned char> moved_page;  // the page a moved row was followed to
+    std::string long_raw;
+  };
+
+  [[noreturn]] void Damaged() const { file_->Damaged(); }
+
+  void DecodeField(Decoding& d, const unsigned char* page, const FieldSpan& span, Wanted& wanted, Field& field,
+                   std::string& text);
+  void AppendText(Decoding& d, const unsigned char* data, std::size_t size, std::string& out) {
+    if (file_->format().jet3) {
+      d.code_page.Append(data, size, out);
+    } else {
+      AppendJet4Text(data, size, out);
+    }
+  }
+  // The rows of one listed page, each given to add (nothing for a page that
+  // is not the table's data).
+  template <typename Add>
+  void ReadPage(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
+                std::uint32_t page, Decoding& d, Add&& add);
+  // The rows of pages, in their order, into one lane.
+  void ReadPagesToLane(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
+                       std::span<const std::uint32_t> pages, Decoding& d, RowLane& lane);
+  void ReadInParallel(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
+                      std::span<const std::uint32_t> pages, RowSink& sink);
+
+  std::unique_ptr<PageFile> file_;
+  int code_page_;
+};
+
+TableReader::Decoding::Decoding(const PageFile& file, int code_page_number, const TableDefinition& def,
+                                std::span<const std::size_t> columns)
+    : code_page(code_page_number),
+      long_values(file),
+      fields(columns.size()),
+      texts(columns.size()),
+      spans(columns.size()) {
+  wanted.reserve(columns.size());
+  for (const std::size_t c : columns) {
+    const ColumnDefinition& column = def.columns[c];
+    wanted.push_back({KindOf(column, file.format().jet3).kind, column.type, column.scale, {}, false});
+  }
+}
+
+class OwnJetFile final : public JetFile {
+ public:
+  OwnJetFile(std::string path, std::vector<TableInfo> tables, std::unique_ptr<TableReader> reader,
+             std::vector<TableEntry> entries)
+      : JetFile(std::move(path), std::move(tables)), reader_(std::move(reader)), entries_(std::move(entries)) {}
+
+  void ReadRows(std::size_t table, std::span<const std::size_t> columns, RowSink& sink) override {
+    const TableEntry& entry = entries_[table];
+    if (!entry.definition) reader_->DamagedTable(entry.name);
+    reader_->ReadRows(*entry.definition, entry.name, columns, sink);
+  }
+
+ private:
+  std::unique_ptr<TableReader> reader_;
+  std::vector<TableEntry> entries_;
+};
+
+void TableReader::DecodeField(Decoding& d, const unsigned char* page, const FieldSpan& span, Wanted& wanted,
+                              Field& field, std::string& text) {
+  field = Field{};
+  if (wanted.kind == ColumnKind::kBoolean) {
+    // A yes/no value is its null-mask bit.
+    field.null = false;
+    field.integer = span.null ? 0 : -1;
+    return;
+  }
+  if (span.null) return;
+  field.null = false;
+  if (wanted.kind == ColumnKind::kUnsupported) return;  // present, but not decodable
+  const std::size_t len = span.length;
+  if (len == 0) {
+    if (wanted.kind != ColumnKind::kText && wanted.kind != ColumnKind::kMemo && wanted.kind != ColumnKind::kBinary) {
+      Damaged();
+    }
+    return;  // the empty text, no bytes
+  }
+  const unsigned char* p = page + span.start;
+  auto need = [&](std::size_t width) {
+    if (len < width) Damaged();
+  };
+  if (const std::size_t width = FixedWidth(wanted.kind); width != 0) {
+    need(width);
+    VisitFixedKind(wanted.kind, [&](auto decode) {
+      if constexpr (std::is_same_v<decltype(decode(p)), double>) {
+        field.number = decode(p);
+      } else {
+        field.integer = decode(p);
+      }
+    });
+    return;
+  }
+  switch (wanted.kind) {
+    case ColumnKind::kText:
+      // Neighbouring rows often hold the same value: decode it once.
+      if (!wanted.last_valid || wanted.last_raw.size() != len || std::memcmp(wanted.last_raw.data(), p, len) != 0) {
+        text.clear();
+        AppendText(d, p, len, text);
+        wanted.last_raw.assign(reinterpret_cast<const char*>(p), len);
+        wanted.last_valid = true;
+      }
+      field.text = text;
+      break;
+    case ColumnKind::kMemo:
+      d.long_values.Read(p, len, d.long_raw);
+      text.clear();
+      AppendText(d, reinterpret_cast<const unsigned char*>(d.long_raw.data()), d.long_raw.size(), text);
+      field.text = text;
+      break;
+    case ColumnKind::kGuid: {
+      need(16);
+      char buffer[40];
+      std::snprintf(buffer, sizeof buffer, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", Get32(p), Get16(p + 4),
+                    Get16(p + 6), p[8], p[9], p[10], p[11], p[12], p[13], p[14], p[15]);
+      text.assign(buffer);
+      field.text = text;
+      break;
+    }
+    case ColumnKind::kBinary:
+      // An OLE Object is a long value, stored as a memo's bytes are.
+      if (wanted.type == kJetOle) {
+        d.long_values.Read(p, len, text);
+        field.text = text;
+      } else {
+        field.text = std::string_view(reinterpret_cast<const char*>(p), len);
+      }
+      break;
+    case ColumnKind::kDecimal: {
+      need(kDecimalFieldBytes);
+      std::optional<std::string> decimal = DecimalTextOfField(p, wanted.scale);
+      if (!decimal) Damaged();
+      text = std::move(*decimal);
+      field.text = text;
+      break;
+    }
+    case ColumnKind::kDateTimeExtended: {
+      std::optional<std::string> date = ExtendedDateText(p, len);
+      if (!date) Damaged();
+      text = std::move(*date);
+      field.text = text;
+      break;
+    }
+    case ColumnKind::kByte:
+    case ColumnKind::kInteger:
+    case ColumnKind::kLong:
+    case ColumnKind::kCurrency:
+    case ColumnKind::kBigInt:
+    case ColumnKind::kSingle:
+    case ColumnKind::kDouble:
+    case ColumnKind::kDateTime:  // decoded above
+    case ColumnKind::kBoolean:
+    case ColumnKind::kUnsupported: Damaged();
+  }
+}
+
+template <typename Add>
+void TableReader::ReadPage(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
+                           std::uint32_t page, Decoding& d, Add&& add) {
+  const JetFormat& format = file_->format();
+  file_->Read(page, d.page);
+  // A listed page that is not this table's data is passed over.
+  if (d.page[0] != kDataPage || Get32(d.page.data() + kOwner) != def.page) return;
+  const unsigned rows = RowCount(d.page.data(), format);
+  for (unsigned r = 0; r < rows; ++r) {
+    std::optional<RowPlace> place = FindRowPlace(d.page.data(), format, r);
+    if (!place) DamagedTable(name);
+    if (place->deleted) continue;
+    const unsigned char* row_page = d.page.data();
+    if (place->moved) {
+      d.moved_page = d.page;
+      FollowMovedRow(*file_, def.page, d.moved_page, *place);
+      row_page = d.moved_page.data();
+    }
+    if (!CrackRow(row_page, format.page_size, place->start, place->size, def.layout, columns, d.spans)) {
+      DamagedTable(name);
+    }
+    for (std::size_t i = 0; i < d.wanted.size(); ++i) {
+      DecodeField(d, row_page, d.spans[i], d.wanted[i], d.fields[i], d.texts[i]);
+    }
+    add(std::span<const Field>(d.fields));
+  }
+}
+
+namespace {
+
+// Pages are decoded in runs of this many, each run on one thread.
+constexpr std::size_t kPagesPerRun = 32;
+// A table of fewer runs is read on the calling thread alone.
+constexpr std::size_t kParallelRuns = 8;
+constexpr unsigned kMaxThreads = 6;
+
+// One processor is left to the thread that hands rows on and to the
+// program that reads them. On two processors both decode: the program
+// mostly waits for rows while the reader decodes them. On one the threads
+// would only take turns with them.
+unsigned DecodingThreads() {
+  const unsigned cores = platform::UsableProcessors();
+  return std::clamp(cores <= 2 ? cores : cores - 1, 1u, kMaxThreads);
+}
+
+}  // namespace
+
+void TableReader::ReadPagesToLane(const TableDefinition& def, const std::string& name,
+                                  std::span<const std::size_t> columns, std::span<const std::uint32_t> pages,
+                                  Decoding& d, RowLane& lane) {
+  for (const std::uint32_t page : pages) {
+    ReadPage(def, name, columns, page, d, [&](std::span<const Field> f) { lane.AddRow(f); });
+  }
+}
+
+// Runs of pages go to the threads in turn; the calling thread hands each
+// run's rows to the sink in the order of the runs, so that the rows come as
+// the serial read gives them. A run that fails gives its rows up to the
+// fault, then the read ends with the fault, as the serial read would.
+void TableReader::ReadInParallel(const TableDefinition& def, const std::string& name,
+                                 std::span<const std::size_t> columns, std::span<const std::uint32_t> pages,
+                                 RowSink& sink) {
+  const std::size_t runs = (pages.size() + kPagesPerRun - 1) / kPagesPerRun;
+  const unsigned threads = DecodingThreads();
+  // Runs decoded ahead of the one handed on: a bound on the memory held.
+  const std::size_t window = std::size_t{3} * threads;
+  struct Run {
+    std::unique_ptr<RowLane> lane;
+    std::exception_ptr fault;
+    bool done = false;
+  };
+  std::vector<Run> slots(window);
+  for (Run& slot : slots) {
+    slot.lane = sink.NewLane();
+    if (!slot.lane) {
+      // The sink has changed its mind: one thread, then.
+      Decoding d(*file_, code_page_, def, columns);
+      for (const std::uint32_t page : pages) {
+        ReadPage(def, name, columns, page, d, [&](std::span<const Field> f) { sink.AddRow(f); });
+      }
+      return;
+    }
+  }
+  std::mutex mutex;
+  std::condition_variable run_done;
+  std::condition_variable slot_free;
+  std::size_t next_run = 0;  // the next run a thread takes
+  std::size_t handed = 0;    // runs handed to the sink
+  bool stop = false;
+
+  auto work = [&] {
+    std::optional<Decoding> d;
+    std::exception_ptr setup_fault;
+    try {
+      d.emplace(*file_, code_page_, def, columns);
+    } catch (...) {
+      setup_fault = std::current_exception();
+    }
+    for (;;) {
+      std::size_t run = 0;
+      {
+        std::unique_lock lock(mutex);
+        slot_free.wait(lock, [&] { return stop || next_run >= runs || next_run < handed + window; });
+        if (stop || next_run >= runs) return;
+        run = next_run++;
+      }
+      Run& slot = slots[run % window];
+      std::exception_ptr fault = setup_fault;
+      if (!fault) {
+        try {
+          const std::size_t first = run * kPagesPerRun;
+          const std::size_t last = std::min(pages.size(), first + kPagesPerRun);
+          ReadPagesToLane(def, name, columns, pages.subspan(first, last - first), *d, *slot.lane);
+        } catch (...) {
+          fault = std::current_exception();
+        }
+      }
+      {
+        std::lock_guard lock(mutex);
+        slot.fault = fault;
+        slot.done = true;
+      }
+      run_done.notify_all();
+    }
+  };
+
+  std::vector<std::thread> pool;
+  auto finish = [&] {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    slot_free.notify_all();
+    for (std::thread& thread : pool) thread.join();
+  };
+  try {
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+    while (handed < runs) {
+      Run& slot = slots[handed % window];
+      std::exception_ptr fault;
+      {
+        std::unique_lock lock(mutex);
+        run_done.wait(lock, [&] { return slot.done; });
+        fault = slot.fault;
+      }
+      sink.TakeLane(*slot.lane);
+      if (fault) std::rethrow_exception(fault);
+      {
+        std::lock_guard lock(mutex);
+        slot.done = false;
+        slot.fault = nullptr;
+        ++handed;
+      }
+      slot_free.notify_all();
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
+// The table's data pages, those its usage map lists, each read once. Rows
+// come in the order of their places in the table: a moved row at its own
+// place, read from where it now is; deleted rows, and the new places of
+// moved rows, are passed over.
+void TableReader::ReadRows(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
+                           RowSink& sink) {
+  std::vector<std::uint32_t> pages;
+  try {
+    pages = UsageMapPages(*file_, def.usage_map);
+  } catch (const EngineFailure&) {
+    DamagedTable(name);
+  }
+  if (pages.size() >= kParallelRuns * kPagesPerRun && DecodingThreads() > 1) {
+    ReadInParallel(def, name, columns, pages, sink);
+    return;
+  }
+  Decoding d(*file_, code_page_, def, columns);
+  for (const std::uint32_t page : pages) {
+    ReadPage(def, name, columns, page, d, [&](std::span<const Field> f) { sink.AddRow(f); });
+  }
+}
+
+// The catalog's user tables, in the catalog's order.
+class CatalogSink final : public RowSink {
+ public:
+  void AddRow(std::span<const Field> fields) override {
+    const Field& id = fields[0];
+    const Field& name = fields[1];
+    const Field& type = fields[2];
+    const Field& flags = fields[3];
+    if (id.null || name.null || type.null) return;
+    if ((static_cast<std::uint64_t>(type.integer) & 0x7F) != kTableObject) return;
+    const auto flag_bits = flags.null ? 0u : static_cast<std::uint32_t>(flags.integer);
+    if ((flag_bits & kSystemObjectFlags) != 0) return;
+    tables.push_back({std::string(name.text), static_cast<std::uint32_t>(id.integer) & kDefinitionPageMask});
+  }
+
+  struct Table {
+    std::string name;
+    std::uint32_t page;
+  };
+  std::vector<Table> tables;
+};
+
+bool SameAscii(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+// The columns of the catalog that name its objects, each of the type every
+// version gives it.
+std::vector<std::size_t> CatalogColumns(const TableDefinition& def, const std::string& path) {
+  struct Expected {
+    const char* name;
+    std::uint8_t type;
+  };
+  constexpr Expected kColumns[] = {{"Id", kJetLong}, {"Name", kJetText}, {"Type", kJetInteger}, {"Flags", kJetLong}};
+  std::vector<std::size_t> found;
+  for (const Expected& expected : kColumns) {
+    std::size_t at = def.columns.size();
+    for (std::size_t c = 0; c < def.columns.size(); ++c) {
+      if (SameAscii(def.columns[c].name, expected.name)) at = c;
+    }
+    if (at == def.columns.size() || def.columns[at].type != expected.type) {
+      throw EngineFailure(EngineErrorCode::kDamagedTable, {path, kCatalogName});
+    }
+    found.push_back(at);
+  }
+  return found;
+}
+
+TableInfo InfoOf(const std::string& name, const TableDefinition* def, bool jet3, std::uint64_t file_size) {
+  TableInfo info;
+  info.name = name;
+  info.damaged = def == nullptr;
+  if (def == nullptr) return info;
+  // A row takes several bytes: a larger claim is damage, not a size.
+  info.declared_rows = std::min<std::uint64_t>(def->declared_rows, file_size / 4);
+  for (const ColumnDefinition& column : def->columns) {
+    const KindOfType kind = KindOf(column, jet3);
+    info.columns.push_back({column.name, kind.kind, kind.name});
+  }
+  return info;
+}
+
+}  // namespace
+
+platform::ReadOnlyFile OpenReadOnly(const std::string& path) {
+  platform::OpenError error = platform::OpenError::kNone;
+  platform::ReadOnlyFile file = platform::ReadOnlyFile::Open(path, error);
+  switch (error) {
+    case platform::OpenError::kNone: return file;
+    case platform::OpenError::kNotFound: throw EngineFailure(EngineErrorCode::kFileNotFound, {path});
+    case platform::OpenError::kDenied: throw EngineFailure(EngineErrorCode::kCannotOpenFile, {path});
+    case platform::OpenError::kInvalid: break;
+  }
+  throw EngineFailure(EngineErrorCode::kInvalidPath, {path});
+}
+
+std::unique_ptr<JetFile> JetFile::Open(const std::string& path) {
+  const platform::ReadOnlyFile file = OpenReadOnly(path);
+  return OpenDescriptor(file, path);
+}
+
+std::unique_ptr<JetFile> JetFile::OpenDescriptor(const platform::ReadOnlyFile& file, const std::string& path) {
+  const FileHeader header = ReadFileHeader(file, path);
+  // The JetFile keeps a handle of its own for its reads.
+  platform::ReadOnlyFile own = file.Duplicate();
+  if (!own.valid()) throw EngineFailure(EngineErrorCode::kOutOfMemory);
+  auto pages = std::make_unique<PageFile>(std::move(own), path, *header.format, header.page_count, header.page_key);
+  const bool jet3 = header.format->jet3;
+  const std::uint64_t file_size = header.page_count * header.format->page_size;
+  CodePageDecoder names(header.code_page);
+
+  auto reader = std::make_unique<TableReader>(std::move(pages), header.code_page);
+  const TableDefinition catalog = ReadTableDefinition(reader->file(), kCatalogPage, names, kCatalogName);
+  const std::vector<std::size_t> catalog_columns = CatalogColumns(catalog, path);
+  CatalogSink objects;
+  reader->ReadRows(catalog, kCatalogName, catalog_columns, objects);
+
+  std::vector<TableEntry> entries;
+  std::vector<TableInfo> tables;
+  for (const CatalogSink::Table& table : objects.tables) {
+    TableEntry entry;
+    entry.name = table.name;
+    // A table whose definition is damaged is listed, and fails when read.
+    try {
+      entry.definition = ReadTableDefinition(reader->file(), table.page, names, table.name);
+    } catch (const EngineFailure&) {
+      entry.definition.reset();
+    }
+    tables.push_back(InfoOf(entry.name, entry.definition ? &*entry.definition : nullptr, jet3, file_size));
+    entries.push_back(std::move(entry));
+  }
+  return std::make_unique<OwnJetFile>(path, std::move(tables), std::move(reader), std::move(entries));
+}
+
+}  // namespace arrevance::jet

@@ -1,0 +1,7 @@
+#include "reader/reader_hooks.h"
+
+namespace arrevance::jet {
+
+void AfterReaderConfined() {}
+
+}  // namespace arrevance::jet

@@ -1,0 +1,725 @@
+#include "reader/reader_stream.h"
+
+#include <cassert>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+#include "jet/decimal_text.h"
+#include "jet/fixed_value.h"
+#include "platform/system.h"
+
+namespace arrevance::jet::stream {
+namespace {
+
+// A name or message text longer than this is not believed.
+constexpr std::uint32_t kMaxNameBytes = 64u << 10;
+constexpr std::uint32_t kMaxColumns = 4096;
+constexpr std::uint32_t kMaxTables = 1u << 20;
+
+void Put8(std::string& out, std::uint8_t v) { out.push_back(static_cast<char>(v)); }
+
+// v little-endian, appended in one go (every row passes through here).
+template <typename Unsigned>
+void PutLittleEndian(std::string& out, Unsigned v) {
+  char bytes[sizeof v];
+  for (std::size_t i = 0; i < sizeof v; ++i) bytes[i] = static_cast<char>(v >> (8 * i));
+  out.append(bytes, sizeof bytes);
+}
+
+void Put16(std::string& out, std::uint16_t v) { PutLittleEndian(out, v); }
+void Put32(std::string& out, std::uint32_t v) { PutLittleEndian(out, v); }
+void Put64(std::string& out, std::uint64_t v) { PutLittleEndian(out, v); }
+
+void PutVarint(std::string& out, std::uint64_t v) {
+  while (v >= 0x80) {
+    Put8(out, static_cast<std::uint8_t>(v | 0x80));
+    v >>= 7;
+  }
+  Put8(out, static_cast<std::uint8_t>(v));
+}
+
+void PutText(std::string& out, std::string_view text) {
+  PutVarint(out, text.size());
+  out.append(text);
+}
+
+void PutTable(std::string& out, const TableInfo& table) {
+  PutText(out, table.name);
+  Put64(out, table.declared_rows);
+  Put8(out, table.damaged ? 1 : 0);
+  Put32(out, static_cast<std::uint32_t>(table.columns.size()));
+  for (const ColumnInfo& column : table.columns) {
+    PutText(out, column.name);
+    Put8(out, static_cast<std::uint8_t>(column.kind));
+    PutText(out, column.type_name);
+  }
+}
+
+// Reads a body front to back; any read past its end makes ok() false and
+// gives zeros from then on.
+class Cursor {
+ public:
+  explicit Cursor(std::span<const std::uint8_t> body) : p_(body.data()), end_(p_ + body.size()) {}
+
+  bool ok() const { return ok_; }
+  bool AtEnd() const { return ok_ && p_ == end_; }
+
+  const std::uint8_t* Take(std::size_t n) {
+    if (!ok_ || static_cast<std::size_t>(end_ - p_) < n) {
+      ok_ = false;
+      return nullptr;
+    }
+    const std::uint8_t* at = p_;
+    p_ += n;
+    return at;
+  }
+
+  std::uint8_t Get8() {
+    const std::uint8_t* p = Take(1);
+    return p == nullptr ? 0 : p[0];
+  }
+  std::uint16_t Get16() {
+    const std::uint8_t* p = Take(2);
+    return p == nullptr ? 0 : static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+  }
+  std::uint32_t Get32() {
+    const std::uint8_t* p = Take(4);
+    if (p == nullptr) return 0;
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+  }
+  std::uint64_t Get64() {
+    const std::uint64_t low = Get32();
+    return low | (static_cast<std::uint64_t>(Get32()) << 32);
+  }
+  std::uint64_t GetVarint() {
+    std::uint64_t v = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+      const std::uint8_t* p = Take(1);
+      if (p == nullptr) return 0;
+      v |= static_cast<std::uint64_t>(*p & 0x7F) << shift;
+      if ((*p & 0x80) == 0) {
+        // The tenth byte may carry only the top bit.
+        if (shift == 63 && *p > 1) ok_ = false;
+        return v;
+      }
+    }
+    ok_ = false;
+    return 0;
+  }
+  std::string_view GetText(std::uint64_t max) {
+    const std::uint64_t size = GetVarint();
+    if (size > max) {
+      ok_ = false;
+      return {};
+    }
+    const std::uint8_t* p = Take(static_cast<std::size_t>(size));
+    if (p == nullptr) return {};
+    return {reinterpret_cast<const char*>(p), static_cast<std::size_t>(size)};
+  }
+
+ private:
+  const std::uint8_t* p_;
+  const std::uint8_t* end_;
+  bool ok_ = true;
+};
+
+// A row's null mask: a bit per column, and never less than one byte, so that
+// no row is free and a batch's row count is bounded by its size.
+std::size_t MaskBytes(std::size_t columns) { return columns / 8 + 1; }
+
+bool ValidKind(std::uint8_t kind) { return kind <= static_cast<std::uint8_t>(ColumnKind::kUnsupported); }
+
+bool IsTextKind(ColumnKind kind) {
+  switch (kind) {
+    case ColumnKind::kText:
+    case ColumnKind::kMemo:
+    case ColumnKind::kGuid:
+    case ColumnKind::kBinary:
+    case ColumnKind::kDecimal:
+    case ColumnKind::kDateTimeExtended: return true;
+    default: return false;
+  }
+}
+
+// Appends flags (one per row, 0 or 1) as a bitmap.
+void PutBits(std::string& out, const std::vector<std::uint8_t>& flags) {
+  const std::size_t at = out.size();
+  out.append((flags.size() + 7) / 8, '\0');
+  for (std::size_t r = 0; r < flags.size(); ++r) {
+    if (flags[r] != 0) out[at + r / 8] = static_cast<char>(out[at + r / 8] | (1 << (r % 8)));
+  }
+}
+
+// Reads a bitmap of rows bits into flags; false when it is cut short or an
+// unused bit is set.
+bool GetBits(Cursor& in, std::size_t rows, std::vector<std::uint8_t>& flags) {
+  const std::size_t bytes = (rows + 7) / 8;
+  const std::uint8_t* p = in.Take(bytes);
+  if (p == nullptr) return false;
+  if (rows % 8 != 0 && (p[bytes - 1] >> (rows % 8)) != 0) return false;
+  flags.resize(rows);
+  for (std::size_t r = 0; r < rows; ++r) flags[r] = (p[r / 8] >> (r % 8)) & 1;
+  return true;
+}
+
+std::optional<TableInfo> GetTable(Cursor& in) {
+  TableInfo table;
+  table.name = in.GetText(kMaxNameBytes);
+  table.declared_rows = in.Get64();
+  const std::uint8_t damaged = in.Get8();
+  const std::uint32_t columns = in.Get32();
+  if (!in.ok() || damaged > 1 || columns > kMaxColumns) return std::nullopt;
+  table.damaged = damaged == 1;
+  for (std::uint32_t c = 0; c < columns; ++c) {
+    ColumnInfo column;
+    column.name = in.GetText(kMaxNameBytes);
+    const std::uint8_t kind = in.Get8();
+    column.type_name = in.GetText(kMaxNameBytes);
+    if (!in.ok() || !ValidKind(kind)) return std::nullopt;
+    column.kind = static_cast<ColumnKind>(kind);
+    table.columns.push_back(std::move(column));
+  }
+  return table;
+}
+
+}  // namespace
+
+void Writer::WriteAll(const char* data, std::size_t size) {
+  // The reading side is gone or broken: nothing is left to do.
+  if (!platform::WriteToDescriptor(fd_, data, size)) std::_Exit(2);
+}
+
+void Writer::Message(Kind kind, const std::string& body) {
+  std::string header;
+  Put8(header, static_cast<std::uint8_t>(kind));
+  Put32(header, static_cast<std::uint32_t>(body.size()));
+  WriteAll(header.data(), header.size());
+  WriteAll(body.data(), body.size());
+}
+
+void Writer::WriteCatalog(std::span<const TableInfo> tables) {
+  FlushRows();
+  std::string body;
+  Put32(body, static_cast<std::uint32_t>(tables.size()));
+  for (const TableInfo& table : tables) PutTable(body, table);
+  Message(Kind::kCatalog, body);
+}
+
+void Writer::WriteTable(const TableInfo& table) {
+  FlushRows();
+  std::string body;
+  PutTable(body, table);
+  Message(Kind::kTable, body);
+}
+
+void Writer::WriteError(const DataError& error) {
+  FlushRows();
+  std::string body;
+  Put32(body, static_cast<std::uint32_t>(error.number));
+  PutText(body, std::string_view(error.description).substr(0, kMaxNameBytes));
+  Message(Kind::kError, body);
+}
+
+void Writer::WriteEnd(std::uint64_t rows) {
+  FlushRows();
+  std::string body;
+  Put64(body, rows);
+  Message(Kind::kEnd, body);
+}
+
+BatchEncoder::BatchEncoder(std::vector<ColumnKind> kinds)
+    : kinds_(std::move(kinds)),
+      columns_(kinds_.size()),
+      max_rows_(static_cast<std::uint32_t>(kMaxBatchCells / (kinds_.empty() ? 1 : kinds_.size()))) {
+  assert(!kinds_.empty());
+}
+
+void BatchEncoder::Add(std::span<const Field> fields) {
+  assert(fields.size() == kinds_.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const Field& field = fields[i];
+    Column& column = columns_[i];
+    const ColumnKind kind = kinds_[i];
+    if (kind == ColumnKind::kBoolean) {
+      column.bits.push_back(field.integer != 0 ? 1 : 0);
+      continue;
+    }
+    column.nulls.push_back(field.null ? 1 : 0);
+    if (field.null) {
+      column.any_null = true;
+      continue;
+    }
+    switch (FixedWidth(kind)) {
+      case 1: Put8(column.values, static_cast<std::uint8_t>(field.integer)); continue;
+      case 2: Put16(column.values, static_cast<std::uint16_t>(field.integer)); continue;
+      case 4:
+        if (kind == ColumnKind::kSingle) {
+          const auto value = static_cast<float>(field.number);
+          std::uint32_t bits = 0;
+          std::memcpy(&bits, &value, sizeof bits);
+          Put32(column.values, bits);
+        } else {
+          Put32(column.values, static_cast<std::uint32_t>(field.integer));
+        }
+        continue;
+      case 8:
+        if (kind == ColumnKind::kDouble || kind == ColumnKind::kDateTime) {
+          std::uint64_t bits = 0;
+          std::memcpy(&bits, &field.number, sizeof bits);
+          Put64(column.values, bits);
+        } else {
+          Put64(column.values, static_cast<std::uint64_t>(field.integer));
+        }
+        continue;
+      default: break;
+    }
+    if (!IsTextKind(kind)) continue;  // present, with no value
+    // Neighbouring rows often repeat a value: try the last one first.
+    std::uint32_t id = column.last;
+    if (id == UINT32_MAX || column.texts[id] != field.text) {
+      const auto found = column.index.find(field.text);
+      if (found != column.index.end()) {
+        id = found->second;
+      } else {
+        id = static_cast<std::uint32_t>(column.texts.size());
+        column.texts.emplace_back(field.text);
+        column.index.emplace(column.texts.back(), id);
+        bytes_ += field.text.size();
+      }
+      column.last = id;
+    }
+    PutVarint(column.values, id);
+  }
+  ++rows_;
+  bytes_ += 4 * fields.size();
+}
+
+std::string BatchEncoder::Finish() {
+  std::string body;
+  Put32(body, kColumnBatchMarker);
+  Put32(body, rows_);
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    Column& column = columns_[i];
+    if (kinds_[i] == ColumnKind::kBoolean) {
+      Put8(body, 0);
+      PutBits(body, column.bits);
+    } else {
+      Put8(body, column.any_null ? 1 : 0);
+      if (column.any_null) PutBits(body, column.nulls);
+      if (IsTextKind(kinds_[i])) {
+        PutVarint(body, column.texts.size());
+        for (const std::string& text : column.texts) PutText(body, text);
+      }
+      body.append(column.values);
+    }
+    column.nulls.clear();
+    column.any_null = false;
+    column.bits.clear();
+    column.values.clear();
+    column.index.clear();
+    column.texts.clear();
+    column.last = UINT32_MAX;
+  }
+  rows_ = 0;
+  bytes_ = 0;
+  return body;
+}
+
+namespace {
+
+// A lane of the writer: column batches encoded on a reading thread.
+class EncodingLane final : public RowLane {
+ public:
+  explicit EncodingLane(const std::vector<ColumnKind>& kinds) : encoder_(kinds) {}
+
+  void AddRow(std::span<const Field> fields) override {
+    encoder_.Add(fields);
+    ++rows_;
+    if (encoder_.Full()) bodies_.push_back(encoder_.Finish());
+  }
+
+  // The bodies of its rows; the lane is then empty.
+  std::vector<std::string> Take(std::uint64_t* rows) {
+    if (encoder_.rows() > 0) bodies_.push_back(encoder_.Finish());
+    *rows = rows_;
+    rows_ = 0;
+    return std::move(bodies_);
+  }
+
+ private:
+  BatchEncoder encoder_;
+  std::vector<std::string> bodies_;
+  std::uint64_t rows_ = 0;
+};
+
+}  // namespace
+
+void Writer::BeginRows(std::vector<ColumnKind> kinds) {
+  FlushRows();
+  kinds_ = std::move(kinds);
+  last_text_.assign(kinds_.size(), std::string());
+  have_last_.assign(kinds_.size(), false);
+  encoder_.reset();
+  if (!kinds_.empty()) encoder_ = std::make_unique<BatchEncoder>(kinds_);
+}
+
+std::unique_ptr<RowLane> Writer::NewLane() {
+  if (kinds_.empty()) return nullptr;
+  return std::make_unique<EncodingLane>(kinds_);
+}
+
+void Writer::TakeLane(RowLane& lane) {
+  FlushRows();
+  std::uint64_t rows = 0;
+  for (const std::string& body : static_cast<EncodingLane&>(lane).Take(&rows)) {
+    Message(Kind::kRows, body);
+  }
+  rows_ += rows;
+}
+
+void Writer::AddRow(std::span<const Field> fields) {
+  assert(fields.size() == kinds_.size());
+  if (encoder_) {
+    encoder_->Add(fields);
+    ++rows_;
+    if (encoder_->Full()) FlushRows();
+    return;
+  }
+  const std::size_t mask_at = batch_.size();
+  batch_.append(MaskBytes(fields.size()), '\0');
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const Field& field = fields[i];
+    if (field.null) {
+      batch_[mask_at + i / 8] = static_cast<char>(batch_[mask_at + i / 8] | (1 << (i % 8)));
+      continue;
+    }
+    switch (kinds_[i]) {
+      case ColumnKind::kBoolean: Put8(batch_, field.integer != 0 ? 1 : 0); break;
+      case ColumnKind::kByte: Put8(batch_, static_cast<std::uint8_t>(field.integer)); break;
+      case ColumnKind::kInteger: Put16(batch_, static_cast<std::uint16_t>(field.integer)); break;
+      case ColumnKind::kLong: Put32(batch_, static_cast<std::uint32_t>(field.integer)); break;
+      case ColumnKind::kCurrency:
+      case ColumnKind::kBigInt: Put64(batch_, static_cast<std::uint64_t>(field.integer)); break;
+      case ColumnKind::kSingle: {
+        const auto value = static_cast<float>(field.number);
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        Put32(batch_, bits);
+        break;
+      }
+      case ColumnKind::kDouble:
+      case ColumnKind::kDateTime: {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &field.number, sizeof bits);
+        Put64(batch_, bits);
+        break;
+      }
+      case ColumnKind::kText:
+      case ColumnKind::kMemo:
+      case ColumnKind::kGuid:
+      case ColumnKind::kBinary:
+      case ColumnKind::kDecimal:
+      case ColumnKind::kDateTimeExtended:
+        if (have_last_[i] && field.text == last_text_[i]) {
+          Put8(batch_, 0);
+        } else {
+          PutVarint(batch_, field.text.size() + 1);
+          batch_.append(field.text);
+          last_text_[i].assign(field.text);
+          have_last_[i] = true;
+        }
+        break;
+      case ColumnKind::kUnsupported: break;  // present, with no value
+    }
+  }
+  ++batch_rows_;
+  ++rows_;
+  if (batch_.size() >= kBatchBytes) FlushRows();
+}
+
+void Writer::FlushRows() {
+  if (encoder_ && encoder_->rows() > 0) Message(Kind::kRows, encoder_->Finish());
+  if (batch_rows_ == 0) return;
+  std::string body;
+  body.reserve(batch_.size() + 4);
+  Put32(body, batch_rows_);
+  body.append(batch_);
+  Message(Kind::kRows, body);
+  batch_.clear();
+  batch_rows_ = 0;
+  have_last_.assign(kinds_.size(), false);  // repeats stay within a batch
+}
+
+void Writer::Flush() { FlushRows(); }
+
+void MessageSplitter::Feed(const std::uint8_t* data, std::size_t size) {
+  if (broken_ || size == 0) return;
+  start_ += consumed_;
+  consumed_ = 0;
+  if (start_ == end_) start_ = end_ = 0;
+  if (buffer_.size() - end_ < size) {
+    // Move what is pending to the front, then grow if that is not enough.
+    if (end_ > start_) std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
+    end_ -= start_;
+    start_ = 0;
+    if (buffer_.size() - end_ < size) buffer_.resize(end_ + size);
+  }
+  std::memcpy(buffer_.data() + end_, data, size);
+  end_ += size;
+}
+
+std::optional<MessageSplitter::Message> MessageSplitter::Next() {
+  if (broken_) return std::nullopt;
+  start_ += consumed_;
+  consumed_ = 0;
+  if (end_ - start_ < kHeaderBytes) return std::nullopt;
+  const std::uint8_t* p = buffer_.data() + start_;
+  const std::uint8_t kind = p[0];
+  const std::uint32_t length = static_cast<std::uint32_t>(p[1]) | (static_cast<std::uint32_t>(p[2]) << 8) |
+                               (static_cast<std::uint32_t>(p[3]) << 16) | (static_cast<std::uint32_t>(p[4]) << 24);
+  const bool known = kind == static_cast<std::uint8_t>(Kind::kCatalog) ||
+                     kind == static_cast<std::uint8_t>(Kind::kTable) ||
+                     kind == static_cast<std::uint8_t>(Kind::kRows) ||
+                     kind == static_cast<std::uint8_t>(Kind::kError) || kind == static_cast<std::uint8_t>(Kind::kEnd);
+  if (!known || length > kMaxMessageBytes) {
+    broken_ = true;
+    return std::nullopt;
+  }
+  if (end_ - start_ < kHeaderBytes + length) return std::nullopt;
+  consumed_ = kHeaderBytes + length;
+  return Message{static_cast<Kind>(kind), {p + kHeaderBytes, length}};
+}
+
+std::optional<std::vector<TableInfo>> DecodeCatalog(std::span<const std::uint8_t> body) {
+  Cursor in(body);
+  const std::uint32_t count = in.Get32();
+  if (!in.ok() || count > kMaxTables) return std::nullopt;
+  std::vector<TableInfo> tables;
+  for (std::uint32_t t = 0; t < count; ++t) {
+    std::optional<TableInfo> table = GetTable(in);
+    if (!table) return std::nullopt;
+    tables.push_back(std::move(*table));
+  }
+  if (!in.AtEnd()) return std::nullopt;
+  return tables;
+}
+
+std::optional<TableInfo> DecodeTable(std::span<const std::uint8_t> body) {
+  Cursor in(body);
+  std::optional<TableInfo> table = GetTable(in);
+  if (!table || !in.AtEnd()) return std::nullopt;
+  return table;
+}
+
+std::optional<DataError> DecodeError(std::span<const std::uint8_t> body) {
+  Cursor in(body);
+  DataError error;
+  error.number = static_cast<std::int32_t>(in.Get32());
+  error.description = in.GetText(kMaxNameBytes);
+  error.source = kEngineSource;
+  if (!in.AtEnd()) return std::nullopt;
+  return error;
+}
+
+std::optional<std::uint64_t> DecodeEnd(std::span<const std::uint8_t> body) {
+  Cursor in(body);
+  const std::uint64_t rows = in.Get64();
+  if (!in.AtEnd()) return std::nullopt;
+  return rows;
+}
+
+RowDecoder::RowDecoder(std::vector<ColumnKind> kinds)
+    : kinds_(std::move(kinds)), fields_(kinds_.size()), have_last_(kinds_.size(), false), last_text_(kinds_.size()) {}
+
+bool RowDecoder::DecodeColumns(std::span<const std::uint8_t> body, RowSink& sink, std::uint64_t* rows) {
+  Cursor in(body);
+  (void)in.Get32();  // the marker
+  const std::uint32_t count = in.Get32();
+  if (!in.ok() || kinds_.empty() || count > kMaxBatchCells / kinds_.size()) return false;
+  decoded_.resize(kinds_.size());
+  batch_columns_.resize(kinds_.size());
+  for (std::size_t i = 0; i < kinds_.size(); ++i) {
+    const ColumnKind kind = kinds_[i];
+    Decoded& d = decoded_[i];
+    BatchColumn& column = batch_columns_[i];
+    column = BatchColumn{};
+    column.kind = kind;
+    const std::uint8_t flag = in.Get8();
+    if (!in.ok() || flag > 1) return false;
+    if (kind == ColumnKind::kBoolean) {
+      // Never Null: the bits are the values.
+      if (flag != 0 || !GetBits(in, count, d.nulls)) return false;
+      d.integers.resize(count);
+      for (std::size_t r = 0; r < count; ++r) d.integers[r] = d.nulls[r] != 0 ? -1 : 0;
+      column.integers = d.integers.data();
+      continue;
+    }
+    std::size_t present = count;
+    if (flag == 1) {
+      if (!GetBits(in, count, d.nulls)) return false;
+      column.nulls = d.nulls.data();
+      for (std::size_t r = 0; r < count; ++r) present -= d.nulls[r];
+    }
+    auto is_null = [&](std::size_t r) { return flag == 1 && d.nulls[r] != 0; };
+    if (const std::size_t width = FixedWidth(kind); width != 0) {
+      const std::uint8_t* p = in.Take(present * width);
+      if (p == nullptr) return false;
+      const bool real = IsRealKind(kind);
+      if (real) {
+        d.numbers.resize(count);
+        column.numbers = d.numbers.data();
+      } else {
+        d.integers.resize(count);
+        column.integers = d.integers.data();
+      }
+      // One loop per kind: most batches hold hundreds of rows of a column.
+      auto fill = [&](auto* out, auto value_at) {
+        if (flag == 0) {
+          for (std::size_t r = 0; r < count; ++r) out[r] = value_at(p + r * width);
+          return;
+        }
+        const std::uint8_t* at = p;
+        for (std::size_t r = 0; r < count; ++r) {
+          if (d.nulls[r] != 0) {
+            out[r] = 0;
+          } else {
+            out[r] = value_at(at);
+            at += width;
+          }
+        }
+      };
+      VisitFixedKind(kind, [&](auto decode) {
+        if constexpr (std::is_same_v<decltype(decode(p)), double>) {
+          fill(d.numbers.data(), decode);
+        } else {
+          fill(d.integers.data(), decode);
+        }
+      });
+      continue;
+    }
+    if (!IsTextKind(kind)) continue;  // present, with no value
+    const std::uint64_t distinct = in.GetVarint();
+    if (!in.ok() || distinct > present) return false;
+    d.texts.clear();
+    for (std::uint64_t t = 0; t < distinct; ++t) {
+      const std::string_view text = in.GetText(kMaxMessageBytes);
+      if (!in.ok()) return false;
+      // The engine takes a Decimal's text as an exact number.
+      if (kind == ColumnKind::kDecimal && !IsDecimalText(text)) return false;
+      d.texts.push_back(text);
+    }
+    d.text_of_row.resize(count);
+    for (std::size_t r = 0; r < count; ++r) {
+      if (is_null(r)) {
+        d.text_of_row[r] = 0;
+        continue;
+      }
+      const std::uint64_t id = in.GetVarint();
+      if (!in.ok() || id >= distinct) return false;
+      d.text_of_row[r] = static_cast<std::uint32_t>(id);
+    }
+    column.texts = d.texts;
+    column.text_of_row = d.text_of_row.data();
+  }
+  if (!in.AtEnd()) return false;
+  RowBatch batch;
+  batch.rows = count;
+  batch.columns = batch_columns_;
+  sink.AddBatch(batch);
+  *rows += count;
+  return true;
+}
+
+bool RowDecoder::Decode(std::span<const std::uint8_t> body, RowSink& sink, std::uint64_t* rows) {
+  Cursor in(body);
+  const std::uint32_t count = in.Get32();
+  if (!in.ok()) return false;
+  if (count == kColumnBatchMarker) return DecodeColumns(body, sink, rows);
+  const std::size_t mask_bytes = MaskBytes(kinds_.size());
+  if (count > body.size() / mask_bytes) return false;
+  // A repeated text refers to its row before in this batch, whose field
+  // still points into body.
+  have_last_.assign(kinds_.size(), false);
+  for (std::uint32_t r = 0; r < count; ++r) {
+    const std::uint8_t* mask = in.Take(mask_bytes);
+    if (!in.ok()) return false;
+    for (std::size_t i = 0; i < kinds_.size(); ++i) {
+      Field& field = fields_[i];
+      field = Field{};
+      if ((mask[i / 8] & (1u << (i % 8))) != 0) {
+        if (kinds_[i] == ColumnKind::kBoolean) return false;  // never Null
+        continue;
+      }
+      field.null = false;
+      switch (kinds_[i]) {
+        case ColumnKind::kBoolean: {
+          const std::uint8_t v = in.Get8();
+          if (v > 1) return false;
+          field.integer = v == 1 ? -1 : 0;
+          break;
+        }
+        case ColumnKind::kByte: field.integer = in.Get8(); break;
+        case ColumnKind::kInteger: field.integer = static_cast<std::int16_t>(in.Get16()); break;
+        case ColumnKind::kLong: field.integer = static_cast<std::int32_t>(in.Get32()); break;
+        case ColumnKind::kCurrency:
+        case ColumnKind::kBigInt: field.integer = static_cast<std::int64_t>(in.Get64()); break;
+        case ColumnKind::kSingle: {
+          const std::uint32_t bits = in.Get32();
+          float value = 0;
+          std::memcpy(&value, &bits, sizeof value);
+          field.number = static_cast<double>(value);
+          break;
+        }
+        case ColumnKind::kDouble:
+        case ColumnKind::kDateTime: {
+          const std::uint64_t bits = in.Get64();
+          std::memcpy(&field.number, &bits, sizeof field.number);
+          break;
+        }
+        case ColumnKind::kText:
+        case ColumnKind::kMemo:
+        case ColumnKind::kGuid:
+        case ColumnKind::kBinary:
+        case ColumnKind::kDecimal:
+        case ColumnKind::kDateTimeExtended: {
+          const std::uint64_t size = in.GetVarint();
+          if (size == 0) {
+            if (!have_last_[i]) return false;  // nothing to repeat
+            field.text = last_text_[i];
+          } else {
+            const std::uint8_t* p = in.Take(size > kMaxMessageBytes ? SIZE_MAX : size - 1);
+            if (p == nullptr) return false;
+            field.text = {reinterpret_cast<const char*>(p), static_cast<std::size_t>(size - 1)};
+            last_text_[i] = field.text;
+            have_last_[i] = true;
+          }
+          // The engine takes a Decimal's text as an exact number.
+          if (kinds_[i] == ColumnKind::kDecimal && !IsDecimalText(field.text)) return false;
+          break;
+        }
+        case ColumnKind::kUnsupported: break;  // present, with no value
+      }
+      if (!in.ok()) return false;
+    }
+    sink.AddRow(fields_);
+    ++*rows;
+  }
+  return in.AtEnd();
+}
+
+bool SameTable(const TableInfo& a, const TableInfo& b) {
+  if (a.name != b.name || a.columns.size() != b.columns.size()) return false;
+  for (std::size_t c = 0; c < a.columns.size(); ++c) {
+    if (a.columns[c].name != b.columns[c].name || a.columns[c].kind != b.columns[c].kind) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace arrevance::jet::stream

@@ -1,0 +1,285 @@
+#include "sql/column_answers.h"
+
+#include <algorithm>
+#include <cassert>
+#include <numeric>
+
+#include "sql/nodes.h"
+#include "sql/value.h"
+
+namespace arrevance::sql {
+namespace {
+
+// A condition whose truth on a row is read from one column alone: from the
+// row's text id (kText), its null flag (kNullFlag) or its amount in
+// ten-thousandths (kCurrency).
+struct ColumnTest {
+  enum class Kind { kText, kNullFlag, kCurrency };
+  Kind kind = Kind::kText;
+  const ColumnData* column = nullptr;
+  // kText: one of these gives the truth of a text id.
+  const TextKeyCompareNode* compare = nullptr;
+  const TextKeyInNode* in = nullptr;
+  bool negated = false;  // is not null (kText without compare or in, kNullFlag)
+  // kCurrency: amount op literal, with literal in ten-thousandths.
+  BinaryOp op = BinaryOp::kEqual;
+  Int128 literal = 0;
+
+  Truth TextTruth(TextId id, const TextPool& pool) const {
+    if (compare != nullptr) return compare->TestText(id, pool);
+    if (in != nullptr) return in->TestText(id, pool);
+    return (id == kNullText) != negated ? Truth::kTrue : Truth::kFalse;
+  }
+
+  // What CompareNode makes of amount op literal.
+  bool AmountTrue(std::int64_t amount) const {
+    const Int128 a = amount;
+    switch (op) {
+      case BinaryOp::kEqual: return a == literal;
+      case BinaryOp::kNotEqual: return a != literal;
+      case BinaryOp::kLess: return a < literal;
+      case BinaryOp::kGreater: return a > literal;
+      case BinaryOp::kLessEqual: return a <= literal;
+      default: return a >= literal;
+    }
+  }
+};
+
+bool TextsLoaded(const ColumnData& column, const TableData& table) {
+  return column.loaded && column.HoldsText() && column.texts.size() == table.row_count;
+}
+
+// The comparison's operator with its sides swapped: a op b is b Swapped(op) a.
+BinaryOp Swapped(BinaryOp op) {
+  switch (op) {
+    case BinaryOp::kLess: return BinaryOp::kGreater;
+    case BinaryOp::kGreater: return BinaryOp::kLess;
+    case BinaryOp::kLessEqual: return BinaryOp::kGreaterEqual;
+    case BinaryOp::kGreaterEqual: return BinaryOp::kLessEqual;
+    default: return op;
+  }
+}
+
+bool IsOrdering(BinaryOp op) {
+  return op == BinaryOp::kEqual || op == BinaryOp::kNotEqual || op == BinaryOp::kLess || op == BinaryOp::kGreater ||
+         op == BinaryOp::kLessEqual || op == BinaryOp::kGreaterEqual;
+}
+
+// A Currency column compared with a literal that CompareScalars compares
+// with it as ten-thousandths (Currency or a whole number).
+std::optional<ColumnTest> AmountTestOf(const CompareNode& compare, const TableData& table) {
+  if (!IsOrdering(compare.op())) return std::nullopt;
+  const auto* column = dynamic_cast<const ColumnNode*>(&compare.left());
+  const auto* literal = dynamic_cast<const ConstNode*>(&compare.right());
+  BinaryOp op = compare.op();
+  if (column == nullptr || literal == nullptr) {
+    column = dynamic_cast<const ColumnNode*>(&compare.right());
+    literal = dynamic_cast<const ConstNode*>(&compare.left());
+    op = Swapped(op);
+  }
+  if (column == nullptr || literal == nullptr) return std::nullopt;
+  const ColumnData& data = table.columns[column->column()];
+  if (!data.loaded || data.type != ValueType::kCurrency || column->type() != ValueType::kCurrency ||
+      data.currency.size() != table.row_count) {
+    return std::nullopt;
+  }
+  const Scalar& value = literal->value();
+  if (value.null || value.key != kNoKey) return std::nullopt;
+  ColumnTest test;
+  test.kind = ColumnTest::Kind::kCurrency;
+  test.column = &data;
+  test.op = op;
+  switch (value.type) {
+    case ValueType::kCurrency: test.literal = value.integer; break;
+    case ValueType::kByte:
+    case ValueType::kInteger:
+    case ValueType::kLong:
+    case ValueType::kLargeNumber: test.literal = static_cast<Int128>(value.integer) * Money::kScale; break;
+    default: return std::nullopt;
+  }
+  return test;
+}
+
+std::optional<ColumnTest> TestOf(const Node& condition, const TableData& table) {
+  ColumnTest test;
+  if (const auto* compare = dynamic_cast<const TextKeyCompareNode*>(&condition); compare != nullptr) {
+    test.compare = compare;
+    test.column = &table.columns[compare->column()];
+  } else if (const auto* in = dynamic_cast<const TextKeyInNode*>(&condition); in != nullptr) {
+    test.in = in;
+    test.column = &table.columns[in->column()];
+  } else if (const auto* is_null = dynamic_cast<const IsNullNode*>(&condition);
+             is_null != nullptr && is_null->column()) {
+    test.negated = is_null->negated();
+    test.column = &table.columns[*is_null->column()];
+    if (!test.column->HoldsText()) {
+      if (!test.column->loaded || (!test.column->nulls.empty() && test.column->nulls.size() != table.row_count)) {
+        return std::nullopt;
+      }
+      test.kind = ColumnTest::Kind::kNullFlag;
+      return test;
+    }
+  } else if (const auto* amount = dynamic_cast<const CompareNode*>(&condition); amount != nullptr) {
+    return AmountTestOf(*amount, table);
+  } else {
+    return std::nullopt;
+  }
+  if (!TextsLoaded(*test.column, table)) return std::nullopt;
+  return test;
+}
+
+// Calls visit(row, passes) for every row of a column kept as codes, passes
+// being pass[code] of the row's code.
+template <typename Code, typename Visit>
+void ForEachCode(std::span<const Code> codes, const std::vector<std::uint8_t>& pass, Visit&& visit) {
+  for (std::size_t row = 0; row < codes.size(); ++row) visit(static_cast<RowId>(row), pass[codes[row]]);
+}
+
+// Calls visit(row, passes) for every row of the table, passes being whether
+// test is true for it (0 or 1). Of a column kept as codes, each code's text
+// is tested once.
+template <typename Visit>
+void ForEachRow(const ColumnTest& test, const TableData& table, const TextPool& pool, Visit&& visit) {
+  const ColumnData& column = *test.column;
+  switch (test.kind) {
+    case ColumnTest::Kind::kNullFlag:
+      for (RowId row = 0; row < table.row_count; ++row) {
+        const bool null = !column.nulls.empty() && column.nulls[row] != 0;
+        visit(row, static_cast<std::uint8_t>(null != test.negated));
+      }
+      return;
+    case ColumnTest::Kind::kCurrency:
+      for (RowId row = 0; row < table.row_count; ++row) {
+        const bool null = !column.nulls.empty() && column.nulls[row] != 0;
+        visit(row, static_cast<std::uint8_t>(!null && test.AmountTrue(column.currency[row])));
+      }
+      return;
+    case ColumnTest::Kind::kText: break;
+  }
+  const TextIdColumn& texts = column.texts;
+  if (texts.width() == 4) {
+    // By id, each tested the first time a row holds it.
+    constexpr std::uint8_t kUnknown = 0xFF;
+    std::vector<std::uint8_t> truth_of(pool.text_count(), kUnknown);
+    const std::uint8_t null_truth = test.TextTruth(kNullText, pool) == Truth::kTrue ? 1 : 0;
+    const std::span<const TextId> ids = texts.direct_ids();
+    for (std::size_t row = 0; row < ids.size(); ++row) {
+      const TextId id = ids[row];
+      std::uint8_t passes = null_truth;
+      if (id != kNullText) {
+        std::uint8_t& known = truth_of[id];
+        if (known == kUnknown) known = test.TextTruth(id, pool) == Truth::kTrue ? 1 : 0;
+        passes = known;
+      }
+      visit(static_cast<RowId>(row), passes);
+    }
+    return;
+  }
+  std::vector<std::uint8_t> pass;
+  for (const TextId id : texts.code_ids()) pass.push_back(test.TextTruth(id, pool) == Truth::kTrue ? 1 : 0);
+  if (texts.width() == 1) {
+    ForEachCode(texts.byte_codes(), pass, visit);
+  } else {
+    ForEachCode(texts.pair_codes(), pass, visit);
+  }
+}
+
+// Whether the test is true on no row or on every row, when that is known
+// without a pass: of a column kept as codes, from its codes' texts (every
+// code is some row's); of a column without Nulls, from the null test.
+std::optional<bool> SameOnEveryRow(const ColumnTest& test, const TableData& table, const TextPool& pool) {
+  if (table.row_count == 0) return false;
+  const ColumnData& column = *test.column;
+  if (test.kind == ColumnTest::Kind::kNullFlag) {
+    if (column.nulls.empty()) return test.negated;
+    return std::nullopt;
+  }
+  if (test.kind != ColumnTest::Kind::kText || column.texts.width() == 4) return std::nullopt;
+  std::size_t passing = 0;
+  const std::span<const TextId> ids = column.texts.code_ids();
+  for (const TextId id : ids)
+    if (test.TextTruth(id, pool) == Truth::kTrue) ++passing;
+  if (passing == 0) return false;
+  if (passing == ids.size()) return true;
+  return std::nullopt;
+}
+
+// The rows whose field is Null, by the rule ColumnData::IsNull follows.
+std::int64_t NullCount(const ColumnData& column) {
+  if (!column.HoldsText()) {
+    return static_cast<std::int64_t>(
+        std::count_if(column.nulls.begin(), column.nulls.end(), [](std::uint8_t flag) { return flag != 0; }));
+  }
+  const TextIdColumn& texts = column.texts;
+  if (texts.width() == 4) {
+    const std::span<const TextId> ids = texts.direct_ids();
+    return static_cast<std::int64_t>(std::count(ids.begin(), ids.end(), kNullText));
+  }
+  const std::span<const TextId> ids = texts.code_ids();
+  const auto null_code = std::find(ids.begin(), ids.end(), kNullText);
+  if (null_code == ids.end()) return 0;
+  const auto code = static_cast<std::size_t>(null_code - ids.begin());
+  if (texts.width() == 1) {
+    const std::span<const std::uint8_t> codes = texts.byte_codes();
+    return static_cast<std::int64_t>(std::count(codes.begin(), codes.end(), static_cast<std::uint8_t>(code)));
+  }
+  const std::span<const std::uint16_t> codes = texts.pair_codes();
+  return static_cast<std::int64_t>(std::count(codes.begin(), codes.end(), static_cast<std::uint16_t>(code)));
+}
+
+}  // namespace
+
+bool SelectByColumn(const Node& condition, const TableData& table, const TextPool& pool, std::vector<RowId>& rows) {
+  const std::optional<ColumnTest> test = TestOf(condition, table);
+  if (!test) return false;
+  if (const std::optional<bool> every = SameOnEveryRow(*test, table, pool)) {
+    if (*every) {
+      rows.resize(table.row_count);
+      std::iota(rows.begin(), rows.end(), RowId{0});
+    }
+    return true;
+  }
+  ForEachRow(*test, table, pool, [&](RowId row, std::uint8_t passes) {
+    if (passes != 0) rows.push_back(row);
+  });
+  return true;
+}
+
+std::optional<std::vector<std::int64_t>> CountByColumn(std::span<const AggregateSlot> aggregates, const Node* condition,
+                                                       const TableData& table, const TextPool& pool) {
+  std::vector<std::int64_t> counts;
+  for (const AggregateSlot& slot : aggregates) {
+    if (slot.fn != AggregateFn::kCount) return std::nullopt;
+    if (slot.argument && (condition != nullptr || dynamic_cast<const ColumnNode*>(slot.argument.get()) == nullptr)) {
+      return std::nullopt;
+    }
+  }
+  if (condition == nullptr) {
+    for (const AggregateSlot& slot : aggregates) {
+      std::int64_t count = table.row_count;
+      if (slot.argument) {
+        const ColumnData& column = table.columns[static_cast<const ColumnNode&>(*slot.argument).column()];
+        if (!column.loaded) return std::nullopt;
+        if (column.HoldsText() ? column.texts.size() != table.row_count
+                               : !column.nulls.empty() && column.nulls.size() != table.row_count) {
+          return std::nullopt;
+        }
+        count -= NullCount(column);
+      }
+      counts.push_back(count);
+    }
+    return counts;
+  }
+  const std::optional<ColumnTest> test = TestOf(*condition, table);
+  if (!test) return std::nullopt;
+  std::int64_t selected = 0;
+  if (const std::optional<bool> every = SameOnEveryRow(*test, table, pool)) {
+    selected = *every ? table.row_count : 0;
+  } else {
+    ForEachRow(*test, table, pool, [&](RowId, std::uint8_t passes) { selected += passes; });
+  }
+  counts.assign(aggregates.size(), selected);
+  return counts;
+}
+
+}  // namespace arrevance::sql

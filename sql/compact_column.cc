@@ -1,0 +1,179 @@
+#include "sql/compact_column.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace arrevance::sql {
+
+void ScaledColumn::reserve(std::size_t n) {
+  reserved_ = n;
+  if (wide_) {
+    wide_values_.reserve(n);
+  } else {
+    narrow_values_.reserve(n);
+  }
+}
+
+void ScaledColumn::Append(const std::int64_t* from, const std::int64_t* to) {
+  const bool fit = !wide_ && std::all_of(from, to, [](std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; });
+  if (!fit) {
+    for (const std::int64_t* p = from; p != to; ++p) push_back(*p);
+    return;
+  }
+  for (const std::int64_t* p = from; p != to; ++p) narrow_values_.push_back(static_cast<std::int32_t>(*p));
+}
+
+void ScaledColumn::clear() {
+  narrow_values_.clear();
+  wide_values_.clear();
+  wide_values_.shrink_to_fit();
+  wide_ = false;
+  narrow_values_.reserve(reserved_);
+}
+
+void ScaledColumn::Widen() {
+  assert(!wide_);
+  wide_values_.reserve(std::max(reserved_, narrow_values_.size() + 1));
+  wide_values_.assign(narrow_values_.begin(), narrow_values_.end());
+  narrow_values_.clear();
+  narrow_values_.shrink_to_fit();
+  wide_ = true;
+}
+
+void ScaledColumn::PushWide(std::int64_t value) {
+  if (!wide_) Widen();
+  wide_values_.push_back(value);
+}
+
+void TextIdColumn::reserve(std::size_t n) {
+  reserved_ = n;
+  if (width_ == 1) {
+    bytes_.reserve(n);
+  } else if (width_ == 2) {
+    pairs_.reserve(n);
+  } else {
+    direct_.reserve(n);
+  }
+}
+
+std::uint32_t TextIdColumn::NewCode(TextId id) {
+  const auto code = static_cast<std::uint32_t>(ids_.size());
+  const std::uint32_t limit = width_ == 1 ? 0x100u : 0x10000u;
+  if (code == limit) {
+    Widen();
+    if (width_ == 4) return 0;
+  }
+  ids_.push_back(id);
+  if (id != kNullText) {
+    if (id >= code_of_.size()) code_of_.resize(std::max<std::size_t>(id + 1, code_of_.size() * 2), kNoCode);
+    code_of_[id] = code;
+  }
+  return code;
+}
+
+// One byte a row to two, or two to the ids themselves.
+void TextIdColumn::Widen() {
+  if (width_ == 1) {
+    pairs_.reserve(std::max(reserved_, bytes_.size() + 1));
+    pairs_.assign(bytes_.begin(), bytes_.end());
+    bytes_.clear();
+    bytes_.shrink_to_fit();
+    width_ = 2;
+    return;
+  }
+  assert(width_ == 2);
+  direct_.reserve(std::max(reserved_, pairs_.size() + 1));
+  for (const std::uint16_t code : pairs_) direct_.push_back(ids_[code]);
+  pairs_.clear();
+  pairs_.shrink_to_fit();
+  ids_.clear();
+  ids_.shrink_to_fit();
+  code_of_.clear();
+  code_of_.shrink_to_fit();
+  width_ = 4;
+}
+
+void TextIdColumn::Append(const TextId* ids, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n) {
+    if (width_ == 4) {
+      direct_.insert(direct_.end(), ids + i, ids + n);
+      size_ += n - i;
+      return;
+    }
+    i = width_ == 1 ? AppendCodes(bytes_, ids, i, n) : AppendCodes(pairs_, ids, i, n);
+  }
+}
+
+// Appends the codes of ids[i, n) that the column knows already;
+// the first id that needs a new code (which may widen the column) is
+// stored as push_back stores it. Returns where it got to.
+template <typename Code>
+std::size_t TextIdColumn::AppendCodes(std::vector<Code>& codes, const TextId* ids, std::size_t i, std::size_t n) {
+  const std::size_t start = codes.size();
+  for (; i < n; ++i) {
+    const TextId id = ids[i];
+    std::uint32_t code = id < code_of_.size() ? code_of_[id] : kNoCode;
+    if (id == kNullText) code = null_code_;
+    if (code == kNoCode) break;
+    codes.push_back(static_cast<Code>(code));
+  }
+  size_ += codes.size() - start;
+  if (i < n) {
+    push_back(ids[i]);
+    ++i;
+  }
+  return i;
+}
+
+void TextIdColumn::Gather(std::size_t from, std::size_t n, TextId* out) const {
+  assert(from + n <= size_);
+  switch (width_) {
+    case 1:
+      for (std::size_t i = 0; i < n; ++i) out[i] = ids_[bytes_[from + i]];
+      break;
+    case 2:
+      for (std::size_t i = 0; i < n; ++i) out[i] = ids_[pairs_[from + i]];
+      break;
+    default:
+      std::copy(direct_.begin() + static_cast<std::ptrdiff_t>(from),
+                direct_.begin() + static_cast<std::ptrdiff_t>(from + n), out);
+      break;
+  }
+}
+
+bool TextIdColumn::CountDistinct(std::vector<std::pair<TextId, std::size_t>>& out) const {
+  out.clear();
+  if (width_ == 4) return false;
+  std::vector<std::size_t> counts(ids_.size(), 0);
+  if (width_ == 1) {
+    for (const std::uint8_t code : bytes_) ++counts[code];
+  } else {
+    for (const std::uint16_t code : pairs_) ++counts[code];
+  }
+  for (std::size_t code = 0; code < ids_.size(); ++code) {
+    if (counts[code] != 0) out.emplace_back(ids_[code], counts[code]);
+  }
+  return true;
+}
+
+void TextIdColumn::Seal() {
+  code_of_.clear();
+  code_of_.shrink_to_fit();
+}
+
+void TextIdColumn::clear() {
+  bytes_.clear();
+  pairs_.clear();
+  direct_.clear();
+  pairs_.shrink_to_fit();
+  direct_.shrink_to_fit();
+  ids_.clear();
+  code_of_.clear();
+  null_code_ = kNoCode;
+  width_ = 1;
+  size_ = 0;
+  bytes_.reserve(reserved_);
+}
+
+}  // namespace arrevance::sql

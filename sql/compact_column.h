@@ -1,0 +1,133 @@
+// The compact stores of a loaded column's fields, which on a large table
+// are most of the engine's memory:
+//
+// - ScaledColumn keeps 64-bit whole numbers (Currency's ten-thousandths) in
+//   32 bits each while every one of them fits, and in 64 from the first
+//   that does not.
+// - TextIdColumn keeps text ids (kNullText for Null) as codes into the
+//   column's own list of the distinct ids it holds: a byte each while there
+//   are at most 256 of them, two bytes up to 65,536, and the ids themselves
+//   beyond. A column of group codes or of tenant codes, repeated on millions
+//   of rows, then costs one or two bytes a row.
+//
+// Both give back exactly what was appended.
+#ifndef ARREVANCE_SQL_COMPACT_COLUMN_H_
+#define ARREVANCE_SQL_COMPACT_COLUMN_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "sql/text_pool.h"
+
+namespace arrevance::sql {
+
+class ScaledColumn {
+ public:
+  std::int64_t operator[](std::size_t row) const { return wide_ ? wide_values_[row] : narrow_values_[row]; }
+  std::size_t size() const { return wide_ ? wide_values_.size() : narrow_values_.size(); }
+  bool empty() const { return size() == 0; }
+
+  void reserve(std::size_t n);
+  void push_back(std::int64_t value) {
+    if (!wide_ && value >= INT32_MIN && value <= INT32_MAX) {
+      narrow_values_.push_back(static_cast<std::int32_t>(value));
+    } else {
+      PushWide(value);
+    }
+  }
+  // Appends values[from, to).
+  void Append(const std::int64_t* from, const std::int64_t* to);
+  void clear();
+
+ private:
+  void Widen();
+  void PushWide(std::int64_t value);
+
+  bool wide_ = false;
+  std::size_t reserved_ = 0;
+  std::vector<std::int32_t> narrow_values_;
+  std::vector<std::int64_t> wide_values_;
+};
+
+class TextIdColumn {
+ public:
+  TextId operator[](std::size_t row) const {
+    switch (width_) {
+      case 1: return ids_[bytes_[row]];
+      case 2: return ids_[pairs_[row]];
+      default: return direct_[row];
+    }
+  }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // push_back of ids[0], ..., ids[n - 1].
+  void Append(const TextId* ids, std::size_t n);
+  // out[i] = (*this)[from + i] for i < n. REQUIRES: from + n <= size().
+  void Gather(std::size_t from, std::size_t n, TextId* out) const;
+
+  void reserve(std::size_t n);
+  void push_back(TextId id) {
+    const std::uint32_t code = CodeOf(id);
+    Store(id, code);
+  }
+  // The distinct ids with the number of rows holding each, when the column
+  // keeps codes; false (out left empty) when it keeps the ids themselves.
+  bool CountDistinct(std::vector<std::pair<TextId, std::size_t>>& out) const;
+  // Bytes a row: 1 or 2 while the column keeps codes, 4 for the ids
+  // themselves.
+  int width() const { return width_; }
+  // The distinct ids by code (every code is some row's), and the rows'
+  // codes of the present width; empty for the other widths.
+  std::span<const TextId> code_ids() const { return ids_; }
+  std::span<const std::uint8_t> byte_codes() const { return bytes_; }
+  std::span<const std::uint16_t> pair_codes() const { return pairs_; }
+  std::span<const TextId> direct_ids() const { return direct_; }
+  // The codes' bookkeeping is needed only while appending: frees it.
+  void Seal();
+  void clear();
+
+ private:
+  static constexpr std::uint32_t kNoCode = UINT32_MAX;
+
+  std::uint32_t CodeOf(TextId id) {
+    if (width_ == 4) return 0;
+    if (id == kNullText) {
+      if (null_code_ == kNoCode) null_code_ = NewCode(id);
+      return null_code_;
+    }
+    if (id < code_of_.size() && code_of_[id] != kNoCode) return code_of_[id];
+    return NewCode(id);
+  }
+  std::uint32_t NewCode(TextId id);
+  template <typename Code>
+  std::size_t AppendCodes(std::vector<Code>& codes, const TextId* ids, std::size_t i, std::size_t n);
+  // Stores the row whose id has code (in the present width).
+  void Store(TextId id, std::uint32_t code) {
+    if (width_ == 1) {
+      bytes_.push_back(static_cast<std::uint8_t>(code));
+    } else if (width_ == 2) {
+      pairs_.push_back(static_cast<std::uint16_t>(code));
+    } else {
+      direct_.push_back(id);
+    }
+    ++size_;
+  }
+  void Widen();
+
+  int width_ = 1;  // bytes a row: 1, 2, or 4 (the ids themselves)
+  std::size_t size_ = 0;
+  std::size_t reserved_ = 0;
+  std::vector<std::uint8_t> bytes_;
+  std::vector<std::uint16_t> pairs_;
+  std::vector<TextId> direct_;
+  std::vector<TextId> ids_;             // by code
+  std::vector<std::uint32_t> code_of_;  // by id, while appending
+  std::uint32_t null_code_ = kNoCode;
+};
+
+}  // namespace arrevance::sql
+
+#endif  // ARREVANCE_SQL_COMPACT_COLUMN_H_

@@ -1,0 +1,63 @@
+#include "sql/currency_expression.h"
+
+#include "sql/nodes.h"
+
+namespace arrevance::sql {
+
+std::optional<CurrencyExpression> CurrencyExpression::Of(const Node& node) {
+  CurrencyExpression expression;
+  std::size_t index = 0;
+  if (!expression.Add(node, &index)) return std::nullopt;
+  return expression;
+}
+
+bool CurrencyExpression::Add(const Node& node, std::size_t* index) {
+  if (node.type() != ValueType::kCurrency) return false;
+  Term term;
+  if (const auto* column = dynamic_cast<const ColumnNode*>(&node); column != nullptr) {
+    term.column = column->column();
+  } else if (const auto* arithmetic = dynamic_cast<const ArithmeticNode*>(&node); arithmetic != nullptr) {
+    if (arithmetic->op() == BinaryOp::kAdd) {
+      term.kind = Term::Kind::kAdd;
+    } else if (arithmetic->op() == BinaryOp::kSubtract) {
+      term.kind = Term::Kind::kSubtract;
+    } else {
+      return false;
+    }
+    // Both sides Currency: the result is Currency with no other rule.
+    if (arithmetic->left().type() != ValueType::kCurrency || arithmetic->right().type() != ValueType::kCurrency) {
+      return false;
+    }
+    if (!Add(arithmetic->left(), &term.left) || !Add(arithmetic->right(), &term.right)) return false;
+  } else {
+    return false;
+  }
+  terms_.push_back(term);
+  *index = terms_.size() - 1;
+  return true;
+}
+
+CurrencyExpression::Outcome CurrencyExpression::Eval(const TableData& table, RowId row, std::size_t index,
+                                                     std::int64_t* value) const {
+  const Term& term = terms_[index];
+  if (term.kind == Term::Kind::kColumn) {
+    const ColumnData& column = table.columns[term.column];
+    if (column.IsNull(row)) return Outcome::kNull;
+    *value = column.currency[row];
+    return Outcome::kValue;
+  }
+  // Both sides are evaluated before either is looked at, as the nodes do;
+  // an overflow on the left ends it before the right (which has no effects).
+  std::int64_t a = 0;
+  std::int64_t b = 0;
+  const Outcome left = Eval(table, row, term.left, &a);
+  if (left == Outcome::kOverflow) return left;
+  const Outcome right = Eval(table, row, term.right, &b);
+  if (right == Outcome::kOverflow) return right;
+  if (left == Outcome::kNull || right == Outcome::kNull) return Outcome::kNull;
+  const bool overflow =
+      term.kind == Term::Kind::kAdd ? __builtin_add_overflow(a, b, value) : __builtin_sub_overflow(a, b, value);
+  return overflow ? Outcome::kOverflow : Outcome::kValue;
+}
+
+}  // namespace arrevance::sql

@@ -1,0 +1,184 @@
+#include "sql/parse_cache.h"
+
+#include <cassert>
+#include <optional>
+
+#include "sql/syntax/parser.h"
+
+namespace arrevance::sql {
+namespace {
+
+// The statement's quoted text literals and its form, cutting the text as
+// the lexer does: a quote, a bracket or a # can start a token only (no word,
+// number or symbol holds one), and the bracketed names and #dates# they
+// open are passed over whole. Nothing for a statement with an unterminated
+// literal, name or date (which the parser rejects).
+bool Scan(std::string_view s, StatementLiterals& out) {
+  out.form.clear();
+  out.begins.clear();
+  out.ends.clear();
+  out.texts.clear();
+  out.form.reserve(s.size());
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  while (i < n) {
+    const char c = s[i];
+    if (c == '\'' || c == '"') {
+      const std::size_t begin = i;
+      std::string text;
+      ++i;
+      bool closed = false;
+      while (i < n) {
+        if (s[i] == c) {
+          if (i + 1 < n && s[i + 1] == c) {
+            text.push_back(c);
+            i += 2;
+            continue;
+          }
+          ++i;
+          closed = true;
+          break;
+        }
+        text.push_back(s[i++]);
+      }
+      if (!closed) return false;
+      // The quote kind stays in the form; the text is left out of it.
+      out.form.push_back('\0');
+      out.form.push_back(c);
+      out.begins.push_back(begin);
+      out.ends.push_back(i);
+      out.texts.push_back(std::move(text));
+      continue;
+    }
+    if (c == '[' || c == '#') {
+      const std::size_t close = s.find(c == '[' ? ']' : '#', i + 1);
+      if (close == std::string_view::npos) return false;
+      out.form.append(s.substr(i, close + 1 - i));
+      i = close + 1;
+      continue;
+    }
+    if (c == '\0') {
+      out.form.append(2, '\0');  // so that no form reads as a literal's mark
+      ++i;
+      continue;
+    }
+    // The plain text up to the next character that may open something.
+    std::size_t next = s.find_first_of(std::string_view("'\"[#\0", 5), i);
+    if (next == std::string_view::npos) next = n;
+    out.form.append(s.substr(i, next - i));
+    i = next;
+  }
+  return true;
+}
+
+// Where an offset of the remembered statement stands in the new one: moved
+// by the change in length of every literal that ends at or before it.
+class Shift {
+ public:
+  Shift(const std::vector<std::size_t>& old_ends, const std::vector<std::ptrdiff_t>& growth)
+      : old_ends_(old_ends), growth_(growth) {}
+
+  std::size_t operator()(std::size_t offset) const {
+    std::ptrdiff_t moved = 0;
+    for (std::size_t k = 0; k < old_ends_.size() && old_ends_[k] <= offset; ++k) moved += growth_[k];
+    return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(offset) + moved);
+  }
+
+ private:
+  const std::vector<std::size_t>& old_ends_;
+  const std::vector<std::ptrdiff_t>& growth_;
+};
+
+// A copy of e for the new statement: positions moved, the literal that
+// began at literal_begins[k] in the remembered statement given texts[k].
+ExprPtr Copy(const Expr& e, const Shift& shift, const std::vector<std::size_t>& literal_begins,
+             const std::vector<std::string>& texts) {
+  auto copy = std::make_unique<Expr>();
+  copy->kind = e.kind;
+  copy->position = shift(e.position);
+  copy->end = shift(e.end);
+  copy->depth = e.depth;
+  copy->integer = e.integer;
+  copy->real = e.real;
+  copy->text = e.text;
+  if (e.kind == Expr::Kind::kText) {
+    for (std::size_t k = 0; k < literal_begins.size(); ++k) {
+      if (literal_begins[k] == e.position) {
+        copy->text = texts[k];
+        break;
+      }
+    }
+  }
+  copy->qualifier = e.qualifier;
+  copy->op = e.op;
+  copy->fn = e.fn;
+  copy->negated = e.negated;
+  copy->operands.reserve(e.operands.size());
+  for (const ExprPtr& operand : e.operands) {
+    copy->operands.push_back(Copy(*operand, shift, literal_begins, texts));
+  }
+  return copy;
+}
+
+}  // namespace
+
+std::optional<StatementLiterals> ScanLiterals(std::string_view statement) {
+  StatementLiterals out;
+  if (!Scan(statement, out)) return std::nullopt;
+  return out;
+}
+
+bool ScanLiterals(std::string_view statement, StatementLiterals& out) { return Scan(statement, out); }
+
+SelectStatement ParseCache::Parse(std::string_view statement) {
+  if (!Scan(statement, scanned_)) return sql::Parse(statement);
+  StatementLiterals* scanned = &scanned_;
+  if (scanned->begins.size() > kMaxLiterals) return sql::Parse(statement);
+  const auto found = forms_.find(scanned->form);
+  if (found == forms_.end()) {
+    SelectStatement tree = sql::Parse(statement);
+    if (forms_.size() < kMaxForms) {
+      Form form;
+      form.tree = sql::Parse(statement);  // a second tree: the first is given away
+      for (std::size_t k = 0; k < scanned->begins.size(); ++k) {
+        form.literals.push_back({scanned->begins[k], scanned->ends[k], scanned->texts[k]});
+      }
+      forms_.emplace(std::move(scanned->form), std::move(form));
+    }
+    return tree;
+  }
+  const Form& form = found->second;
+  assert(form.literals.size() == scanned->begins.size());
+  std::vector<std::size_t> old_ends;
+  std::vector<std::size_t> old_begins;
+  std::vector<std::ptrdiff_t> growth;
+  for (std::size_t k = 0; k < form.literals.size(); ++k) {
+    const Literal& old = form.literals[k];
+    old_begins.push_back(old.begin);
+    old_ends.push_back(old.end);
+    growth.push_back(static_cast<std::ptrdiff_t>(scanned->ends[k] - scanned->begins[k]) -
+                     static_cast<std::ptrdiff_t>(old.end - old.begin));
+  }
+  const Shift shift(old_ends, growth);
+  auto copy = [&](const ExprPtr& e) -> ExprPtr { return e ? Copy(*e, shift, old_begins, scanned->texts) : nullptr; };
+  SelectStatement out;
+  for (const SelectItem& item : form.tree.items) {
+    SelectItem copied;
+    copied.star = item.star;
+    copied.expr = copy(item.expr);
+    copied.alias = item.alias;
+    out.items.push_back(std::move(copied));
+  }
+  out.table = form.tree.table;
+  out.table_position = shift(form.tree.table_position);
+  out.where = copy(form.tree.where);
+  for (const OrderItem& item : form.tree.order_by) {
+    OrderItem copied;
+    copied.expr = copy(item.expr);
+    copied.descending = item.descending;
+    out.order_by.push_back(std::move(copied));
+  }
+  return out;
+}
+
+}  // namespace arrevance::sql

@@ -1,0 +1,66 @@
+// ParseCache gives the syntax tree of a statement as Parse does, and
+// remembers the trees it made by the statement's form: its text outside the
+// quoted text literals. Statements of one form differ only in those
+// literals, which the parser takes as they come whatever they hold, so their
+// trees differ only in the literals' texts and, after each literal, in
+// where the rest of the text stands. A statement of a form seen before gets
+// a copy of the remembered tree with its own literal texts and positions,
+// without being parsed again: a run asks the same few statements for every
+// tenancy with another code in them.
+#ifndef ARREVANCE_SQL_PARSE_CACHE_H_
+#define ARREVANCE_SQL_PARSE_CACHE_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "sql/syntax/ast.h"
+
+namespace arrevance::sql {
+
+// A statement's quoted text literals and its form (the text outside them,
+// with a mark for each), cut as the lexer cuts it; nothing for a statement
+// with an unterminated literal, bracketed name or date.
+struct StatementLiterals {
+  std::string form;
+  std::vector<std::size_t> begins;  // each literal's opening quote
+  std::vector<std::size_t> ends;    // just past its closing quote
+  std::vector<std::string> texts;   // what each holds, doubled quotes single
+};
+std::optional<StatementLiterals> ScanLiterals(std::string_view statement);
+// The same into out (whose storage is used again); false for nothing.
+bool ScanLiterals(std::string_view statement, StatementLiterals& out);
+
+class ParseCache {
+ public:
+  // Parse(statement). Throws what Parse throws.
+  SelectStatement Parse(std::string_view statement);
+
+  // The forms remembered at most; statements of other forms are parsed.
+  static constexpr std::size_t kMaxForms = 64;
+  // A statement with more literals than this (a list of every reference of
+  // a table) is parsed and not remembered: it is not one asked again with
+  // another code, and remembering it would cost a second parse.
+  static constexpr std::size_t kMaxLiterals = 256;
+
+ private:
+  struct Literal {
+    std::size_t begin = 0;  // the opening quote
+    std::size_t end = 0;    // just past the closing quote
+    std::string text;       // what it holds, doubled quotes single
+  };
+  struct Form {
+    SelectStatement tree;
+    std::vector<Literal> literals;
+  };
+
+  std::unordered_map<std::string, Form> forms_;
+  StatementLiterals scanned_;  // the last statement's, its storage kept
+};
+
+}  // namespace arrevance::sql
+
+#endif  // ARREVANCE_SQL_PARSE_CACHE_H_

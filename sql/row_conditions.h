@@ -1,0 +1,57 @@
+// RowConditions are the conditions joined by "and" that a pass over a
+// table tests on each row, made cheaper where they allow it: a condition
+// that reads nothing but one text column's text (column = 'text',
+// column <> 'text', column [not] in (...)) has the same truth for every row
+// with the same text, so it is tested once per distinct text and then
+// looked up. The others are tested as they are.
+//
+// AllTrue answers what testing the conditions one by one in their order
+// answers, stopping at the first false one (a Null one does not stop it),
+// so a condition that would raise an error is reached on the same rows.
+#ifndef ARREVANCE_SQL_ROW_CONDITIONS_H_
+#define ARREVANCE_SQL_ROW_CONDITIONS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "sql/bound_expression.h"
+#include "sql/table_data.h"
+#include "sql/text_pool.h"
+
+namespace arrevance::sql {
+
+class RowConditions {
+ public:
+  // conditions must outlive this; pool gives the number of texts.
+  RowConditions(std::span<const Node* const> conditions, const TextPool& pool);
+
+  // Whether every condition is true for context's row.
+  bool AllTrue(const EvalContext& context);
+
+  // Whether every condition is tested once per text (none can fail).
+  bool AllByText() const;
+  // pass[i] = AllTrue on row from + i of context's table, for i < n.
+  // REQUIRES: AllByText(); the rows exist.
+  void TestBlock(const EvalContext& context, RowId from, std::size_t n, std::uint8_t* pass);
+
+ private:
+  static constexpr std::uint8_t kUnknown = 0xFF;
+
+  struct Condition {
+    const Node* node = nullptr;
+    bool by_text = false;  // tested once per text of column
+    std::size_t column = 0;
+    std::vector<std::uint8_t> truths;  // by text id: a Truth, or kUnknown
+  };
+
+  Truth TextTruth(Condition& condition, const EvalContext& context);
+
+  std::vector<Condition> conditions_;
+  std::vector<TextId> block_ids_;
+};
+
+}  // namespace arrevance::sql
+
+#endif  // ARREVANCE_SQL_ROW_CONDITIONS_H_
