@@ -245,27 +245,36 @@ bool SelectByColumn(const Node& condition, const TableData& table, const TextPoo
   return true;
 }
 
-std::optional<std::vector<std::int64_t>> CountByColumn(std::span<const AggregateSlot> aggregates, const Node* condition,
-                                                       const TableData& table, const TextPool& pool) {
-  std::vector<std::int64_t> counts;
+bool SelectableByColumn(const Node& condition, const TableData& table) { return TestOf(condition, table).has_value(); }
+
+bool CountableByColumn(std::span<const AggregateSlot> aggregates, const Node* condition, const TableData& table) {
   for (const AggregateSlot& slot : aggregates) {
-    if (slot.fn != AggregateFn::kCount) return std::nullopt;
+    if (slot.fn != AggregateFn::kCount) return false;
     if (slot.argument && (condition != nullptr || dynamic_cast<const ColumnNode*>(slot.argument.get()) == nullptr)) {
-      return std::nullopt;
+      return false;
     }
   }
+  if (condition != nullptr) return SelectableByColumn(*condition, table);
+  for (const AggregateSlot& slot : aggregates) {
+    if (!slot.argument) continue;
+    const ColumnData& column = table.columns[static_cast<const ColumnNode&>(*slot.argument).column()];
+    if (!column.loaded) return false;
+    if (column.HoldsText() ? column.texts.size() != table.row_count
+                           : !column.nulls.empty() && column.nulls.size() != table.row_count) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<std::vector<std::int64_t>> CountByColumn(std::span<const AggregateSlot> aggregates, const Node* condition,
+                                                       const TableData& table, const TextPool& pool) {
+  if (!CountableByColumn(aggregates, condition, table)) return std::nullopt;
+  std::vector<std::int64_t> counts;
   if (condition == nullptr) {
     for (const AggregateSlot& slot : aggregates) {
       std::int64_t count = table.row_count;
-      if (slot.argument) {
-        const ColumnData& column = table.columns[static_cast<const ColumnNode&>(*slot.argument).column()];
-        if (!column.loaded) return std::nullopt;
-        if (column.HoldsText() ? column.texts.size() != table.row_count
-                               : !column.nulls.empty() && column.nulls.size() != table.row_count) {
-          return std::nullopt;
-        }
-        count -= NullCount(column);
-      }
+      if (slot.argument) count -= NullCount(table.columns[static_cast<const ColumnNode&>(*slot.argument).column()]);
       counts.push_back(count);
     }
     return counts;

@@ -9,13 +9,6 @@
 namespace arrevance::sql {
 namespace {
 
-bool IsIntegralType(ValueType t) {
-  return t == ValueType::kBoolean || t == ValueType::kByte || t == ValueType::kInteger || t == ValueType::kLong ||
-         t == ValueType::kLargeNumber;
-}
-
-bool IsTextType(ValueType t) { return t == ValueType::kText || t == ValueType::kMemo; }
-
 // The whole-number types by width; Boolean counts as an Integer.
 constexpr int kLongRank = 3;
 constexpr int kLargeNumberRank = 4;
@@ -535,6 +528,15 @@ void TextKeyInNode::Eval(const EvalContext& context, Scalar& out) const {
 void AggregateRefNode::Eval(const EvalContext& context, Scalar& out) const {
   out = (*context.aggregates)[slot_];
   if (out.null) out.type = type();
+}
+
+void Conjuncts(const Node& node, std::vector<const Node*>& out) {
+  if (const auto* logic = dynamic_cast<const LogicNode*>(&node); logic != nullptr && logic->op() == BinaryOp::kAnd) {
+    Conjuncts(logic->left(), out);
+    Conjuncts(logic->right(), out);
+    return;
+  }
+  out.push_back(&node);
 }
 
 }  // namespace arrevance::sql

@@ -90,6 +90,9 @@ class CompareNode final : public Node {
   NodePtr right_;
 };
 
+// The conditions joined by "and" at the top of node, left to right, into out.
+void Conjuncts(const Node& node, std::vector<const Node*>& out);
+
 // "and" / "or".
 class LogicNode final : public Node {
  public:

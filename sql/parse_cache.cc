@@ -120,6 +120,38 @@ ExprPtr Copy(const Expr& e, const Shift& shift, const std::vector<std::size_t>& 
   return copy;
 }
 
+// A copy of tree for a statement of its form (see Copy).
+SelectStatement CopyTree(const SelectStatement& tree, const Shift& shift,
+                         const std::vector<std::size_t>& literal_begins, const std::vector<std::string>& texts) {
+  auto copy = [&](const ExprPtr& e) -> ExprPtr { return e ? Copy(*e, shift, literal_begins, texts) : nullptr; };
+  SelectStatement out;
+  for (const SelectItem& item : tree.items) {
+    SelectItem copied;
+    copied.star = item.star;
+    copied.expr = copy(item.expr);
+    copied.alias = item.alias;
+    out.items.push_back(std::move(copied));
+  }
+  out.table = tree.table;
+  out.table_position = shift(tree.table_position);
+  out.where = copy(tree.where);
+  for (const OrderItem& item : tree.order_by) {
+    OrderItem copied;
+    copied.expr = copy(item.expr);
+    copied.descending = item.descending;
+    out.order_by.push_back(std::move(copied));
+  }
+  return out;
+}
+
+// A copy of tree as it is.
+SelectStatement Clone(const SelectStatement& tree) {
+  static const std::vector<std::size_t> kNoOffsets;
+  static const std::vector<std::ptrdiff_t> kNoGrowth;
+  static const std::vector<std::string> kNoTexts;
+  return CopyTree(tree, Shift(kNoOffsets, kNoGrowth), kNoOffsets, kNoTexts);
+}
+
 }  // namespace
 
 std::optional<StatementLiterals> ScanLiterals(std::string_view statement) {
@@ -131,19 +163,22 @@ std::optional<StatementLiterals> ScanLiterals(std::string_view statement) {
 bool ScanLiterals(std::string_view statement, StatementLiterals& out) { return Scan(statement, out); }
 
 SelectStatement ParseCache::Parse(std::string_view statement) {
-  if (!Scan(statement, scanned_)) return sql::Parse(statement);
-  StatementLiterals* scanned = &scanned_;
-  if (scanned->begins.size() > kMaxLiterals) return sql::Parse(statement);
+  return Parse(statement, Scan(statement, scanned_) ? &scanned_ : nullptr);
+}
+
+SelectStatement ParseCache::Parse(std::string_view statement, const StatementLiterals* literals) {
+  if (literals == nullptr || literals->begins.size() > kMaxLiterals) return sql::Parse(statement);
+  const StatementLiterals* scanned = literals;
   const auto found = forms_.find(scanned->form);
   if (found == forms_.end()) {
     SelectStatement tree = sql::Parse(statement);
     if (forms_.size() < kMaxForms) {
       Form form;
-      form.tree = sql::Parse(statement);  // a second tree: the first is given away
+      form.tree = Clone(tree);  // the first is given away
       for (std::size_t k = 0; k < scanned->begins.size(); ++k) {
         form.literals.push_back({scanned->begins[k], scanned->ends[k], scanned->texts[k]});
       }
-      forms_.emplace(std::move(scanned->form), std::move(form));
+      forms_.emplace(scanned->form, std::move(form));
     }
     return tree;
   }
@@ -159,26 +194,7 @@ SelectStatement ParseCache::Parse(std::string_view statement) {
     growth.push_back(static_cast<std::ptrdiff_t>(scanned->ends[k] - scanned->begins[k]) -
                      static_cast<std::ptrdiff_t>(old.end - old.begin));
   }
-  const Shift shift(old_ends, growth);
-  auto copy = [&](const ExprPtr& e) -> ExprPtr { return e ? Copy(*e, shift, old_begins, scanned->texts) : nullptr; };
-  SelectStatement out;
-  for (const SelectItem& item : form.tree.items) {
-    SelectItem copied;
-    copied.star = item.star;
-    copied.expr = copy(item.expr);
-    copied.alias = item.alias;
-    out.items.push_back(std::move(copied));
-  }
-  out.table = form.tree.table;
-  out.table_position = shift(form.tree.table_position);
-  out.where = copy(form.tree.where);
-  for (const OrderItem& item : form.tree.order_by) {
-    OrderItem copied;
-    copied.expr = copy(item.expr);
-    copied.descending = item.descending;
-    out.order_by.push_back(std::move(copied));
-  }
-  return out;
+  return CopyTree(form.tree, Shift(old_ends, growth), old_begins, scanned->texts);
 }
 
 }  // namespace arrevance::sql

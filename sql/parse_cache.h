@@ -38,6 +38,9 @@ class ParseCache {
  public:
   // Parse(statement). Throws what Parse throws.
   SelectStatement Parse(std::string_view statement);
+  // The same with the statement's literals already cut (ScanLiterals; null
+  // when it found nothing).
+  SelectStatement Parse(std::string_view statement, const StatementLiterals* literals);
 
   // The forms remembered at most; statements of other forms are parsed.
   static constexpr std::size_t kMaxForms = 64;
@@ -58,7 +61,7 @@ class ParseCache {
   };
 
   std::unordered_map<std::string, Form> forms_;
-  StatementLiterals scanned_;  // the last statement's, its storage kept
+  StatementLiterals scanned_;  // the last statement's of Parse(statement), its storage kept
 };
 
 }  // namespace arrevance::sql

@@ -39,9 +39,9 @@ std::unique_ptr<sql::Engine> OpenEngine(const std::string& path) {
   return std::make_unique<sql::Engine>(jet::JetFile::Open(path));
 }
 
-std::string RunCsv(sql::Engine& engine, const std::string& statement, bool use_indexes) {
+std::string RunCsv(sql::Engine& engine, const std::string& statement, bool fast_paths) {
   sql::Engine::Options options;
-  options.use_indexes = use_indexes;
+  if (!fast_paths) options.fast_paths = sql::FastPaths::None();
   return RunCsv(engine, statement, options);
 }
 

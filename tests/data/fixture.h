@@ -44,7 +44,8 @@ std::unique_ptr<sql::Engine> OpenEngine(const std::string& path);
 
 // The CSV of a statement's result (header and rows, lines ending "\n"), or
 // "ERROR number - description".
-std::string RunCsv(sql::Engine& engine, const std::string& statement, bool use_indexes = true);
+// fast_paths false: the plain scan of every row.
+std::string RunCsv(sql::Engine& engine, const std::string& statement, bool fast_paths = true);
 std::string RunCsv(sql::Engine& engine, const std::string& statement, const sql::Engine::Options& options);
 
 }  // namespace arrevance::test_support
