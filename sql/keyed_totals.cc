@@ -23,8 +23,8 @@ struct RowSpan {
 // its key column and whether every condition is true for it, a block of
 // rows at a time, each condition tested on the block's texts at once.
 template <typename Visit>
-void ForEachRow(const TableData& table, const TextPool& pool, const ColumnData& data,
-                       RowConditions& conditions, RowId from, RowId to, Visit&& visit) {
+void ForEachRow(const TableData& table, const TextPool& pool, const ColumnData& data, RowConditions& conditions,
+                RowId from, RowId to, Visit&& visit) {
   constexpr std::size_t kBlock = 4096;
   std::vector<TextId> ids(kBlock);
   std::vector<std::uint8_t> pass(kBlock);
@@ -103,7 +103,6 @@ std::size_t SumRanges(RowId rows, std::uint32_t rows_per_range) {
 KeyedTotals::KeyedTotals(NodePtr where, std::vector<AggregateSlot> aggregates)
     : where_(std::move(where)), aggregates_(std::move(aggregates)) {}
 
-
 std::vector<Accumulator> KeyedTotals::Fresh() const {
   std::vector<Accumulator> out;
   out.reserve(aggregates_.size());
@@ -111,8 +110,8 @@ std::vector<Accumulator> KeyedTotals::Fresh() const {
   return out;
 }
 
-
-void KeyedTotals::Make(const TableData& table, const TextPool& pool, const TextKeyCompareNode& by, std::uint32_t rows_per_range) {
+void KeyedTotals::Make(const TableData& table, const TextPool& pool, const TextKeyCompareNode& by,
+                       std::uint32_t rows_per_range) {
   std::vector<const Node*> conjuncts;
   Conjuncts(*where_, conjuncts);
   std::vector<const Node*> rest;
@@ -145,7 +144,6 @@ void KeyedTotals::Make(const TableData& table, const TextPool& pool, const TextK
   }
 }
 
-
 // The slot of key, a fresh one for a key not seen yet.
 std::uint32_t KeyedTotals::SlotOf(KeyId key) {
   std::uint32_t& slot = slot_of_key_[key];
@@ -157,10 +155,9 @@ std::uint32_t KeyedTotals::SlotOf(KeyId key) {
   return slot;
 }
 
-
 // Make's pass when no condition but the key's can fail.
-void KeyedTotals::MakeByBlocks(const TableData& table, const TextPool& pool, const ColumnData& data, RowConditions& conditions,
-                  std::uint32_t rows_per_range) {
+void KeyedTotals::MakeByBlocks(const TableData& table, const TextPool& pool, const ColumnData& data,
+                               RowConditions& conditions, std::uint32_t rows_per_range) {
   if (SumsOfCurrency(table, pool, data, conditions, rows_per_range)) return;
   EvalContext context;
   context.table = &table;
@@ -178,7 +175,6 @@ void KeyedTotals::MakeByBlocks(const TableData& table, const TextPool& pool, con
   });
 }
 
-
 // MakeByBlocks when every aggregate is the sum of Currency columns (or of
 // Currency columns joined by + and -), on several threads for a large
 // table: each takes a range of the rows and keeps, per key and aggregate,
@@ -190,7 +186,7 @@ void KeyedTotals::MakeByBlocks(const TableData& table, const TextPool& pool, con
 // key, for Results to hand to fresh accumulators. False (nothing done) for
 // other aggregates.
 bool KeyedTotals::SumsOfCurrency(const TableData& table, const TextPool& pool, const ColumnData& data,
-                    const RowConditions& conditions, std::uint32_t rows_per_range) {
+                                 const RowConditions& conditions, std::uint32_t rows_per_range) {
   std::vector<const CurrencyExpression*> summed;
   const std::vector<Accumulator> fresh = Fresh();
   for (const Accumulator& accumulator : fresh) {
@@ -247,7 +243,6 @@ bool KeyedTotals::SumsOfCurrency(const TableData& table, const TextPool& pool, c
   return true;
 }
 
-
 // The slot of every text of the by column, every key of it given one.
 std::vector<std::uint32_t> KeyedTotals::SlotsOfTexts(const TextPool& pool, const ColumnData& data, RowId rows) {
   std::vector<std::uint32_t> slot_of_text(pool.text_count(), kNone);
@@ -275,7 +270,6 @@ std::vector<std::uint32_t> KeyedTotals::SlotsOfTexts(const TextPool& pool, const
   }
   return slot_of_text;
 }
-
 
 // The results of key's statement; throws its failure.
 std::vector<Scalar> KeyedTotals::Results(KeyId key) const {

@@ -39,7 +39,7 @@ std::optional<Narrowed> NarrowByIndex(const Node& condition, const TextPool& poo
   Narrowed narrowed;
   narrowed.by = *best;
   narrowed.compare = static_cast<const TextKeyCompareNode*>(conjuncts[*best]);
-    if (best_count > 0 && rows) {
+  if (best_count > 0 && rows) {
     ColumnData& data = table.columns[narrowed.compare->column()];
     BuildIndex(pool, data, table.row_count);
     narrowed.rows = data.index.Rows(narrowed.compare->key());
@@ -154,8 +154,7 @@ Plan Planner::Choose(const SelectStatement& statement, std::string_view statemen
   if (bound.grouped && bound.where && paths.totals_per_key) {
     // The totals per key of the statement's form, when it has one.
     std::optional<Narrowed> narrowed = NarrowByIndex(*bound.where, pool, table, false);
-    const Expr* literal =
-        narrowed ? KeyLiteral(*statement.where, narrowed->by, narrowed->rest.size() + 1) : nullptr;
+    const Expr* literal = narrowed ? KeyLiteral(*statement.where, narrowed->by, narrowed->rest.size() + 1) : nullptr;
     if (literal != nullptr) {
       std::string form = FormOf(statement_text, *literal);
       const KeyedTotals* keyed = cache_.Totals(form, pool.key_count());

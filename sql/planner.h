@@ -77,10 +77,10 @@ struct Narrowed {
 // How one statement is answered.
 struct Plan {
   PlanKind kind = PlanKind::kScan;
-  std::optional<Narrowed> narrowed;  // kIndexRows, kTotalsPerKey (its key)
-  const KeyedTotals* keyed = nullptr;  // kTotalsPerKey, kRemembered
-  std::string keyed_form;              // kTotalsPerKey: keyed's form
-  std::size_t key_position = 0;        // kTotalsPerKey: where the key's literal begins in the statement
+  std::optional<Narrowed> narrowed;            // kIndexRows, kTotalsPerKey (its key)
+  const KeyedTotals* keyed = nullptr;          // kTotalsPerKey, kRemembered
+  std::string keyed_form;                      // kTotalsPerKey: keyed's form
+  std::size_t key_position = 0;                // kTotalsPerKey: where the key's literal begins in the statement
   const RememberedPlan* remembered = nullptr;  // kRemembered
   KeyId remembered_key = kAbsentKey;           // kRemembered: the key as the binder makes it of the literal
 };
@@ -99,8 +99,7 @@ class Planner {
   // The plan of a statement answered from what was remembered, chosen from
   // its text alone, or nothing (it is then parsed, bound and planned).
   // literals: the statement's (StatementCache::Scan).
-  std::optional<Plan> ChooseRemembered(const StatementLiterals* literals, const TextPool& pool,
-                                       const FastPaths& paths);
+  std::optional<Plan> ChooseRemembered(const StatementLiterals* literals, const TextPool& pool, const FastPaths& paths);
 
   // The plan of a bound statement. May take the bound condition and
   // aggregates over into totals per key that it makes (rows_per_range: see

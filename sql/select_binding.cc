@@ -87,7 +87,6 @@ std::vector<std::size_t> ColumnsNamed(const SelectStatement& statement, const Ta
   return needed;
 }
 
-
 BoundSelect BindSelect(const SelectStatement& statement, std::string_view statement_text, const TableData& table,
                        Binder& binder) {
   BoundSelect bound;

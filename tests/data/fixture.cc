@@ -45,6 +45,24 @@ std::string RunCsv(sql::Engine& engine, const std::string& statement, bool fast_
   return RunCsv(engine, statement, options);
 }
 
+std::string RunCsv(sql::Engine& engine, const std::string& statement, const sql::FastPaths& paths) {
+  sql::Engine::Options options;
+  options.fast_paths = paths;
+  return RunCsv(engine, statement, options);
+}
+
+std::vector<FastPathCase> EachFastPath() {
+  return {
+      {"all", sql::FastPaths{}},
+      {"index_rows", sql::FastPaths::Only(sql::PlanKind::kIndexRows)},
+      {"column_answer", sql::FastPaths::Only(sql::PlanKind::kColumnAnswer)},
+      {"totals_per_key", sql::FastPaths::Only(sql::PlanKind::kTotalsPerKey)},
+      {"remembered", sql::FastPaths::Only(sql::PlanKind::kRemembered)},
+  };
+}
+
+std::string FastPathName(const ::testing::TestParamInfo<FastPathCase>& info) { return info.param.name; }
+
 std::string RunCsv(sql::Engine& engine, const std::string& statement, const sql::Engine::Options& options) {
   try {
     const sql::ResultSet results = engine.Execute(statement, options);
