@@ -91,11 +91,11 @@ struct RangeSums {
 };
 
 // How many ranges (threads) to sum a table of rows in: one per usable
-// processor (two on one), up to eight, each of rows_per_range rows at
-// least.
+// processor (two on one, so that ranges meet even there), up to eight, each
+// of rows_per_range rows at least.
 std::size_t SumRanges(RowId rows, std::uint32_t rows_per_range) {
   const std::size_t by_rows = std::max<std::size_t>(1, rows / std::max<std::uint32_t>(1, rows_per_range));
-  return std::min<std::size_t>({by_rows, std::max(2u, platform::UsableProcessors()), 8});
+  return std::min<std::size_t>(by_rows, platform::WorkerThreads(2, 8, 0));
 }
 
 }  // namespace
