@@ -121,7 +121,7 @@ void KeyedTotals::Make(const TableData& table, const TextPool& pool, const TextK
   key_count_ = pool.key_count();
   slot_of_key_.assign(key_count_, kNone);
   const ColumnData& data = table.columns[by.column()];
-  RowConditions conditions(rest, pool);
+  RowConditions conditions(rest);
   EvalContext context;
   context.table = &table;
   context.pool = &pool;

@@ -97,6 +97,10 @@ class CompareNode final : public Node {
   NodePtr right_;
 };
 
+// Whether a comparison op (=, <>, <, >, <=, >=) holds of two sides that
+// compared as c (-1, 0 or 1: CompareScalars).
+bool ComparisonHolds(BinaryOp op, int c);
+
 // The conditions joined by "and" at the top of node, left to right, into out.
 void Conjuncts(const Node& node, std::vector<const Node*>& out);
 

@@ -59,13 +59,13 @@ class PlannerTest : public ::testing::Test {
 
 TEST_F(PlannerTest, EachStatementGetsThePlanItsSwitchesAllow) {
   const std::vector<std::string> statements = {
-      "select n from revenues where tenant_code = 'A' order by n",    // an equality on a text column
-      "select count(*) from revenues",                                // a count over the whole table
-      "select n from revenues where amount < 0",                      // one column's amount
-      "select sum(amount) from revenues where tenant_code = 'A'",     // totals: at once where no index was made
-      "select sum(amount) from revenues where tenant_code = 'B'",     // the same form again
-      "select sum(amount) from revenues where tenant_code = 'C'",     // and once more
-      "select n from revenues where n > 30 or amount is null",        // nothing but the scan
+      "select n from revenues where tenant_code = 'A' order by n",  // an equality on a text column
+      "select count(*) from revenues",                              // a count over the whole table
+      "select n from revenues where amount < 0",                    // one column's amount
+      "select sum(amount) from revenues where tenant_code = 'A'",   // totals: at once where no index was made
+      "select sum(amount) from revenues where tenant_code = 'B'",   // the same form again
+      "select sum(amount) from revenues where tenant_code = 'C'",   // and once more
+      "select n from revenues where n > 30 or amount is null",      // nothing but the scan
   };
   struct Case {
     const char* name;
@@ -78,19 +78,24 @@ TEST_F(PlannerTest, EachStatementGetsThePlanItsSwitchesAllow) {
        FastPaths{},
        {PlanKind::kIndexRows, PlanKind::kColumnAnswer, PlanKind::kColumnAnswer, PlanKind::kIndexRows,
         PlanKind::kTotalsPerKey, PlanKind::kRemembered, PlanKind::kScan}},
-      {"none", FastPaths::None(),
+      {"none",
+       FastPaths::None(),
        {PlanKind::kScan, PlanKind::kScan, PlanKind::kScan, PlanKind::kScan, PlanKind::kScan, PlanKind::kScan,
         PlanKind::kScan}},
-      {"index rows", FastPaths::Only(PlanKind::kIndexRows),
+      {"index rows",
+       FastPaths::Only(PlanKind::kIndexRows),
        {PlanKind::kIndexRows, PlanKind::kScan, PlanKind::kScan, PlanKind::kIndexRows, PlanKind::kIndexRows,
         PlanKind::kIndexRows, PlanKind::kScan}},
-      {"column answer", FastPaths::Only(PlanKind::kColumnAnswer),
+      {"column answer",
+       FastPaths::Only(PlanKind::kColumnAnswer),
        {PlanKind::kColumnAnswer, PlanKind::kColumnAnswer, PlanKind::kColumnAnswer, PlanKind::kScan, PlanKind::kScan,
         PlanKind::kScan, PlanKind::kScan}},
-      {"totals per key", FastPaths::Only(PlanKind::kTotalsPerKey),
+      {"totals per key",
+       FastPaths::Only(PlanKind::kTotalsPerKey),
        {PlanKind::kScan, PlanKind::kScan, PlanKind::kScan, PlanKind::kTotalsPerKey, PlanKind::kTotalsPerKey,
         PlanKind::kTotalsPerKey, PlanKind::kScan}},
-      {"remembered", FastPaths::Only(PlanKind::kRemembered),
+      {"remembered",
+       FastPaths::Only(PlanKind::kRemembered),
        {PlanKind::kScan, PlanKind::kScan, PlanKind::kScan, PlanKind::kTotalsPerKey, PlanKind::kRemembered,
         PlanKind::kRemembered, PlanKind::kScan}},
   };
