@@ -8,66 +8,46 @@
 namespace arrevance::sql {
 namespace {
 
-// The statement's quoted text literals and its form, cutting the text as
-// the lexer does: a quote, a bracket or a # can start a token only (no word,
-// number or symbol holds one), and the bracketed names and #dates# they
-// open are passed over whole. Nothing for a statement with an unterminated
-// literal, name or date (which the parser rejects).
+// Appends text to a form, each NUL doubled so that no form reads as a
+// literal's mark.
+void AppendToForm(std::string_view text, std::string& form) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t nul = text.find('\0', i);
+    if (nul == std::string_view::npos) {
+      form.append(text.substr(i));
+      return;
+    }
+    form.append(text.substr(i, nul - i));
+    form.append(2, '\0');
+    i = nul + 1;
+  }
+}
+
+// The statement's tokens, its quoted text literals and its form, from the
+// lexer's tokens. Nothing for a statement the lexer finds a bad token in
+// (which the parser rejects).
 bool Scan(std::string_view s, StatementLiterals& out) {
   out.form.clear();
   out.begins.clear();
   out.ends.clear();
   out.texts.clear();
+  Tokenize(s, out.tokens);
+  const TokenKind last = out.tokens.back().kind;
+  if (last == TokenKind::kBad || last == TokenKind::kBadText || last == TokenKind::kBadDate) return false;
   out.form.reserve(s.size());
-  std::size_t i = 0;
-  const std::size_t n = s.size();
-  while (i < n) {
-    const char c = s[i];
-    if (c == '\'' || c == '"') {
-      const std::size_t begin = i;
-      std::string text;
-      ++i;
-      bool closed = false;
-      while (i < n) {
-        if (s[i] == c) {
-          if (i + 1 < n && s[i + 1] == c) {
-            text.push_back(c);
-            i += 2;
-            continue;
-          }
-          ++i;
-          closed = true;
-          break;
-        }
-        text.push_back(s[i++]);
-      }
-      if (!closed) return false;
-      // The quote kind stays in the form; the text is left out of it.
-      out.form.push_back('\0');
-      out.form.push_back(c);
-      out.begins.push_back(begin);
-      out.ends.push_back(i);
-      out.texts.push_back(std::move(text));
-      continue;
-    }
-    if (c == '[' || c == '#') {
-      const std::size_t close = s.find(c == '[' ? ']' : '#', i + 1);
-      if (close == std::string_view::npos) return false;
-      out.form.append(s.substr(i, close + 1 - i));
-      i = close + 1;
-      continue;
-    }
-    if (c == '\0') {
-      out.form.append(2, '\0');  // so that no form reads as a literal's mark
-      ++i;
-      continue;
-    }
-    // The plain text up to the next character that may open something.
-    std::size_t next = s.find_first_of(std::string_view("'\"[#\0", 5), i);
-    if (next == std::string_view::npos) next = n;
-    out.form.append(s.substr(i, next - i));
-    i = next;
+  std::size_t outside = 0;  // where the text outside the literals goes on
+  for (const Token& token : out.tokens) {
+    if (token.kind != TokenKind::kText) continue;
+    AppendToForm(s.substr(outside, token.begin - outside), out.form);
+    // The quote kind stays in the form; the text is left out of it.
+    out.form.push_back('\0');
+    out.form.push_back(s[token.begin]);
+    out.begins.push_back(token.begin);
+    out.ends.push_back(token.end);
+    out.texts.push_back(token.value);
+    outside = token.end;
   }
+  AppendToForm(s.substr(outside), out.form);
   return true;
 }
 
@@ -167,11 +147,12 @@ SelectStatement ParseCache::Parse(std::string_view statement) {
 }
 
 SelectStatement ParseCache::Parse(std::string_view statement, const StatementLiterals* literals) {
-  if (literals == nullptr || literals->begins.size() > kMaxLiterals) return sql::Parse(statement);
+  if (literals == nullptr) return sql::Parse(statement);
+  if (literals->begins.size() > kMaxLiterals) return sql::Parse(statement, literals->tokens);
   const StatementLiterals* scanned = literals;
   const auto found = forms_.find(scanned->form);
   if (found == forms_.end()) {
-    SelectStatement tree = sql::Parse(statement);
+    SelectStatement tree = sql::Parse(statement, scanned->tokens);
     if (forms_.size() < kMaxForms) {
       Form form;
       form.tree = Clone(tree);  // the first is given away

@@ -18,13 +18,16 @@
 #include <vector>
 
 #include "sql/syntax/ast.h"
+#include "sql/syntax/lexer.h"
 
 namespace arrevance::sql {
 
-// A statement's quoted text literals and its form (the text outside them,
-// with a mark for each), cut as the lexer cuts it; nothing for a statement
-// with an unterminated literal, bracketed name or date.
+// A statement's tokens (the lexer's), its quoted text literals and its form
+// (the text outside them, with a mark for each); nothing for a statement in
+// which the lexer finds a bad token (an unterminated literal, bracketed name
+// or date, a character no token starts with).
 struct StatementLiterals {
+  std::vector<Token> tokens;
   std::string form;
   std::vector<std::size_t> begins;  // each literal's opening quote
   std::vector<std::size_t> ends;    // just past its closing quote
