@@ -103,9 +103,9 @@ int WritePdf(const CheckExtras& extras, const std::string& database_path, std::t
   report.checks = result.checks;
   report.notes = NoteLines(notes);
   report.decimal_separator = LocaleDecimalSeparator();
-  const std::optional<std::string> failure = extras.pdf_writer(report, *extras.pdf);
-  if (!failure) return status;
-  messages.ShowMessage("The report could not be written as PDF to\r\n" + *extras.pdf + "\r\n" + *failure);
+  const Status written = extras.pdf_writer(report, *extras.pdf);
+  if (written.ok()) return status;
+  messages.ShowMessage("The report could not be written as PDF to\r\n" + *extras.pdf + "\r\n" + written.reason());
   return kExitPdfNotWritten;
 }
 

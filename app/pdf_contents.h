@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/variance_check.h"
+#include "base/status.h"
 
 namespace arrevance {
 
@@ -30,7 +31,7 @@ struct PdfReport {
 
 // Writes report as PDF to the file at path; nothing when it is written, or
 // what kept it from being written.
-using PdfWriter = std::function<std::optional<std::string>(const PdfReport& report, const std::string& path)>;
+using PdfWriter = std::function<Status(const PdfReport& report, const std::string& path)>;
 
 }  // namespace arrevance
 

@@ -269,13 +269,13 @@ std::string PageNumberText(int page, int pages) {
   return "Page " + std::to_string(page) + " of " + std::to_string(pages);
 }
 
-std::optional<std::string> WriteReportPdf(const PdfReport& report, const std::string& path, PaperSize paper) {
+Status WriteReportPdf(const PdfReport& report, const std::string& path, PaperSize paper) {
   assert(report.decimal_separator < '0' || report.decimal_separator > '9');
   if (IsTheDatabase(Q(path), Q(report.database_path))) {
-    return std::string("it is the database the report came from");
+    return Status::Failed("it is the database the report came from");
   }
   const GuiForWriting gui;
-  if (!GuiForWriting::Ready()) return std::string("no font was found to draw the report with");
+  if (!GuiForWriting::Ready()) return Status::Failed("no font was found to draw the report with");
 
   // Drawn in memory first, then saved whole (saved_file.h).
   QBuffer pdf;
@@ -291,7 +291,7 @@ std::optional<std::string> WriteReportPdf(const PdfReport& report, const std::st
     // Letters as they are: no ligature stands for "ff" or "fi", so that the
     // text copied or searched in the file is the text written.
     font.setStyleStrategy(QFont::PreferNoShaping);
-    if (!DrawPages(writer, report, font)) return std::string("the PDF could not be drawn");
+    if (!DrawPages(writer, report, font)) return Status::Failed("the PDF could not be drawn");
   }
   return SaveWholeFile(Q(path), pdf.data());
 }

@@ -40,9 +40,9 @@ inline constexpr const char* kPdfTitle = "Variance report";
 // "Page 2 of 3".
 std::string PageNumberText(int page, int pages);
 
-// Writes report as PDF to path on paper. Returns nothing when the file is
-// written, or what kept it from being written ("Permission denied", ...).
-std::optional<std::string> WriteReportPdf(const PdfReport& report, const std::string& path, PaperSize paper);
+// Writes report as PDF to path on paper: ok when the file is written, or
+// what kept it from being written ("Permission denied", ...).
+Status WriteReportPdf(const PdfReport& report, const std::string& path, PaperSize paper);
 
 }  // namespace arrevance
 

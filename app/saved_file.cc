@@ -5,9 +5,9 @@
 
 namespace arrevance {
 
-std::optional<std::string> SaveWholeFile(const QString& path, const QByteArray& bytes) {
+Status SaveWholeFile(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return file.errorString().toStdString();
+  if (!file.open(QIODevice::WriteOnly)) return Status::Failed(file.errorString().toStdString());
   qint64 written = 0;
   while (written < bytes.size()) {
     // After a short write the next one says why.
@@ -15,7 +15,7 @@ std::optional<std::string> SaveWholeFile(const QString& path, const QByteArray& 
     if (n <= 0) {
       const std::string reason = file.errorString().toStdString();
       file.cancelWriting();
-      return reason;
+      return Status::Failed(reason);
     }
     written += n;
   }
@@ -23,10 +23,10 @@ std::optional<std::string> SaveWholeFile(const QString& path, const QByteArray& 
   if (!file.flush()) {
     const std::string reason = file.errorString().toStdString();
     file.cancelWriting();
-    return reason;
+    return Status::Failed(reason);
   }
-  if (!file.commit()) return file.errorString().toStdString();
-  return std::nullopt;
+  if (!file.commit()) return Status::Failed(file.errorString().toStdString());
+  return Status::Ok();
 }
 
 bool IsTheDatabase(const QString& path, const QString& database_path) {

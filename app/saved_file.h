@@ -11,14 +11,15 @@
 
 #include <QByteArray>
 #include <QString>
-#include <optional>
 #include <string>
+
+#include "base/status.h"
 
 namespace arrevance {
 
-// Saves bytes as the file at path. Nothing when it is saved, or what kept it
-// from being saved ("No such file or directory", ...).
-std::optional<std::string> SaveWholeFile(const QString& path, const QByteArray& bytes);
+// Saves bytes as the file at path: ok, or what kept it from being saved
+// ("No such file or directory", ...).
+Status SaveWholeFile(const QString& path, const QByteArray& bytes);
 
 // Whether path names the same existing file as database_path (through links
 // too): a report is never saved over the database it came from. False when

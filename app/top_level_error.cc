@@ -3,6 +3,9 @@
 #include <cassert>
 #include <exception>
 #include <new>
+#include <string>
+
+#include "errors/engine_error.h"
 
 namespace arrevance {
 
@@ -14,11 +17,11 @@ ProgramError CurrentFailure() {
   } catch (const ProgramError& error) {
     return error;
   } catch (const std::bad_alloc&) {
-    return ProgramError(7, "Out of memory");
+    return MakeProgramError(EngineErrorCode::kProgramOutOfMemory);
   } catch (const std::exception& error) {
-    return ProgramError(51, std::string("Internal error: ") + error.what());
+    return MakeProgramError(EngineErrorCode::kInternalError, {std::string(": ") + error.what()});
   } catch (...) {
-    return ProgramError(51, "Internal error");
+    return MakeProgramError(EngineErrorCode::kInternalError);
   }
 }
 

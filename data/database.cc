@@ -97,7 +97,7 @@ bool IsSetEmpty(RecordSet& handle) {
         AskHook(set->hook(), "Data Is Empty");
         empty = set->results().row_count() == 0;
       },
-      3704);
+      EngineErrorNumber(EngineErrorCode::kObjectClosed));
   if (failed) set->Break();
   return failed || empty;
 }
@@ -138,10 +138,10 @@ void CloseSet(RecordSet& handle) {
 Value FieldValue(const RecordSet& handle, std::string_view field_name) {
   const OpenSet* set = handle.set();
   if (set == nullptr) {
-    throw ProgramError(91, "Object variable or With block variable not set");
+    throw MakeProgramError(EngineErrorCode::kObjectNotSet);
   }
   const std::optional<std::size_t> column = set->results().FindColumn(field_name);
-  if (!column) throw ProgramError(3265, "Item not found in this collection.");
+  if (!column) throw MakeProgramError(EngineErrorCode::kItemNotFound);
   if (set->AtEnd()) throw ProgramError(3021, "No current record.");
   try {
     return set->results().Get(set->position(), *column);

@@ -59,6 +59,11 @@ constexpr Entry kErrors[] = {
     {EngineErrorCode::kNoDatabase, 3420, "Object invalid or no longer set."},
     {EngineErrorCode::kNoCurrentRecord, 3021, "No current record."},
     {EngineErrorCode::kUnexpected, 3000, "Reserved error (|); there is no message for this error."},
+    {EngineErrorCode::kObjectClosed, 3704, "Operation is not allowed when the object is closed."},
+    {EngineErrorCode::kObjectNotSet, 91, "Object variable or With block variable not set"},
+    {EngineErrorCode::kItemNotFound, 3265, "Item not found in this collection."},
+    {EngineErrorCode::kProgramOutOfMemory, 7, "Out of memory"},
+    {EngineErrorCode::kInternalError, 51, "Internal error|"},
 };
 
 const Entry& Find(EngineErrorCode code) {
@@ -88,5 +93,10 @@ DataError MakeEngineError(EngineErrorCode code, std::initializer_list<std::strin
 }
 
 int EngineErrorNumber(EngineErrorCode code) { return Find(code).number; }
+
+ProgramError MakeProgramError(EngineErrorCode code, std::initializer_list<std::string_view> fill) {
+  DataError error = MakeEngineError(code, fill);
+  return ProgramError(error.number, std::move(error.description));
+}
 
 }  // namespace arrevance

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/program_error.h"
 #include "errors/data_error.h"
 
 namespace arrevance {
@@ -43,6 +44,13 @@ enum class EngineErrorCode {
   kNoDatabase,          // 3420 Object invalid or no longer set.
   kNoCurrentRecord,     // 3021 No current record.
   kUnexpected,          // 3000 Reserved error ({what}); there is no message for this error.
+  // The failures of the data-access routines and of the program itself
+  // that stop a run (ProgramError), numbered as the runtime numbers them.
+  kObjectClosed,        // 3704 Operation is not allowed when the object is closed.
+  kObjectNotSet,        // 91 Object variable or With block variable not set
+  kItemNotFound,        // 3265 Item not found in this collection.
+  kProgramOutOfMemory,  // 7 Out of memory
+  kInternalError,       // 51 Internal error{: what}
 };
 
 // The error of code with its blanks filled in order.
@@ -50,6 +58,9 @@ DataError MakeEngineError(EngineErrorCode code, std::initializer_list<std::strin
 
 // The DAO number of code.
 int EngineErrorNumber(EngineErrorCode code);
+
+// The failure of code that stops a run, its blanks filled in order.
+ProgramError MakeProgramError(EngineErrorCode code, std::initializer_list<std::string_view> fill = {});
 
 // A failure raised inside the engine; the data-access routines catch it and
 // report its error.

@@ -313,10 +313,7 @@ constexpr unsigned kMaxThreads = 6;
 // program that reads them. On two processors both decode: the program
 // mostly waits for rows while the reader decodes them. On one the threads
 // would only take turns with them.
-unsigned DecodingThreads() {
-  const unsigned cores = platform::UsableProcessors();
-  return std::clamp(cores <= 2 ? cores : cores - 1, 1u, kMaxThreads);
-}
+unsigned DecodingThreads() { return platform::WorkerThreads(1, kMaxThreads, 1); }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #ifndef ARREVANCE_PLATFORM_SYSTEM_H_
 #define ARREVANCE_PLATFORM_SYSTEM_H_
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +26,18 @@ bool IsWindows();
 // The processors this process may run on (its affinity, which taskset or a
 // job narrows), at least 1.
 unsigned UsableProcessors();
+
+// The program's one rule for how many threads a parallel pass runs on: one
+// per usable processor, less left_to_others of them where there are more
+// than two (on two the pass and the others mostly take turns), and from
+// least to most.
+// REQUIRES: 1 <= least <= most.
+inline unsigned WorkerThreads(unsigned least, unsigned most, unsigned left_to_others) {
+  assert(1 <= least && least <= most);
+  const unsigned cores = UsableProcessors();
+  const unsigned wanted = cores > 2 && cores > left_to_others ? cores - left_to_others : cores;
+  return wanted < least ? least : (wanted > most ? most : wanted);
+}
 
 // The folder holding the running program; empty when it cannot be found.
 std::filesystem::path ExecutableFolder();

@@ -10,13 +10,6 @@
 namespace arrevance::sql {
 namespace {
 
-bool IsTextType(ValueType t) { return t == ValueType::kText || t == ValueType::kMemo; }
-
-bool IsIntegralType(ValueType t) {
-  return t == ValueType::kBoolean || t == ValueType::kByte || t == ValueType::kInteger || t == ValueType::kLong ||
-         t == ValueType::kLargeNumber;
-}
-
 // Neither text, Binary values nor Date/Time Extended values are computed
 // with or totalled (nor are Binary values compared).
 bool IsOpaque(ValueType t) { return IsTextType(t) || t == ValueType::kBinary || t == ValueType::kDateTimeExtended; }

@@ -10,10 +10,6 @@
 namespace arrevance::sql {
 namespace {
 
-bool IsFloatingType(ValueType t) {
-  return t == ValueType::kSingle || t == ValueType::kDouble || t == ValueType::kDateTime;
-}
-
 double AsReal(const Scalar& s) {
   if (IsFloatingType(s.type)) return s.real;
   if (s.type == ValueType::kCurrency) {
@@ -56,11 +52,6 @@ int CompareWholeWithReal(std::int64_t whole, double real) {
   if (whole != real_whole) return whole < real_whole ? -1 : 1;
   const double fraction = real - truncated;
   return fraction > 0 ? -1 : (fraction < 0 ? 1 : 0);
-}
-
-bool IsWholeType(ValueType t) {
-  return t == ValueType::kBoolean || t == ValueType::kByte || t == ValueType::kInteger || t == ValueType::kLong ||
-         t == ValueType::kLargeNumber;
 }
 
 // Two Date/Time Extended values, or one and a Date/Time, by their texts,
@@ -155,8 +146,8 @@ int CompareScalars(const Scalar& a, const Scalar& b) {
     const int c = CompareDecimal(b.decimal, a);
     return c == 2 ? 2 : -c;
   }
-  if (IsWholeType(a.type) && IsFloatingType(b.type)) return CompareWholeWithReal(a.integer, b.real);
-  if (IsFloatingType(a.type) && IsWholeType(b.type)) {
+  if (IsIntegralType(a.type) && IsFloatingType(b.type)) return CompareWholeWithReal(a.integer, b.real);
+  if (IsFloatingType(a.type) && IsIntegralType(b.type)) {
     const int c = CompareWholeWithReal(b.integer, a.real);
     return c == 2 ? 2 : -c;
   }

@@ -78,7 +78,7 @@ class Node {
   // The static type: of a Null result, and the type the result usually has
   // (integer arithmetic may widen).
   ValueType type() const { return type_; }
-  bool IsText() const { return type_ == ValueType::kText || type_ == ValueType::kMemo; }
+  bool IsText() const { return IsTextType(type_); }
 
   // Throws EngineFailure for an overflow of Currency or Decimal, a division
   // by zero or a value of a column that cannot be decoded.

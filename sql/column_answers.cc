@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "sql/nodes.h"
+#include "sql/text_id_condition.h"
 #include "sql/value.h"
 
 namespace arrevance::sql {
@@ -17,31 +18,23 @@ struct ColumnTest {
   enum class Kind { kText, kNullFlag, kCurrency };
   Kind kind = Kind::kText;
   const ColumnData* column = nullptr;
-  // kText: one of these gives the truth of a text id.
-  const TextKeyCompareNode* compare = nullptr;
-  const TextKeyInNode* in = nullptr;
-  bool negated = false;  // is not null (kText without compare or in, kNullFlag)
+  // kText: this gives the truth of a text id, or else the null test.
+  std::optional<TextIdCondition> text;
+  bool negated = false;  // is not null (kText without text, kNullFlag)
   // kCurrency: amount op literal, with literal in ten-thousandths.
   BinaryOp op = BinaryOp::kEqual;
   Int128 literal = 0;
 
-  Truth TextTruth(TextId id, const TextPool& pool) const {
-    if (compare != nullptr) return compare->TestText(id, pool);
-    if (in != nullptr) return in->TestText(id, pool);
-    return (id == kNullText) != negated ? Truth::kTrue : Truth::kFalse;
+  // Whether the test is true of a row holding id (each text tested once).
+  bool TextTrue(TextId id, const TextPool& pool) {
+    if (text) return text->TruthOf(id, pool) == Truth::kTrue;
+    return (id == kNullText) != negated;
   }
 
   // What CompareNode makes of amount op literal.
   bool AmountTrue(std::int64_t amount) const {
     const Int128 a = amount;
-    switch (op) {
-      case BinaryOp::kEqual: return a == literal;
-      case BinaryOp::kNotEqual: return a != literal;
-      case BinaryOp::kLess: return a < literal;
-      case BinaryOp::kGreater: return a > literal;
-      case BinaryOp::kLessEqual: return a <= literal;
-      default: return a >= literal;
-    }
+    return ComparisonHolds(op, a < literal ? -1 : (a > literal ? 1 : 0));
   }
 };
 
@@ -102,12 +95,9 @@ std::optional<ColumnTest> AmountTestOf(const CompareNode& compare, const TableDa
 
 std::optional<ColumnTest> TestOf(const Node& condition, const TableData& table) {
   ColumnTest test;
-  if (const auto* compare = dynamic_cast<const TextKeyCompareNode*>(&condition); compare != nullptr) {
-    test.compare = compare;
-    test.column = &table.columns[compare->column()];
-  } else if (const auto* in = dynamic_cast<const TextKeyInNode*>(&condition); in != nullptr) {
-    test.in = in;
-    test.column = &table.columns[in->column()];
+  if (std::optional<TextIdCondition> text = TextIdCondition::Of(condition)) {
+    test.column = &table.columns[text->column()];
+    test.text = std::move(text);
   } else if (const auto* is_null = dynamic_cast<const IsNullNode*>(&condition);
              is_null != nullptr && is_null->column()) {
     test.negated = is_null->negated();
@@ -128,18 +118,11 @@ std::optional<ColumnTest> TestOf(const Node& condition, const TableData& table) 
   return test;
 }
 
-// Calls visit(row, passes) for every row of a column kept as codes, passes
-// being pass[code] of the row's code.
-template <typename Code, typename Visit>
-void ForEachCode(std::span<const Code> codes, const std::vector<std::uint8_t>& pass, Visit&& visit) {
-  for (std::size_t row = 0; row < codes.size(); ++row) visit(static_cast<RowId>(row), pass[codes[row]]);
-}
-
 // Calls visit(row, passes) for every row of the table, passes being whether
 // test is true for it (0 or 1). Of a column kept as codes, each code's text
 // is tested once.
 template <typename Visit>
-void ForEachRow(const ColumnTest& test, const TableData& table, const TextPool& pool, Visit&& visit) {
+void ForEachRow(ColumnTest& test, const TableData& table, const TextPool& pool, Visit&& visit) {
   const ColumnData& column = *test.column;
   switch (test.kind) {
     case ColumnTest::Kind::kNullFlag:
@@ -157,48 +140,34 @@ void ForEachRow(const ColumnTest& test, const TableData& table, const TextPool& 
     case ColumnTest::Kind::kText: break;
   }
   const TextIdColumn& texts = column.texts;
-  if (texts.width() == 4) {
-    // By id, each tested the first time a row holds it.
-    constexpr std::uint8_t kUnknown = 0xFF;
-    std::vector<std::uint8_t> truth_of(pool.text_count(), kUnknown);
-    const std::uint8_t null_truth = test.TextTruth(kNullText, pool) == Truth::kTrue ? 1 : 0;
+  if (!texts.KeepsCodes()) {
     const std::span<const TextId> ids = texts.direct_ids();
     for (std::size_t row = 0; row < ids.size(); ++row) {
-      const TextId id = ids[row];
-      std::uint8_t passes = null_truth;
-      if (id != kNullText) {
-        std::uint8_t& known = truth_of[id];
-        if (known == kUnknown) known = test.TextTruth(id, pool) == Truth::kTrue ? 1 : 0;
-        passes = known;
-      }
-      visit(static_cast<RowId>(row), passes);
+      visit(static_cast<RowId>(row), static_cast<std::uint8_t>(test.TextTrue(ids[row], pool)));
     }
     return;
   }
+  // Each code's text tested once.
   std::vector<std::uint8_t> pass;
-  for (const TextId id : texts.code_ids()) pass.push_back(test.TextTruth(id, pool) == Truth::kTrue ? 1 : 0);
-  if (texts.width() == 1) {
-    ForEachCode(texts.byte_codes(), pass, visit);
-  } else {
-    ForEachCode(texts.pair_codes(), pass, visit);
-  }
+  for (const TextId id : texts.code_ids()) pass.push_back(test.TextTrue(id, pool) ? 1 : 0);
+  texts.ForEachCode([&](std::size_t row, std::uint32_t code) { visit(static_cast<RowId>(row), pass[code]); });
 }
 
 // Whether the test is true on no row or on every row, when that is known
 // without a pass: of a column kept as codes, from its codes' texts (every
 // code is some row's); of a column without Nulls, from the null test.
-std::optional<bool> SameOnEveryRow(const ColumnTest& test, const TableData& table, const TextPool& pool) {
+std::optional<bool> SameOnEveryRow(ColumnTest& test, const TableData& table, const TextPool& pool) {
   if (table.row_count == 0) return false;
   const ColumnData& column = *test.column;
   if (test.kind == ColumnTest::Kind::kNullFlag) {
     if (column.nulls.empty()) return test.negated;
     return std::nullopt;
   }
-  if (test.kind != ColumnTest::Kind::kText || column.texts.width() == 4) return std::nullopt;
+  if (test.kind != ColumnTest::Kind::kText || !column.texts.KeepsCodes()) return std::nullopt;
   std::size_t passing = 0;
   const std::span<const TextId> ids = column.texts.code_ids();
   for (const TextId id : ids)
-    if (test.TextTruth(id, pool) == Truth::kTrue) ++passing;
+    if (test.TextTrue(id, pool)) ++passing;
   if (passing == 0) return false;
   if (passing == ids.size()) return true;
   return std::nullopt;
@@ -210,27 +179,13 @@ std::int64_t NullCount(const ColumnData& column) {
     return static_cast<std::int64_t>(
         std::count_if(column.nulls.begin(), column.nulls.end(), [](std::uint8_t flag) { return flag != 0; }));
   }
-  const TextIdColumn& texts = column.texts;
-  if (texts.width() == 4) {
-    const std::span<const TextId> ids = texts.direct_ids();
-    return static_cast<std::int64_t>(std::count(ids.begin(), ids.end(), kNullText));
-  }
-  const std::span<const TextId> ids = texts.code_ids();
-  const auto null_code = std::find(ids.begin(), ids.end(), kNullText);
-  if (null_code == ids.end()) return 0;
-  const auto code = static_cast<std::size_t>(null_code - ids.begin());
-  if (texts.width() == 1) {
-    const std::span<const std::uint8_t> codes = texts.byte_codes();
-    return static_cast<std::int64_t>(std::count(codes.begin(), codes.end(), static_cast<std::uint8_t>(code)));
-  }
-  const std::span<const std::uint16_t> codes = texts.pair_codes();
-  return static_cast<std::int64_t>(std::count(codes.begin(), codes.end(), static_cast<std::uint16_t>(code)));
+  return static_cast<std::int64_t>(column.texts.RowsHolding(kNullText));
 }
 
 }  // namespace
 
 bool SelectByColumn(const Node& condition, const TableData& table, const TextPool& pool, std::vector<RowId>& rows) {
-  const std::optional<ColumnTest> test = TestOf(condition, table);
+  std::optional<ColumnTest> test = TestOf(condition, table);
   if (!test) return false;
   if (const std::optional<bool> every = SameOnEveryRow(*test, table, pool)) {
     if (*every) {
@@ -245,32 +200,41 @@ bool SelectByColumn(const Node& condition, const TableData& table, const TextPoo
   return true;
 }
 
-std::optional<std::vector<std::int64_t>> CountByColumn(std::span<const AggregateSlot> aggregates, const Node* condition,
-                                                       const TableData& table, const TextPool& pool) {
-  std::vector<std::int64_t> counts;
+bool SelectableByColumn(const Node& condition, const TableData& table) { return TestOf(condition, table).has_value(); }
+
+bool CountableByColumn(std::span<const AggregateSlot> aggregates, const Node* condition, const TableData& table) {
   for (const AggregateSlot& slot : aggregates) {
-    if (slot.fn != AggregateFn::kCount) return std::nullopt;
+    if (slot.fn != AggregateFn::kCount) return false;
     if (slot.argument && (condition != nullptr || dynamic_cast<const ColumnNode*>(slot.argument.get()) == nullptr)) {
-      return std::nullopt;
+      return false;
     }
   }
+  if (condition != nullptr) return SelectableByColumn(*condition, table);
+  for (const AggregateSlot& slot : aggregates) {
+    if (!slot.argument) continue;
+    const ColumnData& column = table.columns[static_cast<const ColumnNode&>(*slot.argument).column()];
+    if (!column.loaded) return false;
+    if (column.HoldsText() ? column.texts.size() != table.row_count
+                           : !column.nulls.empty() && column.nulls.size() != table.row_count) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<std::vector<std::int64_t>> CountByColumn(std::span<const AggregateSlot> aggregates, const Node* condition,
+                                                       const TableData& table, const TextPool& pool) {
+  if (!CountableByColumn(aggregates, condition, table)) return std::nullopt;
+  std::vector<std::int64_t> counts;
   if (condition == nullptr) {
     for (const AggregateSlot& slot : aggregates) {
       std::int64_t count = table.row_count;
-      if (slot.argument) {
-        const ColumnData& column = table.columns[static_cast<const ColumnNode&>(*slot.argument).column()];
-        if (!column.loaded) return std::nullopt;
-        if (column.HoldsText() ? column.texts.size() != table.row_count
-                               : !column.nulls.empty() && column.nulls.size() != table.row_count) {
-          return std::nullopt;
-        }
-        count -= NullCount(column);
-      }
+      if (slot.argument) count -= NullCount(table.columns[static_cast<const ColumnNode&>(*slot.argument).column()]);
       counts.push_back(count);
     }
     return counts;
   }
-  const std::optional<ColumnTest> test = TestOf(*condition, table);
+  std::optional<ColumnTest> test = TestOf(*condition, table);
   if (!test) return std::nullopt;
   std::int64_t selected = 0;
   if (const std::optional<bool> every = SameOnEveryRow(*test, table, pool)) {

@@ -37,6 +37,13 @@ namespace arrevance::sql {
 [[nodiscard]] bool SelectByColumn(const Node& condition, const TableData& table, const TextPool& pool,
                                   std::vector<RowId>& rows);
 
+// Whether SelectByColumn answers condition (its form and its column loaded).
+[[nodiscard]] bool SelectableByColumn(const Node& condition, const TableData& table);
+
+// Whether CountByColumn answers these aggregates over condition.
+[[nodiscard]] bool CountableByColumn(std::span<const AggregateSlot> aggregates, const Node* condition,
+                                     const TableData& table);
+
 // The count of each of aggregates over the rows for which condition (none:
 // every row) is true; nothing when an aggregate is not count(*) or
 // count(column), when a condition comes with a count(column), or when the

@@ -176,4 +176,13 @@ void TextIdColumn::clear() {
   bytes_.reserve(reserved_);
 }
 
+std::size_t TextIdColumn::RowsHolding(TextId id) const {
+  if (width_ == 4) return static_cast<std::size_t>(std::count(direct_.begin(), direct_.end(), id));
+  const auto found = std::find(ids_.begin(), ids_.end(), id);
+  if (found == ids_.end()) return 0;
+  const auto code = static_cast<std::size_t>(found - ids_.begin());
+  if (width_ == 1) return static_cast<std::size_t>(std::count(bytes_.begin(), bytes_.end(), code));
+  return static_cast<std::size_t>(std::count(pairs_.begin(), pairs_.end(), code));
+}
+
 }  // namespace arrevance::sql

@@ -14,6 +14,7 @@
 #ifndef ARREVANCE_SQL_COMPACT_COLUMN_H_
 #define ARREVANCE_SQL_COMPACT_COLUMN_H_
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -79,6 +80,21 @@ class TextIdColumn {
   // Bytes a row: 1 or 2 while the column keeps codes, 4 for the ids
   // themselves.
   int width() const { return width_; }
+  // Whether the column keeps codes (code_ids) rather than the ids.
+  bool KeepsCodes() const { return width_ != 4; }
+  // Calls visit(row, code) for every row, in row order.
+  // REQUIRES: KeepsCodes().
+  template <typename Visit>
+  void ForEachCode(Visit&& visit) const {
+    assert(KeepsCodes());
+    if (width_ == 1) {
+      for (std::size_t row = 0; row < bytes_.size(); ++row) visit(row, std::uint32_t{bytes_[row]});
+    } else {
+      for (std::size_t row = 0; row < pairs_.size(); ++row) visit(row, std::uint32_t{pairs_[row]});
+    }
+  }
+  // The number of rows holding id.
+  std::size_t RowsHolding(TextId id) const;
   // The distinct ids by code (every code is some row's), and the rows'
   // codes of the present width; empty for the other widths.
   std::span<const TextId> code_ids() const { return ids_; }

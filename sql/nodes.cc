@@ -9,13 +9,6 @@
 namespace arrevance::sql {
 namespace {
 
-bool IsIntegralType(ValueType t) {
-  return t == ValueType::kBoolean || t == ValueType::kByte || t == ValueType::kInteger || t == ValueType::kLong ||
-         t == ValueType::kLargeNumber;
-}
-
-bool IsTextType(ValueType t) { return t == ValueType::kText || t == ValueType::kMemo; }
-
 // The whole-number types by width; Boolean counts as an Integer.
 constexpr int kLongRank = 3;
 constexpr int kLargeNumberRank = 4;
@@ -370,15 +363,7 @@ void CompareNode::Eval(const EvalContext& context, Scalar& out) const {
       !(a.key == kAbsentKey && b.key == kAbsentKey)) {
     result = (a.key == b.key) == (op_ == BinaryOp::kEqual);
   } else {
-    const int c = CompareScalars(a, b);
-    switch (op_) {
-      case BinaryOp::kEqual: result = c == 0; break;
-      case BinaryOp::kNotEqual: result = c != 0; break;
-      case BinaryOp::kLess: result = c == -1; break;
-      case BinaryOp::kGreater: result = c == 1; break;
-      case BinaryOp::kLessEqual: result = c == -1 || c == 0; break;
-      default: result = c == 1 || c == 0; break;
-    }
+    result = ComparisonHolds(op_, CompareScalars(a, b));
   }
   out.integer = result ? -1 : 0;
 }
@@ -535,6 +520,26 @@ void TextKeyInNode::Eval(const EvalContext& context, Scalar& out) const {
 void AggregateRefNode::Eval(const EvalContext& context, Scalar& out) const {
   out = (*context.aggregates)[slot_];
   if (out.null) out.type = type();
+}
+
+bool ComparisonHolds(BinaryOp op, int c) {
+  switch (op) {
+    case BinaryOp::kEqual: return c == 0;
+    case BinaryOp::kNotEqual: return c != 0;
+    case BinaryOp::kLess: return c == -1;
+    case BinaryOp::kGreater: return c == 1;
+    case BinaryOp::kLessEqual: return c == -1 || c == 0;
+    default: return c == 1 || c == 0;
+  }
+}
+
+void Conjuncts(const Node& node, std::vector<const Node*>& out) {
+  if (const auto* logic = dynamic_cast<const LogicNode*>(&node); logic != nullptr && logic->op() == BinaryOp::kAnd) {
+    Conjuncts(logic->left(), out);
+    Conjuncts(logic->right(), out);
+    return;
+  }
+  out.push_back(&node);
 }
 
 }  // namespace arrevance::sql

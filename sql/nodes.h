@@ -1,6 +1,13 @@
 // The node classes of bound expressions (bound_expression.h), one per kind of
 // expression. The binder makes them; the planner looks into a few of them
 // (columns, literals, comparisons, "and") to find what an index can answer.
+//
+// Thread-safety: a bound tree is evaluated by one thread at a time, as its
+// engine is used: ArithmeticNode keeps a concatenation's text in a buffer of
+// its own (the Scalar it gives points into it). The worker threads of
+// totals per key (keyed_totals.h) test only the text-key comparisons
+// (TextKeyCompareNode, TextKeyInNode), which keep nothing, each thread
+// through a RowConditions of its own.
 #ifndef ARREVANCE_SQL_NODES_H_
 #define ARREVANCE_SQL_NODES_H_
 
@@ -89,6 +96,13 @@ class CompareNode final : public Node {
   NodePtr left_;
   NodePtr right_;
 };
+
+// Whether a comparison op (=, <>, <, >, <=, >=) holds of two sides that
+// compared as c (-1, 0 or 1: CompareScalars).
+bool ComparisonHolds(BinaryOp op, int c);
+
+// The conditions joined by "and" at the top of node, left to right, into out.
+void Conjuncts(const Node& node, std::vector<const Node*>& out);
 
 // "and" / "or".
 class LogicNode final : public Node {

@@ -8,66 +8,46 @@
 namespace arrevance::sql {
 namespace {
 
-// The statement's quoted text literals and its form, cutting the text as
-// the lexer does: a quote, a bracket or a # can start a token only (no word,
-// number or symbol holds one), and the bracketed names and #dates# they
-// open are passed over whole. Nothing for a statement with an unterminated
-// literal, name or date (which the parser rejects).
+// Appends text to a form, each NUL doubled so that no form reads as a
+// literal's mark.
+void AppendToForm(std::string_view text, std::string& form) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t nul = text.find('\0', i);
+    if (nul == std::string_view::npos) {
+      form.append(text.substr(i));
+      return;
+    }
+    form.append(text.substr(i, nul - i));
+    form.append(2, '\0');
+    i = nul + 1;
+  }
+}
+
+// The statement's tokens, its quoted text literals and its form, from the
+// lexer's tokens. Nothing for a statement the lexer finds a bad token in
+// (which the parser rejects).
 bool Scan(std::string_view s, StatementLiterals& out) {
   out.form.clear();
   out.begins.clear();
   out.ends.clear();
   out.texts.clear();
+  Tokenize(s, out.tokens);
+  const TokenKind last = out.tokens.back().kind;
+  if (last == TokenKind::kBad || last == TokenKind::kBadText || last == TokenKind::kBadDate) return false;
   out.form.reserve(s.size());
-  std::size_t i = 0;
-  const std::size_t n = s.size();
-  while (i < n) {
-    const char c = s[i];
-    if (c == '\'' || c == '"') {
-      const std::size_t begin = i;
-      std::string text;
-      ++i;
-      bool closed = false;
-      while (i < n) {
-        if (s[i] == c) {
-          if (i + 1 < n && s[i + 1] == c) {
-            text.push_back(c);
-            i += 2;
-            continue;
-          }
-          ++i;
-          closed = true;
-          break;
-        }
-        text.push_back(s[i++]);
-      }
-      if (!closed) return false;
-      // The quote kind stays in the form; the text is left out of it.
-      out.form.push_back('\0');
-      out.form.push_back(c);
-      out.begins.push_back(begin);
-      out.ends.push_back(i);
-      out.texts.push_back(std::move(text));
-      continue;
-    }
-    if (c == '[' || c == '#') {
-      const std::size_t close = s.find(c == '[' ? ']' : '#', i + 1);
-      if (close == std::string_view::npos) return false;
-      out.form.append(s.substr(i, close + 1 - i));
-      i = close + 1;
-      continue;
-    }
-    if (c == '\0') {
-      out.form.append(2, '\0');  // so that no form reads as a literal's mark
-      ++i;
-      continue;
-    }
-    // The plain text up to the next character that may open something.
-    std::size_t next = s.find_first_of(std::string_view("'\"[#\0", 5), i);
-    if (next == std::string_view::npos) next = n;
-    out.form.append(s.substr(i, next - i));
-    i = next;
+  std::size_t outside = 0;  // where the text outside the literals goes on
+  for (const Token& token : out.tokens) {
+    if (token.kind != TokenKind::kText) continue;
+    AppendToForm(s.substr(outside, token.begin - outside), out.form);
+    // The quote kind stays in the form; the text is left out of it.
+    out.form.push_back('\0');
+    out.form.push_back(s[token.begin]);
+    out.begins.push_back(token.begin);
+    out.ends.push_back(token.end);
+    out.texts.push_back(token.value);
+    outside = token.end;
   }
+  AppendToForm(s.substr(outside), out.form);
   return true;
 }
 
@@ -120,6 +100,38 @@ ExprPtr Copy(const Expr& e, const Shift& shift, const std::vector<std::size_t>& 
   return copy;
 }
 
+// A copy of tree for a statement of its form (see Copy).
+SelectStatement CopyTree(const SelectStatement& tree, const Shift& shift,
+                         const std::vector<std::size_t>& literal_begins, const std::vector<std::string>& texts) {
+  auto copy = [&](const ExprPtr& e) -> ExprPtr { return e ? Copy(*e, shift, literal_begins, texts) : nullptr; };
+  SelectStatement out;
+  for (const SelectItem& item : tree.items) {
+    SelectItem copied;
+    copied.star = item.star;
+    copied.expr = copy(item.expr);
+    copied.alias = item.alias;
+    out.items.push_back(std::move(copied));
+  }
+  out.table = tree.table;
+  out.table_position = shift(tree.table_position);
+  out.where = copy(tree.where);
+  for (const OrderItem& item : tree.order_by) {
+    OrderItem copied;
+    copied.expr = copy(item.expr);
+    copied.descending = item.descending;
+    out.order_by.push_back(std::move(copied));
+  }
+  return out;
+}
+
+// A copy of tree as it is.
+SelectStatement Clone(const SelectStatement& tree) {
+  static const std::vector<std::size_t> kNoOffsets;
+  static const std::vector<std::ptrdiff_t> kNoGrowth;
+  static const std::vector<std::string> kNoTexts;
+  return CopyTree(tree, Shift(kNoOffsets, kNoGrowth), kNoOffsets, kNoTexts);
+}
+
 }  // namespace
 
 std::optional<StatementLiterals> ScanLiterals(std::string_view statement) {
@@ -131,19 +143,23 @@ std::optional<StatementLiterals> ScanLiterals(std::string_view statement) {
 bool ScanLiterals(std::string_view statement, StatementLiterals& out) { return Scan(statement, out); }
 
 SelectStatement ParseCache::Parse(std::string_view statement) {
-  if (!Scan(statement, scanned_)) return sql::Parse(statement);
-  StatementLiterals* scanned = &scanned_;
-  if (scanned->begins.size() > kMaxLiterals) return sql::Parse(statement);
+  return Parse(statement, Scan(statement, scanned_) ? &scanned_ : nullptr);
+}
+
+SelectStatement ParseCache::Parse(std::string_view statement, const StatementLiterals* literals) {
+  if (literals == nullptr) return sql::Parse(statement);
+  if (literals->begins.size() > kMaxLiterals) return sql::Parse(statement, literals->tokens);
+  const StatementLiterals* scanned = literals;
   const auto found = forms_.find(scanned->form);
   if (found == forms_.end()) {
-    SelectStatement tree = sql::Parse(statement);
+    SelectStatement tree = sql::Parse(statement, scanned->tokens);
     if (forms_.size() < kMaxForms) {
       Form form;
-      form.tree = sql::Parse(statement);  // a second tree: the first is given away
+      form.tree = Clone(tree);  // the first is given away
       for (std::size_t k = 0; k < scanned->begins.size(); ++k) {
         form.literals.push_back({scanned->begins[k], scanned->ends[k], scanned->texts[k]});
       }
-      forms_.emplace(std::move(scanned->form), std::move(form));
+      forms_.emplace(scanned->form, std::move(form));
     }
     return tree;
   }
@@ -159,26 +175,7 @@ SelectStatement ParseCache::Parse(std::string_view statement) {
     growth.push_back(static_cast<std::ptrdiff_t>(scanned->ends[k] - scanned->begins[k]) -
                      static_cast<std::ptrdiff_t>(old.end - old.begin));
   }
-  const Shift shift(old_ends, growth);
-  auto copy = [&](const ExprPtr& e) -> ExprPtr { return e ? Copy(*e, shift, old_begins, scanned->texts) : nullptr; };
-  SelectStatement out;
-  for (const SelectItem& item : form.tree.items) {
-    SelectItem copied;
-    copied.star = item.star;
-    copied.expr = copy(item.expr);
-    copied.alias = item.alias;
-    out.items.push_back(std::move(copied));
-  }
-  out.table = form.tree.table;
-  out.table_position = shift(form.tree.table_position);
-  out.where = copy(form.tree.where);
-  for (const OrderItem& item : form.tree.order_by) {
-    OrderItem copied;
-    copied.expr = copy(item.expr);
-    copied.descending = item.descending;
-    out.order_by.push_back(std::move(copied));
-  }
-  return out;
+  return CopyTree(form.tree, Shift(old_ends, growth), old_begins, scanned->texts);
 }
 
 }  // namespace arrevance::sql

@@ -18,13 +18,16 @@
 #include <vector>
 
 #include "sql/syntax/ast.h"
+#include "sql/syntax/lexer.h"
 
 namespace arrevance::sql {
 
-// A statement's quoted text literals and its form (the text outside them,
-// with a mark for each), cut as the lexer cuts it; nothing for a statement
-// with an unterminated literal, bracketed name or date.
+// A statement's tokens (the lexer's), its quoted text literals and its form
+// (the text outside them, with a mark for each); nothing for a statement in
+// which the lexer finds a bad token (an unterminated literal, bracketed name
+// or date, a character no token starts with).
 struct StatementLiterals {
+  std::vector<Token> tokens;
   std::string form;
   std::vector<std::size_t> begins;  // each literal's opening quote
   std::vector<std::size_t> ends;    // just past its closing quote
@@ -38,6 +41,9 @@ class ParseCache {
  public:
   // Parse(statement). Throws what Parse throws.
   SelectStatement Parse(std::string_view statement);
+  // The same with the statement's literals already cut (ScanLiterals; null
+  // when it found nothing).
+  SelectStatement Parse(std::string_view statement, const StatementLiterals* literals);
 
   // The forms remembered at most; statements of other forms are parsed.
   static constexpr std::size_t kMaxForms = 64;
@@ -58,7 +64,7 @@ class ParseCache {
   };
 
   std::unordered_map<std::string, Form> forms_;
-  StatementLiterals scanned_;  // the last statement's, its storage kept
+  StatementLiterals scanned_;  // the last statement's of Parse(statement), its storage kept
 };
 
 }  // namespace arrevance::sql

@@ -1,6 +1,10 @@
 // ResultSet is what a statement yields: named, typed columns and rows. The
 // rows of a plain selection stay in the table and are read when asked for;
 // computed columns and aggregate results are held as values.
+//
+// Thread-safety: a ResultSet is read by one thread at a time (FindColumn
+// remembers the names asked for), the engine's, whose tables and pool it
+// reads; it is kept no longer than the engine.
 #ifndef ARREVANCE_SQL_RESULT_SET_H_
 #define ARREVANCE_SQL_RESULT_SET_H_
 

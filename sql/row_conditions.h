@@ -13,19 +13,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "sql/bound_expression.h"
 #include "sql/table_data.h"
+#include "sql/text_id_condition.h"
 #include "sql/text_pool.h"
 
 namespace arrevance::sql {
 
 class RowConditions {
  public:
-  // conditions must outlive this; pool gives the number of texts.
-  RowConditions(std::span<const Node* const> conditions, const TextPool& pool);
+  // conditions must outlive this.
+  explicit RowConditions(std::span<const Node* const> conditions);
 
   // Whether every condition is true for context's row.
   bool AllTrue(const EvalContext& context);
@@ -37,16 +39,10 @@ class RowConditions {
   void TestBlock(const EvalContext& context, RowId from, std::size_t n, std::uint8_t* pass);
 
  private:
-  static constexpr std::uint8_t kUnknown = 0xFF;
-
   struct Condition {
     const Node* node = nullptr;
-    bool by_text = false;  // tested once per text of column
-    std::size_t column = 0;
-    std::vector<std::uint8_t> truths;  // by text id: a Truth, or kUnknown
+    std::optional<TextIdCondition> by_text;  // tested once per text of its column
   };
-
-  Truth TextTruth(Condition& condition, const EvalContext& context);
 
   std::vector<Condition> conditions_;
   std::vector<TextId> block_ids_;

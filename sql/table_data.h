@@ -64,7 +64,7 @@ struct ColumnData {
   bool indexed = false;  // index.rows too
   TextIndex index;
 
-  bool IsText() const { return type == ValueType::kText || type == ValueType::kMemo; }
+  bool IsText() const { return IsTextType(type); }
   // Whether the fields are kept in texts.
   bool HoldsText() const { return IsText() || type == ValueType::kDateTimeExtended; }
   TextId TextAt(RowId row) const { return texts[row]; }

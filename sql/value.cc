@@ -131,20 +131,15 @@ Value Value::Binary(std::string bytes) {
   return v;
 }
 
-bool Value::IsIntegral() const {
-  return type_ == ValueType::kBoolean || type_ == ValueType::kByte || type_ == ValueType::kInteger ||
-         type_ == ValueType::kLong || type_ == ValueType::kLargeNumber;
-}
+bool Value::IsIntegral() const { return IsIntegralType(type_); }
 
-bool Value::IsFloating() const {
-  return type_ == ValueType::kSingle || type_ == ValueType::kDouble || type_ == ValueType::kDateTime;
-}
+bool Value::IsFloating() const { return IsFloatingType(type_); }
 
 bool Value::IsNumber() const {
   return IsIntegral() || IsFloating() || type_ == ValueType::kCurrency || type_ == ValueType::kDecimal;
 }
 
-bool Value::IsText() const { return type_ == ValueType::kText || type_ == ValueType::kMemo; }
+bool Value::IsText() const { return IsTextType(type_); }
 
 bool Value::IsBinary() const { return type_ == ValueType::kBinary; }
 

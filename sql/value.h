@@ -43,6 +43,16 @@ enum class ValueType : std::uint8_t {
   kUndecodable,
 };
 
+// Kinds of type, the one place each is written.
+constexpr bool IsIntegralType(ValueType t) {  // Boolean, Byte, Integer, Long, Large Number
+  return t == ValueType::kBoolean || t == ValueType::kByte || t == ValueType::kInteger || t == ValueType::kLong ||
+         t == ValueType::kLargeNumber;
+}
+constexpr bool IsFloatingType(ValueType t) {  // Single, Double, DateTime
+  return t == ValueType::kSingle || t == ValueType::kDouble || t == ValueType::kDateTime;
+}
+constexpr bool IsTextType(ValueType t) { return t == ValueType::kText || t == ValueType::kMemo; }
+
 class Value {
  public:
   // A Null Text.

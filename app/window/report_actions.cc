@@ -287,8 +287,9 @@ void ReportActions::SaveReportAsCsv() {
   if (!path) return;
   // With a byte-order mark, so that a spreadsheet reads the file as UTF-8.
   const QByteArray csv = QByteArray::fromStdString(std::string(kUtf8ByteOrderMark) + VarianceCsv(variances_));
-  if (const std::optional<std::string> failure = SaveWholeFile(*path, csv)) {
-    steps_.messages().ShowMessage("The report could not be saved to\r\n" + path->toStdString() + "\r\n" + *failure);
+  if (const Status saved = SaveWholeFile(*path, csv); !saved.ok()) {
+    steps_.messages().ShowMessage("The report could not be saved to\r\n" + path->toStdString() + "\r\n" +
+                                  saved.reason());
     return;
   }
   status_(QStringLiteral("Saved %1 to %2").arg(Variances(variances_.size()), QDir::toNativeSeparators(*path)));
@@ -305,8 +306,9 @@ void ReportActions::SaveReportAsPdf() {
   report.checks = variances_;
   report.notes = NoteLines(notes_);
   report.decimal_separator = LocaleDecimalSeparator();
-  if (const std::optional<std::string> failure = WriteReportPdf(report, path->toStdString(), SystemPaperSize())) {
-    steps_.messages().ShowMessage("The report could not be saved to\r\n" + path->toStdString() + "\r\n" + *failure);
+  if (const Status written = WriteReportPdf(report, path->toStdString(), SystemPaperSize()); !written.ok()) {
+    steps_.messages().ShowMessage("The report could not be saved to\r\n" + path->toStdString() + "\r\n" +
+                                  written.reason());
     return;
   }
   status_(QStringLiteral("Saved %1 to %2").arg(Variances(variances_.size()), QDir::toNativeSeparators(*path)));

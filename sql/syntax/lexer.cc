@@ -23,6 +23,12 @@ bool IsKeyword(const Token& token, std::string_view keyword) {
 
 std::vector<Token> Tokenize(std::string_view s) {
   std::vector<Token> tokens;
+  Tokenize(s, tokens);
+  return tokens;
+}
+
+void Tokenize(std::string_view s, std::vector<Token>& tokens) {
+  tokens.clear();
   std::size_t i = 0;
   const std::size_t n = s.size();
   auto at = [&](std::size_t k) -> unsigned char { return k < n ? static_cast<unsigned char>(s[k]) : 0; };
@@ -34,7 +40,7 @@ std::vector<Token> Tokenize(std::string_view s) {
       token.kind = TokenKind::kEnd;
       token.end = n;
       tokens.push_back(std::move(token));
-      return tokens;
+      return;
     }
     const unsigned char c = at(i);
     if (IsWordStart(c)) {
@@ -104,7 +110,7 @@ std::vector<Token> Tokenize(std::string_view s) {
     const bool bad =
         token.kind == TokenKind::kBad || token.kind == TokenKind::kBadText || token.kind == TokenKind::kBadDate;
     tokens.push_back(std::move(token));
-    if (bad) return tokens;
+    if (bad) return;
   }
 }
 

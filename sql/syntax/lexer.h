@@ -34,6 +34,8 @@ struct Token {
 
 // Every token of statement, the last one kEnd or a bad one.
 std::vector<Token> Tokenize(std::string_view statement);
+// The same into tokens, whose storage is used again.
+void Tokenize(std::string_view statement, std::vector<Token>& tokens);
 
 // Whether token is the word keyword (lower case ASCII), in any case.
 bool IsKeyword(const Token& token, std::string_view keyword);

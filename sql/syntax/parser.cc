@@ -1,8 +1,10 @@
 #include "sql/syntax/parser.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <initializer_list>
+#include <span>
 
 #include "sql/syntax/date_literal.h"
 #include "sql/syntax/lexer.h"
@@ -39,7 +41,8 @@ ExprPtr MakeExpr(Expr::Kind kind, std::size_t position, std::size_t end) {
 
 class Parser {
  public:
-  explicit Parser(std::string_view statement) : s_(statement), tokens_(Tokenize(statement)) {}
+  // REQUIRES: tokens are Tokenize(statement)'s, and outlive the parser.
+  Parser(std::string_view statement, std::span<const Token> tokens) : s_(statement), tokens_(tokens) {}
 
   SelectStatement ParseStatement() {
     SelectStatement statement;
@@ -468,7 +471,7 @@ class Parser {
   }
 
   std::string_view s_;
-  std::vector<Token> tokens_;
+  std::span<const Token> tokens_;
   std::size_t position_ = 0;
   std::size_t clause_start_ = 0;
   int nesting_ = 0;
@@ -476,6 +479,14 @@ class Parser {
 
 }  // namespace
 
-SelectStatement Parse(std::string_view statement) { return Parser(statement).ParseStatement(); }
+SelectStatement Parse(std::string_view statement) {
+  const std::vector<Token> tokens = Tokenize(statement);
+  return Parser(statement, tokens).ParseStatement();
+}
+
+SelectStatement Parse(std::string_view statement, std::span<const Token> tokens) {
+  assert(!tokens.empty());
+  return Parser(statement, tokens).ParseStatement();
+}
 
 }  // namespace arrevance::sql

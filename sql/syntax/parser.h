@@ -19,11 +19,13 @@
 #define ARREVANCE_SQL_SYNTAX_PARSER_H_
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "errors/engine_error.h"
 #include "sql/syntax/ast.h"
 #include "sql/syntax/date_literal.h"
+#include "sql/syntax/lexer.h"
 
 namespace arrevance::sql {
 
@@ -40,6 +42,9 @@ class ParseFailure : public EngineFailure {
 
 // Throws ParseFailure.
 SelectStatement Parse(std::string_view statement);
+// The same from the statement's tokens, cut already (Tokenize).
+// REQUIRES: tokens are Tokenize(statement)'s.
+SelectStatement Parse(std::string_view statement, std::span<const Token> tokens);
 
 }  // namespace arrevance::sql
 

@@ -61,7 +61,10 @@ test_support::FixtureTable RandomTable(const std::string& name, int rows, int di
   return table;
 }
 
-TEST(ColumnAnswersTest, StatementsGiveWhatTheRowByRowEvaluationGives) {
+// Each fast path alone, and all of them, against the plain scan.
+class ColumnAnswersScanTest : public ::testing::TestWithParam<test_support::FastPathCase> {};
+
+TEST_P(ColumnAnswersScanTest, StatementsGiveWhatTheRowByRowEvaluationGives) {
   test_support::TempDir dir;
   const std::string path = (dir.path() / "columns.mdb").string();
   // Codes of one byte, of two, and the ids themselves; and no rows.
@@ -121,7 +124,7 @@ TEST(ColumnAnswersTest, StatementsGiveWhatTheRowByRowEvaluationGives) {
   auto engine = test_support::OpenEngine(path);
   auto scanning = test_support::OpenEngine(path);
   auto check = [&](const std::string& statement) {
-    const std::string got = test_support::RunCsv(*engine, statement, true);
+    const std::string got = test_support::RunCsv(*engine, statement, GetParam().paths);
     const std::string want = test_support::RunCsv(*scanning, statement, false);
     EXPECT_EQ(got, want) << statement;
     EXPECT_EQ(got.rfind("ERROR", 0), std::string::npos) << statement << ": " << got;
@@ -182,6 +185,9 @@ sql::KeyId KeyOf(const sql::TextPool& pool, const std::string& literal) {
   const sql::KeyId key = pool.FindKey(sql::FoldCase(literal));
   return key == sql::kNoKey ? sql::kAbsentKey : key;
 }
+
+INSTANTIATE_TEST_SUITE_P(FastPaths, ColumnAnswersScanTest, ::testing::ValuesIn(test_support::EachFastPath()),
+                         test_support::FastPathName);
 
 TEST(ColumnAnswersTest, EachFormTakenGivesTheRowsAndCountsOfTestingEachRow) {
   struct Case {

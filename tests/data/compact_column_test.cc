@@ -74,6 +74,20 @@ TEST(CompactColumnTest, TextIdsComeBackAcrossEveryWidth) {
       const std::vector<std::pair<TextId, std::size_t>> want(counted.begin(), counted.end());
       EXPECT_EQ(distinct, want) << c.name;
     }
+    // The rows holding Null, the first id and one held by no row, in every
+    // width; and the codes row by row, while codes are kept.
+    for (const TextId id : {kNullText, ids.front(), TextId{999999}}) {
+      EXPECT_EQ(column.RowsHolding(id), static_cast<std::size_t>(std::count(ids.begin(), ids.end(), id)))
+          << c.name << ": id " << id;
+    }
+    EXPECT_EQ(column.KeepsCodes(), c.width < 4) << c.name;
+    if (column.KeepsCodes()) {
+      bool codes_give_ids = true;
+      column.ForEachCode([&](std::size_t row, std::uint32_t code) {
+        codes_give_ids = codes_give_ids && column.code_ids()[code] == ids[row];
+      });
+      EXPECT_TRUE(codes_give_ids) << c.name;
+    }
     std::vector<TextId> gathered(ids.size() > 7 ? ids.size() - 7 : 0);
     column.Gather(7, gathered.size(), gathered.data());
     EXPECT_TRUE(std::equal(gathered.begin(), gathered.end(), ids.begin() + 7)) << c.name;

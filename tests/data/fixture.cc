@@ -39,11 +39,29 @@ std::unique_ptr<sql::Engine> OpenEngine(const std::string& path) {
   return std::make_unique<sql::Engine>(jet::JetFile::Open(path));
 }
 
-std::string RunCsv(sql::Engine& engine, const std::string& statement, bool use_indexes) {
+std::string RunCsv(sql::Engine& engine, const std::string& statement, bool fast_paths) {
   sql::Engine::Options options;
-  options.use_indexes = use_indexes;
+  if (!fast_paths) options.fast_paths = sql::FastPaths::None();
   return RunCsv(engine, statement, options);
 }
+
+std::string RunCsv(sql::Engine& engine, const std::string& statement, const sql::FastPaths& paths) {
+  sql::Engine::Options options;
+  options.fast_paths = paths;
+  return RunCsv(engine, statement, options);
+}
+
+std::vector<FastPathCase> EachFastPath() {
+  return {
+      {"all", sql::FastPaths{}},
+      {"index_rows", sql::FastPaths::Only(sql::PlanKind::kIndexRows)},
+      {"column_answer", sql::FastPaths::Only(sql::PlanKind::kColumnAnswer)},
+      {"totals_per_key", sql::FastPaths::Only(sql::PlanKind::kTotalsPerKey)},
+      {"remembered", sql::FastPaths::Only(sql::PlanKind::kRemembered)},
+  };
+}
+
+std::string FastPathName(const ::testing::TestParamInfo<FastPathCase>& info) { return info.param.name; }
 
 std::string RunCsv(sql::Engine& engine, const std::string& statement, const sql::Engine::Options& options) {
   try {

@@ -4,7 +4,9 @@
 #ifndef ARREVANCE_TESTS_DATA_FIXTURE_H_
 #define ARREVANCE_TESTS_DATA_FIXTURE_H_
 
+#include <gtest/gtest.h>
 #include <filesystem>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,8 +46,20 @@ std::unique_ptr<sql::Engine> OpenEngine(const std::string& path);
 
 // The CSV of a statement's result (header and rows, lines ending "\n"), or
 // "ERROR number - description".
-std::string RunCsv(sql::Engine& engine, const std::string& statement, bool use_indexes = true);
+// fast_paths false: the plain scan of every row.
+std::string RunCsv(sql::Engine& engine, const std::string& statement, bool fast_paths = true);
 std::string RunCsv(sql::Engine& engine, const std::string& statement, const sql::Engine::Options& options);
+std::string RunCsv(sql::Engine& engine, const std::string& statement, const sql::FastPaths& paths);
+
+// The planner's fast paths one at a time, and all of them, for the tests
+// that compare each with the plain scan (as a test parameter: its name is
+// the case's).
+struct FastPathCase {
+  std::string name;  // a test name: letters and underscores
+  sql::FastPaths paths;
+};
+std::vector<FastPathCase> EachFastPath();
+std::string FastPathName(const ::testing::TestParamInfo<FastPathCase>& info);
 
 }  // namespace arrevance::test_support
 

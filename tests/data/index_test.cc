@@ -14,7 +14,10 @@
 namespace arrevance {
 namespace {
 
-TEST(IndexTest, SameResultsAsAScan) {
+// Each fast path alone, and all of them, against the plain scan.
+class IndexTest : public ::testing::TestWithParam<test_support::FastPathCase> {};
+
+TEST_P(IndexTest, SameResultsAsAScan) {
   test_support::TempDir dir;
   const std::string path = (dir.path() / "random.mdb").string();
   using jetwriter::Currency;
@@ -88,7 +91,7 @@ TEST(IndexTest, SameResultsAsAScan) {
       for (std::size_t at; (at = statement.find("{}")) != std::string::npos;) {
         statement.replace(at, 2, literal);
       }
-      const std::string indexed = test_support::RunCsv(*engine, statement, true);
+      const std::string indexed = test_support::RunCsv(*engine, statement, GetParam().paths);
       const std::string scanned = test_support::RunCsv(*engine, statement, false);
       EXPECT_EQ(indexed, scanned) << statement;
       EXPECT_EQ(indexed.rfind("ERROR", 0), std::string::npos) << statement << ": " << indexed;
@@ -106,7 +109,7 @@ TEST(IndexTest, SameResultsAsAScan) {
 // that differ only in letter case or trailing blanks, with apostrophes, Null
 // codes and amounts, one code whose sum overflows, text minimums and
 // Double sums whose rounding depends on the order of the rows.
-TEST(IndexTest, TotalsPerKeyAsEachStatementByAScan) {
+TEST_P(IndexTest, TotalsPerKeyAsEachStatementByAScan) {
   test_support::TempDir dir;
   const std::string path = (dir.path() / "totals.mdb").string();
   using jetwriter::Currency;
@@ -181,6 +184,7 @@ TEST(IndexTest, TotalsPerKeyAsEachStatementByAScan) {
     auto keyed = test_support::OpenEngine(path);
     auto scanning = test_support::OpenEngine(path);
     sql::Engine::Options ranged;
+    ranged.fast_paths = GetParam().paths;
     if (pass == 1) ranged.rows_per_range = 50;
     int errors = 0;
     for (const std::string& form : forms) {
@@ -223,6 +227,9 @@ TEST(IndexTest, TotalsPerKeyAsEachStatementByAScan) {
     std::reverse(literals.begin(), literals.end());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(FastPaths, IndexTest, ::testing::ValuesIn(test_support::EachFastPath()),
+                         test_support::FastPathName);
 
 }  // namespace
 }  // namespace arrevance

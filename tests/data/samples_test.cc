@@ -26,8 +26,12 @@ struct Case {
 void ExpectAll(sql::Engine& engine, std::initializer_list<Case> cases) {
   for (const Case& c : cases) {
     EXPECT_EQ(RunCsv(engine, c.statement), c.csv) << c.statement;
-    // The same without the index: the index only narrows the rows looked at.
+    // The same by the plain scan and by each fast path alone: they only
+    // narrow the rows looked at or answer from what the scan would find.
     EXPECT_EQ(RunCsv(engine, c.statement, false), c.csv) << c.statement << " (scan)";
+    for (const test_support::FastPathCase& path : test_support::EachFastPath()) {
+      EXPECT_EQ(RunCsv(engine, c.statement, path.paths), c.csv) << c.statement << " (" << path.name << ")";
+    }
   }
 }
 

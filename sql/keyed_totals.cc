@@ -1,0 +1,296 @@
+#include "sql/keyed_totals.h"
+
+#include <algorithm>
+#include <exception>
+#include <thread>
+
+#include "errors/engine_error.h"
+#include "platform/system.h"
+#include "sql/nodes.h"
+
+namespace arrevance::sql {
+namespace {
+
+using Wide = Int128;
+
+// Rows from, up to but not including to.
+struct RowSpan {
+  RowId from = 0;
+  RowId to = 0;
+};
+
+// Calls visit(row, id, passes) for each row in [from, to): the text id of
+// its key column and whether every condition is true for it, a block of
+// rows at a time, each condition tested on the block's texts at once.
+template <typename Visit>
+void ForEachRow(const TableData& table, const TextPool& pool, const ColumnData& data, RowConditions& conditions,
+                RowId from, RowId to, Visit&& visit) {
+  constexpr std::size_t kBlock = 4096;
+  std::vector<TextId> ids(kBlock);
+  std::vector<std::uint8_t> pass(kBlock);
+  EvalContext context;
+  context.table = &table;
+  context.pool = &pool;
+  for (RowId block = from; block < to;) {
+    const std::size_t n = std::min<std::size_t>(kBlock, to - block);
+    data.texts.Gather(block, n, ids.data());
+    conditions.TestBlock(context, block, n, pass.data());
+    for (std::size_t i = 0; i < n; ++i) visit(block + static_cast<RowId>(i), ids[i], pass[i] != 0);
+    block += static_cast<RowId>(n);
+  }
+}
+
+// One range of rows' sums per key and aggregate.
+struct RangeSums {
+  std::vector<std::int64_t> counts;
+  std::vector<Wide> sums;
+  std::vector<Wide> lowest;          // the least running total after an addition
+  std::vector<Wide> highest;         // the greatest
+  std::vector<std::uint8_t> failed;  // per slot: a row's own value overflowed
+
+  void SumRows(const TableData& table, const TextPool& pool, const ColumnData& data, RowConditions& conditions,
+               const std::vector<const CurrencyExpression*>& summed, const std::vector<std::uint32_t>& slot_of_text,
+               std::size_t slots, RowSpan rows) {
+    const std::size_t width = summed.size();
+    counts.assign(slots * width, 0);
+    sums.assign(slots * width, 0);
+    lowest.assign(slots * width, 0);
+    highest.assign(slots * width, 0);
+    failed.assign(slots, 0);
+    const ScaledColumn* lone = nullptr;
+    if (width == 1 && summed[0]->column() && table.columns[*summed[0]->column()].nulls.empty()) {
+      lone = &table.columns[*summed[0]->column()].currency;
+    }
+    auto add = [&](std::size_t at, std::int64_t v) {
+      const Wide sum = sums[at] + v;
+      if (counts[at] == 0 || sum < lowest[at]) lowest[at] = sum;
+      if (counts[at] == 0 || sum > highest[at]) highest[at] = sum;
+      sums[at] = sum;
+      ++counts[at];
+    };
+    ForEachRow(table, pool, data, conditions, rows.from, rows.to, [&](RowId row, TextId id, bool passes) {
+      if (id == kNullText || !passes) return;
+      const std::uint32_t slot = slot_of_text[id];
+      if (failed[slot] != 0) return;
+      if (lone != nullptr) {
+        add(slot, (*lone)[row]);
+        return;
+      }
+      for (std::size_t a = 0; a < width; ++a) {
+        std::int64_t v = 0;
+        const CurrencyExpression::Outcome outcome = summed[a]->Eval(table, row, &v);
+        if (outcome == CurrencyExpression::Outcome::kNull) continue;
+        if (outcome == CurrencyExpression::Outcome::kOverflow) {
+          failed[slot] = 1;
+          break;
+        }
+        add(slot * width + a, v);
+      }
+    });
+  }
+};
+
+// How many ranges (threads) to sum a table of rows in: one per usable
+// processor (two on one, so that ranges meet even there), up to eight, each
+// of rows_per_range rows at least.
+std::size_t SumRanges(RowId rows, std::uint32_t rows_per_range) {
+  const std::size_t by_rows = std::max<std::size_t>(1, rows / std::max<std::uint32_t>(1, rows_per_range));
+  return std::min<std::size_t>(by_rows, platform::WorkerThreads(2, 8, 0));
+}
+
+}  // namespace
+
+KeyedTotals::KeyedTotals(NodePtr where, std::vector<AggregateSlot> aggregates)
+    : where_(std::move(where)), aggregates_(std::move(aggregates)) {}
+
+std::vector<Accumulator> KeyedTotals::Fresh() const {
+  std::vector<Accumulator> out;
+  out.reserve(aggregates_.size());
+  for (const AggregateSlot& slot : aggregates_) out.emplace_back(slot);
+  return out;
+}
+
+void KeyedTotals::Make(const TableData& table, const TextPool& pool, const TextKeyCompareNode& by,
+                       std::uint32_t rows_per_range) {
+  std::vector<const Node*> conjuncts;
+  Conjuncts(*where_, conjuncts);
+  std::vector<const Node*> rest;
+  for (const Node* node : conjuncts) {
+    if (node != &by) rest.push_back(node);
+  }
+  key_count_ = pool.key_count();
+  slot_of_key_.assign(key_count_, kNone);
+  const ColumnData& data = table.columns[by.column()];
+  RowConditions conditions(rest);
+  EvalContext context;
+  context.table = &table;
+  context.pool = &pool;
+  if (conditions.AllByText()) {
+    MakeByBlocks(table, pool, data, conditions, rows_per_range);
+    return;
+  }
+  for (RowId row = 0; row < table.row_count; ++row) {
+    const TextId id = data.TextAt(row);
+    if (id == kNullText) continue;
+    const std::uint32_t slot = SlotOf(pool.key(id));
+    if (faults_[slot]) continue;
+    context.row = row;
+    try {
+      if (!conditions.AllTrue(context)) continue;
+      for (Accumulator& total : totals_[slot]) total.Add(context);
+    } catch (const EngineFailure&) {
+      faults_[slot] = std::current_exception();
+    }
+  }
+}
+
+// The slot of key, a fresh one for a key not seen yet.
+std::uint32_t KeyedTotals::SlotOf(KeyId key) {
+  std::uint32_t& slot = slot_of_key_[key];
+  if (slot == kNone) {
+    slot = static_cast<std::uint32_t>(totals_.size());
+    totals_.push_back(Fresh());
+    faults_.emplace_back();
+  }
+  return slot;
+}
+
+// Make's pass when no condition but the key's can fail.
+void KeyedTotals::MakeByBlocks(const TableData& table, const TextPool& pool, const ColumnData& data,
+                               RowConditions& conditions, std::uint32_t rows_per_range) {
+  if (SumsOfCurrency(table, pool, data, conditions, rows_per_range)) return;
+  EvalContext context;
+  context.table = &table;
+  context.pool = &pool;
+  ForEachRow(table, pool, data, conditions, 0, table.row_count, [&](RowId row, TextId id, bool passes) {
+    if (id == kNullText) return;
+    const std::uint32_t slot = SlotOf(pool.key(id));
+    if (faults_[slot] || !passes) return;
+    context.row = row;
+    try {
+      for (Accumulator& total : totals_[slot]) total.Add(context);
+    } catch (const EngineFailure&) {
+      faults_[slot] = std::current_exception();
+    }
+  });
+}
+
+// MakeByBlocks when every aggregate is the sum of Currency columns (or of
+// Currency columns joined by + and -), on several threads for a large
+// table: each takes a range of the rows and keeps, per key and aggregate,
+// the count, the total (in 128 bits) and the least and greatest running
+// total. Taken range after range in row order, a key's running totals are
+// those of its statement, so an addition leaves 64 bits exactly where the
+// accumulator's one by one would (a failure, as would a row's own value
+// overflowing), and otherwise the counts and totals are kept, a few bytes a
+// key, for Results to hand to fresh accumulators. False (nothing done) for
+// other aggregates.
+bool KeyedTotals::SumsOfCurrency(const TableData& table, const TextPool& pool, const ColumnData& data,
+                                 const RowConditions& conditions, std::uint32_t rows_per_range) {
+  std::vector<const CurrencyExpression*> summed;
+  const std::vector<Accumulator> fresh = Fresh();
+  for (const Accumulator& accumulator : fresh) {
+    if (!accumulator.summed_currency()) return false;
+    summed.push_back(&*accumulator.summed_currency());
+  }
+  const std::vector<std::uint32_t> slot_of_text = SlotsOfTexts(pool, data, table.row_count);
+  const std::size_t ranges = SumRanges(table.row_count, rows_per_range);
+  std::vector<RangeSums> parts(ranges);
+  std::vector<std::exception_ptr> failures(ranges);
+  const RowId per_range = static_cast<RowId>((table.row_count + ranges - 1) / ranges);
+  auto sum_range = [&](std::size_t r) {
+    try {
+      const RowId from = static_cast<RowId>(std::min<std::size_t>(table.row_count, r * per_range));
+      const RowId to = static_cast<RowId>(std::min<std::size_t>(table.row_count, (r + 1) * per_range));
+      RowConditions own = conditions;  // its cache of truths is its own
+      parts[r].SumRows(table, pool, data, own, summed, slot_of_text, faults_.size(), {from, to});
+    } catch (...) {
+      failures[r] = std::current_exception();
+    }
+  };
+  if (ranges == 1) {
+    sum_range(0);
+  } else {
+    std::vector<std::thread> threads;
+    for (std::size_t r = 0; r < ranges; ++r) threads.emplace_back(sum_range, r);
+    for (std::thread& thread : threads) thread.join();
+  }
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  const std::size_t width = summed.size();
+  sums_only_ = true;
+  sum_counts_.assign(faults_.size() * width, 0);
+  sum_totals_.assign(faults_.size() * width, 0);
+  for (std::size_t slot = 0; slot < faults_.size(); ++slot) {
+    bool overflow = false;
+    for (std::size_t a = 0; a < width && !overflow; ++a) {
+      const std::size_t at = slot * width + a;
+      Wide running = 0;
+      std::int64_t count = 0;
+      for (const RangeSums& part : parts) {
+        if (part.failed[slot] != 0) overflow = true;
+        if (part.counts[at] == 0) continue;
+        if (running + part.lowest[at] < INT64_MIN || running + part.highest[at] > INT64_MAX) overflow = true;
+        running += part.sums[at];
+        count += part.counts[at];
+      }
+      sum_counts_[at] = count;
+      sum_totals_[at] = static_cast<std::int64_t>(running);
+    }
+    if (overflow) faults_[slot] = std::make_exception_ptr(EngineFailure(EngineErrorCode::kOverflow));
+  }
+  return true;
+}
+
+// The slot of every text of the by column, every key of it given one.
+std::vector<std::uint32_t> KeyedTotals::SlotsOfTexts(const TextPool& pool, const ColumnData& data, RowId rows) {
+  std::vector<std::uint32_t> slot_of_text(pool.text_count(), kNone);
+  auto give = [&](TextId id) {
+    if (id == kNullText || slot_of_text[id] != kNone) return;
+    std::uint32_t& slot = slot_of_key_[pool.key(id)];
+    if (slot == kNone) {
+      slot = static_cast<std::uint32_t>(faults_.size());
+      faults_.emplace_back();
+    }
+    slot_of_text[id] = slot;
+  };
+  std::vector<std::pair<TextId, std::size_t>> distinct;
+  if (data.texts.CountDistinct(distinct)) {
+    for (const auto& [id, count] : distinct) give(id);
+    return slot_of_text;
+  }
+  constexpr std::size_t kBlock = 4096;
+  std::vector<TextId> ids(kBlock);
+  for (RowId from = 0; from < rows;) {
+    const std::size_t n = std::min<std::size_t>(kBlock, rows - from);
+    data.texts.Gather(from, n, ids.data());
+    for (std::size_t i = 0; i < n; ++i) give(ids[i]);
+    from += static_cast<RowId>(n);
+  }
+  return slot_of_text;
+}
+
+// The results of key's statement; throws its failure.
+std::vector<Scalar> KeyedTotals::Results(KeyId key) const {
+  std::vector<Scalar> results;
+  const std::uint32_t slot = key < slot_of_key_.size() ? slot_of_key_[key] : kNone;
+  if (slot == kNone) {
+    for (const Accumulator& total : Fresh()) results.push_back(total.Result());
+    return results;
+  }
+  if (faults_[slot]) std::rethrow_exception(faults_[slot]);
+  if (sums_only_) {
+    std::vector<Accumulator> made = Fresh();
+    for (std::size_t a = 0; a < made.size(); ++a) {
+      const std::size_t at = slot * made.size() + a;
+      made[a].TakeCurrencySum(sum_counts_[at], sum_totals_[at]);
+      results.push_back(made[a].Result());  // a Currency total: nothing of it lives in made
+    }
+    return results;
+  }
+  for (const Accumulator& total : totals_[slot]) results.push_back(total.Result());
+  return results;
+}
+
+}  // namespace arrevance::sql
