@@ -52,11 +52,13 @@ class ConfinementTest : public ::testing::Test {
     platform::OpenError open_error;
     const platform::ReadOnlyFile file = platform::ReadOnlyFile::Open(file_.string(), open_error);
     platform::StartError error;
-    std::unique_ptr<platform::ChildProcess> child = platform::ChildProcess::Start(
-        ARREVANCE_CONFINED_READER, file, {"0", "30", file_.string(), "catalog"}, {}, error);
+    std::unique_ptr<platform::ChildProcess> child =
+        platform::ChildProcess::Start(ARREVANCE_CONFINED_READER, file, {"0", "30", file_.string()}, {}, error);
     EXPECT_TRUE(child != nullptr);
     if (!child) return {};
-    // Its output is left unread: the catalog of the seed fits in the pipe.
+    // It is sent no request: the call is made before it reads one, and
+    // should it not end there, the end of its input ends it.
+    child->CloseInput();
     const std::optional<platform::ChildEnd> end = child->Reap(true);
     EXPECT_TRUE(end && end->exited);
     return {end ? end->status : 0, child->confinement_gaps()};
