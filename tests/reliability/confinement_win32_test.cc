@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <thread>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
