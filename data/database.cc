@@ -53,8 +53,11 @@ void RecordSet::Release() { set_.reset(); }
 void RecordSet::Reset(std::unique_ptr<OpenSet> set) { set_ = std::move(set); }
 
 std::shared_ptr<OpenDatabase> OpenDatabaseFile(const std::string& path) {
-  // Read in a process of its own: a damaged file ends the reader, not us.
-  return std::make_shared<OpenDatabase>(jet::OpenIsolated(path));
+  // Read in a process of its own, one for the catalog and every table: a
+  // damaged file ends the reader, not us.
+  auto isolation = std::make_unique<jet::IsolationRecord>();
+  std::unique_ptr<jet::JetFile> file = jet::OpenIsolated(path, {}, isolation.get());
+  return std::make_shared<OpenDatabase>(std::move(file), std::move(isolation));
 }
 
 sql::ResultSet RunStatement(const std::shared_ptr<OpenDatabase>& database, std::string_view statement,

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "data/database.h"
+#include "reader/isolated_jet_file.h"
 #include "sql/engine.h"
 #include "sql/result_set.h"
 
@@ -17,10 +18,16 @@ namespace arrevance {
 
 class OpenDatabase {
  public:
-  explicit OpenDatabase(std::unique_ptr<jet::JetFile> file) : engine_(std::move(file)) {}
+  // isolation, when given, is what the file's reads through the reader went
+  // through (reader/isolated_jet_file.h).
+  explicit OpenDatabase(std::unique_ptr<jet::JetFile> file, std::unique_ptr<jet::IsolationRecord> isolation = nullptr)
+      : isolation_(std::move(isolation)), engine_(std::move(file)) {}
   sql::Engine& engine() { return engine_; }
+  // Null for a file not read through the reader.
+  const jet::IsolationRecord* isolation() const { return isolation_.get(); }
 
  private:
+  std::unique_ptr<jet::IsolationRecord> isolation_;  // outlives the file, which writes to it
   sql::Engine engine_;
 };
 

@@ -1,9 +1,12 @@
 // ChildProcess: a helper program run with an open file handed to it, its
-// standard output and error each on a pipe to this process and its standard
-// input empty. Nothing else of this process is inherited. The child is
+// standard input, output and error each on a pipe to or from this process
+// (what this side writes is all the child reads: its requests). Nothing
+// else of this process is inherited. The child is
 // watched from here (its output, its resident memory, its end) and killed
 // from here; on Windows it belongs to a job that ends it when this process
-// ends, and a crash of it never shows a dialog.
+// ends, is handed a handle to this process to watch as well (a job's end is
+// not enforced everywhere: EndWithParent in platform/sandbox.h), starts
+// detached from any console, and a crash of it never shows a dialog.
 //
 // The child is confined (platform/sandbox.h): on POSIX it confines itself;
 // on Windows it runs under a restricted token (no privileges, low
@@ -65,6 +68,12 @@ class ChildProcess {
                                              StartError& error);
 
   virtual ~ChildProcess() = default;
+
+  // Writes all of data to the child's standard input; false when the child
+  // is gone or its input is closed. Never raises a signal.
+  virtual bool WriteInput(const char* data, std::size_t size) = 0;
+  // Closes the child's standard input: it reads its end.
+  virtual void CloseInput() = 0;
 
   // Waits at most timeout for either pipe (one still open) to be ready.
   virtual Readiness Wait(std::chrono::milliseconds timeout) = 0;

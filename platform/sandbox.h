@@ -10,7 +10,8 @@
 //     once (SIGSYS). It also ends when its parent ends.
 //   - Windows: the parent starts it under a restricted token in a job of
 //     one process without access to the desktop (platform/child_process.h);
-//     there is nothing left for the process to do itself.
+//     what is left for the process to do itself is to watch its parent on
+//     a thread of its own and end when the parent ends.
 #ifndef ARREVANCE_PLATFORM_SANDBOX_H_
 #define ARREVANCE_PLATFORM_SANDBOX_H_
 
@@ -29,7 +30,8 @@ namespace arrevance::platform {
 [[nodiscard]] std::optional<std::string> ConfineThisProcess();
 
 // The name of the environment variable through which ChildProcess tells a
-// POSIX child its parent's process id (for EndWithParent).
+// child its parent (for EndWithParent): its process id on POSIX, on Windows
+// the value of an inherited handle to it that can be waited on.
 inline constexpr const char* kParentProcessVariable = "ARREVANCE_PARENT_PID";
 
 }  // namespace arrevance::platform

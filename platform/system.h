@@ -97,11 +97,17 @@ std::filesystem::path SystemFontFolder();
 // reserves terabytes up front).
 void LimitThisProcess(std::uint64_t address_space_bytes, std::uint64_t cpu_seconds, bool cap_address_space);
 
-// Standard output and error carry bytes as they are (no "\n" to "\r\n").
+// Standard input, output and error carry bytes as they are (no "\n" to
+// "\r\n").
 void UseBinaryStandardStreams();
 
-// The C library's descriptor of standard output.
+// The C library's descriptors of standard input and output.
+inline constexpr int kStandardInput = 0;
 inline constexpr int kStandardOutput = 1;
+
+// Reads at most size bytes from the C library's descriptor fd, waiting for
+// them: the number read, 0 at its end, -1 on failure.
+long ReadFromDescriptor(int fd, char* out, std::size_t size);
 
 // Writes all of data to the C library's descriptor fd; false when the other
 // side is gone or the write failed.

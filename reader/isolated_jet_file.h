@@ -1,18 +1,24 @@
 // The Jet file read in isolation: a JetFile whose catalog and rows come from
-// the reader program (reader_process.h), run afresh for each read, so that
-// whatever a damaged file does to the reader ends in a clear error here and
-// never takes this program down.
+// the reader program (reader_process.h), so that whatever a damaged file
+// does to the reader ends in a clear error here and never takes this
+// program down. One reader serves the catalog and every table read of the
+// file, each a request of its own; a reader that fails a request (crash,
+// limit, broken stream) is ended, and the next request starts a fresh one.
 //
-// Each read sees the file as it stood at one moment. The file's size and
-// modification time are taken before the read, after each batch of rows and
-// after the read; when they differ the read is void and starts again (the
-// sink is told to forget its rows), a few times, after a short pause. A
-// file that keeps changing fails with 3197. Columns of one table read at
-// different times must come from the same state of the file: when the file
-// changed between two reads of a table, the second fails with 3197 too.
+// The file is read as it stood at one moment. Its identity (size and
+// modification time: the Jet 4 header keeps no change counter) is taken
+// when the catalog is read; the catalog read starts again, a few times,
+// after a short pause, when the file changed during it, and fails with 3197
+// when the file keeps changing. Every table read must find the file as the
+// catalog found it, before, during and after: otherwise it fails with 3197,
+// and so does a read that failed because the file was put in another
+// state during the catalog's tries (a shorter or foreign file copied over
+// it). Tables of two states of the file are never mixed.
 //
 // The file is opened once, read-only, and that descriptor is what every
 // reader gets: a file put in its place by another program is not seen.
+//
+// Thread-safety: none; one thread reads a file at a time.
 #ifndef ARREVANCE_READER_ISOLATED_JET_FILE_H_
 #define ARREVANCE_READER_ISOLATED_JET_FILE_H_
 
@@ -31,12 +37,13 @@ struct IsolationOptions {
   // The reader program; empty for DefaultReaderProgram().
   std::filesystem::path program;
   ReaderLimits limits;
-  // Tries of one read before it fails because the file keeps changing.
+  // Tries of the catalog read before it fails because the file keeps
+  // changing.
   int attempts = 3;
   // The pause before try n + 1 is n times this.
   std::chrono::milliseconds retry_pause{250};
-  // Test seam: called with the try's number (from 1) once the reader of a
-  // read has been started.
+  // Test seam: called with the try's number (from 1) once the request of a
+  // read has been sent to the reader.
   std::function<void(int attempt)> on_read_started;
 };
 
@@ -44,6 +51,7 @@ struct IsolationOptions {
 struct IsolationRecord {
   int reads = 0;     // reads asked for (the catalog's included)
   int restarts = 0;  // tries started again because the file changed
+  int starts = 0;    // reader processes started
   ReaderFault last_fault = ReaderFault::kNone;
   std::string last_diagnostics;  // the reader's standard error on its last fault
 };

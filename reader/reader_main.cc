@@ -1,17 +1,19 @@
 // arrevance-jet-reader: reads a Jet file for the program that
-// started it (reader_process.h) and sends the result on standard output
+// started it (reader_process.h) and sends the results on standard output
 // (reader_stream.h). The file comes already open, named by FILE (a
 // descriptor on POSIX, a handle on Windows: platform/child_process.h).
 //
-//   arrevance-jet-reader FILE ADDRESS_SPACE CPU_SECONDS PATH catalog
-//   arrevance-jet-reader FILE ADDRESS_SPACE CPU_SECONDS PATH rows TABLE COLUMN...
+//   arrevance-jet-reader FILE ADDRESS_SPACE CPU_SECONDS PATH
 //
 // ADDRESS_SPACE (bytes, 0 for none) and CPU_SECONDS cap this process; PATH
-// names the file in messages. Before it reads a byte of the file it
-// confines itself (platform/sandbox.h): from then on it can only read the
-// file, allocate memory, run its decoding threads and write its output. It
-// exits 0 after the end message, 1 after an error message, 64 for a bad
-// command line, 65 when it cannot confine itself and 66 when its parent has
+// names the file in messages. It then serves the requests that come on its
+// standard input (the catalog, or rows of a table's columns), in order,
+// each answered whole before the next is read, each from the file as it
+// stands then. Before it reads a byte of the file it confines itself
+// (platform/sandbox.h): from then on it can only read the file and its
+// requests, allocate memory, run its decoding threads and write its
+// output. It exits 0 at the end of its input, 64 for a bad command line
+// or request, 65 when it cannot confine itself and 66 when its parent has
 // ended.
 #include <charconv>
 #include <cstdint>
@@ -74,29 +76,49 @@ extern "C" int __lsan_is_turned_off() { return 1; }
 
 namespace {
 
-int Read(const platform::ReadOnlyFile& handed, const std::string& path, std::string_view verb,
-         const std::vector<std::uint64_t>& args, stream::Writer& out) {
+void Answer(const platform::ReadOnlyFile& handed, const std::string& path, const stream::Request& request,
+            stream::Writer& out) {
   std::unique_ptr<JetFile> file = JetFile::OpenDescriptor(handed, path);
-  if (verb == "catalog") {
-    if (!args.empty()) return kUsage;
+  if (request.verb == stream::Request::Verb::kCatalog) {
     out.WriteCatalog(file->tables());
     out.WriteEnd(0);
-    return 0;
+    return;
   }
-  if (verb != "rows" || args.empty() || args[0] >= file->tables().size()) return kUsage;
-  const TableInfo& table = file->tables()[args[0]];
+  // A request the catalog cannot answer is the program's mistake, or the
+  // file changed under it: either way not a table of this file.
+  if (request.table >= file->tables().size()) throw EngineFailure(EngineErrorCode::kDamagedFile, {path});
+  const TableInfo& table = file->tables()[request.table];
   std::vector<std::size_t> columns;
   std::vector<ColumnKind> kinds;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] >= table.columns.size()) return kUsage;
-    columns.push_back(static_cast<std::size_t>(args[i]));
-    kinds.push_back(table.columns[args[i]].kind);
+  for (const std::uint32_t column : request.columns) {
+    if (column >= table.columns.size()) throw EngineFailure(EngineErrorCode::kDamagedFile, {path});
+    columns.push_back(column);
+    kinds.push_back(table.columns[column].kind);
   }
+  const std::uint64_t before = out.rows_written();
   out.WriteTable(table);
   out.BeginRows(std::move(kinds));
-  file->ReadRows(static_cast<std::size_t>(args[0]), columns, out);  // rows sent as decoded
-  out.WriteEnd(out.rows_written());
-  return 0;
+  file->ReadRows(request.table, columns, out);  // rows sent as decoded
+  out.WriteEnd(out.rows_written() - before);
+}
+
+// Answers one request, its failure as an error message.
+void Serve(const platform::ReadOnlyFile& handed, const std::string& path, const stream::Request& request,
+           stream::Writer& out) {
+  DataError error;
+  try {
+    Answer(handed, path, request, out);
+    out.Flush();
+    return;
+  } catch (const EngineFailure& failure) {
+    error = failure.error();
+  } catch (const std::bad_alloc&) {
+    error = MakeEngineError(EngineErrorCode::kOutOfMemory);
+  } catch (const std::exception&) {
+    error = MakeEngineError(EngineErrorCode::kDamagedFile, {path});
+  }
+  out.WriteError(error);
+  out.Flush();
 }
 
 }  // namespace
@@ -106,7 +128,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> a = platform::CommandLineArguments(argc, argv);
   std::uint64_t address_space = 0;
   std::uint64_t cpu_seconds = 0;
-  if (a.size() < 5 || !ParseNumber(a[1], &address_space) || !ParseNumber(a[2], &cpu_seconds)) {
+  if (a.size() != 4 || !ParseNumber(a[1], &address_space) || !ParseNumber(a[2], &cpu_seconds)) {
     return kUsage;
   }
   // The reader never writes a file, never leaves a core dump or shows a
@@ -124,27 +146,20 @@ int main(int argc, char** argv) {
   }
   AfterReaderConfined();
   const std::string& path = a[3];
-  const std::string_view verb = a[4];
-  std::vector<std::uint64_t> args;
-  for (std::size_t i = 5; i < a.size(); ++i) {
-    std::uint64_t n = 0;
-    if (!ParseNumber(a[i], &n)) return kUsage;
-    args.push_back(n);
-  }
   stream::Writer out(platform::kStandardOutput);
-  DataError error;
-  try {
-    const int status = Read(handed, path, verb, args, out);
-    out.Flush();
-    return status;
-  } catch (const EngineFailure& failure) {
-    error = failure.error();
-  } catch (const std::bad_alloc&) {
-    error = MakeEngineError(EngineErrorCode::kOutOfMemory);
-  } catch (const std::exception&) {
-    error = MakeEngineError(EngineErrorCode::kDamagedFile, {path});
+  stream::MessageSplitter requests;
+  std::vector<char> chunk(4096);
+  for (;;) {
+    if (std::optional<stream::MessageSplitter::Message> message = requests.Next()) {
+      if (message->kind != stream::Kind::kRequest) return kUsage;
+      const std::optional<stream::Request> request = stream::DecodeRequest(message->body);
+      if (!request) return kUsage;
+      Serve(handed, path, *request, out);
+      continue;
+    }
+    if (requests.broken()) return kUsage;
+    const long n = platform::ReadFromDescriptor(platform::kStandardInput, chunk.data(), chunk.size());
+    if (n <= 0) return requests.pending() == 0 && n == 0 ? 0 : kUsage;
+    requests.Feed(reinterpret_cast<const std::uint8_t*>(chunk.data()), static_cast<std::size_t>(n));
   }
-  out.WriteError(error);
-  out.Flush();
-  return 1;
 }

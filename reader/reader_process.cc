@@ -1,6 +1,7 @@
 #include "reader/reader_process.h"
 
 #include <algorithm>
+#include <cassert>
 #include <system_error>
 
 #include "base/program_folder.h"
@@ -33,22 +34,20 @@ const char* ReaderFaultName(ReaderFault fault) {
   return "unknown";
 }
 
-ReaderProcess::ReaderProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+ReaderProcess::ReaderProcess(const std::filesystem::path& program, const std::string& path,
                              const platform::ReadOnlyFile& file, std::uint64_t file_bytes, const ReaderLimits& limits)
     : limits_(limits) {
   const double gib = static_cast<double>(file_bytes) / static_cast<double>(std::uint64_t{1} << 30);
-  const auto run_time =
-      limits_.run_time + std::chrono::duration_cast<std::chrono::milliseconds>(limits_.run_time_per_gib * gib);
-  const Clock::time_point now = Clock::now();
-  deadline_ = now + run_time;
-  last_heard_ = now;
+  run_time_ = limits_.run_time + std::chrono::duration_cast<std::chrono::milliseconds>(limits_.run_time_per_gib * gib);
   max_output_ = limits_.output_allowance_bytes + (file_bytes > (UINT64_MAX >> 4) ? UINT64_MAX >> 1 : file_bytes * 8);
 
+  // The system's cap on processor time is the process's: the requests it
+  // may serve, each its run time's worth.
+  const auto requests = static_cast<std::uint64_t>(std::max(1, limits_.requests_per_reader));
   const auto cpu_seconds =
-      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(run_time).count() + 1);
-  std::vector<std::string> child_arguments{std::to_string(limits_.max_address_space_bytes),
-                                           std::to_string(cpu_seconds)};
-  child_arguments.insert(child_arguments.end(), arguments.begin(), arguments.end());
+      requests * static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(run_time_).count() + 1);
+  const std::vector<std::string> child_arguments{std::to_string(limits_.max_address_space_bytes),
+                                                 std::to_string(cpu_seconds), path};
   platform::StartError error = platform::StartError::kNone;
   child_ = platform::ChildProcess::Start(program, file, child_arguments,
                                          platform::ChildLimits{limits_.max_address_space_bytes, cpu_seconds}, error);
@@ -60,11 +59,40 @@ ReaderProcess::ReaderProcess(const std::filesystem::path& program, const std::ve
   chunk_.resize(kChunkBytes);
 }
 
-ReaderProcess::~ReaderProcess() { Reap(true); }
+bool ReaderProcess::ready() {
+  if (done_ || answering_ || fault_ != ReaderFault::kNone || splitter_.pending() > 0) return false;
+  // One that has ended by itself since its last answer takes no more.
+  if (child_->Reap(false)) {
+    Reap(false);
+    done_ = true;
+    return false;
+  }
+  return true;
+}
+
+void ReaderProcess::Send(const stream::Request& request) {
+  assert(!done_ && !answering_);
+  ++requests_;
+  const Clock::time_point now = Clock::now();
+  deadline_ = now + run_time_;
+  last_heard_ = now;
+  output_ = 0;
+  answering_ = true;
+  const std::string message = stream::EncodeRequest(request);
+  // A reader gone already has closed its output too, or soon will: how it
+  // ended is what Next reports.
+  (void)child_->WriteInput(message.data(), message.size());
+}
+
+ReaderProcess::~ReaderProcess() {
+  if (child_) child_->CloseInput();
+  Reap(true);
+}
 
 void ReaderProcess::Stop() {
   Reap(true);
   done_ = true;
+  answering_ = false;
 }
 
 void ReaderProcess::Fail(ReaderFault fault) {
@@ -89,6 +117,7 @@ void ReaderProcess::Reap(bool kill_first) {
     (void)child_->Wait(std::chrono::milliseconds(2));
   }
   reaped_ = true;
+  DrainStderr();
   if (end->exited) {
     exit_status_ = static_cast<int>(end->status);
     if (end->status != 0 && end->status != 1 && fault_ == ReaderFault::kNone) {
@@ -120,8 +149,10 @@ bool ReaderProcess::ResidentTooLarge() const {
 std::optional<stream::MessageSplitter::Message> ReaderProcess::Next() {
   Clock::time_point next_memory_check = Clock::now();
   for (;;) {
-    if (done_) return std::nullopt;
+    if (done_ || !answering_) return std::nullopt;
     if (std::optional<stream::MessageSplitter::Message> message = splitter_.Next()) {
+      // An error or end message closes the answer.
+      if (message->kind == stream::Kind::kError || message->kind == stream::Kind::kEnd) answering_ = false;
       return message;
     }
     if (splitter_.broken()) {
@@ -163,6 +194,7 @@ std::optional<stream::MessageSplitter::Message> ReaderProcess::Next() {
         fault_ = ReaderFault::kBrokenStream;
       }
       done_ = true;
+      answering_ = false;
       // Whole messages may still wait in the splitter only if pending() was
       // zero, which means there are none: the run is over.
       return std::nullopt;

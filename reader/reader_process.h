@@ -1,19 +1,28 @@
 // ReaderProcess is one run of the reader program (reader_main.cc): a child
-// process that opens the Jet file, reads what it is asked and sends it back
-// over a pipe (reader_stream.h). The reader checks what it reads, but it
-// parses whatever file a user opens, damaged or hostile; should a fault in
-// it still make it crash, loop or eat memory, that ends this process only,
-// and the limits here make sure it ends soon:
+// process that opens the Jet file and serves requests for it (the catalog,
+// the rows of a table), one after the other, each answer sent back over a
+// pipe (reader_stream.h). The reader checks what it reads, but it parses
+// whatever file a user opens, damaged or hostile; should a fault in it
+// still make it crash, loop or eat memory, that ends this process only, and
+// the limits here make sure it ends soon. Each request has its own:
 //
-//   - time: the whole run, and any stretch without a byte from the reader;
-//   - memory: the reader's resident size, watched from here, and its
-//     address space, capped by the reader itself where that works (not
-//     under AddressSanitizer, which reserves terabytes up front);
-//   - output: the bytes it may send.
+//   - time: the whole answer, and any stretch without a byte from the reader;
+//   - output: the bytes it may send;
 //
-// A reader that breaks a limit is killed. The reader gets the file as an
-// already open, read-only handle, no standard input, may not create or
-// grow any file, and leaves no core dump (platform/child_process.h).
+// and the process as a whole is watched for memory: its resident size,
+// from here, while a request is answered, and its address space, capped by
+// the reader itself where that works (not under AddressSanitizer, which
+// reserves terabytes up front). Its processor time is capped by the system
+// at requests_per_reader requests' worth (ReaderLimits): a caller starts a
+// fresh reader after that many.
+//
+// A reader that breaks a limit is killed, and so is one that ends or breaks
+// its stream in the middle of an answer; the request fails with the fault,
+// and the process serves no more. The reader gets the file as an already
+// open, read-only handle, its requests on its standard input, may not
+// create or grow any file, and leaves no core dump (platform/child_process.h).
+//
+// Thread-safety: none; one thread uses a ReaderProcess.
 #ifndef ARREVANCE_READER_READER_PROCESS_H_
 #define ARREVANCE_READER_READER_PROCESS_H_
 
@@ -41,6 +50,9 @@ struct ReaderLimits {
   std::uint64_t max_address_space_bytes = std::uint64_t{4} << 30;
   // The reader may send 8 bytes per byte of file plus this much.
   std::uint64_t output_allowance_bytes = std::uint64_t{64} << 20;
+  // Requests one reader serves before a fresh one is started (its
+  // processor time is capped at this many requests' run time).
+  int requests_per_reader = 16;
 };
 
 // Why a run failed.
@@ -51,7 +63,7 @@ enum class ReaderFault {
   kTimeout,       // too long, or silent too long
   kMemory,        // over the memory limit
   kTooMuch,       // more output than the file can hold
-  kBrokenStream,  // a message that breaks the stream's rules, or the stream cut off
+  kBrokenStream,  // a message that breaks the stream's rules, the stream cut off, or a request not taken
   kCrashed,       // ended by a signal or with a status other than 0 or 1
 };
 
@@ -59,18 +71,29 @@ const char* ReaderFaultName(ReaderFault fault);
 
 class ReaderProcess {
  public:
-  // Starts program with the file, its limits and the arguments:
-  //   program FILE ADDRESS_SPACE CPU_SECONDS ARGUMENTS...
-  // (FILE names the handed-over file, ReadOnlyFile::FromChildArgument).
-  // file_bytes sizes the time and output limits. Never throws; a run that
-  // could not start reports its fault from Next.
-  ReaderProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                const platform::ReadOnlyFile& file, std::uint64_t file_bytes, const ReaderLimits& limits);
+  // Starts program with the file and its limits:
+  //   program FILE ADDRESS_SPACE CPU_SECONDS PATH
+  // (FILE names the handed-over file, ReadOnlyFile::FromChildArgument; PATH
+  // names it in the reader's messages). file_bytes sizes each request's
+  // time and output limits. Never throws; a reader that could not start
+  // says so in fault().
+  ReaderProcess(const std::filesystem::path& program, const std::string& path, const platform::ReadOnlyFile& file,
+                std::uint64_t file_bytes, const ReaderLimits& limits);
   ~ReaderProcess();
   ReaderProcess(const ReaderProcess&) = delete;
   ReaderProcess& operator=(const ReaderProcess&) = delete;
 
-  // The next message; nullopt when the run is over, after which fault()
+  // Whether the reader can take a request: it runs, has broken no limit,
+  // has answered every request it was sent and has sent nothing since.
+  bool ready();
+
+  // Sends request, with a fresh time and output allowance. A reader that
+  // cannot take it has ended or will be silent: Next says so.
+  // REQUIRES: ready()
+  void Send(const stream::Request& request);
+
+  // The next message of the request's answer; nullopt once its error or end
+  // message has been given, or when the run is over, after which fault()
   // says how it ended. The message stays valid until the next call.
   std::optional<stream::MessageSplitter::Message> Next();
 
@@ -78,12 +101,14 @@ class ReaderProcess {
   void Stop();
 
   ReaderFault fault() const { return fault_; }
-  // The reader's exit status (0 or 1 when it ran to its end), -1 before.
+  // The reader's exit status once it has ended by itself, -1 before.
   int exit_status() const { return exit_status_; }
   // The end of what the reader wrote to its standard error, for diagnostics.
   const std::string& diagnostics() const { return stderr_tail_; }
   // The reader's process id, -1 when none runs.
   long pid() const { return child_ ? child_->id() : -1; }
+  // The requests sent to this reader.
+  int requests() const { return requests_; }
 
  private:
   void Fail(ReaderFault fault);
@@ -94,15 +119,18 @@ class ReaderProcess {
   std::unique_ptr<platform::ChildProcess> child_;
   bool reaped_ = false;
   ReaderLimits limits_;
+  std::chrono::milliseconds run_time_{0};  // of one request
   std::chrono::steady_clock::time_point deadline_;
   std::chrono::steady_clock::time_point last_heard_;
-  std::uint64_t max_output_ = 0;
+  std::uint64_t max_output_ = 0;  // of one request
   std::uint64_t output_ = 0;
   stream::MessageSplitter splitter_;
   std::vector<std::uint8_t> chunk_;
   ReaderFault fault_ = ReaderFault::kNone;
   int exit_status_ = -1;
-  bool done_ = false;
+  bool done_ = false;       // the run is over
+  bool answering_ = false;  // a request was sent and its answer is not whole yet
+  int requests_ = 0;
   std::string stderr_tail_;
 };
 

@@ -482,10 +482,10 @@ std::optional<MessageSplitter::Message> MessageSplitter::Next() {
   const std::uint8_t kind = p[0];
   const std::uint32_t length = static_cast<std::uint32_t>(p[1]) | (static_cast<std::uint32_t>(p[2]) << 8) |
                                (static_cast<std::uint32_t>(p[3]) << 16) | (static_cast<std::uint32_t>(p[4]) << 24);
-  const bool known = kind == static_cast<std::uint8_t>(Kind::kCatalog) ||
-                     kind == static_cast<std::uint8_t>(Kind::kTable) ||
-                     kind == static_cast<std::uint8_t>(Kind::kRows) ||
-                     kind == static_cast<std::uint8_t>(Kind::kError) || kind == static_cast<std::uint8_t>(Kind::kEnd);
+  const bool known =
+      kind == static_cast<std::uint8_t>(Kind::kRequest) || kind == static_cast<std::uint8_t>(Kind::kCatalog) ||
+      kind == static_cast<std::uint8_t>(Kind::kTable) || kind == static_cast<std::uint8_t>(Kind::kRows) ||
+      kind == static_cast<std::uint8_t>(Kind::kError) || kind == static_cast<std::uint8_t>(Kind::kEnd);
   if (!known || length > kMaxMessageBytes) {
     broken_ = true;
     return std::nullopt;
@@ -710,6 +710,39 @@ bool RowDecoder::Decode(std::span<const std::uint8_t> body, RowSink& sink, std::
     ++*rows;
   }
   return in.AtEnd();
+}
+
+std::string EncodeRequest(const Request& request) {
+  std::string body;
+  Put8(body, static_cast<std::uint8_t>(request.verb));
+  if (request.verb == Request::Verb::kRows) {
+    Put32(body, request.table);
+    Put32(body, static_cast<std::uint32_t>(request.columns.size()));
+    for (const std::uint32_t column : request.columns) Put32(body, column);
+  }
+  std::string message;
+  Put8(message, static_cast<std::uint8_t>(Kind::kRequest));
+  Put32(message, static_cast<std::uint32_t>(body.size()));
+  return message + body;
+}
+
+std::optional<Request> DecodeRequest(std::span<const std::uint8_t> body) {
+  Cursor in(body);
+  Request request;
+  const std::uint8_t verb = in.Get8();
+  if (verb == static_cast<std::uint8_t>(Request::Verb::kCatalog)) {
+    request.verb = Request::Verb::kCatalog;
+  } else if (verb == static_cast<std::uint8_t>(Request::Verb::kRows)) {
+    request.verb = Request::Verb::kRows;
+    request.table = in.Get32();
+    const std::uint32_t count = in.Get32();
+    if (!in.ok() || count > kMaxColumns) return std::nullopt;
+    for (std::uint32_t i = 0; i < count; ++i) request.columns.push_back(in.Get32());
+  } else {
+    return std::nullopt;
+  }
+  if (!in.AtEnd()) return std::nullopt;
+  return request;
 }
 
 bool SameTable(const TableInfo& a, const TableInfo& b) {

@@ -1,8 +1,13 @@
 // The reader stream: how the reader process (reader_main.cc) hands what it
 // read from a Jet file to the program that started it, over a pipe. It is a
 // run of messages, each one kind byte, a 32-bit little-endian length and
-// that many bytes:
+// that many bytes. One reader serves a session of requests, each a 'Q'
+// message on its standard input (EncodeRequest), answered in order on its
+// standard output, each answer ending with an error or an end message:
 //
+//   'Q' request   what to read: 'c' (the catalog), or 'r' (rows), the 32-bit
+//                 table number, the 32-bit column count and each column's
+//                 32-bit number; only the program sends it
 //   'C' catalog   the user tables with their columns (the answer to "catalog")
 //   'T' table     the catalog entry of the table being read (before its rows)
 //   'R' rows      a batch of whole rows of the columns asked for
@@ -53,6 +58,7 @@
 namespace arrevance::jet::stream {
 
 enum class Kind : std::uint8_t {
+  kRequest = 'Q',
   kCatalog = 'C',
   kTable = 'T',
   kRows = 'R',
@@ -164,7 +170,7 @@ class MessageSplitter {
 
   bool broken() const { return broken_; }
   // Bytes received that are not yet part of a whole message.
-  std::size_t pending() const { return end_ - start_; }
+  std::size_t pending() const { return end_ - start_ - consumed_; }
 
  private:
   std::vector<std::uint8_t> buffer_;
@@ -207,6 +213,21 @@ class RowDecoder {
   std::vector<bool> have_last_;              // per column: a text came in this batch
   std::vector<std::string_view> last_text_;  // per column: that text, in the body
 };
+
+// One request of a session.
+struct Request {
+  enum class Verb : std::uint8_t { kCatalog = 'c', kRows = 'r' };
+  Verb verb = Verb::kCatalog;
+  std::uint32_t table = 0;             // kRows: the table's number in the catalog
+  std::vector<std::uint32_t> columns;  // kRows: the columns' numbers in the table
+
+  bool operator==(const Request&) const = default;
+};
+
+// The whole 'Q' message of request, header included.
+std::string EncodeRequest(const Request& request);
+// nullopt for a body that breaks any rule.
+std::optional<Request> DecodeRequest(std::span<const std::uint8_t> body);
 
 // Whether a and b describe the same table: name, and columns with their
 // names and kinds, in order (the declared row count is not compared).

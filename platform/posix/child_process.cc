@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,13 +49,29 @@ void CloseIf(int& fd) {
 
 class PosixChild final : public ChildProcess {
  public:
-  PosixChild(pid_t pid, int out_fd, int err_fd) : pid_(pid), out_fd_(out_fd), err_fd_(err_fd) {}
+  PosixChild(pid_t pid, int in_fd, int out_fd, int err_fd)
+      : pid_(pid), in_fd_(in_fd), out_fd_(out_fd), err_fd_(err_fd) {}
   ~PosixChild() override {
     Kill();
     Reap(true);
+    CloseIf(in_fd_);
     CloseIf(out_fd_);
     CloseIf(err_fd_);
   }
+
+  bool WriteInput(const char* data, std::size_t size) override {
+    while (size > 0 && in_fd_ >= 0) {
+      // A socket, so that a child gone away is an error here, not SIGPIPE.
+      const ssize_t n = ::send(in_fd_, data, size, MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return size == 0;
+  }
+
+  void CloseInput() override { CloseIf(in_fd_); }
 
   Readiness Wait(std::chrono::milliseconds timeout) override {
     Readiness result;
@@ -132,6 +149,7 @@ class PosixChild final : public ChildProcess {
 
   pid_t pid_;
   const std::string gaps_;
+  int in_fd_;
   int out_fd_;
   int err_fd_;
   std::optional<ChildEnd> end_;
@@ -145,6 +163,7 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::filesystem::path& p
   error = StartError::kNone;
   int out_pipe[2] = {-1, -1};
   int err_pipe[2] = {-1, -1};
+  int in_pair[2] = {-1, -1};
   if (::pipe2(out_pipe, O_CLOEXEC) != 0) {
     error = StartError::kNoResources;
     return nullptr;
@@ -155,13 +174,27 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::filesystem::path& p
     error = StartError::kNoResources;
     return nullptr;
   }
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in_pair) != 0) {
+    ::close(out_pipe[0]);
+    ::close(out_pipe[1]);
+    ::close(err_pipe[0]);
+    ::close(err_pipe[1]);
+    error = StartError::kNoResources;
+    return nullptr;
+  }
+  // The child only reads its standard input; this side only writes it.
+  (void)::shutdown(in_pair[0], SHUT_RD);
+  (void)::shutdown(in_pair[1], SHUT_WR);
   // The system may refuse the larger pipe, which is fine.
   (void)::fcntl(out_pipe[1], F_SETPIPE_SZ, kPipeBytes);
+  int child_in = DupHigh(in_pair[1]);
   int child_out = DupHigh(out_pipe[1]);
   int child_err = DupHigh(err_pipe[1]);
   int child_file = DupHigh(static_cast<int>(file.native()));
+  ::close(in_pair[1]);
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
+  int in_fd = in_pair[0];
   int out_fd = out_pipe[0];
   int err_fd = err_pipe[0];
 
@@ -173,7 +206,7 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::filesystem::path& p
 
   pid_t pid = -1;
   int spawn_error = EBADF;
-  if (child_out >= 0 && child_err >= 0 && child_file >= 0) {
+  if (child_in >= 0 && child_out >= 0 && child_err >= 0 && child_file >= 0) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
@@ -181,7 +214,7 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::filesystem::path& p
     posix_spawn_file_actions_adddup2(&actions, child_out, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, child_err, STDERR_FILENO);
     posix_spawn_file_actions_adddup2(&actions, child_file, kChildFile);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, child_in, STDIN_FILENO);
     posix_spawn_file_actions_addclosefrom_np(&actions, kChildFile + 1);
     // The child starts with every signal at its default and none blocked,
     // whatever this program does with them (a closed pipe must end it).
@@ -196,6 +229,7 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::filesystem::path& p
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
   }
+  CloseIf(child_in);
   CloseIf(child_out);
   CloseIf(child_err);
   CloseIf(child_file);
@@ -203,13 +237,14 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::filesystem::path& p
     error = spawn_error == EAGAIN || spawn_error == ENOMEM || spawn_error == EMFILE || spawn_error == ENFILE
                 ? StartError::kNoResources
                 : StartError::kCannotStart;
+    CloseIf(in_fd);
     CloseIf(out_fd);
     CloseIf(err_fd);
     return nullptr;
   }
   ::fcntl(out_fd, F_SETFL, ::fcntl(out_fd, F_GETFL) | O_NONBLOCK);
   ::fcntl(err_fd, F_SETFL, ::fcntl(err_fd, F_GETFL) | O_NONBLOCK);
-  return std::make_unique<PosixChild>(pid, out_fd, err_fd);
+  return std::make_unique<PosixChild>(pid, in_fd, out_fd, err_fd);
 }
 
 }  // namespace arrevance::platform

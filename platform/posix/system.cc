@@ -100,6 +100,14 @@ void LimitThisProcess(std::uint64_t address_space_bytes, std::uint64_t cpu_secon
 
 void UseBinaryStandardStreams() {}
 
+long ReadFromDescriptor(int fd, char* out, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd, out, size);
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 ? -1 : static_cast<long>(n);
+  }
+}
+
 bool WriteToDescriptor(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);

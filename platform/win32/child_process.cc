@@ -5,10 +5,13 @@
 #include <psapi.h>
 
 #include <condition_variable>
+#include <cwchar>
+#include <cwctype>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "platform/sandbox.h"
 #include "platform/win32/text.h"
 
 namespace arrevance::platform {
@@ -62,8 +65,8 @@ struct PipeBuffer {
 
 class WindowsChild final : public ChildProcess {
  public:
-  WindowsChild(HANDLE process, HANDLE job, DWORD id, HANDLE out, HANDLE err, std::string gaps)
-      : process_(process), job_(job), id_(id), gaps_(std::move(gaps)) {
+  WindowsChild(HANDLE process, HANDLE job, DWORD id, HANDLE in, HANDLE out, HANDLE err, std::string gaps)
+      : process_(process), job_(job), id_(id), in_(in), gaps_(std::move(gaps)) {
     out_thread_ = std::thread([this, out] { Pump(out, out_); });
     err_thread_ = std::thread([this, err] { Pump(err, err_); });
   }
@@ -79,9 +82,23 @@ class WindowsChild final : public ChildProcess {
     // The child has ended, so both pipes end and the threads with them.
     out_thread_.join();
     err_thread_.join();
+    CloseIf(in_);
     CloseIf(job_);
     CloseIf(process_);
   }
+
+  bool WriteInput(const char* data, std::size_t size) override {
+    while (size > 0 && in_ != nullptr) {
+      const DWORD chunk = size > (1u << 20) ? (1u << 20) : static_cast<DWORD>(size);
+      DWORD written = 0;
+      if (!WriteFile(in_, data, chunk, &written, nullptr) || written == 0) return false;
+      data += written;
+      size -= written;
+    }
+    return size == 0;
+  }
+
+  void CloseInput() override { CloseIf(in_); }
 
   Readiness Wait(std::chrono::milliseconds timeout) override {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -180,6 +197,7 @@ class WindowsChild final : public ChildProcess {
   HANDLE process_;
   HANDLE job_;
   DWORD id_;
+  HANDLE in_;  // the child's standard input, this side's end
   std::string gaps_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
@@ -195,20 +213,45 @@ class WindowsChild final : public ChildProcess {
 // The handles that go to the child, each inheritable; closed here once it
 // has them.
 struct ChildHandles {
+  HANDLE in_read = nullptr, in_write = nullptr;
   HANDLE out_read = nullptr, out_write = nullptr;
   HANDLE err_read = nullptr, err_write = nullptr;
   HANDLE file = nullptr;
-  HANDLE input = nullptr;
+  HANDLE parent = nullptr;  // this process, for the child to watch
 
   ~ChildHandles() {
+    CloseIf(in_read);
+    CloseIf(in_write);
     CloseIf(out_read);
     CloseIf(out_write);
     CloseIf(err_read);
     CloseIf(err_write);
     CloseIf(file);
-    CloseIf(input);
+    CloseIf(parent);
   }
 };
+
+// This process's environment, with the variable that names the child's
+// parent (platform/sandbox.h) set to the handle it inherits, as a block
+// for CreateProcess.
+std::wstring ChildEnvironment(HANDLE parent) {
+  const std::wstring name = win32::Widen(kParentProcessVariable) + L"=";
+  std::wstring block;
+  if (wchar_t* strings = GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = strings; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+      const std::wstring text(entry);
+      bool same = text.size() >= name.size();
+      for (std::size_t i = 0; same && i < name.size(); ++i) {
+        same = std::towupper(text[i]) == std::towupper(name[i]);
+      }
+      if (!same) block.append(text).push_back(L'\0');
+    }
+    FreeEnvironmentStringsW(strings);
+  }
+  block.append(name + std::to_wstring(reinterpret_cast<std::uintptr_t>(parent))).push_back(L'\0');
+  block.push_back(L'\0');
+  return block;
+}
 
 std::string LastErrorText(const char* what) {
   return std::string(what) + " failed (error " + std::to_string(GetLastError()) + ")";
@@ -302,8 +345,10 @@ static std::unique_ptr<ChildProcess> StartOnce(const std::filesystem::path& prog
   inherit.bInheritHandle = TRUE;
   ChildHandles h;
   // The child's ends are inheritable, ours are not.
-  if (!CreatePipe(&h.out_read, &h.out_write, &inherit, kPipeBytes) ||
+  if (!CreatePipe(&h.in_read, &h.in_write, &inherit, 0) ||
+      !CreatePipe(&h.out_read, &h.out_write, &inherit, kPipeBytes) ||
       !CreatePipe(&h.err_read, &h.err_write, &inherit, 0) ||
+      !SetHandleInformation(h.in_write, HANDLE_FLAG_INHERIT, 0) ||
       !SetHandleInformation(h.out_read, HANDLE_FLAG_INHERIT, 0) ||
       !SetHandleInformation(h.err_read, HANDLE_FLAG_INHERIT, 0)) {
     return nullptr;
@@ -312,15 +357,15 @@ static std::unique_ptr<ChildProcess> StartOnce(const std::filesystem::path& prog
                        TRUE, DUPLICATE_SAME_ACCESS)) {
     return nullptr;
   }
-  h.input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
-  if (h.input == INVALID_HANDLE_VALUE) {
-    h.input = nullptr;
+  // A handle the child can wait on for this process's end, and nothing more.
+  if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &h.parent, SYNCHRONIZE, TRUE,
+                       0)) {
     return nullptr;
   }
 
-  // Only these four handles are inherited, whatever else this process has
+  // Only these five handles are inherited, whatever else this process has
   // open and inheritable.
-  HANDLE inherited[4] = {h.out_write, h.err_write, h.file, h.input};
+  HANDLE inherited[5] = {h.in_read, h.out_write, h.err_write, h.file, h.parent};
   SIZE_T list_bytes = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &list_bytes);
   std::string list_storage(list_bytes, '\0');
@@ -338,7 +383,7 @@ static std::unique_ptr<ChildProcess> StartOnce(const std::filesystem::path& prog
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
   startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  startup.StartupInfo.hStdInput = h.input;
+  startup.StartupInfo.hStdInput = h.in_read;
   startup.StartupInfo.hStdOutput = h.out_write;
   startup.StartupInfo.hStdError = h.err_write;
   startup.lpAttributeList = list;
@@ -382,16 +427,20 @@ static std::unique_ptr<ChildProcess> StartOnce(const std::filesystem::path& prog
   // Without a dialog should the child fault before it sets this itself.
   const UINT previous_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   PROCESS_INFORMATION info{};
-  constexpr DWORD kFlags = CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT;
+  // Detached: no console, so no console host started beside it; its
+  // standard handles are its pipes.
+  constexpr DWORD kFlags =
+      CREATE_SUSPENDED | DETACHED_PROCESS | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
+  std::wstring environment = ChildEnvironment(h.parent);
   BOOL started = FALSE;
   if (token != nullptr) {
-    started = CreateProcessAsUserW(token, program.c_str(), line.data(), nullptr, nullptr, TRUE, kFlags, nullptr,
-                                   nullptr, &startup.StartupInfo, &info);
+    started = CreateProcessAsUserW(token, program.c_str(), line.data(), nullptr, nullptr, TRUE, kFlags,
+                                   environment.data(), nullptr, &startup.StartupInfo, &info);
     if (!started) AddGap(gaps, LastErrorText("CreateProcessAsUserW with the restricted token"));
     CloseHandle(token);
   }
   if (!started) {
-    started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, kFlags, nullptr, nullptr,
+    started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, kFlags, environment.data(), nullptr,
                              &startup.StartupInfo, &info);
   }
   const DWORD start_error = GetLastError();
@@ -412,16 +461,19 @@ static std::unique_ptr<ChildProcess> StartOnce(const std::filesystem::path& prog
   ResumeThread(info.hThread);
   CloseHandle(info.hThread);
   // The child has its ends now; this process keeps only its own.
+  CloseIf(h.in_read);
   CloseIf(h.out_write);
   CloseIf(h.err_write);
   CloseIf(h.file);
-  CloseIf(h.input);
+  CloseIf(h.parent);
+  HANDLE in = h.in_write;
   HANDLE out = h.out_read;
   HANDLE err = h.err_read;
+  h.in_write = nullptr;
   h.out_read = nullptr;
   h.err_read = nullptr;
   error = StartError::kNone;
-  return std::make_unique<WindowsChild>(info.hProcess, job, info.dwProcessId, out, err, std::move(gaps));
+  return std::make_unique<WindowsChild>(info.hProcess, job, info.dwProcessId, in, out, err, std::move(gaps));
 }
 
 // A program that is there is tried a few times: under load a process start

@@ -114,8 +114,15 @@ void LimitThisProcess(std::uint64_t /*address_space_bytes*/, std::uint64_t /*cpu
 }
 
 void UseBinaryStandardStreams() {
+  (void)_setmode(_fileno(stdin), _O_BINARY);
   (void)_setmode(_fileno(stdout), _O_BINARY);
   (void)_setmode(_fileno(stderr), _O_BINARY);
+}
+
+long ReadFromDescriptor(int fd, char* out, std::size_t size) {
+  const unsigned int chunk = size > (1u << 20) ? (1u << 20) : static_cast<unsigned int>(size);
+  const int n = _read(fd, out, chunk);
+  return n < 0 ? -1 : static_cast<long>(n);
 }
 
 bool WriteToDescriptor(int fd, const char* data, std::size_t size) {

@@ -47,6 +47,7 @@ int FuzzReaderStream(const std::uint8_t* data, std::size_t size) {
         case jet::stream::Kind::kRows: (void)decoder.Decode(m->body, sink, &rows); break;
         case jet::stream::Kind::kError: (void)jet::stream::DecodeError(m->body); break;
         case jet::stream::Kind::kEnd: (void)jet::stream::DecodeEnd(m->body); break;
+        case jet::stream::Kind::kRequest: (void)jet::stream::DecodeRequest(m->body); break;
       }
     }
   };

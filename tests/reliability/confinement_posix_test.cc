@@ -88,7 +88,7 @@ class ConfinementTest : public ::testing::Test {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> argv_text{program, "3", "0", "30", file_.string(), "catalog"};
+    std::vector<std::string> argv_text{program, "3", "0", "30", file_.string()};
     std::vector<char*> argv;
     for (std::string& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -211,8 +211,8 @@ TEST_F(ConfinementTest, TheReaderEndsWithItsParent) {
     platform::OpenError error;
     const platform::ReadOnlyFile file = platform::ReadOnlyFile::Open(file_.string(), error);
     platform::StartError start_error;
-    std::unique_ptr<platform::ChildProcess> reader = platform::ChildProcess::Start(
-        ARREVANCE_CONFINED_READER, file, {"0", "30", file_.string(), "catalog"}, {}, start_error);
+    std::unique_ptr<platform::ChildProcess> reader =
+        platform::ChildProcess::Start(ARREVANCE_CONFINED_READER, file, {"0", "30", file_.string()}, {}, start_error);
     const long id = reader ? reader->id() : -1;
     (void)!::write(pid_pipe[1], &id, sizeof id);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let it confine itself

@@ -9,9 +9,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -52,11 +54,13 @@ class ConfinementTest : public ::testing::Test {
     platform::OpenError open_error;
     const platform::ReadOnlyFile file = platform::ReadOnlyFile::Open(file_.string(), open_error);
     platform::StartError error;
-    std::unique_ptr<platform::ChildProcess> child = platform::ChildProcess::Start(
-        ARREVANCE_CONFINED_READER, file, {"0", "30", file_.string(), "catalog"}, {}, error);
+    std::unique_ptr<platform::ChildProcess> child =
+        platform::ChildProcess::Start(ARREVANCE_CONFINED_READER, file, {"0", "30", file_.string()}, {}, error);
     EXPECT_TRUE(child != nullptr);
     if (!child) return {};
-    // Its output is left unread: the catalog of the seed fits in the pipe.
+    // It is sent no request: the call is made before it reads one, and
+    // should it not end there, the end of its input ends it.
+    child->CloseInput();
     const std::optional<platform::ChildEnd> end = child->Reap(true);
     EXPECT_TRUE(end && end->exited);
     return {end ? end->status : 0, child->confinement_gaps()};
@@ -100,6 +104,38 @@ TEST_F(ConfinementTest, TheReaderRunsWithARestrictedToken) {
   }
   EXPECT_EQ(run.gaps, "");
   EXPECT_EQ(run.status, static_cast<std::uint32_t>(kCallMade));
+}
+
+// A reader whose parent ends goes with it, whatever the job does (Wine does
+// not end a job's processes when its last handle closes): the reader
+// watches its parent itself.
+TEST_F(ConfinementTest, TheReaderEndsWithItsParent) {
+  const fs::path id_file = folder_.path() / "reader.id";
+  std::wstring line = L"\"" + fs::path(ARREVANCE_READER_PARENT).wstring() + L"\" \"" +
+                      fs::path(ARREVANCE_CONFINED_READER).wstring() + L"\" \"" + file_.wstring() + L"\" \"" +
+                      id_file.wstring() + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION parent{};
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                             &startup, &parent));
+  CloseHandle(parent.hThread);
+  DWORD reader_id = 0;
+  for (int i = 0; i < 600 && reader_id == 0; ++i) {
+    std::ifstream(id_file) >> reader_id;
+    if (reader_id == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_NE(reader_id, 0u) << "the parent did not start its reader";
+  HANDLE reader = OpenProcess(SYNCHRONIZE, FALSE, reader_id);
+  ASSERT_NE(reader, nullptr) << "the reader is not running";
+  TerminateProcess(parent.hProcess, 1);
+  WaitForSingleObject(parent.hProcess, INFINITE);
+  CloseHandle(parent.hProcess);
+  // Bounded, but far beyond the moment it takes: the end is what is shown.
+  const DWORD waited = WaitForSingleObject(reader, 60'000);
+  if (waited != WAIT_OBJECT_0) TerminateProcess(reader, 1);
+  CloseHandle(reader);
+  EXPECT_EQ(waited, static_cast<DWORD>(WAIT_OBJECT_0)) << "the reader outlived its parent";
 }
 
 }  // namespace

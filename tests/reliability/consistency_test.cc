@@ -1,7 +1,8 @@
-// A file that changes while it is read: each read sees the file as it stood
-// at one moment, starting again when the file changed under it, and gives
-// up with 3197 when it keeps changing. The change is made from the reads'
-// own start hook, so it always falls inside a read.
+// A file that changes while it is read: the catalog read starts again when
+// the file changed under it and gives up with 3197 when it keeps changing;
+// every table read must find the file as the catalog found it, or fails
+// with 3197, so that no two states of the file are ever mixed. The change is
+// made from the reads' own start hook, so it always falls inside a read.
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -74,13 +75,26 @@ constexpr const char* kPeriods =
     "period_no";
 constexpr const char* kT2Periods = "T2,1,500\nT2,2,500\nT2,3,120.25\nT2,4,120.25\n";
 
-TEST_F(ConsistencyTest, AReadDuringWhichTheFileChangedStartsAgainAndCountsEachRowOnce) {
+void Expect3197(sql::Engine& engine, const std::string& statement, const fs::path& file) {
+  try {
+    Csv(engine, statement);
+    ADD_FAILURE() << "read two states of the file: " << statement;
+  } catch (const EngineFailure& failure) {
+    EXPECT_EQ(failure.error().number, 3197) << failure.error().description;
+    EXPECT_EQ(failure.error().description,
+              "The database engine stopped reading '" + file.string() +
+                  "' because another program was changing the file while it was being read. "
+                  "Try again when the other program has finished.");
+  }
+}
+
+TEST_F(ConsistencyTest, ATableReadDuringWhichTheFileChangedFailsWith3197) {
   auto engine = Engine([&](int read, int attempt) {
     if (read == 2 && attempt == 1) Touch(file_);
   });
-  EXPECT_EQ(Csv(*engine, kPeriods), kT2Periods);
-  EXPECT_EQ(Csv(*engine, "select count(*) from rent_periods"), "12\n");
-  EXPECT_EQ(record_.restarts, 1);
+  Expect3197(*engine, kPeriods, file_);
+  EXPECT_EQ(record_.restarts, 0);
+  EXPECT_EQ(reads_, 2);
 }
 
 TEST_F(ConsistencyTest, TheCatalogReadStartsAgainToo) {
@@ -92,11 +106,10 @@ TEST_F(ConsistencyTest, TheCatalogReadStartsAgainToo) {
 }
 
 TEST_F(ConsistencyTest, AFileThatKeepsChangingIsGivenUpWith3197) {
-  auto engine = Engine([&](int read, int) {
-    if (read == 2) Touch(file_);
-  });
   try {
-    Csv(*engine, kPeriods);
+    auto engine = Engine([&](int read, int) {
+      if (read == 1) Touch(file_);
+    });
     ADD_FAILURE() << "read a file that kept changing";
   } catch (const EngineFailure& failure) {
     EXPECT_EQ(failure.error().number, 3197);
@@ -106,6 +119,44 @@ TEST_F(ConsistencyTest, AFileThatKeepsChangingIsGivenUpWith3197) {
                   "Try again when the other program has finished.");
   }
   EXPECT_EQ(record_.restarts, 2);  // three tries in all
+}
+
+// Another file copied over the one being read (the descriptor held sees the
+// new bytes): whatever the reader makes of them, the file changed, and the
+// user is told so rather than that it is not a database.
+TEST_F(ConsistencyTest, AFileReplacedMidReadIsBeingChangedNotAnotherFormat) {
+  const fs::path other = folder_.path() / "other.mdb";
+  fuzz::WriteKindsSeed(other);
+  const Bytes foreign = ReadFileBytes(other);
+  const Bytes shorter(foreign.begin(), foreign.begin() + 4096);
+  const Bytes not_jet(8192, 0x5a);
+  struct Case {
+    const char* name;
+    const Bytes* bytes;
+    int read;  // the read during which the file is replaced (1: the catalog)
+  };
+  const std::vector<Case> cases = {
+      {"another database, during a table read", &foreign, 2},
+      {"one page of it, during a table read", &shorter, 2},
+      {"no database at all, during a table read", &not_jet, 2},
+      {"one page of another database, during the catalog read", &shorter, 1},
+      {"no database at all, during the catalog read", &not_jet, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fuzz::WritePropertySeed(file_);
+    reads_ = 0;
+    record_ = {};
+    try {
+      auto engine = Engine([&](int read, int attempt) {
+        if (read == c.read && attempt == 1) WriteFileBytes(file_, *c.bytes);
+      });
+      Expect3197(*engine, kPeriods, file_);
+    } catch (const EngineFailure& failure) {
+      EXPECT_EQ(c.read, 1) << failure.error().description;
+      EXPECT_EQ(failure.error().number, 3197) << failure.error().description;
+    }
+  }
 }
 
 TEST_F(ConsistencyTest, ColumnsOfATableAreNeverMixedFromTwoStatesOfTheFile) {
@@ -120,8 +171,9 @@ TEST_F(ConsistencyTest, ColumnsOfATableAreNeverMixedFromTwoStatesOfTheFile) {
   } catch (const EngineFailure& failure) {
     EXPECT_EQ(failure.error().number, 3197);
   }
-  // A table read whole after the change is fine: it is one state.
-  EXPECT_EQ(Csv(*engine, "select count(*) from revenues"), "9\n");
+  // Nor is any other table read from the new state: the tables of one
+  // opening come from the state its catalog was read in.
+  Expect3197(*engine, "select count(*) from revenues", file_);
 }
 
 TEST_F(ConsistencyTest, ATableWhoseColumnsChangedUnderTheCatalogIsGivenUp) {

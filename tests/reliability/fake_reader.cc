@@ -1,8 +1,8 @@
 // A reader program that misbehaves on purpose, for the tests of the
-// isolation around the real one. It takes the real reader's command line,
-// answers the catalog truthfully (from the file it was handed), and in
-// the phase named by FAKE_READER_PHASE ("catalog" or "rows", the default)
-// does what FAKE_READER_MODE says:
+// isolation around the real one. It takes the real reader's command line
+// and requests, answers them truthfully (from the file it was handed), and
+// in the phase named by FAKE_READER_PHASE ("catalog" or "rows", the
+// default) does what FAKE_READER_MODE says:
 //
 //   crash     dies of an invalid memory access
 //   hang      says nothing and never ends
@@ -14,7 +14,9 @@
 //   bad-error ends with an error number no reader gives
 //   huge      announces a message longer than any allowed
 //   endless   sends valid rows without end
-//   status    sends a whole, valid answer and exits 7
+//   status    sends its rows, then exits 7 without its end message
+//   once      answers the first rows request, then does what
+//             FAKE_READER_THEN says (one of the above) from the next on
 //   probe     says on standard error whether the file it was handed and the
 //             handle FAKE_READER_PROBE names (a file of kProbeBytes bytes
 //             in its parent) are open in it, and exits 70
@@ -118,11 +120,46 @@ class Sink final : public RowSink {
   stream::Writer& out_;
 };
 
+// Answers one request, misbehaving where asked to.
+void Answer(JetFile& file, const stream::Request& request, std::string_view mode, std::string_view phase,
+            stream::Writer& out) {
+  if (mode.empty()) phase = "none";  // answers truthfully
+  if (request.verb == stream::Request::Verb::kCatalog) {
+    if (phase == "catalog") Misbehave(mode, out);
+    out.WriteCatalog(file.tables());
+    out.WriteEnd(0);
+    out.Flush();
+    return;
+  }
+  const std::size_t table = request.table;
+  std::vector<std::size_t> columns;
+  std::vector<ColumnKind> kinds;
+  for (const std::uint32_t column : request.columns) {
+    columns.push_back(column);
+    kinds.push_back(file.tables()[table].columns[column].kind);
+  }
+  const std::uint64_t before = out.rows_written();
+  out.WriteTable(file.tables()[table]);
+  out.BeginRows(kinds);
+  Sink sink(out);
+  file.ReadRows(table, columns, sink);
+  if (phase == "rows" && mode == "endless") {
+    for (;;) out.AddRow(sink.last_);
+  }
+  if (phase == "rows" && mode == "status") {
+    out.Flush();
+    std::_Exit(7);
+  }
+  if (phase == "rows") Misbehave(mode, out);
+  out.WriteEnd(out.rows_written() - before);
+  out.Flush();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> a = platform::CommandLineArguments(argc, argv);
-  if (a.size() < 5) return 64;
+  if (a.size() != 4) return 64;
   platform::UseBinaryStandardStreams();
   const platform::ReadOnlyFile handed = platform::ReadOnlyFile::FromChildArgument(a[0]);
   if (Env("FAKE_READER_MODE", "") == "probe") {
@@ -135,40 +172,27 @@ int main(int argc, char** argv) {
     std::_Exit(70);
   }
   const std::string& path = a[3];
-  const std::string_view verb = a[4];
-  const std::string_view mode = Env("FAKE_READER_MODE", "");
+  std::string_view mode = Env("FAKE_READER_MODE", "");
   const std::string_view phase = Env("FAKE_READER_PHASE", "rows");
+  bool once = mode == "once";
   stream::Writer out(platform::kStandardOutput);
-  const std::unique_ptr<JetFile> file = JetFile::OpenDescriptor(handed, path);
-  if (verb == "catalog") {
-    if (phase == "catalog") Misbehave(mode, out);
-    out.WriteCatalog(file->tables());
-    out.WriteEnd(0);
-    out.Flush();
-    return 0;
+  stream::MessageSplitter requests;
+  std::vector<char> chunk(4096);
+  for (;;) {
+    if (std::optional<stream::MessageSplitter::Message> message = requests.Next()) {
+      const std::optional<stream::Request> request = stream::DecodeRequest(message->body);
+      if (message->kind != stream::Kind::kRequest || !request) return 64;
+      const std::unique_ptr<JetFile> file = JetFile::OpenDescriptor(handed, path);
+      const bool rows = request->verb == stream::Request::Verb::kRows;
+      Answer(*file, *request, once ? "" : mode, phase, out);
+      if (once && rows) {
+        once = false;
+        mode = Env("FAKE_READER_THEN", "");
+      }
+      continue;
+    }
+    const long n = platform::ReadFromDescriptor(platform::kStandardInput, chunk.data(), chunk.size());
+    if (n <= 0) return 0;
+    requests.Feed(reinterpret_cast<const std::uint8_t*>(chunk.data()), static_cast<std::size_t>(n));
   }
-  if (a.size() < 6) return 64;
-  const std::size_t table = std::strtoul(a[5].c_str(), nullptr, 10);
-  std::vector<std::size_t> columns;
-  std::vector<ColumnKind> kinds;
-  for (std::size_t i = 6; i < a.size(); ++i) {
-    columns.push_back(std::strtoul(a[i].c_str(), nullptr, 10));
-    kinds.push_back(file->tables()[table].columns[columns.back()].kind);
-  }
-  out.WriteTable(file->tables()[table]);
-  out.BeginRows(kinds);
-  Sink sink(out);
-  file->ReadRows(table, columns, sink);
-  if (mode == "endless") {
-    for (;;) out.AddRow(sink.last_);
-  }
-  if (mode == "status") {
-    out.WriteEnd(out.rows_written());
-    out.Flush();
-    return 7;
-  }
-  if (phase == "rows") Misbehave(mode, out);
-  out.WriteEnd(out.rows_written());
-  out.Flush();
-  return 0;
 }

@@ -59,6 +59,7 @@ class IsolationTest : public ::testing::Test {
   void TearDown() override {
     platform::SetEnvironment("FAKE_READER_MODE", std::nullopt);
     platform::SetEnvironment("FAKE_READER_PHASE", std::nullopt);
+    platform::SetEnvironment("FAKE_READER_THEN", std::nullopt);
   }
 
   // The index of the named table.
@@ -89,6 +90,64 @@ TEST_F(IsolationTest, TheRealReaderReadsEveryRow) {
   EXPECT_EQ(record.last_fault, ReaderFault::kNone);
 }
 
+// The catalog and every table read are requests to one reader, each
+// answered whole and in order, whatever it was asked before.
+TEST_F(IsolationTest, OneReaderServesTheCatalogAndEveryTable) {
+  jet::IsolationRecord record;
+  const auto file = jet::OpenIsolated(file_.string(), {}, &record);
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t t = 0; t < file->tables().size(); ++t) {
+      SCOPED_TRACE(file->tables()[t].name);
+      Rows rows;
+      std::vector<std::size_t> columns;
+      for (std::size_t c = 0; c < file->tables()[t].columns.size(); ++c) columns.push_back(c);
+      file->ReadRows(t, columns, rows);
+      EXPECT_GT(rows.count, 0u);
+    }
+  }
+  Rows periods;
+  const std::size_t first[] = {0};
+  file->ReadRows(Table(*file, "rent_periods"), first, periods);
+  EXPECT_EQ(periods.count, 12u);
+  EXPECT_EQ(periods.first_texts.front(), "T1");
+  EXPECT_EQ(record.reads, 2 + 2 * static_cast<int>(file->tables().size()));
+  EXPECT_EQ(record.starts, 1);
+}
+
+// A reader that fails a request is ended, and that request alone fails:
+// the next one is served by a fresh reader.
+TEST_F(IsolationTest, AFailedRequestEndsItsReaderAndTheNextStartsAFreshOne) {
+  platform::SetEnvironment("FAKE_READER_MODE", "once");
+  platform::SetEnvironment("FAKE_READER_THEN", "crash");
+  jet::IsolationOptions options = FastLimits();
+  options.program = ARREVANCE_FAKE_READER;
+  jet::IsolationRecord record;
+  const auto file = jet::OpenIsolated(file_.string(), options, &record);
+  const std::size_t columns[] = {0};
+  Rows first;
+  file->ReadRows(Table(*file, "rent_periods"), columns, first);
+  EXPECT_EQ(first.count, 12u);
+  Rows second;
+  EXPECT_THROW(file->ReadRows(Table(*file, "revenues"), columns, second), EngineFailure);
+  EXPECT_EQ(record.last_fault, ReaderFault::kCrashed);
+  EXPECT_EQ(record.starts, 1);
+  Rows third;
+  file->ReadRows(Table(*file, "revenues"), columns, third);
+  EXPECT_EQ(third.count, 9u);
+  EXPECT_EQ(record.starts, 2);
+}
+
+// Limits that no case reaches unless it is the one the case is about: each
+// case below then ends by one cause only, however loaded the machine.
+jet::IsolationOptions OnlyLimit(ReaderFault fault) {
+  jet::IsolationOptions options = FastLimits();
+  if (fault != ReaderFault::kTimeout) {
+    options.limits.idle_timeout = std::chrono::minutes(10);
+    options.limits.run_time = std::chrono::minutes(10);
+  }
+  return options;
+}
+
 TEST_F(IsolationTest, EveryMisbehaviourEndsInADamagedFileError) {
   struct Case {
     const char* mode;
@@ -108,7 +167,7 @@ TEST_F(IsolationTest, EveryMisbehaviourEndsInADamagedFileError) {
     SCOPED_TRACE(std::string(c.mode) + " in " + c.phase);
     platform::SetEnvironment("FAKE_READER_MODE", c.mode);
     platform::SetEnvironment("FAKE_READER_PHASE", c.phase);
-    jet::IsolationOptions options = FastLimits();
+    jet::IsolationOptions options = OnlyLimit(c.fault);
     options.program = ARREVANCE_FAKE_READER;
     jet::IsolationRecord record;
     const auto started = std::chrono::steady_clock::now();
@@ -126,7 +185,9 @@ TEST_F(IsolationTest, EveryMisbehaviourEndsInADamagedFileError) {
                     "may be corrupt.");
       EXPECT_EQ(record.last_fault, c.fault) << jet::ReaderFaultName(record.last_fault);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    // Ended by its own limit (or its own end), long before any other.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::minutes(5));
+    EXPECT_EQ(record.starts, 1);
   }
 }
 

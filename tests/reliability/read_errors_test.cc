@@ -52,7 +52,8 @@ class ReadErrorsTest : public ::testing::Test {
 
   static fs::path File() { return folder_->path() / "property.mdb"; }
 
-  // The failing read the next readers make ("N:error", "N:short").
+  // The failing read the next readers make ("N:error", "N:short"), counted
+  // from the reader's start (the catalog's reads first).
   static void Plan(const std::optional<std::string>& plan) {
     ASSERT_TRUE(platform::SetEnvironment("CONFINED_READER_FAIL_READ", plan));
   }
@@ -105,12 +106,12 @@ TEST_F(ReadErrorsTest, AFailedReadOfTheCatalogNamesTheFile) {
 // Rows have gone to the program when the read fails: it ends with the
 // error all the same, and the table is then read whole.
 TEST_F(ReadErrorsTest, ARowReadThatFailsPartWayEndsWithTheErrorAfterSomeRows) {
-  const std::unique_ptr<jet::JetFile> file = jet::OpenIsolated(File().string(), Options());
-  const std::size_t table = Revenues(*file);
-  const std::size_t columns[] = {0, 1, 2};
   for (const char* fault : kFaults) {
     SCOPED_TRACE(fault);
     Plan(std::string("150:") + fault);
+    const std::unique_ptr<jet::JetFile> file = jet::OpenIsolated(File().string(), Options());
+    const std::size_t table = Revenues(*file);
+    const std::size_t columns[] = {0, 1, 2};
     Counted part;
     try {
       file->ReadRows(table, columns, part);
@@ -132,8 +133,8 @@ TEST_F(ReadErrorsTest, ARowReadThatFailsPartWayEndsWithTheErrorAfterSomeRows) {
 TEST_F(ReadErrorsTest, AStatementOverAFailedReadFailsAndLeavesNoPartOfTheTable) {
   for (const char* fault : kFaults) {
     SCOPED_TRACE(fault);
-    auto database = std::make_shared<OpenDatabase>(jet::OpenIsolated(File().string(), Options()));
     Plan(std::string("150:") + fault);
+    auto database = std::make_shared<OpenDatabase>(jet::OpenIsolated(File().string(), Options()));
     try {
       (void)RunStatement(database, "select amount from revenues");
       ADD_FAILURE() << "the statement gave a result";
@@ -146,6 +147,8 @@ TEST_F(ReadErrorsTest, AStatementOverAFailedReadFailsAndLeavesNoPartOfTheTable) 
 }
 
 // A file cut short after it was opened: its pages past the cut are gone.
+// Read here, that is damage; read through the reader, the file is no
+// longer the one its catalog was read from, which is said as a change.
 TEST_F(ReadErrorsTest, AFileCutShortWhileOpenNamesTheFile) {
   TempFolder own;
   const std::uint64_t size = fs::file_size(File());
@@ -168,7 +171,7 @@ TEST_F(ReadErrorsTest, AFileCutShortWhileOpenNamesTheFile) {
       file->ReadRows(table, columns, rows);
       ADD_FAILURE() << "all " << rows.rows << " rows were read";
     } catch (const EngineFailure& failure) {
-      EXPECT_EQ(failure.error().number, 3049);
+      EXPECT_EQ(failure.error().number, c.isolated ? 3197 : 3049);
       EXPECT_NE(failure.error().description.find(copy.string()), std::string::npos) << failure.error().description;
     }
   }
