@@ -463,6 +463,7 @@ void TableReader::ReadRows(const TableDefinition& def, const std::string& name, 
 class CatalogSink final : public RowSink {
  public:
   void AddRow(std::span<const Field> fields) override {
+    ++rows;
     const Field& id = fields[0];
     const Field& name = fields[1];
     const Field& type = fields[2];
@@ -479,6 +480,7 @@ class CatalogSink final : public RowSink {
     std::uint32_t page;
   };
   std::vector<Table> tables;
+  std::uint64_t rows = 0;  // every object's, the system's too
 };
 
 bool SameAscii(std::string_view a, std::string_view b) {
@@ -558,6 +560,11 @@ std::unique_ptr<JetFile> JetFile::OpenDescriptor(const platform::ReadOnlyFile& f
   const std::vector<std::size_t> catalog_columns = CatalogColumns(catalog, path);
   CatalogSink objects;
   reader->ReadRows(catalog, kCatalogName, catalog_columns, objects);
+  // Rows lost from the catalog would be tables missing from the file. A
+  // file that was not closed properly records 0: nothing to compare.
+  if (catalog.declared_rows != 0 && objects.rows != catalog.declared_rows) {
+    throw EngineFailure(EngineErrorCode::kDamagedTable, {path, kCatalogName});
+  }
 
   std::vector<TableEntry> entries;
   std::vector<TableInfo> tables;
