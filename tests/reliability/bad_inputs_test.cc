@@ -344,6 +344,37 @@ TEST_F(BadInputTest, AUsageMapListingPagesNotTheTablesIsTheDamagedTable) {
   }
 }
 
+// Rows lost from the catalog are tables missing from the file: when the
+// catalog's rows differ from the count its definition records, the file is
+// refused as a damaged catalog, not opened with tables missing. A catalog
+// whose definition records 0 (a file not closed properly) is read as it is.
+TEST_F(BadInputTest, ACatalogThatLostRowsIsTheDamagedCatalog) {
+  const std::vector<std::size_t> pages = DataPagesOf(bytes_, 2);
+  ASSERT_FALSE(pages.empty());
+  const std::size_t at = pages.back() * kJet4Page;
+  ASSERT_GT(bytes_[at + kDataPageRowCount], 1);
+
+  Bytes bytes = bytes_;
+  --bytes[at + kDataPageRowCount];  // the last row of the catalog's last page
+  WriteBad(bytes);
+  Outcome outcome = Open(bad_);
+  EXPECT_FALSE(outcome.started);
+  EXPECT_EQ(outcome.messages, std::vector<std::string>{DamagedReport(bad_, "MSysObjects")});
+
+  Put32(bytes, 2 * kJet4Page + kDefinitionRowCount, 0);
+  WriteBad(bytes);
+  outcome = Open(bad_);
+  EXPECT_TRUE(outcome.started);
+
+  bytes = bytes_;
+  Put32(bytes, 2 * kJet4Page + kDefinitionRowCount, 0);
+  WriteBad(bytes);
+  outcome = Open(bad_);
+  EXPECT_TRUE(outcome.started);
+  EXPECT_EQ(outcome.messages, std::vector<std::string>{});
+  EXPECT_EQ(outcome.rows, (std::vector<std::size_t>{1, 3, 3, 12, 9, 4}));
+}
+
 TEST_F(BadInputTest, ALongValueChainThatLoopsBackOnItself) {
   Bytes bytes = bytes_;
   const std::vector<std::size_t> pages = LongValuePages(bytes);
@@ -461,6 +492,35 @@ TEST_F(ProgramOnBadInputTest, TheCheckFailsWithTheMessageOrAnswersAsForTheSoundF
       EXPECT_EQ(run.err, c.err);
     }
   }
+}
+
+// Rows the definition of revenues records but no page holds: the program
+// prints the report it could make, says on standard error that the file may
+// be damaged and exits 6. The same count in a table the check does not read
+// changes nothing.
+TEST_F(ProgramOnBadInputTest, RowsReadThatDifferFromTheDefinitionExitSix) {
+  TempFolder install_folder;
+  InstalledProgram program(install_folder.path());
+  const ProgramRun sound = program.Run({"--check", good_.string()});
+  ASSERT_EQ(sound.status, 1) << sound.err;
+
+  Bytes bytes = bytes_;
+  Put32(bytes, DefinitionPage(bytes, "revenue group") * kJet4Page + kDefinitionRowCount, 14);
+  WriteBad(bytes);
+  ProgramRun run = program.Run({"--check", bad_.string()});
+  EXPECT_EQ(run.status, 6);
+  EXPECT_EQ(run.out, sound.out);
+  EXPECT_EQ(run.err,
+            "The file may be damaged.\n9 rows were read from the table revenues, but its definition records 14.\n"
+            "The report may be wrong wherever it depends on that table.\n\n");
+
+  bytes = bytes_;
+  Put32(bytes, DefinitionPage(bytes, "moment") * kJet4Page + kDefinitionRowCount, 14);  // kinds
+  WriteBad(bytes);
+  run = program.Run({"--check", bad_.string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, sound.out);
+  EXPECT_EQ(run.err, "");
 }
 
 // The check goes on past a failed statement (the routines' fallback), so

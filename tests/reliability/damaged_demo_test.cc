@@ -89,9 +89,9 @@ class DamagedDemoTest : public ::testing::Test {
     extras.summary = true;
     extras.notes = true;
     CheckRun run;
-    run.status = RunHeadlessCheck(path_.string(), HeadlessStreams{out, err},
-                                  HeadlessSetting{clock, program_folder.path(), no_settings}, ReportFormat::kText,
-                                  extras);
+    run.status =
+        RunHeadlessCheck(path_.string(), HeadlessStreams{out, err},
+                         HeadlessSetting{clock, program_folder.path(), no_settings}, ReportFormat::kText, extras);
     run.out = out.str();
     run.err = err.str();
     return run;
@@ -99,7 +99,8 @@ class DamagedDemoTest : public ::testing::Test {
 
   Outcome Classify(const CheckRun& run) const {
     if (run.status == sound_.status && run.out == sound_.out && run.err.empty()) return Outcome::kSoundReport;
-    const bool engine_error = run.err.find("3049 - ") != std::string::npos || run.err.find("3343 - ") != std::string::npos;
+    const bool engine_error =
+        run.err.find("3049 - ") != std::string::npos || run.err.find("3343 - ") != std::string::npos;
     if (run.status == kExitNotChecked && engine_error) return Outcome::kFailed;
     if (run.status == kExitFileShowsDamage && run.out.find(kFileMayBeDamaged) != std::string::npos) {
       return Outcome::kFlagged;
@@ -139,7 +140,8 @@ class DamagedDemoTest : public ::testing::Test {
     for (const std::size_t page : DataPages()) {
       const std::size_t at = page * kJet4Page;
       const std::uint32_t owner = Get32(demo_, at + kOwner);
-      const auto other = std::find_if(definitions.begin(), definitions.end(), [&](std::size_t d) { return d != owner; });
+      const auto other =
+          std::find_if(definitions.begin(), definitions.end(), [&](std::size_t d) { return d != owner; });
       for (const std::uint32_t wrong : {static_cast<std::uint32_t>(*other), owner ^ 0x01u, 0x00FFFFFFu}) {
         damages.push_back({"owner of page " + std::to_string(page) + " made " + std::to_string(wrong), true,
                            [at, wrong](Bytes& b) { Put32(b, at + kOwner, wrong); }});
@@ -170,13 +172,13 @@ class DamagedDemoTest : public ::testing::Test {
         }
       }
       for (const std::uint32_t seed : {1u, 2u, 3u}) {
-        damages.push_back({table + ": its row overwritten (seed " + std::to_string(seed) + ")", true,
-                           [map, seed](Bytes& b) {
-                             std::mt19937 random(seed);
-                             for (std::size_t i = 0; i < map.size; ++i) {
-                               b[map.start + i] = static_cast<std::uint8_t>(random());
-                             }
-                           }});
+        damages.push_back(
+            {table + ": its row overwritten (seed " + std::to_string(seed) + ")", true, [map, seed](Bytes& b) {
+               std::mt19937 random(seed);
+               for (std::size_t i = 0; i < map.size; ++i) {
+                 b[map.start + i] = static_cast<std::uint8_t>(random());
+               }
+             }});
       }
       for (const std::size_t page : map_pages) {
         const std::string where = table + ": page " + std::to_string(page);
@@ -189,8 +191,8 @@ class DamagedDemoTest : public ::testing::Test {
                                }
                              }});
         }
-        damages.push_back({where + " filled with FF", true,
-                           [at](Bytes& b) { std::fill_n(b.begin() + at, kJet4Page, 0xFF); }});
+        damages.push_back(
+            {where + " filled with FF", true, [at](Bytes& b) { std::fill_n(b.begin() + at, kJet4Page, 0xFF); }});
         if (demo_[page * kJet4Page] != 0x05) continue;
         // A bitmap that lists fewer pages, or none: what it leaves out
         // looks like no page of the table's at all.
@@ -233,7 +235,8 @@ TEST_F(DamagedDemoTest, EveryCopyGivesTheSoundReportAnErrorOrTheWarning) {
     if (outcome == Outcome::kChanged && damage.pages_show_it) ++changed_where_pages_show_it;
     if (damage.pages_show_it) {
       EXPECT_TRUE(outcome == Outcome::kSoundReport || outcome == Outcome::kFailed)
-          << OutcomeName(outcome) << "\nstatus " << run.status << "\n" << run.out << run.err;
+          << OutcomeName(outcome) << "\nstatus " << run.status << "\n"
+          << run.out << run.err;
     } else {
       EXPECT_NE(outcome, Outcome::kChanged) << "status " << run.status << "\n" << run.out << run.err;
     }
