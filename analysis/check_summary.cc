@@ -39,14 +39,22 @@ CheckSummary SummariseChecks(std::span<const TenancyCheck> checks) {
 
 std::optional<CheckSummary> SummariseCheck(const VarianceCheckResult& result) {
   if (!result.completed()) return std::nullopt;
-  return SummariseChecks(result.checks);
+  CheckSummary summary = SummariseChecks(result.checks);
+  summary.row_count_mismatches = result.row_count_mismatches;
+  return summary;
+}
+
+std::string ReportUnderWarning(const std::optional<CheckSummary>& summary, const std::string& report) {
+  if (!summary || summary->row_count_mismatches.empty()) return report;
+  return DamageWarning(summary->row_count_mismatches) + "\r\n\r\n" + report;
 }
 
 std::string SummaryLine(const CheckSummary& summary, char decimal_separator) {
   assert(decimal_separator < '0' || decimal_separator > '9');
   return "Checked " + std::to_string(summary.checked) + " open tenancies: " + std::to_string(summary.differ) +
          " differ. Recorded owing " + TotalText(summary.recorded, decimal_separator) + ", calculated owing " +
-         TotalText(summary.calculated, decimal_separator) + ".";
+         TotalText(summary.calculated, decimal_separator) + "." +
+         (summary.row_count_mismatches.empty() ? std::string() : " " + RowCountSummary(summary.row_count_mismatches));
 }
 
 std::string SummaryLine(const CheckSummary& summary) { return SummaryLine(summary, LocaleDecimalSeparator()); }

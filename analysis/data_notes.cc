@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "analysis/check_statements.h"
+#include "analysis/row_count_check.h"
 #include "analysis/set_reading.h"
 #include "base/ole_date.h"
 #include "base/program_error.h"
@@ -103,6 +104,7 @@ class NoteFinder {
 
   void Run(std::span<const TenancyCheck> checks, std::optional<std::string_view> only) {
     only_ = only ? std::optional<std::string>(Key(*only)) : std::nullopt;
+    RowCountNotes();
     ReadTenancies();
     for (const TenancyCheck& check : checks) {
       if (OpenTenancy* open = FindOpen(Key(check.reference))) open->period_count = check.period_count;
@@ -153,6 +155,15 @@ class NoteFinder {
     const OpenTenancy* open = FindOpen(key);
     if (open == nullptr) return;
     tenancy_notes_[key].push_back(open->reference + ": " + std::move(text));
+  }
+
+  // Tables whose rows read differ from the count their definitions record.
+  // Every figure may depend on them, one tenancy's too: said for the
+  // explanation of one as well.
+  void RowCountNotes() {
+    const RowCountCheck counts = CheckRowCounts(database_);
+    if (!counts.complete) Failed();
+    for (const RowCountMismatch& mismatch : counts.mismatches) general_.push_back(DataNote{{}, RowCountNote(mismatch)});
   }
 
   void ReadTenancies() {

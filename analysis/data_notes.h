@@ -4,6 +4,9 @@
 // by statements of their own through the same engine (the check's
 // statements and their order are not touched), and are:
 //
+//   - a table of the check's whose rows read differ from the count its
+//     definition records (row_count_check.h): the file may be damaged; this
+//     note is given with one tenancy's notes too;
 //   - no rent group: options has no row, or its rent_group is Null or
 //     empty; or a rent group that no glcodes row names and no receipt uses;
 //   - an open tenancy whose reference is Null (it is not checked), and an

@@ -157,6 +157,9 @@ VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& 
   const ReadOutcome walked = WalkOutcome(handle, CheckTable::kTenancy);
   if (!walked.read()) return NotCompleted(walked);
   handle.Release();
+  // Rows lost, or gained, where no page showed it: the report is made, and
+  // said to be from a file that may be damaged.
+  result.row_count_mismatches = CheckRowCounts(database).mismatches;
 
   progress.Phase(CheckPhase::kWritingReport);
   for (const TenancyCheck& check : result.checks) {

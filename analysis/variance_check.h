@@ -14,6 +14,11 @@
 // owing): the first of these to fail stops the run, so a missing table or
 // column is reported once, not once per tenancy.
 //
+// Once every open tenancy is checked, the rows read of each of the check's
+// tables are compared with the count its definition records
+// (row_count_check.h): a report from a file that may be damaged is still
+// made, and says so.
+//
 // The data's own faults: an open tenancy whose reference is Null is passed
 // over; a Null rent group counts as the empty text, a Null group code too; a
 // tenancy without rent-period rows (the database's sum is then Null) has a
@@ -31,6 +36,7 @@
 #include "analysis/analysis_context.h"
 #include "analysis/progress.h"
 #include "analysis/read_outcome.h"
+#include "analysis/row_count_check.h"
 #include "base/money.h"
 #include "data/database.h"
 
@@ -59,6 +65,10 @@ struct VarianceCheckResult {
   std::size_t variance_count = 0;
   // The report text; lines end in CR LF.
   std::string report;
+  // The check's tables whose rows read differ from the count their
+  // definition records: the report may be wrong where it depends on them.
+  std::vector<RowCountMismatch> row_count_mismatches;
+  bool FileShowsDamage() const { return !row_count_mismatches.empty(); }
 };
 
 // Runs the check. context is rewritten (RentGroup keeps its value when

@@ -117,6 +117,8 @@ std::string UsageText(std::string_view program) {
          "  3  an error the program does not handle (its number and description are shown)\n"
          "  4  --explain: no tenancy, open or closed, has that reference\n"
          "  5  --pdf: the PDF file could not be written (the report was printed)\n"
+         "  6  --check: the report was made, but the file shows damage: rows read from a\n"
+         "     table it reads differ from the count the table's definition records\n"
          "  64 the command line was not understood\n";
 }
 

@@ -66,6 +66,9 @@ inline constexpr int kExitNotChecked = 2;      // database not started, or check
 inline constexpr int kExitUnhandledError = 3;  // a failure the program does not handle
 inline constexpr int kExitNoSuchTenancy = 4;   // --explain: no tenancy, open or closed, has the reference
 inline constexpr int kExitPdfNotWritten = 5;   // --pdf: the PDF file could not be written
+// --check: the report was made, but a table it read shows the file may be
+// damaged (its rows differ from the count its definition records).
+inline constexpr int kExitFileShowsDamage = 6;
 inline constexpr int kExitUsageError = 64;
 
 }  // namespace arrevance

@@ -99,7 +99,7 @@ int WritePdf(const CheckExtras& extras, const std::string& database_path, std::t
   PdfReport report;
   report.database_path = database_path;
   report.checked_at = checked_at;
-  report.summary = SummaryLine(SummariseChecks(result.checks));
+  report.summary = SummaryLine(*SummariseCheck(result));
   report.checks = result.checks;
   report.notes = NoteLines(notes);
   report.decimal_separator = LocaleDecimalSeparator();
@@ -136,8 +136,12 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
           if (!report.empty() && report.back() != '\n') report += '\n';
           streams.out << report;
           if (result.completed() && extras.summary) {
-            streams.out << '\n' << SummaryLine(SummariseChecks(result.checks)) << '\n';
+            streams.out << '\n' << SummaryLine(*SummariseCheck(result)) << '\n';
           }
+        }
+        if (result.FileShowsDamage()) {
+          streams.out.flush();
+          messages.ShowMessage(DamageWarning(result.row_count_mismatches));
         }
         // The notes are found once, for the terminal and the PDF file alike.
         const bool pdf = extras.pdf.has_value();
@@ -152,7 +156,8 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
           if (pdf) messages.ShowMessage(kNoPdfWritten);
           return kExitNotChecked;
         }
-        const int status = result.variance_count == 0 ? kExitNoVariances : kExitVariancesListed;
+        int status = result.variance_count == 0 ? kExitNoVariances : kExitVariancesListed;
+        if (result.FileShowsDamage()) status = kExitFileShowsDamage;
         if (!pdf) return status;
         return WritePdf(extras, path, checked_at, result, *notes, messages, status);
       },

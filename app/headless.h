@@ -86,9 +86,12 @@ struct CheckExtras {
 
 // Runs the check on database, or when none is given on the database the
 // settings choose, and returns the exit status (command_line.h):
-// kExitNoVariances, kExitVariancesListed, kExitNotChecked when the database
-// could not be started or the check not completed, kExitUnhandledError after
-// a failure the program does not handle, shown as "number - description".
+// kExitNoVariances, kExitVariancesListed, kExitFileShowsDamage when the
+// report was made but a table the check read shows the file may be damaged
+// (the warning is then also said on the error stream), kExitNotChecked when
+// the database could not be started or the check not completed,
+// kExitUnhandledError after a failure the program does not handle, shown as
+// "number - description".
 // As CSV, a check that could not be completed writes nothing to the output
 // stream and says why on the error stream. With a PDF file, once the report
 // has been written to the output stream: the file, or when it cannot be

@@ -8,6 +8,7 @@
 #include "errors/engine_error.h"
 #include "jet/jet_file.h"
 #include "reader/isolated_jet_file.h"
+#include "sql/case_fold.h"
 #include "sql/syntax/lexer.h"
 
 namespace arrevance {
@@ -129,6 +130,14 @@ bool CursorFailed(const RecordSet& handle) { return handle.set() != nullptr && h
 std::optional<std::size_t> RowCount(const RecordSet& handle) {
   if (handle.set() == nullptr) return std::nullopt;
   return handle.set()->results().row_count();
+}
+
+std::optional<std::uint64_t> RecordedRowCount(const SharedDatabase& database, std::string_view table) {
+  if (!database.IsOpen()) return std::nullopt;
+  for (const jet::TableInfo& info : database.database()->engine().file().tables()) {
+    if (sql::EqualIgnoringCase(info.name, table)) return info.declared_rows;
+  }
+  return std::nullopt;
 }
 
 void CloseSet(RecordSet& handle) {

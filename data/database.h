@@ -136,6 +136,12 @@ void CloseSet(RecordSet& handle);
 // The number of rows of the handle's set; none when the handle is absent.
 [[nodiscard]] std::optional<std::size_t> RowCount(const RecordSet& handle);
 
+// The number of rows the definition of table (named in any letter case)
+// records: 0 in a file that was not closed properly, and anything at all in
+// a damaged one, so it is a hint to compare what was read with, never a
+// count of rows. None when the database is not open or has no such table.
+[[nodiscard]] std::optional<std::uint64_t> RecordedRowCount(const SharedDatabase& database, std::string_view table);
+
 // The value of the named field (any letter case) on the current row. Not
 // trapped: an unknown name throws ProgramError 3265 "Item not found in this
 // collection."; no current row (at the end, or after a cursor failure)

@@ -12,15 +12,20 @@ constexpr unsigned kOwner = 4;
 
 }  // namespace
 
-unsigned RowCount(const unsigned char* page, const JetFormat& format) {
+std::optional<unsigned> RowCount(const unsigned char* page, const JetFormat& format) {
   const unsigned count = Get16(page + format.data_row_count);
-  if (format.data_row_count + 2 + 2 * static_cast<std::size_t>(count) > format.page_size) return 0;
+  if (format.data_row_count + 2 + 2 * static_cast<std::size_t>(count) > format.page_size) return std::nullopt;
   return count;
 }
 
+bool IsDataPageOf(const unsigned char* page, std::uint32_t owner) {
+  return page[0] == kDataPage && Get32(page + kOwner) == owner;
+}
+
 std::optional<RowPlace> FindRowPlace(const unsigned char* page, const JetFormat& format, unsigned row) {
-  const unsigned count = RowCount(page, format);
-  if (row >= count) return std::nullopt;
+  const std::optional<unsigned> rows = RowCount(page, format);
+  if (!rows || row >= *rows) return std::nullopt;
+  const unsigned count = *rows;
   const unsigned table_end = format.data_row_count + 2 + 2 * count;
   const unsigned offset = Get16(page + format.data_row_count + 2 + std::size_t{2} * row);
   RowPlace place;
@@ -52,9 +57,10 @@ void FollowMovedRow(const PageFile& file, std::uint32_t owner, std::vector<unsig
     const std::uint32_t page = pointer >> 8;
     if (page == 0) file.Damaged();
     file.Read(page, buffer);
-    if (buffer[0] != kDataPage || Get32(buffer.data() + kOwner) != owner) file.Damaged();
+    if (!IsDataPageOf(buffer.data(), owner)) file.Damaged();
     const unsigned index = pointer & 0xFF;
-    if (index >= RowCount(buffer.data(), file.format())) file.Damaged();
+    const std::optional<unsigned> rows = RowCount(buffer.data(), file.format());
+    if (!rows || index >= *rows) file.Damaged();
     // The new place is flagged deleted (it is read only from here); its
     // offsets must still make sense, and it may itself point onwards.
     const unsigned offset = Get16(buffer.data() + file.format().data_row_count + 2 + std::size_t{2} * index);

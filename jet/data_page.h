@@ -25,13 +25,18 @@ struct RowPlace {
   bool moved = false;
 };
 
-// The number of rows the page's row table claims, 0 when the table would
-// not fit on the page.
-unsigned RowCount(const unsigned char* page, const JetFormat& format);
+// The number of rows the page's row table claims; nullopt when the table
+// would not fit on the page (a damaged page, never one without rows).
+std::optional<unsigned> RowCount(const unsigned char* page, const JetFormat& format);
 
-// Where row lies on page. nullopt when row is past the row count or its
-// offsets are impossible (outside the page, over the row table, or ending
-// before they start); a deleted row's place is not checked.
+// Whether page is a data page of the table whose definition starts on
+// owner: type 01 and owner at byte 4.
+bool IsDataPageOf(const unsigned char* page, std::uint32_t owner);
+
+// Where row lies on page. nullopt when the row table does not fit the page,
+// row is past the row count or its offsets are impossible (outside the
+// page, over the row table, or ending before they start); a deleted row's
+// place is not checked.
 std::optional<RowPlace> FindRowPlace(const unsigned char* page, const JetFormat& format, unsigned row);
 
 // The bytes of the row a row pointer (page << 8 | row) names, read into

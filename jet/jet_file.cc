@@ -34,7 +34,6 @@ namespace {
 
 constexpr std::uint32_t kCatalogPage = 2;
 constexpr const char* kCatalogName = "MSysObjects";
-constexpr unsigned kOwner = 4;  // a data page's owning definition
 // Catalog rows: the object's type (low 7 bits; 1 a table) and flags (a
 // system table has one of these bits).
 constexpr unsigned kTableObject = 1;
@@ -278,10 +277,13 @@ void TableReader::ReadPage(const TableDefinition& def, const std::string& name, 
                            std::uint32_t page, Decoding& d, Add&& add) {
   const JetFormat& format = file_->format();
   file_->Read(page, d.page);
-  // A listed page that is not this table's data is passed over.
-  if (d.page[0] != kDataPage || Get32(d.page.data() + kOwner) != def.page) return;
-  const unsigned rows = RowCount(d.page.data(), format);
-  for (unsigned r = 0; r < rows; ++r) {
+  // The usage map lists the table's data pages and nothing else: a listed
+  // page of another type or another table's, or whose row table does not
+  // fit it, is damage, never a page without rows.
+  if (!IsDataPageOf(d.page.data(), def.page)) DamagedTable(name);
+  const std::optional<unsigned> rows = RowCount(d.page.data(), format);
+  if (!rows) DamagedTable(name);
+  for (unsigned r = 0; r < *rows; ++r) {
     std::optional<RowPlace> place = FindRowPlace(d.page.data(), format, r);
     if (!place) DamagedTable(name);
     if (place->deleted) continue;
@@ -458,6 +460,7 @@ void TableReader::ReadRows(const TableDefinition& def, const std::string& name, 
 class CatalogSink final : public RowSink {
  public:
   void AddRow(std::span<const Field> fields) override {
+    ++rows;
     const Field& id = fields[0];
     const Field& name = fields[1];
     const Field& type = fields[2];
@@ -474,6 +477,7 @@ class CatalogSink final : public RowSink {
     std::uint32_t page;
   };
   std::vector<Table> tables;
+  std::uint64_t rows = 0;  // every object's, the system's too
 };
 
 bool SameAscii(std::string_view a, std::string_view b) {
@@ -553,6 +557,11 @@ std::unique_ptr<JetFile> JetFile::OpenDescriptor(const platform::ReadOnlyFile& f
   const std::vector<std::size_t> catalog_columns = CatalogColumns(catalog, path);
   CatalogSink objects;
   reader->ReadRows(catalog, kCatalogName, catalog_columns, objects);
+  // Rows lost from the catalog would be tables missing from the file. A
+  // file that was not closed properly records 0: nothing to compare.
+  if (catalog.declared_rows != 0 && objects.rows != catalog.declared_rows) {
+    throw EngineFailure(EngineErrorCode::kDamagedTable, {path, kCatalogName});
+  }
 
   std::vector<TableEntry> entries;
   std::vector<TableInfo> tables;

@@ -128,7 +128,9 @@ class JetFile {
   // Opens the file at path read-only and reads its catalog. Throws
   // EngineFailure: 3024 no such file, 3044 the path cannot be searched,
   // 3051 no permission, 3343 not a Jet file (or a version not known), 3049
-  // a damaged file or catalog, 3031 a database password or encryption.
+  // a damaged file or catalog (one whose rows differ from the non-zero count
+  // its definition records among them), 3031 a database password or
+  // encryption.
   // A user table whose definition is damaged is listed without columns
   // and fails with 3049 when read.
   static std::unique_ptr<JetFile> Open(const std::string& path);

@@ -3,8 +3,8 @@
 //   0  an int32 first page, then a bitmap: bit i set = page first + i;
 //   1  int32 numbers of bitmap pages; bitmap page k (its bits from byte 4)
 //      covers pages k * bits-per-page on, a page number of 0 covering none.
-// The table's data pages are those the map lists; a listed page that is not
-// one of the table's data pages is passed over by the caller.
+// The table's data pages are those the map lists, and only those: a listed
+// page that is not one of the table's data pages is a damaged table.
 #ifndef ARREVANCE_JET_USAGE_MAP_H_
 #define ARREVANCE_JET_USAGE_MAP_H_
 

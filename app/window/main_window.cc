@@ -223,7 +223,7 @@ void frmMain::CheckAndShow() {
     } done{checking_};
     report = steps_->CheckVariances(context_, progress);
   }
-  text1_->setPlainText(ScreenText(report));
+  text1_->setPlainText(ScreenText(ReportUnderWarning(steps_->Summary(), report)));
   report_actions_->SetVariances(steps_->Variances(), lbl_database_->text(), steps_->CheckCompleted());
   ShowSummary(steps_->Summary());
   if (steps_->Summary()) report_actions_->SetSummary(SummaryLine(*steps_->Summary()));

@@ -23,6 +23,7 @@
 #include "settings/settings_file.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/support/property_database.h"
+#include "tests/support/retype_column.h"
 
 namespace arrevance {
 namespace {
@@ -178,6 +179,23 @@ class ProgramTest : public QObject {
     User user;
     QCOMPARE(install.Run(user), kExitNormal);
     QCOMPARE(user.report.value_or("<none>"), QString("T3 will change from 120 owing to 95.5 owing.\n"));
+  }
+
+  // The whole way from the file: revenues' definition records more rows
+  // than its pages hold, and the window says so above the report.
+  void AFileThatShowsDamageShowsTheWarningAboveTheReport() {
+    Installation install;
+    Agreeing().Write(install.Beside());
+    test_support::SetRecordedRowCount(install.Beside(), "revenue group", 7);
+    User user;
+    QCOMPARE(install.Run(user), kExitNormal);
+    QCOMPARE(user.report.value_or("<none>"),
+             QString("The file may be damaged.\n"
+                     "3 rows were read from the table revenues, but its definition records 7.\n"
+                     "The report may be wrong wherever it depends on that table.\n"
+                     "\n") +
+                 kNoVariances);
+    QVERIFY(user.boxes.empty());
   }
 
   void DemoDatabaseShowsItsReport() {

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -92,6 +93,38 @@ class SummaryNotesTest : public QObject {
     QVERIFY(checked.WaitForCheck());
     QCOMPARE(checked.summary()->text(),
              QString("Checked 3 open tenancies: 1 differ. Recorded owing 220, calculated owing 195.5."));
+  }
+
+  // The rows read from a table differ from its definition's count: the
+  // warning stands above the report in Text1 (and is copied with it), and
+  // the summary line ends with it.
+  void AFileThatMayBeDamagedShowsTheWarningAboveTheReport() {
+    Script script;
+    script.report = "T1 will change from 120 owing to 95.5 owing.\r\n";
+    script.summary = Summary(3, 1, "220", "195.5");
+    script.summary->row_count_mismatches = {{CheckTable::kRevenues, 1600, 1663}};
+    CheckedWindow checked(script);
+    QVERIFY(checked.WaitForCheck());
+    QCOMPARE(checked.window().findChild<QPlainTextEdit*>("Text1")->toPlainText(),
+             QString("The file may be damaged.\n"
+                     "1600 rows were read from the table revenues, but its definition records 1663.\n"
+                     "The report may be wrong wherever it depends on that table.\n"
+                     "\n"
+                     "T1 will change from 120 owing to 95.5 owing.\n"));
+    QCOMPARE(checked.summary()->text(),
+             QString("Checked 3 open tenancies: 1 differ. Recorded owing 220, calculated owing 195.5. The file may be "
+                     "damaged: 1600 rows were read from revenues, its definition records 1663."));
+  }
+
+  // Without a sign of damage the report stands alone.
+  void ASoundFileShowsTheReportAlone() {
+    Script script;
+    script.report = "T1 will change from 120 owing to 95.5 owing.\r\n";
+    script.summary = Summary(3, 1, "220", "195.5");
+    CheckedWindow checked(script);
+    QVERIFY(checked.WaitForCheck());
+    QCOMPARE(checked.window().findChild<QPlainTextEdit*>("Text1")->toPlainText(),
+             QString("T1 will change from 120 owing to 95.5 owing.\n"));
   }
 
   void NotesButtonCountsAndListsTheNotes() {

@@ -20,6 +20,7 @@
 #include "tests/support/headless_fixture.h"
 #include "tests/support/program_run.h"
 #include "tests/support/property_database.h"
+#include "tests/support/retype_column.h"
 
 namespace arrevance {
 namespace {
@@ -117,6 +118,50 @@ TEST_F(HeadlessRunTest, NoVariancesExitsZero) {
 
 TEST_F(HeadlessRunTest, VariancesAreListedWithThePlatformsLineEnds) {
   EXPECT_EQ(Run(Write(TwoVariances())), kExitVariancesListed);
+  EXPECT_EQ(out_.str(), kTwoVariancesReport);
+  EXPECT_EQ(err_.str(), "");
+}
+
+// The rows read from a table the check reads differ from the count its
+// definition records: the report is made and printed as it is, the warning
+// goes to the error stream (and into the summary line), and the status says
+// the file shows damage, as text and as CSV alike.
+TEST_F(HeadlessRunTest, AFileThatShowsDamageExitsSixWithTheReportAndTheWarning) {
+  const std::filesystem::path file = Write(TwoVariances());
+  test_support::SetRecordedRowCount(file, "revenue group", 9);  // 2 receipts were written
+  const std::string warning =
+      "The file may be damaged.\n"
+      "2 rows were read from the table revenues, but its definition records 9.\n"
+      "The report may be wrong wherever it depends on that table.\n\n";
+
+  EXPECT_EQ(Run(file), kExitFileShowsDamage);
+  EXPECT_EQ(out_.str(), kTwoVariancesReport);
+  EXPECT_EQ(err_.str(), warning);
+
+  out_.str("");
+  err_.str("");
+  CheckExtras summary;
+  summary.summary = true;
+  EXPECT_EQ(RunHeadlessCheck(file.string(), Streams(), Setting(), ReportFormat::kText, summary), kExitFileShowsDamage);
+  EXPECT_EQ(out_.str(), std::string(kTwoVariancesReport) +
+                            "\nChecked 3 open tenancies: 2 differ. Recorded owing 70, calculated owing 145.5. The "
+                            "file may be damaged: 2 rows were read from revenues, its definition records 9.\n");
+  EXPECT_EQ(err_.str(), warning);
+
+  out_.str("");
+  err_.str("");
+  EXPECT_EQ(RunHeadlessCheck(file.string(), Streams(), Setting(), ReportFormat::kCsv), kExitFileShowsDamage);
+  EXPECT_THAT(out_.str(), StartsWith("reference,recorded,calculated,difference\r\n"));
+  EXPECT_EQ(err_.str(), warning);
+}
+
+// A file that was not closed properly records 0 rows: no sign of damage.
+TEST_F(HeadlessRunTest, ADefinitionRecordingNoRowsKeepsTheStatus) {
+  const std::filesystem::path file = Write(TwoVariances());
+  for (const char* column : {"rent_group", "pay_extra_charges", "closed_yn", "period_from", "revenue group"}) {
+    test_support::SetRecordedRowCount(file, column, 0);
+  }
+  EXPECT_EQ(Run(file), kExitVariancesListed);
   EXPECT_EQ(out_.str(), kTwoVariancesReport);
   EXPECT_EQ(err_.str(), "");
 }

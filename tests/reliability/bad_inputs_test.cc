@@ -262,6 +262,119 @@ TEST_F(BadInputTest, AUsageMapPointingPastTheEnd) {
   EXPECT_EQ(outcome.rows, (std::vector<std::size_t>{1, 3, 0, 12, 9, 4}));
 }
 
+// A page that the usage map of revenues lists must be one of its data
+// pages, with a row table that fits it: anything else is the damaged table,
+// never a page without rows (revenues' nine receipts would vanish).
+TEST_F(BadInputTest, ADamagedDataPageIsTheDamagedTableNeverMissingRows) {
+  const std::size_t revenues = DefinitionPage(bytes_, "revenue group");
+  const std::vector<std::size_t> pages = DataPagesOf(bytes_, revenues);
+  ASSERT_EQ(pages.size(), 1u);
+  const std::size_t at = pages[0] * kJet4Page;
+  auto put16 = [](Bytes& b, std::size_t where, std::uint16_t value) {
+    b[where] = static_cast<std::uint8_t>(value);
+    b[where + 1] = static_cast<std::uint8_t>(value >> 8);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Bytes&)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"owned by another table",
+       [&](Bytes& b) {
+         Put32(b, at + kDataPageOwner, static_cast<std::uint32_t>(DefinitionPage(b, "property_address")));
+       }},
+      {"owned by no definition", [&](Bytes& b) { Put32(b, at + kDataPageOwner, 0x00ABCDEFu); }},
+      {"a page of another type", [&](Bytes& b) { b[at] = 0x04; }},
+      {"all zeros", [&](Bytes& b) { std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(at), kJet4Page, 0); }},
+      {"a row count whose row table passes the page's end", [&](Bytes& b) { put16(b, at + kDataPageRowCount, 2047); }},
+      {"the largest row count", [&](Bytes& b) { put16(b, at + kDataPageRowCount, 0xFFFF); }},
+      {"a row count one more than the rows", [&](Bytes& b) { ++b[at + kDataPageRowCount]; }},
+      {"a row that starts past the page's end", [&](Bytes& b) { put16(b, at + kDataPageFirstOffset, 0x1FFF); }},
+      {"a row that starts over the row table", [&](Bytes& b) { put16(b, at + kDataPageFirstOffset + 2, 16); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes bytes = bytes_;
+    c.damage(bytes);
+    WriteBad(bytes);
+    const Outcome outcome = Open(bad_);
+    EXPECT_TRUE(outcome.started);
+    EXPECT_EQ(outcome.messages, std::vector<std::string>{DamagedReport(bad_, "revenues")});
+    EXPECT_EQ(outcome.rows, (std::vector<std::size_t>{1, 3, 3, 12, 0, 4}));
+  }
+}
+
+// The usage map itself: a page it lists that is no page of the table's
+// (the catalog's definition, another table's data, a page of zeros), and a
+// bitmap page that is not one.
+TEST_F(BadInputTest, AUsageMapListingPagesNotTheTablesIsTheDamagedTable) {
+  const RowPlace map = UsageMap(bytes_, DefinitionPage(bytes_, "revenue group"));
+  ASSERT_EQ(bytes_[map.start], 1) << "the writer's maps list bitmap pages";
+  const std::size_t bitmap = Get32(bytes_, map.start + 1);
+  ASSERT_NE(bitmap, 0u);
+  const std::size_t tenancy_page = DataPagesOf(bytes_, DefinitionPage(bytes_, "property_address")).at(0);
+  const std::size_t zero_page = 1;  // the global usage map, all zeros in a written file
+  ASSERT_TRUE(std::all_of(bytes_.begin() + kJet4Page, bytes_.begin() + 2 * kJet4Page, [](auto b) { return b == 0; }));
+  auto list = [&](std::size_t page) {
+    return [=](Bytes& b) { b[bitmap * kJet4Page + 4 + page / 8] |= static_cast<std::uint8_t>(1u << (page % 8)); };
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Bytes&)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"listing the catalog's definition", list(2)},
+      {"listing a page of another table", list(tenancy_page)},
+      {"listing a page of zeros", list(zero_page)},
+      {"a bitmap page of another type", [&](Bytes& b) { b[bitmap * kJet4Page] = 0x01; }},
+      {"a bitmap page of zeros",
+       [&](Bytes& b) { std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(bitmap * kJet4Page), kJet4Page, 0); }},
+      {"the map's row overwritten",
+       [&](Bytes& b) { std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(map.start), map.size, 0xA5); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes bytes = bytes_;
+    c.damage(bytes);
+    WriteBad(bytes);
+    const Outcome outcome = Open(bad_);
+    EXPECT_TRUE(outcome.started);
+    EXPECT_EQ(outcome.messages, std::vector<std::string>{DamagedReport(bad_, "revenues")});
+    EXPECT_EQ(outcome.rows, (std::vector<std::size_t>{1, 3, 3, 12, 0, 4}));
+  }
+}
+
+// Rows lost from the catalog are tables missing from the file: when the
+// catalog's rows differ from the count its definition records, the file is
+// refused as a damaged catalog, not opened with tables missing. A catalog
+// whose definition records 0 (a file not closed properly) is read as it is.
+TEST_F(BadInputTest, ACatalogThatLostRowsIsTheDamagedCatalog) {
+  const std::vector<std::size_t> pages = DataPagesOf(bytes_, 2);
+  ASSERT_FALSE(pages.empty());
+  const std::size_t at = pages.back() * kJet4Page;
+  ASSERT_GT(bytes_[at + kDataPageRowCount], 1);
+
+  Bytes bytes = bytes_;
+  --bytes[at + kDataPageRowCount];  // the last row of the catalog's last page
+  WriteBad(bytes);
+  Outcome outcome = Open(bad_);
+  EXPECT_FALSE(outcome.started);
+  EXPECT_EQ(outcome.messages, std::vector<std::string>{DamagedReport(bad_, "MSysObjects")});
+
+  Put32(bytes, 2 * kJet4Page + kDefinitionRowCount, 0);
+  WriteBad(bytes);
+  outcome = Open(bad_);
+  EXPECT_TRUE(outcome.started);
+
+  bytes = bytes_;
+  Put32(bytes, 2 * kJet4Page + kDefinitionRowCount, 0);
+  WriteBad(bytes);
+  outcome = Open(bad_);
+  EXPECT_TRUE(outcome.started);
+  EXPECT_EQ(outcome.messages, std::vector<std::string>{});
+  EXPECT_EQ(outcome.rows, (std::vector<std::size_t>{1, 3, 3, 12, 9, 4}));
+}
+
 TEST_F(BadInputTest, ALongValueChainThatLoopsBackOnItself) {
   Bytes bytes = bytes_;
   const std::vector<std::size_t> pages = LongValuePages(bytes);
@@ -379,6 +492,35 @@ TEST_F(ProgramOnBadInputTest, TheCheckFailsWithTheMessageOrAnswersAsForTheSoundF
       EXPECT_EQ(run.err, c.err);
     }
   }
+}
+
+// Rows the definition of revenues records but no page holds: the program
+// prints the report it could make, says on standard error that the file may
+// be damaged and exits 6. The same count in a table the check does not read
+// changes nothing.
+TEST_F(ProgramOnBadInputTest, RowsReadThatDifferFromTheDefinitionExitSix) {
+  TempFolder install_folder;
+  InstalledProgram program(install_folder.path());
+  const ProgramRun sound = program.Run({"--check", good_.string()});
+  ASSERT_EQ(sound.status, 1) << sound.err;
+
+  Bytes bytes = bytes_;
+  Put32(bytes, DefinitionPage(bytes, "revenue group") * kJet4Page + kDefinitionRowCount, 14);
+  WriteBad(bytes);
+  ProgramRun run = program.Run({"--check", bad_.string()});
+  EXPECT_EQ(run.status, 6);
+  EXPECT_EQ(run.out, sound.out);
+  EXPECT_EQ(run.err,
+            "The file may be damaged.\n9 rows were read from the table revenues, but its definition records 14.\n"
+            "The report may be wrong wherever it depends on that table.\n\n");
+
+  bytes = bytes_;
+  Put32(bytes, DefinitionPage(bytes, "moment") * kJet4Page + kDefinitionRowCount, 14);  // kinds
+  WriteBad(bytes);
+  run = program.Run({"--check", bad_.string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, sound.out);
+  EXPECT_EQ(run.err, "");
 }
 
 // The check goes on past a failed statement (the routines' fallback), so

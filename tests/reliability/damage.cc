@@ -70,6 +70,15 @@ RowPlace UsageMap(const Bytes& file, std::size_t definition_page) {
   return FindRow(file, pointer >> 8, pointer & 0xFF);
 }
 
+std::vector<std::size_t> DataPagesOf(const Bytes& file, std::size_t definition_page) {
+  std::vector<std::size_t> pages;
+  for (std::size_t page = 1; (page + 1) * kJet4Page <= file.size(); ++page) {
+    const std::size_t at = page * kJet4Page;
+    if (file[at] == 0x01 && Get32(file, at + kDataPageOwner) == definition_page) pages.push_back(page);
+  }
+  return pages;
+}
+
 std::vector<std::size_t> LongValuePages(const Bytes& file) {
   std::vector<std::size_t> pages;
   for (std::size_t page = 1; (page + 1) * kJet4Page <= file.size(); ++page) {

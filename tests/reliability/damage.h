@@ -38,11 +38,20 @@ RowPlace FindRow(const Bytes& file, std::size_t page, std::size_t row);
 // The usage map row of the table defined on definition_page.
 RowPlace UsageMap(const Bytes& file, std::size_t definition_page);
 
+// The data pages of the table defined on definition_page (type 01, that
+// page at byte 4), in the file's order.
+std::vector<std::size_t> DataPagesOf(const Bytes& file, std::size_t definition_page);
+
 // The pages holding long values (memo chains).
 std::vector<std::size_t> LongValuePages(const Bytes& file);
 
 // Offsets in a Jet 4 table definition page.
 inline constexpr std::size_t kDefinitionRowCount = 16;
+// Offsets in a Jet 4 data page: the owner (the table's definition page),
+// the row count and the first row's offset.
+inline constexpr std::size_t kDataPageOwner = 4;
+inline constexpr std::size_t kDataPageRowCount = 12;
+inline constexpr std::size_t kDataPageFirstOffset = 14;
 
 }  // namespace arrevance::test_support
 

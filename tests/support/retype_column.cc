@@ -12,6 +12,7 @@ constexpr std::size_t kPageSize = 4096;
 constexpr std::size_t kColumnsOffset = 63;
 constexpr std::size_t kIndexEntrySize = 12;
 constexpr std::size_t kColumnEntrySize = 25;
+constexpr std::size_t kRowCountOffset = 16;
 
 unsigned Get16(const std::vector<char>& b, std::size_t at) {
   const auto lo = static_cast<unsigned>(static_cast<unsigned char>(b[at]));
@@ -41,28 +42,53 @@ std::size_t TypeCodeOffset(const std::vector<char>& file, std::size_t page, cons
   return 0;
 }
 
-}  // namespace
-
-void RetypeColumn(const std::filesystem::path& path, const std::string& column, std::uint8_t type_code) {
+// The file's bytes, the page of the one definition with column and the
+// offset of that column's entry.
+struct DefinitionOf {
   std::vector<char> file;
+  std::size_t page = 0;
+  std::size_t entry = 0;
+};
+
+DefinitionOf FindDefinition(const std::filesystem::path& path, const std::string& column) {
+  DefinitionOf found;
   {
     std::ifstream in(path, std::ios::binary);
-    file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    found.file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  std::size_t found = 0;
-  for (std::size_t page = 1; (page + 1) * kPageSize <= file.size(); ++page) {
+  for (std::size_t page = 1; (page + 1) * kPageSize <= found.file.size(); ++page) {
     const std::size_t base = page * kPageSize;
-    if (file[base] != 0x02 || file[base + 1] != 0x01) continue;
-    if (const std::size_t at = TypeCodeOffset(file, page, column); at != 0) {
-      if (found != 0) throw std::runtime_error("more than one table has a column " + column);
-      found = at;
+    if (found.file[base] != 0x02 || found.file[base + 1] != 0x01) continue;
+    if (const std::size_t at = TypeCodeOffset(found.file, page, column); at != 0) {
+      if (found.entry != 0) throw std::runtime_error("more than one table has a column " + column);
+      found.page = page;
+      found.entry = at;
     }
   }
-  if (found == 0) throw std::runtime_error("no table has a column " + column);
-  file[found] = static_cast<char>(type_code);
+  if (found.entry == 0) throw std::runtime_error("no table has a column " + column);
+  return found;
+}
+
+void WriteBack(const std::filesystem::path& path, const std::vector<char>& file) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(file.data(), static_cast<std::streamsize>(file.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace
+
+void RetypeColumn(const std::filesystem::path& path, const std::string& column, std::uint8_t type_code) {
+  DefinitionOf definition = FindDefinition(path, column);
+  definition.file[definition.entry] = static_cast<char>(type_code);
+  WriteBack(path, definition.file);
+}
+
+void SetRecordedRowCount(const std::filesystem::path& path, const std::string& column, std::uint32_t rows) {
+  DefinitionOf definition = FindDefinition(path, column);
+  for (std::size_t i = 0; i < 4; ++i) {
+    definition.file[definition.page * kPageSize + kRowCountOffset + i] = static_cast<char>(rows >> (8 * i));
+  }
+  WriteBack(path, definition.file);
 }
 
 }  // namespace arrevance::test_support

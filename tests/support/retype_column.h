@@ -1,8 +1,11 @@
-// Changing a column's stored type in a written Jet 4 file, for tests of
-// types the Jet writer does not write (Binary, OLE Object, Decimal): the
-// column is written as a type with the same layout of bytes (Text for
-// Binary, Memo for OLE Object) or of a fixed size (Currency for Decimal),
-// then its type code in the table definition is replaced.
+// Changing what a table definition of a written Jet 4 file says, for tests
+// of what the Jet writer does not write. A column's stored type, for types
+// it does not write (Binary, OLE Object, Decimal): the column is written as a
+// type with the same layout of bytes (Text for Binary, Memo for OLE Object)
+// or of a fixed size (Currency for Decimal), then its type code in the table
+// definition is replaced. The row count a definition records, for a file
+// whose rows and definition disagree (rows lost from a page, or a file that
+// was not closed properly and records 0).
 #ifndef ARREVANCE_TESTS_SUPPORT_RETYPE_COLUMN_H_
 #define ARREVANCE_TESTS_SUPPORT_RETYPE_COLUMN_H_
 
@@ -22,6 +25,10 @@ inline constexpr std::uint8_t kComplexType = 0x12;
 // definition of the file that has a column of that name. Throws
 // std::runtime_error when no table, or more than one, has it.
 void RetypeColumn(const std::filesystem::path& path, const std::string& column, std::uint8_t type_code);
+
+// Sets the row count recorded by the one table definition of the file that
+// has a column named column (ASCII). Throws as RetypeColumn does.
+void SetRecordedRowCount(const std::filesystem::path& path, const std::string& column, std::uint32_t rows);
 
 }  // namespace arrevance::test_support
 
