@@ -15,7 +15,7 @@ namespace arrevance::platform {
 namespace {
 
 bool SameFile(const struct stat& a, int fd) {
-  struct stat b{};
+  struct stat b {};
   return ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
@@ -41,7 +41,7 @@ WriteTarget InspectWriteTarget(std::string_view utf8_path) {
   const std::string path(utf8_path);
   WriteTarget target;
   target.resolved = path;
-  struct stat info{};
+  struct stat info {};
   // stat follows every link, /proc's links to open files too.
   if (::stat(path.c_str(), &info) != 0) {
     if (errno == ENOENT) {

@@ -291,9 +291,12 @@ TEST_F(PdfReportTest, WhatIsNotARegularFileIsNeverReplaced) {
   std::filesystem::create_directory(folder / "folder.pdf");
   std::filesystem::create_symlink("fifo.pdf", folder / "to-fifo.pdf");
   std::filesystem::create_symlink("folder.pdf", folder / "to-folder.pdf");
-  std::filesystem::create_symlink("/dev/null", folder / "to-null.pdf");
   std::filesystem::create_symlink("/proc/self/fd/1", folder / "to-output.pdf");
+  // Never a link to the system's own /dev/null: a program that got this
+  // wrong would replace it for the whole machine. A device of the folder's
+  // own stands for it.
   const bool device = test_support::MakeNullDevice(folder / "device.pdf");
+  if (device) std::filesystem::create_symlink("device.pdf", folder / "to-device.pdf");
   const auto listing = [&] {
     std::vector<std::string> entries;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -304,9 +307,9 @@ TEST_F(PdfReportTest, WhatIsNotARegularFileIsNeverReplaced) {
     return entries;
   };
   const std::vector<std::string> before = listing();
-  std::vector<std::string> names = {"fifo.pdf",      "socket.pdf",  "folder.pdf",   "to-fifo.pdf",
-                                    "to-folder.pdf", "to-null.pdf", "to-output.pdf"};
-  if (device) names.emplace_back("device.pdf");
+  std::vector<std::string> names = {"fifo.pdf",    "socket.pdf",    "folder.pdf",
+                                    "to-fifo.pdf", "to-folder.pdf", "to-output.pdf"};
+  if (device) names.insert(names.end(), {"device.pdf", "to-device.pdf"});
   for (const std::string& name : names) {
     const std::filesystem::path pdf = folder / name;
     const ProgramRun run = program_.Run({"--check", "--pdf", pdf.string(), database.string()});
@@ -318,7 +321,6 @@ TEST_F(PdfReportTest, WhatIsNotARegularFileIsNeverReplaced) {
     EXPECT_THAT(run.err, HasSubstr(reason)) << name;
     EXPECT_EQ(listing(), before) << name;
   }
-  EXPECT_EQ(std::filesystem::status("/dev/null").type(), std::filesystem::file_type::character);
   if (!device) std::cout << "[ SKIPPED ] a device node in the folder: only root may make one\n";
 
   // Through a link (and a link to that link) to a regular file.

@@ -23,7 +23,7 @@ bool MakeSocket(const std::filesystem::path& path) {
 }
 
 bool MakeNullDevice(const std::filesystem::path& path) {
-  struct stat null{};
+  struct stat null {};
   if (::stat("/dev/null", &null) != 0 || !S_ISCHR(null.st_mode)) return false;
   return ::mknod(path.c_str(), S_IFCHR | 0666, null.st_rdev) == 0;
 }
