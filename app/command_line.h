@@ -62,10 +62,11 @@ std::string UsageText(std::string_view program);
 // The exit statuses of the program.
 inline constexpr int kExitNoVariances = 0;
 inline constexpr int kExitVariancesListed = 1;
-inline constexpr int kExitNotChecked = 2;      // database not started, or check not completed
-inline constexpr int kExitUnhandledError = 3;  // a failure the program does not handle
-inline constexpr int kExitNoSuchTenancy = 4;   // --explain: no tenancy, open or closed, has the reference
-inline constexpr int kExitPdfNotWritten = 5;   // --pdf: the PDF file could not be written
+inline constexpr int kExitNotChecked = 2;        // database not started, or check not completed
+inline constexpr int kExitUnhandledError = 3;    // a failure the program does not handle
+inline constexpr int kExitNoSuchTenancy = 4;     // --explain: no tenancy, open or closed, has the reference
+inline constexpr int kExitPdfNotWritten = 5;     // --pdf: the PDF file could not be written
+inline constexpr int kExitOutputNotWritten = 5;  // standard output could not be written (as a report file)
 // --check: the report was made, but a table it read shows the file may be
 // damaged (its rows differ from the count its definition records).
 inline constexpr int kExitFileShowsDamage = 6;

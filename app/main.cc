@@ -21,6 +21,7 @@
 #include "app/version.h"
 #include "base/clock.h"
 #include "base/program_folder.h"
+#include "base/standard_output.h"
 #include "platform/system.h"
 #include "settings/settings_file.h"
 
@@ -116,11 +117,18 @@ int main(int argc, char** argv) {
   // The arguments as UTF-8 (on Windows from the wide command line).
   const std::vector<std::string> argument_texts = platform::CommandLineArguments(argc, argv);
   const std::vector<std::string_view> arguments(argument_texts.begin(), argument_texts.end());
+  CheckedStandardOutput standard_output;
+  int status = kExitUnhandledError;
   try {
-    return Run(program, ParseCommandLine(arguments), argc, argv);
+    status = Run(program, ParseCommandLine(arguments), argc, argv);
   } catch (...) {
     StreamMessageSink messages(std::cerr);
     ShowCurrentFailure(messages);
-    return kExitUnhandledError;
   }
+  // A report that did not reach standard output is said, whatever the run.
+  if (const std::optional<std::string> lost = standard_output.Finish()) {
+    std::cerr << LostOutputMessage(program, *lost);
+    return kExitOutputNotWritten;
+  }
+  return status;
 }

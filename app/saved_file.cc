@@ -2,11 +2,37 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/write_target.h"
 
 namespace arrevance {
 
+namespace {
+
+// Why a report may not replace what target reaches, or nothing.
+std::optional<std::string> Refusal(const platform::WriteTarget& target) {
+  if (target.kind == platform::TargetKind::kNotRegular) {
+    return std::string(
+        "it is not a regular file (a folder, a device, a FIFO or a socket), and a report replaces only "
+        "a file of its own kind");
+  }
+  if (target.standard_stream) return std::string("it is the file this program's own output goes to");
+  return std::nullopt;
+}
+
+}  // namespace
+
 Status SaveWholeFile(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
+  const std::string utf8 = path.toStdString();
+  if (utf8.find('\0') != std::string::npos) return Status::Failed("a file name cannot hold a zero character");
+  const platform::WriteTarget target = platform::InspectWriteTarget(utf8);
+  if (std::optional<std::string> refused = Refusal(target)) return Status::Failed(std::move(*refused));
+  // The file is made beside the one the links lead to and renamed over it,
+  // so that a link stays a link and what it leads to is what is replaced.
+  QSaveFile file(QString::fromStdString(target.resolved));
   if (!file.open(QIODevice::WriteOnly)) return Status::Failed(file.errorString().toStdString());
   qint64 written = 0;
   while (written < bytes.size()) {

@@ -17,8 +17,11 @@
 
 namespace arrevance {
 
-// Saves bytes as the file at path: ok, or what kept it from being saved
-// ("No such file or directory", ...).
+// Saves bytes as the file at path, or where the links at path lead. A
+// report replaces only a regular file: never a folder, device, FIFO or
+// socket, nor the file standard output or error is written to. Ok when it
+// is saved, or what kept it from being saved ("it is not a regular
+// file...", "No such file or directory", ...).
 Status SaveWholeFile(const QString& path, const QByteArray& bytes);
 
 // Whether path names the same existing file as database_path (through links

@@ -69,7 +69,9 @@ std::string Utf8FromPath(const std::filesystem::path& path);
 std::tm LocalTime(std::time_t t);
 
 // Opens path for appending bytes as they are (binary), creating it when
-// missing; nullptr on failure.
+// missing; nullptr on failure. Only a regular file is appended to: the last
+// name is never followed as a link (nor, on Windows, as a reparse point),
+// and a FIFO, device or folder there is refused.
 std::FILE* OpenForAppend(const std::filesystem::path& path);
 
 // The environment variable's value as UTF-8; nullopt when it is not set.

@@ -3,15 +3,18 @@
 // result as CSV. arrevance-sql --tables DATABASE lists the database's tables
 // as the engine sees them, each with its columns and their stored types. An
 // error goes to standard error as "number - description" and the exit
-// status is 1.
+// status is 1; output that could not be written is said there too, with
+// status 5.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 
+#include "base/standard_output.h"
 #include "data/cli/csv.h"
 #include "data/open_database.h"
 #include "errors/engine_error.h"
@@ -19,6 +22,10 @@
 namespace {
 
 using namespace arrevance;
+
+// The exit status when standard output could not be written (arrevance's
+// own for a report file that could not be).
+constexpr int kOutputNotWritten = 5;
 
 // Each table's name on a line of its own, then one indented line per
 // column: its name and, aligned, the type Access calls it.
@@ -42,6 +49,7 @@ int main(int argc, char** argv) {
                  "       arrevance-sql --tables DATABASE\n";
     return 2;
   }
+  CheckedStandardOutput standard_output;
   DataError error;
   try {
     const std::shared_ptr<OpenDatabase> database = OpenDatabaseFile(tables ? argv[2] : argv[1]);
@@ -53,8 +61,11 @@ int main(int argc, char** argv) {
       WriteCsv(results, out);
     }
     std::cout << out.str();
-    std::cout.flush();
-    return std::cout ? 0 : 1;
+    if (const std::optional<std::string> lost = standard_output.Finish()) {
+      std::cerr << LostOutputMessage("arrevance-sql", *lost);
+      return kOutputNotWritten;
+    }
+    return 0;
   } catch (const EngineFailure& failure) {
     error = failure.error();
   } catch (const std::bad_alloc&) {

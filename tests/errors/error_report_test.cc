@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "base/program_folder.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/support/scoped_locale.h"
+#include "tests/support/special_files.h"
 
 namespace arrevance {
 namespace {
@@ -146,6 +149,52 @@ TEST_F(ErrorReportTest, UnwritableProgramFolderFallsBackToTheStateFolder) {
     EXPECT_EQ(ReadFile(state_.path() / "arrevance" / "errJan08.log"), expected) << c.name;
   }
   EXPECT_FALSE(std::filesystem::exists(program_.path() / "missing"));
+}
+
+// The log in the program folder is appended to only when it is a regular
+// file of its own: a link (to a file, to nothing), a FIFO or a folder under
+// its name is left alone and the entry goes to the state folder.
+TEST_F(ErrorReportTest, LogThatIsNoRegularFileFallsBackToTheStateFolder) {
+  const std::filesystem::path elsewhere = state_.path() / "elsewhere.txt";
+  std::ofstream(elsewhere) << "not a log";
+  const std::filesystem::path log = program_.path() / "errJan08.log";
+  const struct {
+    const char* name;
+    std::function<bool()> make;
+  } cases[] = {
+      {"a link to a file",
+       [&] {
+         std::error_code error;
+         std::filesystem::create_symlink(elsewhere, log, error);
+         return !error;
+       }},
+      {"a link to nothing",
+       [&] {
+         std::error_code error;
+         std::filesystem::create_symlink(state_.path() / "nothing.log", log, error);
+         return !error;
+       }},
+      {"a FIFO", [&] { return test_support::MakeFifo(log); }},
+      {"a folder", [&] { return std::filesystem::create_directory(log); }},
+  };
+  int entry = 0;
+  std::string expected;
+  for (const auto& c : cases) {
+    std::error_code error;
+    std::filesystem::remove(log, error);
+    if (!c.make()) {
+      std::cout << "[ SKIPPED ] " << c.name << ": the system cannot make one here\n";
+      continue;
+    }
+    ListClock clock({LocalInstant(2008, 1, 12, 5, 5, 34)});
+    ErrorReporter reporter(sink_, clock, program_.path());
+    reporter.AppendErrorLog("entry " + std::to_string(++entry));
+    expected += "12/01/08 05:05:34 entry " + std::to_string(entry) + "\r\n";
+    EXPECT_EQ(ReadFile(state_.path() / "arrevance" / "errJan08.log"), expected) << c.name;
+    EXPECT_EQ(ReadFile(elsewhere), "not a log") << c.name;
+    EXPECT_FALSE(std::filesystem::exists(state_.path() / "nothing.log")) << c.name;
+  }
+  EXPECT_GT(entry, 0);
 }
 
 TEST_F(ErrorReportTest, FallbackWithoutXdgStateHomeUsesHome) {

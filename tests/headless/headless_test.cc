@@ -437,5 +437,25 @@ TEST_F(ProgramTest, HelpAndUsageErrors) {
   EXPECT_THAT(wrong.err, HasSubstr("Usage: arrevance"));
 }
 
+// A report that does not reach standard output (here a full device) is
+// said on standard error, with the status of a report file that could not
+// be written, whatever the run would have ended with.
+TEST_F(ProgramTest, OutputThatCannotBeWrittenIsSaid) {
+  if (platform::IsWindows()) GTEST_SKIP() << "/dev/full is POSIX's";
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
+  const std::filesystem::path file = install_.path() / "elsewhere.mdb";
+  TwoVariances().Write(file);
+  const std::vector<std::string> to_full = {"/bin/sh", "-c", "exec \"$0\" \"$@\" > /dev/full"};
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--check", file.string()}, std::vector<std::string>{"--check", "--csv", file.string()},
+        std::vector<std::string>{"--check", "--summary", "--notes", file.string()},
+        std::vector<std::string>{"--explain", "T1", file.string()}, std::vector<std::string>{"--help"}}) {
+    const ProgramRun run = program_.Run(arguments, to_full);
+    EXPECT_EQ(run.status, kExitOutputNotWritten) << arguments[0] << " " << arguments[1] << ": " << run.err;
+    EXPECT_THAT(run.err, EndsWith("arrevance: standard output could not be written: No space left on device\n"))
+        << arguments[1];
+  }
+}
+
 }  // namespace
 }  // namespace arrevance

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <regex>
 #include <string>
@@ -18,9 +19,11 @@
 
 #include "app/command_line.h"
 #include "app/report_pdf.h"
+#include "platform/system.h"
 #include "tests/support/headless_fixture.h"
 #include "tests/support/program_run.h"
 #include "tests/support/property_database.h"
+#include "tests/support/special_files.h"
 
 namespace arrevance {
 namespace {
@@ -271,6 +274,67 @@ TEST_F(PdfReportTest, FileThatCannotBeWrittenIsSaidAndLeavesNothingBehind) {
   }
   EXPECT_EQ(Slurp(kept), "the report of last month");
   EXPECT_EQ(Slurp(database), database_bytes);
+}
+
+// A report replaces only a regular file: what is not one (wherever a link
+// leads) is refused and left as it was, and so is the file the program's
+// own output goes to; a link to a regular file leads the report there and
+// stays a link.
+TEST_F(PdfReportTest, WhatIsNotARegularFileIsNeverReplaced) {
+  if (platform::IsWindows()) GTEST_SKIP() << "FIFOs, sockets, device nodes and /proc are POSIX's";
+  const std::filesystem::path database = data_.path() / "property.mdb";
+  ManyVariances().Write(database);
+  const std::filesystem::path folder = data_.path() / "out";
+  std::filesystem::create_directory(folder);
+  ASSERT_TRUE(test_support::MakeFifo(folder / "fifo.pdf"));
+  ASSERT_TRUE(test_support::MakeSocket(folder / "socket.pdf"));
+  std::filesystem::create_directory(folder / "folder.pdf");
+  std::filesystem::create_symlink("fifo.pdf", folder / "to-fifo.pdf");
+  std::filesystem::create_symlink("folder.pdf", folder / "to-folder.pdf");
+  std::filesystem::create_symlink("/proc/self/fd/1", folder / "to-output.pdf");
+  // Never a link to the system's own /dev/null: a program that got this
+  // wrong would replace it for the whole machine. A device of the folder's
+  // own stands for it.
+  const bool device = test_support::MakeNullDevice(folder / "device.pdf");
+  if (device) std::filesystem::create_symlink("device.pdf", folder / "to-device.pdf");
+  const auto listing = [&] {
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      entries.push_back(entry.path().filename().string() + " " +
+                        std::to_string(static_cast<int>(std::filesystem::symlink_status(entry.path()).type())));
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+  };
+  const std::vector<std::string> before = listing();
+  std::vector<std::string> names = {"fifo.pdf",    "socket.pdf",    "folder.pdf",
+                                    "to-fifo.pdf", "to-folder.pdf", "to-output.pdf"};
+  if (device) names.insert(names.end(), {"device.pdf", "to-device.pdf"});
+  for (const std::string& name : names) {
+    const std::filesystem::path pdf = folder / name;
+    const ProgramRun run = program_.Run({"--check", "--pdf", pdf.string(), database.string()});
+    EXPECT_EQ(run.status, kExitPdfNotWritten) << name << ": " << run.err;
+    EXPECT_THAT(run.out, HasSubstr("T130 will change from 100 owing to 89.5 owing.")) << name;
+    EXPECT_THAT(run.err, HasSubstr("The report could not be written as PDF to\n" + pdf.string() + "\n")) << name;
+    const char* reason =
+        name == "to-output.pdf" ? "it is the file this program's own output goes to" : "it is not a regular file";
+    EXPECT_THAT(run.err, HasSubstr(reason)) << name;
+    EXPECT_EQ(listing(), before) << name;
+  }
+  if (!device) std::cout << "[ SKIPPED ] a device node in the folder: only root may make one\n";
+
+  // Through a link (and a link to that link) to a regular file.
+  const std::filesystem::path kept = folder / "kept.pdf";
+  { std::ofstream(kept) << "the report of last month"; }
+  std::filesystem::create_symlink("kept.pdf", folder / "link.pdf");
+  std::filesystem::create_symlink(folder / "link.pdf", data_.path() / "link-to-link.pdf");
+  const ProgramRun run =
+      program_.Run({"--check", "--pdf", (data_.path() / "link-to-link.pdf").string(), database.string()});
+  ASSERT_EQ(run.status, kExitVariancesListed) << run.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.pdf"));
+  EXPECT_TRUE(std::filesystem::is_symlink(data_.path() / "link-to-link.pdf"));
+  EXPECT_EQ(Slurp(kept).rfind("%PDF-", 0), 0u);
+  EXPECT_THAT(Text(kept, 1), HasSubstr("T001"));
 }
 
 TEST_F(PdfReportTest, CheckNotCompletedWritesNoFile) {

@@ -29,8 +29,9 @@ struct SqlRun {
   std::string out, err;
 };
 
-SqlRun Sql(const TempFolder& folder, const std::vector<std::string>& arguments) {
-  const std::filesystem::path out = folder.path() / "out.txt";
+// Standard output goes to out, or to a file of the folder.
+SqlRun Sql(const TempFolder& folder, const std::vector<std::string>& arguments, std::filesystem::path out = {}) {
+  if (out.empty()) out = folder.path() / "out.txt";
   const std::filesystem::path err = folder.path() / "err.txt";
   std::vector<std::string> environment;
   for (const char* name : {"PATH", "LANG", "LC_ALL", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
@@ -40,7 +41,8 @@ SqlRun Sql(const TempFolder& folder, const std::vector<std::string>& arguments) 
   }
   SqlRun run;
   run.status = platform::RunProgram(ARREVANCE_SQL, arguments, environment, out, err);
-  run.out = test_support::ReadFile(out).value_or("");
+  // (A device such as /dev/full is written to, never read back.)
+  if (std::filesystem::is_regular_file(out)) run.out = test_support::ReadFile(out).value_or("");
   run.err = test_support::ReadFile(err).value_or("");
   // The program writes text with the system's line ends (CR LF on Windows).
   for (std::string* text : {&run.out, &run.err}) {
@@ -100,6 +102,23 @@ TEST(SqlTablesTest, FailsAsAStatementDoesAndShowsTheUsage) {
   const SqlRun usage = Sql(folder, {"--tables"});
   EXPECT_EQ(usage.status, 2);
   EXPECT_THAT(usage.err, HasSubstr("arrevance-sql --tables DATABASE"));
+}
+
+// A result that does not reach standard output is said, with status 5.
+TEST(SqlTablesTest, OutputThatCannotBeWrittenIsSaid) {
+  if (platform::IsWindows()) GTEST_SKIP() << "/dev/full is POSIX's";
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
+  TempFolder folder;
+  const std::filesystem::path file = folder.path() / "property.mdb";
+  PropertyDatabase().Write(file);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--tables", file.string()},
+        std::vector<std::string>{file.string(), "select * from revenues"}}) {
+    const SqlRun run = Sql(folder, arguments, "/dev/full");
+    EXPECT_EQ(run.status, 5) << arguments[0];
+    EXPECT_EQ(run.err, "arrevance-sql: standard output could not be written: No space left on device\n")
+        << arguments[0];
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Files the bad-input tests put in place of a database where the system has
-// them: a FIFO, and a file the program may not read. Each answers false
+// them: the special files of special_files.h, and a file the program may not
+// read. Each answers false
 // where the system cannot make one (Windows has no FIFOs in its file
 // system, and Wine does not enforce a file's access control list), and the
 // test then says so and skips.
@@ -10,11 +11,9 @@
 #include <functional>
 
 #include "platform/read_only_file.h"
+#include "tests/support/special_files.h"
 
 namespace arrevance::test_support {
-
-// Makes a FIFO at path.
-bool MakeFifo(const std::filesystem::path& path);
 
 // Takes every permission to read file away (folder, which holds it, stays
 // searchable) and runs open_it as a user to whom that applies (root reads

@@ -7,8 +7,6 @@
 
 namespace arrevance::test_support {
 
-bool MakeFifo(const std::filesystem::path& path) { return ::mkfifo(path.c_str(), 0644) == 0; }
-
 bool WithoutReadPermission(const std::filesystem::path& file, const std::filesystem::path& folder,
                            const std::function<void()>& open_it) {
   if (::chmod(file.c_str(), 0) != 0 || ::chmod(folder.c_str(), 0755) != 0) return false;

@@ -4,8 +4,6 @@
 
 namespace arrevance::test_support {
 
-bool MakeFifo(const std::filesystem::path& /*path*/) { return false; }
-
 bool WithoutReadPermission(const std::filesystem::path& /*file*/, const std::filesystem::path& /*folder*/,
                            const std::function<void()>& /*open_it*/) {
   return false;

@@ -1,0 +1,11 @@
+#include "tests/support/special_files.h"
+
+namespace arrevance::test_support {
+
+bool MakeFifo(const std::filesystem::path& /*path*/) { return false; }
+
+bool MakeSocket(const std::filesystem::path& /*path*/) { return false; }
+
+bool MakeNullDevice(const std::filesystem::path& /*path*/) { return false; }
+
+}  // namespace arrevance::test_support
