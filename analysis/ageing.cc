@@ -174,6 +174,23 @@ TenancyAgeing AgeSchedule(const RentSchedule& schedule, Money calculated_owing, 
   return ageing;
 }
 
+TenancyAgeing AgeExplanation(const TenancyExplanation& explanation, AgeingDay as_of, const AgeingLimits& limits) {
+  RentSchedule schedule;
+  schedule.Reserve(explanation.periods.size());
+  std::size_t next_undated = 0;
+  for (std::size_t i = 0; i < explanation.periods.size(); ++i) {
+    schedule.Append(explanation.periods[i].calculated);
+    const std::vector<std::size_t>& undated = explanation.undated_periods;
+    if (next_undated < undated.size() && undated[next_undated] == i) {
+      schedule.MarkLastUndated();
+      ++next_undated;
+    }
+  }
+  TenancyAgeing ageing = AgeSchedule(schedule, explanation.calculated_owing, as_of, limits);
+  ageing.reference = explanation.reference;
+  return ageing;
+}
+
 AgeingTotals TotalAgeing(const AgeingReport& report) {
   AgeingTotals totals;
   totals.buckets.assign(report.limits.bucket_count(), Money::Zero());

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "analysis/allocation.h"
+#include "analysis/explanation.h"
 #include "analysis/read_outcome.h"
 #include "analysis/schedule_observer.h"
 #include "base/money.h"
@@ -117,6 +118,12 @@ struct TenancyAgeing {
 // Throws OverflowError where a sum leaves the range of Money.
 [[nodiscard]] TenancyAgeing AgeSchedule(const RentSchedule& schedule, Money calculated_owing, AgeingDay as_of,
                                         const AgeingLimits& limits);
+
+// The ageing of an explained tenancy: its periods' calculated figures are
+// the check's schedule. reference is the explanation's; no name.
+// Throws OverflowError where a sum leaves the range of Money.
+[[nodiscard]] TenancyAgeing AgeExplanation(const TenancyExplanation& explanation, AgeingDay as_of,
+                                           const AgeingLimits& limits);
 
 // The totals of the tenancies in arrears, column by column, and of those in
 // credit.

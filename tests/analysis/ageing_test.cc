@@ -72,11 +72,11 @@ TEST(AgeScheduleTest, CreditIsSetAgainstTheOldestBalancesFirst) {
 
 TEST(AgeScheduleTest, EachAgeFallsInItsBucket) {
   struct Case {
-    int age;             // days from the period's first day to the as-of day
-    int bucket;          // -1: not yet due
-    std::int64_t days;   // days_in_arrears
+    int age;            // days from the period's first day to the as-of day
+    int bucket;         // -1: not yet due
+    std::int64_t days;  // days_in_arrears
   };
-  const Case cases[] = {{-1, -1, 0}, {0, 0, 0},   {30, 0, 30}, {31, 1, 31},  {60, 1, 60},
+  const Case cases[] = {{-1, -1, 0}, {0, 0, 0},   {30, 0, 30}, {31, 1, 31},    {60, 1, 60},
                         {61, 2, 61}, {90, 2, 90}, {91, 3, 91}, {4000, 3, 4000}};
   for (const Case& c : cases) {
     const RentSchedule schedule = ScheduleOf({{0, "12.5"}});
@@ -145,10 +145,22 @@ TEST(AgeingLimitsTest, ParsesAscendingWholeDays) {
     std::vector<std::int64_t> limits;  // empty: refused
   };
   const Case cases[] = {
-      {"30,60,90", {30, 60, 90}}, {"7", {7}},  {"0,1", {0, 1}}, {"1,2,3,4", {1, 2, 3, 4}},
-      {"1,2,3,4,5", {}},          {"30,30", {}}, {"60,30", {}},  {"3.5", {}},
-      {"", {}},                   {"30,", {}},   {",30", {}},    {"-5", {}},
-      {" 30", {}},                {"30 ,60", {}}, {"1000000", {}}, {"99999999999999999999", {}},
+      {"30,60,90", {30, 60, 90}},
+      {"7", {7}},
+      {"0,1", {0, 1}},
+      {"1,2,3,4", {1, 2, 3, 4}},
+      {"1,2,3,4,5", {}},
+      {"30,30", {}},
+      {"60,30", {}},
+      {"3.5", {}},
+      {"", {}},
+      {"30,", {}},
+      {",30", {}},
+      {"-5", {}},
+      {" 30", {}},
+      {"30 ,60", {}},
+      {"1000000", {}},
+      {"99999999999999999999", {}},
   };
   for (const Case& c : cases) {
     const std::optional<AgeingLimits> parsed = AgeingLimits::Parse(c.text);
@@ -298,8 +310,8 @@ TEST_F(AgeingRunTest, BucketsAddUpToEveryCalculatedOwingOfARandomPortfolio) {
     if (check.calculated == Money::Zero()) continue;
     const std::vector<TenancyAgeing>& list = check.calculated > Money::Zero() ? report.arrears : report.credits;
     ASSERT_LT(aged, report.arrears.size() + report.credits.size());
-    const auto found = std::find_if(list.begin(), list.end(),
-                                    [&](const TenancyAgeing& a) { return a.reference == check.reference; });
+    const auto found =
+        std::find_if(list.begin(), list.end(), [&](const TenancyAgeing& a) { return a.reference == check.reference; });
     ASSERT_NE(found, list.end()) << check.reference;
     ++aged;
     if (found->InCredit()) {
