@@ -83,8 +83,7 @@ std::optional<std::string> WriteAgedPdf(const AgedPdfReport& report, const std::
   PdfFrame frame;
   frame.title = kAgedPdfTitle;
   frame.database_path = report.database_path;
-  frame.header_lines = {"As of: " + AgeingDayText(report.report.as_of),
-                        "Made: " + PdfLocalDateTime(report.made_at)};
+  frame.header_lines = {"As of: " + AgeingDayText(report.report.as_of), "Made: " + PdfLocalDateTime(report.made_at)};
   frame.landscape = true;
   return WritePdfDocument(
       frame, [&report](QTextCursor& cursor, const QFont& font) { Body(cursor, report, font); }, path, paper);

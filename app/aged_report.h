@@ -50,8 +50,7 @@ std::string AgedCsv(const AgeingReport& report);
 // The ageing of one tenancy, as its explanation ends: a heading with the
 // as-of date, then its buckets and oldest unpaid period, or that it is in
 // credit or owes nothing; each line ends in "\n".
-std::string TenancyAgeingText(const TenancyAgeing& ageing, const AgeingLimits& limits, AgeingDay as_of,
-                              char separator);
+std::string TenancyAgeingText(const TenancyAgeing& ageing, const AgeingLimits& limits, AgeingDay as_of, char separator);
 
 }  // namespace arrevance
 

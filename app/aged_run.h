@@ -23,8 +23,7 @@ AgeingCollector MakeAgeingCollector(const AgedOptions& options, const Clock& clo
 // then the aged report on out as text. When the names could not be read,
 // the reason goes to messages instead and no report is written.
 // REQUIRES: database has been started.
-void WriteAgedText(SharedDatabase& database, AgeingCollector& collector, std::ostream& out,
-                                 MessageSink& messages);
+void WriteAgedText(SharedDatabase& database, AgeingCollector& collector, std::ostream& out, MessageSink& messages);
 
 // --aged on a started database: the check, then the aged report as format
 // asks, and the PDF file options name. Returns kExitNoVariances when the
