@@ -62,8 +62,8 @@ TEST(AgedCommandLineTest, OptionsAndWhatTheyGoWith) {
       EXPECT_THAT(line.error, HasSubstr(c.error_part)) << shown;
     }
   }
-  const CommandLine line = ParseCommandLine(std::vector<std::string_view>{"--aged", "--as-of", "2024-03-31",
-                                                                          "--buckets", "7,14"});
+  const CommandLine line =
+      ParseCommandLine(std::vector<std::string_view>{"--aged", "--as-of", "2024-03-31", "--buckets", "7,14"});
   EXPECT_EQ(line.as_of, ParseAgeingDay("2024-03-31"));
   EXPECT_EQ(line.limits, *AgeingLimits::Parse("7,14"));
   EXPECT_TRUE(line.aged);
