@@ -125,12 +125,10 @@ std::string AgeingLimits::BucketColumn(std::size_t bucket) const {
   return last ? column + "_" + std::to_string(*last) : column + "_plus";
 }
 
-TenancyAgeing AgeSchedule(const RentSchedule& schedule, Money calculated_owing, AgeingDay as_of,
-                          const AgeingLimits& limits) {
-  TenancyAgeing ageing;
-  ageing.calculated_owing = calculated_owing;
-  ageing.buckets.assign(limits.bucket_count(), Money::Zero());
-  if (!ageing.InArrears()) return ageing;
+TenancyArrears ArrearsOf(const RentSchedule& schedule, Money calculated_owing) {
+  TenancyArrears arrears;
+  arrears.calculated_owing = calculated_owing;
+  if (calculated_owing <= Money::Zero()) return arrears;
 
   // The credit: every negative balance, to be set against the positive
   // ones oldest first.
@@ -140,7 +138,6 @@ TenancyAgeing AgeSchedule(const RentSchedule& schedule, Money calculated_owing, 
   }
   const std::span<const std::size_t> undated = schedule.undated_slots();
   std::size_t next_undated = 0;
-  bool oldest_found = false;
   for (std::size_t slot = 1; slot <= schedule.period_count(); ++slot) {
     const bool is_undated = next_undated < undated.size() && undated[next_undated] == slot;
     if (is_undated) ++next_undated;
@@ -153,25 +150,43 @@ TenancyAgeing AgeSchedule(const RentSchedule& schedule, Money calculated_owing, 
       unpaid -= applied;
       if (unpaid == Money::Zero()) continue;
     }
-    const std::optional<AgeingDay> from = is_undated ? std::nullopt : DayOfStoredDate(period.period_from);
+    arrears.unpaid.push_back({is_undated ? std::nullopt : DayOfStoredDate(period.period_from), unpaid});
+  }
+  return arrears;
+}
+
+TenancyAgeing AgeArrears(const TenancyArrears& arrears, AgeingDay as_of, const AgeingLimits& limits) {
+  TenancyAgeing ageing;
+  ageing.reference = arrears.reference;
+  ageing.tenant_name = arrears.tenant_name;
+  ageing.calculated_owing = arrears.calculated_owing;
+  ageing.buckets.assign(limits.bucket_count(), Money::Zero());
+  if (!ageing.InArrears()) return ageing;
+  bool oldest_found = false;
+  for (const UnpaidPeriod& period : arrears.unpaid) {
     std::optional<std::int64_t> age;
-    if (from) age = as_of.ole_day - from->ole_day;
+    if (period.from) age = as_of.ole_day - period.from->ole_day;
     if (!oldest_found) {
       oldest_found = true;
-      ageing.oldest_unpaid_from = from;
+      ageing.oldest_unpaid_from = period.from;
       ageing.days_in_arrears = age && *age > 0 ? *age : 0;
     }
-    if (!from) {
+    if (!age) {
       // No first day: as old as can be.
       ageing.undated_unpaid = true;
-      ageing.buckets.back() += unpaid;
+      ageing.buckets.back() += period.unpaid;
     } else if (*age < 0) {
-      ageing.not_yet_due += unpaid;
+      ageing.not_yet_due += period.unpaid;
     } else {
-      ageing.buckets[limits.BucketOf(*age)] += unpaid;
+      ageing.buckets[limits.BucketOf(*age)] += period.unpaid;
     }
   }
   return ageing;
+}
+
+TenancyAgeing AgeSchedule(const RentSchedule& schedule, Money calculated_owing, AgeingDay as_of,
+                          const AgeingLimits& limits) {
+  return AgeArrears(ArrearsOf(schedule, calculated_owing), as_of, limits);
 }
 
 TenancyAgeing AgeExplanation(const TenancyExplanation& explanation, AgeingDay as_of, const AgeingLimits& limits) {
@@ -216,27 +231,20 @@ std::string UndatedNote(const TenancyAgeing& ageing, const AgeingLimits& limits)
          "bucket (" + limits.BucketLabel(limits.bucket_count() - 1) + " days).";
 }
 
-AgeingCollector::AgeingCollector(AgeingDay as_of, AgeingLimits limits) {
-  report_.as_of = as_of;
-  report_.limits = std::move(limits);
-}
-
 void AgeingCollector::OnTenancySchedule(const TenancyCheck& check, const RentSchedule& schedule) {
   if (check.calculated == Money::Zero()) return;
-  TenancyAgeing ageing = AgeSchedule(schedule, check.calculated, report_.as_of, report_.limits);
-  ageing.reference = check.reference;
-  (ageing.InArrears() ? report_.arrears : report_.credits).push_back(std::move(ageing));
+  TenancyArrears& arrears = collected_.tenancies.emplace_back(ArrearsOf(schedule, check.calculated));
+  arrears.reference = check.reference;
 }
 
-ReadOutcome CompleteAgeing(SharedDatabase& database, AgeingReport& report) {
-  report.totals = TotalAgeing(report);
-  report.has_tenant_names = TableHasColumn(database, TableName(CheckTable::kTenancy), kTenantNameColumn);
-  if (!report.has_tenant_names) return ReadOutcome::Read();
+ReadOutcome ReadTenantNames(SharedDatabase& database, CollectedArrears& arrears) {
+  arrears.has_tenant_names = TableHasColumn(database, TableName(CheckTable::kTenancy), kTenantNameColumn);
+  if (!arrears.has_tenant_names) return ReadOutcome::Read();
 
   RecordSet handle;
   const ReadOutcome opened = OpenForReading(database, handle, CheckTable::kTenancy, kTenantNamesStatement);
   if (!opened.read()) {
-    report.has_tenant_names = false;
+    arrears.has_tenant_names = false;
     return opened;
   }
   // A reference held by more than one open row takes the first row's name,
@@ -249,16 +257,31 @@ ReadOutcome CompleteAgeing(SharedDatabase& database, AgeingReport& report) {
   }
   const ReadOutcome walked = WalkOutcome(handle, CheckTable::kTenancy);
   if (!walked.read()) {
-    report.has_tenant_names = false;
+    arrears.has_tenant_names = false;
     return walked;
   }
-  for (std::vector<TenancyAgeing>* list : {&report.arrears, &report.credits}) {
-    for (TenancyAgeing& ageing : *list) {
-      const auto found = names.find(ageing.reference);
-      if (found != names.end()) ageing.tenant_name = found->second;
-    }
+  for (TenancyArrears& tenancy : arrears.tenancies) {
+    const auto found = names.find(tenancy.reference);
+    if (found != names.end()) tenancy.tenant_name = found->second;
   }
   return ReadOutcome::Read();
+}
+
+AgeingReport AgeCollected(const CollectedArrears& arrears, AgeingDay as_of, const AgeingLimits& limits) {
+  AgeingReport report;
+  report.as_of = as_of;
+  report.limits = limits;
+  report.has_tenant_names = arrears.has_tenant_names;
+  for (const TenancyArrears& tenancy : arrears.tenancies) {
+    TenancyAgeing ageing = AgeArrears(tenancy, as_of, limits);
+    if (ageing.InArrears()) {
+      report.arrears.push_back(std::move(ageing));
+    } else if (ageing.InCredit()) {
+      report.credits.push_back(std::move(ageing));
+    }
+  }
+  report.totals = TotalAgeing(report);
+  return report;
 }
 
 }  // namespace arrevance

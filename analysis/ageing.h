@@ -113,9 +113,33 @@ struct TenancyAgeing {
   Money Credit() const { return InCredit() ? Money::Zero() - calculated_owing : Money::Zero(); }
 };
 
-// Ages schedule, allocated, as of day. calculated_owing must be
+// What remains unpaid of one period once the tenancy's credit has been set
+// against its balances: it does not depend on the day the ages are counted
+// to, so one reading serves every as-of day.
+struct UnpaidPeriod {
+  std::optional<AgeingDay> from;  // nothing: no first day stored
+  Money unpaid;                   // more than 0
+};
+
+// One tenancy's arrears before they are aged.
+struct TenancyArrears {
+  std::string reference;
+  std::string tenant_name;  // empty when the tenancy table keeps no names
+  Money calculated_owing;
+  // In schedule order; none unless calculated_owing is positive.
+  std::vector<UnpaidPeriod> unpaid;
+};
+
+// The arrears of schedule, allocated; calculated_owing must be
 // SumBalances(schedule). reference and tenant_name are left empty.
 // Throws OverflowError where a sum leaves the range of Money.
+[[nodiscard]] TenancyArrears ArrearsOf(const RentSchedule& schedule, Money calculated_owing);
+
+// Ages arrears as of day.
+// Throws OverflowError where a sum leaves the range of Money.
+[[nodiscard]] TenancyAgeing AgeArrears(const TenancyArrears& arrears, AgeingDay as_of, const AgeingLimits& limits);
+
+// AgeArrears of ArrearsOf.
 [[nodiscard]] TenancyAgeing AgeSchedule(const RentSchedule& schedule, Money calculated_owing, AgeingDay as_of,
                                         const AgeingLimits& limits);
 
@@ -158,25 +182,34 @@ std::string AgeingSummaryLine(const AgeingReport& report, char separator);
 // The note of a tenancy marked undated_unpaid.
 std::string UndatedNote(const TenancyAgeing& ageing, const AgeingLimits& limits);
 
-// Ages each tenancy's schedule as the variance check builds it
-// (RunVarianceCheck's ScheduleObserver), into a report.
-class AgeingCollector final : public ScheduleObserver {
- public:
-  AgeingCollector(AgeingDay as_of, AgeingLimits limits);
-  void OnTenancySchedule(const TenancyCheck& check, const RentSchedule& schedule) override;
-  // The report so far, without names or totals.
-  AgeingReport& report() { return report_; }
-
- private:
-  AgeingReport report_;
+// The arrears of every open tenancy that owes or is owed, in the order of
+// the tenancy rows, as a check found them.
+struct CollectedArrears {
+  // Whether the tenancy table keeps a tenant_name (ReadTenantNames).
+  bool has_tenant_names = false;
+  std::vector<TenancyArrears> tenancies;
 };
 
-// Gives report's tenancies the names the tenancy table keeps, when it has a
-// tenant_name column, and fills the totals. Unread tenancy when the names'
-// statement could not be read (reported); the report is then without names.
+// Keeps each tenancy's arrears as the variance check builds its schedule
+// (RunVarianceCheck's ScheduleObserver).
+class AgeingCollector final : public ScheduleObserver {
+ public:
+  void OnTenancySchedule(const TenancyCheck& check, const RentSchedule& schedule) override;
+  CollectedArrears& collected() { return collected_; }
+
+ private:
+  CollectedArrears collected_;
+};
+
+// Gives the tenancies the names the tenancy table keeps, when it has a
+// tenant_name column. Unread tenancy when the names' statement could not be
+// read (reported); the tenancies are then left without names.
 // REQUIRES: database has been started.
-// Throws OverflowError where a total leaves the range of Money.
-[[nodiscard]] ReadOutcome CompleteAgeing(SharedDatabase& database, AgeingReport& report);
+[[nodiscard]] ReadOutcome ReadTenantNames(SharedDatabase& database, CollectedArrears& arrears);
+
+// Every tenancy of arrears aged as of day, with the totals.
+// Throws OverflowError where a sum leaves the range of Money.
+[[nodiscard]] AgeingReport AgeCollected(const CollectedArrears& arrears, AgeingDay as_of, const AgeingLimits& limits);
 
 }  // namespace arrevance
 

@@ -19,22 +19,21 @@ std::string NotMadeText(CheckTable table) {
 
 }  // namespace
 
-AgeingCollector MakeAgeingCollector(const AgedOptions& options, const Clock& clock) {
-  return AgeingCollector(options.as_of.value_or(TodayOf(clock)), options.limits);
-}
-
-void WriteAgedText(SharedDatabase& database, AgeingCollector& collector, std::ostream& out, MessageSink& messages) {
-  const ReadOutcome names = CompleteAgeing(database, collector.report());
+void WriteAgedText(SharedDatabase& database, AgeingCollector& collector, const AgedOptions& options, const Clock& clock,
+                   std::ostream& out, MessageSink& messages) {
+  const ReadOutcome names = ReadTenantNames(database, collector.collected());
   if (!names.read()) {
     messages.ShowMessage(NotMadeText(names.unread_table()));
     return;
   }
-  out << AgedReportText(collector.report(), LocaleDecimalSeparator());
+  const AgeingReport report =
+      AgeCollected(collector.collected(), options.as_of.value_or(TodayOf(clock)), options.limits);
+  out << AgedReportText(report, LocaleDecimalSeparator());
 }
 
 int RunAgedReport(SharedDatabase& database, MessageSink& messages, const std::string& path, HeadlessStreams streams,
                   const Clock& clock, ReportFormat format, const AgedOptions& options, TerminalProgress* progress) {
-  AgeingCollector collector = MakeAgeingCollector(options, clock);
+  AgeingCollector collector;
   AnalysisContext context;
   const VarianceCheckResult result = RunVarianceCheck(database, context, progress, &collector);
   const std::time_t made_at = clock.Now();
@@ -42,7 +41,7 @@ int RunAgedReport(SharedDatabase& database, MessageSink& messages, const std::st
   std::optional<CheckTable> unread;
   if (!result.completed()) {
     unread = result.outcome.unread_table();
-  } else if (const ReadOutcome names = CompleteAgeing(database, collector.report()); !names.read()) {
+  } else if (const ReadOutcome names = ReadTenantNames(database, collector.collected()); !names.read()) {
     unread = names.unread_table();
   }
   if (unread) {
@@ -50,7 +49,8 @@ int RunAgedReport(SharedDatabase& database, MessageSink& messages, const std::st
     if (options.pdf) messages.ShowMessage(kNoAgedPdfWritten);
     return kExitNotChecked;
   }
-  const AgeingReport& report = collector.report();
+  const AgeingReport report =
+      AgeCollected(collector.collected(), options.as_of.value_or(TodayOf(clock)), options.limits);
   streams.out << (format == ReportFormat::kCsv ? AgedCsv(report) : AgedReportText(report, LocaleDecimalSeparator()));
   streams.out.flush();
   if (!options.pdf) return kExitNoVariances;

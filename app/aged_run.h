@@ -16,14 +16,13 @@
 
 namespace arrevance {
 
-// The collector options ask for: as of their day, or today by clock.
-AgeingCollector MakeAgeingCollector(const AgedOptions& options, const Clock& clock);
-
-// After a completed check that collector observed: the names and totals,
-// then the aged report on out as text. When the names could not be read,
-// the reason goes to messages instead and no report is written.
+// After a completed check that collector observed: the names, then the aged
+// report as of options' day (today by clock) on out as text. When the names
+// could not be read, the reason goes to messages instead and no report is
+// written.
 // REQUIRES: database has been started.
-void WriteAgedText(SharedDatabase& database, AgeingCollector& collector, std::ostream& out, MessageSink& messages);
+void WriteAgedText(SharedDatabase& database, AgeingCollector& collector, const AgedOptions& options, const Clock& clock,
+                   std::ostream& out, MessageSink& messages);
 
 // --aged on a started database: the check, then the aged report as format
 // asks, and the PDF file options name. Returns kExitNoVariances when the

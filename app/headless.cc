@@ -123,7 +123,7 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
       [&](SharedDatabase& shared, MessageSink& messages, const std::string& path) {
         AnalysisContext context;
         std::optional<AgeingCollector> ageing;
-        if (aged && format == ReportFormat::kText) ageing.emplace(MakeAgeingCollector(*aged, setting.clock));
+        if (aged && format == ReportFormat::kText) ageing.emplace();
         const VarianceCheckResult result =
             RunVarianceCheck(shared, context, progress, ageing.has_value() ? &*ageing : nullptr);
         // When the check was done, as the window stamps it.
@@ -154,7 +154,7 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
         if (notes && extras.notes && format == ReportFormat::kText) streams.out << '\n' << NotesText(*notes);
         if (ageing && result.completed()) {
           streams.out << '\n';
-          WriteAgedText(shared, *ageing, streams.out, messages);
+          WriteAgedText(shared, *ageing, *aged, setting.clock, streams.out, messages);
         }
         streams.out.flush();
         if (!result.completed()) {

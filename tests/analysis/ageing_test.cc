@@ -204,14 +204,14 @@ TEST(AgeingDayTest, ReadsOnlyRealDatesInTheirOneForm) {
 // The ageing taken from the check's own run.
 class AgeingRunTest : public test_support::StartedDatabaseTest {
  protected:
-  AgeingReport Age(const PropertyDatabase& db, AgeingDay as_of, AgeingLimits limits = AgeingLimits()) {
+  AgeingReport Age(const PropertyDatabase& db, AgeingDay as_of, const AgeingLimits& limits = AgeingLimits()) {
     Start(db);
-    AgeingCollector collector(as_of, std::move(limits));
+    AgeingCollector collector;
     const VarianceCheckResult result = RunVarianceCheck(database(), context_, nullptr, &collector);
     EXPECT_TRUE(result.completed()) << result.report;
     checks_ = result.checks;
-    EXPECT_TRUE(CompleteAgeing(database(), collector.report()).read());
-    return collector.report();
+    EXPECT_TRUE(ReadTenantNames(database(), collector.collected()).read());
+    return AgeCollected(collector.collected(), as_of, limits);
   }
   std::vector<TenancyCheck> checks_;
 };

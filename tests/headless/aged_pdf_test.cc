@@ -93,8 +93,7 @@ class AgedPdfTest : public test_support::HeadlessFixture {
     return std::stoi(match[1]);
   }
   std::string Text(const std::filesystem::path& pdf, int page) {
-    return Poppler("pdftotext",
-                   {"-layout", "-f", std::to_string(page), "-l", std::to_string(page), pdf.string(), "-"});
+    return Poppler("pdftotext", {"-layout", "-f", std::to_string(page), "-l", std::to_string(page), pdf.string(), "-"});
   }
   int Aged(const std::filesystem::path& database, const std::filesystem::path& pdf) {
     AgedOptions options;
@@ -121,8 +120,9 @@ TEST_F(AgedPdfTest, HoldsTheHeaderEveryRowTheTotalsAndPageNumbers) {
   const int pages = Pages(pdf);
   ASSERT_GE(pages, 2);
   const std::regex row("^\\s*(T\\d{3})\\s+150\\s+2024-01-01\\s+60\\s+50\\s+100\\s+0\\s+0\\s+0\\s*$");
-  const std::regex heading("^\\s*Reference\\s+Owing\\s+Oldest unpaid\\s+Days\\s+0-30\\s+31-60\\s+61-90\\s+91\\+\\s+"
-                           "Not yet due\\s*$");
+  const std::regex heading(
+      "^\\s*Reference\\s+Owing\\s+Oldest unpaid\\s+Days\\s+0-30\\s+31-60\\s+61-90\\s+91\\+\\s+"
+      "Not yet due\\s*$");
   const std::regex totals("^\\s*Total\\s+13350\\s+4450\\s+8900\\s+0\\s+0\\s+0\\s*$");
   int next = 1;
   int totals_seen = 0;
