@@ -43,6 +43,7 @@ class RentSchedule {
   void Reset() {
     slots_.resize(1);
     slots_[0] = RentPeriod{};
+    undated_.clear();
   }
   void Reserve(std::size_t period_count) { slots_.reserve(period_count + 1); }
 
@@ -71,8 +72,17 @@ class RentSchedule {
   std::span<RentPeriod> periods() { return std::span<RentPeriod>(slots_).subspan(1); }
   std::span<const RentPeriod> periods() const { return std::span<const RentPeriod>(slots_).subspan(1); }
 
+  // The periods whose first day was not stored (a Null period_from, carried
+  // as the zero date): the last slot is marked when it is appended. They
+  // take part in the allocation as any period; only the ageing of arrears
+  // tells them from a period that starts on the zero date.
+  void MarkLastUndated() { undated_.push_back(slots_.size() - 1); }
+  // Their slots, ascending.
+  std::span<const std::size_t> undated_slots() const { return undated_; }
+
  private:
   std::vector<RentPeriod> slots_;
+  std::vector<std::size_t> undated_;
 };
 
 // What an allocation had left over once the passes had settled what they

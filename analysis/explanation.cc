@@ -141,6 +141,7 @@ ExplainResult ExplainTenancy(SharedDatabase& database, const AnalysisContext& co
     return result;
   }
   explanation.calculated_owing = SumBalances(schedule);
+  for (const std::size_t slot : schedule.undated_slots()) explanation.undated_periods.push_back(slot - 1);
   const ReadValue<Money> recorded = StoredOwing(database, explanation.reference);
   if (!recorded.read()) {
     result.outcome = ExplainOutcome::kRentPeriodsNotRead;

@@ -63,6 +63,8 @@ struct TenancyExplanation {
   ScheduleReceipts receipts;
   // The periods, oldest first.
   std::vector<PeriodExplanation> periods;
+  // Which of periods (indices, ascending) have no stored period_from.
+  std::vector<std::size_t> undated_periods;
   // The two figures the variance check compares.
   Money calculated_owing;
   Money recorded_owing;

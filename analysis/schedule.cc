@@ -32,7 +32,9 @@ ReadOutcome ReadRentPeriods(SharedDatabase& database, RecordSet& handle, std::st
   if (!opened.read()) return opened;
   while (!IsSetAtEnd(handle)) {
     RentPeriod& period = schedule.Append();
-    period.period_from = DateOrZero(FieldValue(handle, "period_from"));
+    const Value from = FieldValue(handle, "period_from");
+    period.period_from = DateOrZero(from);
+    if (from.IsNull()) schedule.MarkLastUndated();
     period.period_to = DateOrZero(FieldValue(handle, "period_to"));
     period.rent_due = MoneyOrZero(FieldValue(handle, "rent_due"));
     period.extra_charges = MoneyOrZero(FieldValue(handle, "extra_charges"));

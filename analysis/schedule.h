@@ -11,7 +11,8 @@
 // so that its caller never takes a part-read schedule for the tenancy's.
 //
 // Nulls in a rent-period row: a Null rent_due or extra_charges counts as 0
-// and a Null period_from or period_to is carried as the zero date. The row
+// and a Null period_from or period_to is carried as the zero date (a Null
+// period_from also marks the period undated, RentSchedule::undated_slots). The row
 // is still a period, so a tenancy with such a row differs from what the
 // database records (its sum leaves the row out) and the fault shows in the
 // report.

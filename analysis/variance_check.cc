@@ -106,7 +106,8 @@ ReadValue<Money> StoredOwing(SharedDatabase& database, std::string_view referenc
   return sum.text.empty() ? Money::Zero() : Money::FromText(sum.text);
 }
 
-VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& context, ProgressObserver* observer) {
+VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& context, ProgressObserver* observer,
+                                     ScheduleObserver* schedules) {
   ProgressNotice progress(observer);
   const TableReadNotice reads(database, progress, observer != nullptr);
   RecordSet handle;
@@ -143,6 +144,7 @@ VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& 
         const ReadValue<Money> stored = StoredOwing(database, check.reference);
         if (!stored.read()) return NotCompleted(stored.outcome());
         check.stored = stored.value();
+        if (schedules != nullptr) schedules->OnTenancySchedule(check, schedule);
       } catch (ProgramError& error) {
         // The run still ends, as it would; the user learns which tenancy.
         if (error.tenancy().empty()) error.set_tenancy(check.reference);

@@ -37,6 +37,7 @@
 #include "analysis/progress.h"
 #include "analysis/read_outcome.h"
 #include "analysis/row_count_check.h"
+#include "analysis/schedule_observer.h"
 #include "base/money.h"
 #include "data/database.h"
 
@@ -72,12 +73,14 @@ struct VarianceCheckResult {
 };
 
 // Runs the check. context is rewritten (RentGroup keeps its value when
-// options has no row). observer, when given, hears of the run's progress.
+// options has no row). observer, when given, hears of the run's progress;
+// schedules, when given, of each tenancy's schedule (schedule_observer.h).
 // REQUIRES: database has been started.
 // Throws ConversionError for a value that does not convert and
 // OverflowError where an amount leaves the range of Money.
 [[nodiscard]] VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& context,
-                                                   ProgressObserver* observer = nullptr);
+                                                   ProgressObserver* observer = nullptr,
+                                                   ScheduleObserver* schedules = nullptr);
 
 // What one tenancy's rent-period rows record as owing: the database's sum
 // of rent_due + extra_charges - paid - extra_charges_paid over its rows, 0

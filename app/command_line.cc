@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "app/aged_options.h"
+
 namespace arrevance {
 
 namespace {
@@ -44,6 +46,14 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       if (i + 1 == arguments.size()) return UsageError("--explain needs the reference of a tenancy");
       line.command = Command::kExplain;
       line.reference = std::string(arguments[++i]);
+    } else if (!options_ended && argument == "--aged") {
+      if (line.aged) return UsageError("--aged is given twice");
+      line.aged = true;
+    } else if (!options_ended && (argument == "--as-of" || argument == "--buckets")) {
+      if (std::optional<std::string> error =
+              ParseAgeingOption(argument, i + 1 < arguments.size() ? &arguments[++i] : nullptr, line)) {
+        return UsageError(std::move(*error));
+      }
     } else if (!options_ended && argument == "--csv") {
       line.csv = true;
     } else if (!options_ended && argument == "--summary") {
@@ -63,11 +73,16 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       line.database = std::string(argument);
     }
   }
-  if (line.csv && line.command != Command::kCheck && line.command != Command::kExplain) {
-    return UsageError("--csv goes with --check or --explain");
+  if (std::optional<std::string> error = SettleAgedCommand(line)) return UsageError(std::move(*error));
+  if (line.csv && line.command != Command::kCheck && line.command != Command::kExplain &&
+      line.command != Command::kAged) {
+    return UsageError("--csv goes with --check, --explain or --aged");
   }
-  if ((line.summary || line.notes || line.pdf.has_value()) && line.command != Command::kCheck) {
-    return UsageError("--summary, --notes and --pdf go with --check");
+  if ((line.summary || line.notes) && line.command != Command::kCheck) {
+    return UsageError("--summary and --notes go with --check");
+  }
+  if (line.pdf.has_value() && line.command != Command::kCheck && line.command != Command::kAged) {
+    return UsageError("--pdf goes with --check or --aged");
   }
   if ((line.summary || line.notes) && line.csv) {
     return UsageError("--summary and --notes go with the report, not with --csv");
@@ -79,7 +94,10 @@ std::string UsageText(std::string_view program) {
   const std::string name(program);
   return "Usage: " + name + " [--check [DATABASE]]\n" + "       " + name + " DATABASE\n" + "       " + name +
          " --check [--summary] [--notes] [--pdf FILE] [DATABASE]\n" + "       " + name +
-         " --check --csv [--pdf FILE] [DATABASE]\n" + "       " + name + " --explain REFERENCE [--csv] [DATABASE]\n" +
+         " --check --csv [--pdf FILE] [DATABASE]\n" + "       " + name +
+         " --check --aged [--as-of DATE] [--buckets LIMITS] [--summary] [--notes] [DATABASE]\n" + "       " + name +
+         " --explain REFERENCE [--csv] [--as-of DATE] [DATABASE]\n" + "       " + name +
+         " --aged [--as-of DATE] [--buckets LIMITS] [--csv] [--pdf FILE] [DATABASE]\n" +
          "Audits the arrears of a property-management database: recalculates what every\n"
          "open tenancy owes and lists each tenancy whose recorded owing differs.\n"
          "\n"
@@ -101,17 +119,32 @@ std::string UsageText(std::string_view program) {
          "  --pdf FILE          with --check: also write the report as PDF to FILE: the\n"
          "                      database, the date and time of the check, the summary\n"
          "                      line, the variances as a table and the notes on the\n"
-         "                      data, on A4 or on Letter as the locale prints\n"
+         "                      data, on A4 or on Letter as the locale prints. With\n"
+         "                      --aged: the aged report, landscape\n"
          "  --explain REFERENCE [DATABASE]\n"
          "                      show how the tenancy REFERENCE was recalculated: its\n"
          "                      receipts, and each rent period's figures beside what\n"
          "                      its row records, the periods that differ marked *, and\n"
-         "                      the notes on its data; a closed tenancy is marked so\n"
+         "                      the notes on its data, then its ageing (as of today,\n"
+         "                      or --as-of); a closed tenancy is marked so\n"
+         "  --aged [DATABASE]   who owes how much, for how long: each open tenancy in\n"
+         "                      arrears with its oldest unpaid period and what it owes\n"
+         "                      by age, the totals, then the tenancies in credit. The\n"
+         "                      tenancy's credit is set against its oldest periods\n"
+         "                      first; what remains of a period is aged by the days\n"
+         "                      from its period_from to the as-of date. With --csv as\n"
+         "                      CSV, with --pdf FILE also as PDF. --check --aged: the\n"
+         "                      check's report, then the aged report, from one reading\n"
+         "  --as-of YYYY-MM-DD  with --aged or --explain: count the ages to that date\n"
+         "                      (default: today)\n"
+         "  --buckets LIMITS    with --aged or --explain: the buckets' upper limits in\n"
+         "                      days, 1 to 4 ascending whole numbers (default: 30,60,90)\n"
          "  --help              show this text\n"
          "  --version           show the program's version\n"
          "\n"
-         "Exit status of --check and --explain:\n"
-         "  0  no variances found (--explain: the tenancy's two figures agree)\n"
+         "Exit status of --check, --explain and --aged:\n"
+         "  0  no variances found (--explain: the tenancy's two figures agree; --aged:\n"
+         "     the aged report was made)\n"
          "  1  variances listed (--explain: the tenancy's two figures differ)\n"
          "  2  the database could not be started, or the check could not be completed\n"
          "  3  an error the program does not handle (its number and description are shown)\n"

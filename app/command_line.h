@@ -11,6 +11,10 @@
 //   arrevance --explain REFERENCE [--csv] [DATABASE]
 //                                          one tenancy's recalculation
 //                                          (its period table as CSV)
+//   arrevance --aged [--as-of DATE] [--buckets LIMITS] [--csv | --pdf FILE]
+//                [DATABASE]                who owes how much, for how long
+//                                          (--check --aged: the check's
+//                                          report, then the aged report)
 //   arrevance --help                       the usage text
 //   arrevance --version                    the program's name and version
 //
@@ -24,12 +28,15 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/ageing.h"
+
 namespace arrevance {
 
 enum class Command {
   kWindow,
   kCheck,
   kExplain,
+  kAged,
   kHelp,
   kVersion,
   kUsageError,
@@ -47,6 +54,13 @@ struct CommandLine {
   bool summary = false;
   bool notes = false;
   std::optional<std::string> pdf;
+  // For kCheck: the aged report after the check's (--check --aged). For
+  // kAged, kCheck with aged and kExplain: the day the ages are counted to
+  // (none: today) and the buckets' limits.
+  bool aged = false;
+  std::optional<AgeingDay> as_of;
+  AgeingLimits limits;
+  bool limits_given = false;  // --buckets was given
   // For kExplain: the tenancy's reference, as given.
   std::string reference;
   // For kUsageError: what was wrong, one line.

@@ -8,6 +8,8 @@
 #include "analysis/data_notes.h"
 #include "analysis/explanation.h"
 #include "analysis/variance_check.h"
+#include "app/aged_report.h"
+#include "app/aged_run.h"
 #include "app/command_line.h"
 #include "app/explanation_csv.h"
 #include "app/explanation_table.h"
@@ -115,12 +117,15 @@ constexpr const char* kNoPdfWritten = "No PDF report was written: the check coul
 
 int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams streams,
                      const HeadlessSetting& setting, ReportFormat format, const CheckExtras& extras,
-                     TerminalProgress* progress) {
+                     TerminalProgress* progress, const std::optional<AgedOptions>& aged) {
   return OnStartedDatabase(
       database, streams, setting,
       [&](SharedDatabase& shared, MessageSink& messages, const std::string& path) {
         AnalysisContext context;
-        const VarianceCheckResult result = RunVarianceCheck(shared, context, progress);
+        std::optional<AgeingCollector> ageing;
+        if (aged && format == ReportFormat::kText) ageing.emplace();
+        const VarianceCheckResult result =
+            RunVarianceCheck(shared, context, progress, ageing.has_value() ? &*ageing : nullptr);
         // When the check was done, as the window stamps it.
         const std::time_t checked_at = setting.clock.Now();
         if (progress != nullptr) progress->Erase();
@@ -151,6 +156,10 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
           notes = FindDataNotes(shared, context, result.checks, LocaleDecimalSeparator());
         }
         if (notes && extras.notes && format == ReportFormat::kText) streams.out << '\n' << NotesText(*notes);
+        if (ageing && result.completed()) {
+          streams.out << '\n';
+          WriteAgedText(shared, *ageing, *aged, setting.clock, streams.out, messages);
+        }
         streams.out.flush();
         if (!result.completed()) {
           if (pdf) messages.ShowMessage(kNoPdfWritten);
@@ -164,8 +173,18 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
       progress);
 }
 
+int RunHeadlessAged(const std::optional<std::string>& database, HeadlessStreams streams, const HeadlessSetting& setting,
+                    ReportFormat format, const AgedOptions& options, TerminalProgress* progress) {
+  return OnStartedDatabase(
+      database, streams, setting,
+      [&](SharedDatabase& shared, MessageSink& messages, const std::string& path) {
+        return RunAgedReport(shared, messages, path, streams, setting.clock, format, options, progress);
+      },
+      progress);
+}
+
 int RunHeadlessExplain(std::string_view reference, const std::optional<std::string>& database, HeadlessStreams streams,
-                       const HeadlessSetting& setting, ReportFormat format) {
+                       const HeadlessSetting& setting, ReportFormat format, const AgedOptions& ageing) {
   return OnStartedDatabase(
       database, streams, setting, [&](SharedDatabase& shared, MessageSink& messages, const std::string& /*path*/) {
         AnalysisContext context;
@@ -192,6 +211,10 @@ int RunHeadlessExplain(std::string_view reference, const std::optional<std::stri
           const DataNotes notes = FindTenancyNotes(shared, context, result.explanation.reference,
                                                    result.explanation.periods.size(), LocaleDecimalSeparator());
           streams.out << '\n' << NotesText(notes);
+          const AgeingDay as_of = ageing.as_of.value_or(TodayOf(setting.clock));
+          streams.out << '\n'
+                      << TenancyAgeingText(AgeExplanation(result.explanation, as_of, ageing.limits), ageing.limits,
+                                           as_of, LocaleDecimalSeparator());
         }
         streams.out.flush();
         return result.explanation.Differs() ? kExitVariancesListed : kExitNoVariances;

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/aged_contents.h"
 #include "app/pdf_contents.h"
 #include "app/terminal_progress.h"
 #include "base/clock.h"
@@ -99,20 +100,34 @@ struct CheckExtras {
 // that could not be completed writes no file.
 // progress, when given, shows on the error stream how far the check has got
 // (terminal_progress.h); it is erased before any message and at the end.
+// With aged, a text report is followed, after all of that and a blank line,
+// by the aged report (aged_run.h), aged from the check's own schedules; its
+// PDF file is not written here.
 int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams streams,
                      const HeadlessSetting& setting, ReportFormat format = ReportFormat::kText,
-                     const CheckExtras& extras = {}, TerminalProgress* progress = nullptr);
+                     const CheckExtras& extras = {}, TerminalProgress* progress = nullptr,
+                     const std::optional<AgedOptions>& aged = std::nullopt);
+
+// The aged report (aged_run.h) on database, or on the one the settings
+// choose, as text or CSV, and the PDF file options name. Returns
+// kExitNoVariances when it was made, kExitNotChecked when the database could
+// not be started or a table not read, kExitPdfNotWritten, or
+// kExitUnhandledError as the check does.
+int RunHeadlessAged(const std::optional<std::string>& database, HeadlessStreams streams, const HeadlessSetting& setting,
+                    ReportFormat format, const AgedOptions& options, TerminalProgress* progress = nullptr);
 
 // Loads the analysis context as the check does and writes the explanation
 // of the tenancy reference (explanation_table.h) to the output stream,
-// then the notes on its data; or, as CSV, its period table alone
+// then the notes on its data, then its ageing as of ageing's day (today
+// without one) with its limits; or, as CSV, its period table alone
 // (explanation_csv.h). A closed tenancy is explained too, marked closed.
 // Returns kExitNoVariances when its two figures agree, kExitVariancesListed
 // when they differ, kExitNoSuchTenancy when no open tenancy has the
 // reference, kExitNotChecked when the database could not be started or a
 // table not read, kExitUnhandledError as the check does.
 int RunHeadlessExplain(std::string_view reference, const std::optional<std::string>& database, HeadlessStreams streams,
-                       const HeadlessSetting& setting, ReportFormat format = ReportFormat::kText);
+                       const HeadlessSetting& setting, ReportFormat format = ReportFormat::kText,
+                       const AgedOptions& ageing = {});
 
 }  // namespace arrevance
 

@@ -26,6 +26,7 @@
 #include "settings/settings_file.h"
 
 #ifdef ARREVANCE_WITH_WINDOW
+#include "app/aged_pdf.h"
 #include "app/report_pdf.h"
 #include "app/window/display.h"
 #include "app/window/window_program.h"
@@ -45,6 +46,37 @@ PdfWriter BuildsPdfWriter() {
 #endif
 }
 
+// The aged report's options on line (the aged report's own PDF file with
+// with_pdf); none when line asks for no aged report.
+std::optional<AgedOptions> AgedOptionsOf(const CommandLine& line, bool with_pdf) {
+  if (!line.aged && line.command != Command::kExplain) return std::nullopt;
+  AgedOptions options{line.as_of, line.limits, std::nullopt, {}};
+  if (with_pdf) {
+    options.pdf = line.pdf;
+#ifdef ARREVANCE_WITH_WINDOW
+    options.pdf_writer = [](const AgedPdfReport& report, const std::string& path) {
+      return WriteAgedPdf(report, path, SystemPaperSize());
+    };
+#endif
+  }
+  return options;
+}
+
+int RunAged(const CommandLine& line) {
+  const std::optional<AgedOptions> options = AgedOptionsOf(line, true);
+  if (line.pdf.has_value() && !options->pdf_writer) {
+    std::cerr << "--pdf: this build cannot write PDF files (it is built without Qt).\n\n";
+    return kExitUsageError;
+  }
+  const SystemClock clock;
+  const std::unique_ptr<SettingsStore> settings = LoadSettings();
+  std::optional<TerminalProgress> progress;
+  if (::isatty(STDERR_FILENO) == 1) progress.emplace(std::cerr, [] { return std::chrono::steady_clock::now(); });
+  return RunHeadlessAged(
+      line.database, HeadlessStreams{std::cout, std::cerr}, HeadlessSetting{clock, ProgramFolder(), *settings},
+      line.csv ? ReportFormat::kCsv : ReportFormat::kText, *options, progress.has_value() ? &*progress : nullptr);
+}
+
 int RunCheck(const CommandLine& line) {
   const PdfWriter pdf_writer = BuildsPdfWriter();
   if (line.pdf.has_value() && !pdf_writer) {
@@ -60,7 +92,7 @@ int RunCheck(const CommandLine& line) {
   return RunHeadlessCheck(
       line.database, HeadlessStreams{std::cout, std::cerr}, HeadlessSetting{clock, ProgramFolder(), *settings},
       line.csv ? ReportFormat::kCsv : ReportFormat::kText, CheckExtras{line.summary, line.notes, line.pdf, pdf_writer},
-      progress.has_value() ? &*progress : nullptr);
+      progress.has_value() ? &*progress : nullptr, AgedOptionsOf(line, false));
 }
 
 int RunExplain(const CommandLine& line) {
@@ -68,7 +100,7 @@ int RunExplain(const CommandLine& line) {
   const std::unique_ptr<SettingsStore> settings = LoadSettings();
   return RunHeadlessExplain(line.reference, line.database, HeadlessStreams{std::cout, std::cerr},
                             HeadlessSetting{clock, ProgramFolder(), *settings},
-                            line.csv ? ReportFormat::kCsv : ReportFormat::kText);
+                            line.csv ? ReportFormat::kCsv : ReportFormat::kText, *AgedOptionsOf(line, false));
 }
 
 // The window where there is a display to show it on; without one, the same
@@ -101,6 +133,7 @@ int Run(std::string_view program, const CommandLine& line, int& argc, char** arg
       return kExitUsageError;
     case Command::kCheck: return RunCheck(line);
     case Command::kExplain: return RunExplain(line);
+    case Command::kAged: return RunAged(line);
     case Command::kWindow: return RunWindow(program, line, argc, argv);
   }
   return kExitUsageError;

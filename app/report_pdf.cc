@@ -43,13 +43,6 @@ constexpr std::array kLetterTerritories = {
 
 QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-std::string LocalDateTime(std::time_t when) {
-  const std::tm local = platform::LocalTime(when);
-  char text[32];
-  const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-  return std::string(text, n);
-}
-
 std::string Difference(const TenancyCheck& check, char separator) {
   try {
     return (check.calculated - check.stored).ToText(separator);
@@ -108,36 +101,30 @@ class GuiForWriting {
 
 class ReportDocument {
  public:
-  ReportDocument(const PdfReport& report, QPaintDevice& device, const QFont& font) {
+  ReportDocument(const PdfFrame& frame, const PdfBody& body, QPaintDevice& device, const QFont& font) {
     doc_.setDocumentMargin(0);
     doc_.setDefaultFont(font);
     // Laid out once, when it is all there (a table laid out again after
     // every cell takes minutes for a few hundred rows).
     QTextCursor cursor(&doc_);
     cursor.beginEditBlock();
-    Header(cursor, report, font);
-    Variances(cursor, report, font);
-    Notes(cursor, report, font);
+    Header(cursor, frame, font);
+    body(cursor, font);
     cursor.endEditBlock();
     doc_.documentLayout()->setPaintDevice(&device);
   }
 
   QTextDocument& document() { return doc_; }
 
- private:
-  static QTextCharFormat Bold(const QFont& font, double scale = 1.0) {
-    QTextCharFormat format;
-    QFont bold = font;
-    bold.setBold(true);
-    bold.setPointSizeF(font.pointSizeF() * scale);
-    format.setFont(bold);
-    return format;
+  // The variance report's own content.
+  static void VarianceBody(QTextCursor& cursor, const PdfReport& report, const QFont& font) {
+    Variances(cursor, report, font);
+    Notes(cursor, report, font);
   }
 
-  // A line's height in the document's own units, in which its margins and
-  // paddings are given (the layout scales them to the device as it does
-  // the text).
-  static double LineHeight(const QFont& font) { return QFontMetricsF(font).height(); }
+ private:
+  static QTextCharFormat Bold(const QFont& font, double scale = 1.0) { return PdfBold(font, scale); }
+  static double LineHeight(const QFont& font) { return PdfLineHeight(font); }
 
   static QTextBlockFormat Spaced(double before) {
     QTextBlockFormat format;
@@ -145,20 +132,20 @@ class ReportDocument {
     return format;
   }
 
-  void Header(QTextCursor& cursor, const PdfReport& report, const QFont& font) {
+  static void Header(QTextCursor& cursor, const PdfFrame& frame, const QFont& font) {
     const double line = LineHeight(font);
     cursor.setBlockFormat(Spaced(0));
-    cursor.insertText(QString::fromUtf8(kPdfTitle), Bold(font, 1.6));
+    cursor.insertText(Q(frame.title), Bold(font, 1.6));
     cursor.insertBlock(Spaced(line * 0.6), QTextCharFormat());
-    cursor.insertText(QStringLiteral("Database: ") + Q(report.database_path));
-    cursor.insertBlock(Spaced(0));
-    cursor.insertText(QStringLiteral("Checked: ") + Q(LocalDateTime(report.checked_at)));
-    cursor.insertBlock(Spaced(0));
-    cursor.insertText(Q(report.summary));
+    cursor.insertText(QStringLiteral("Database: ") + Q(frame.database_path));
+    for (const std::string& header_line : frame.header_lines) {
+      cursor.insertBlock(Spaced(0));
+      cursor.insertText(Q(header_line));
+    }
     cursor.insertBlock(Spaced(line));
   }
 
-  void Variances(QTextCursor& cursor, const PdfReport& report, const QFont& font) {
+  static void Variances(QTextCursor& cursor, const PdfReport& report, const QFont& font) {
     std::vector<const TenancyCheck*> rows;
     for (const TenancyCheck& check : report.checks) {
       if (check.Differs()) rows.push_back(&check);
@@ -212,7 +199,7 @@ class ReportDocument {
     cell.insertText(text, format);
   }
 
-  void Notes(QTextCursor& cursor, const PdfReport& report, const QFont& font) {
+  static void Notes(QTextCursor& cursor, const PdfReport& report, const QFont& font) {
     const double line = LineHeight(font);
     cursor.insertBlock(Spaced(line), QTextCharFormat());
     cursor.insertText(Q(kNotesHeading), Bold(font));
@@ -227,12 +214,12 @@ class ReportDocument {
 
 // Whether path names the database file itself (through links too).
 // Draws document's pages on writer, each with its page number under it.
-bool DrawPages(QPdfWriter& writer, const PdfReport& report, const QFont& font) {
+bool DrawPages(QPdfWriter& writer, const PdfFrame& frame, const PdfBody& fill, const QFont& font) {
   QPainter painter;
   if (!painter.begin(&writer)) return false;
   const QRectF area(QPointF(0, 0), writer.pageLayout().paintRectPixels(writer.resolution()).size());
   const double footer = QFontMetricsF(font, &writer).height() * 2;
-  ReportDocument content(report, writer, font);
+  ReportDocument content(frame, fill, writer, font);
   QTextDocument& document = content.document();
   const double body = area.height() - footer;
   document.setPageSize(QSizeF(area.width(), body));
@@ -271,7 +258,35 @@ std::string PageNumberText(int page, int pages) {
 
 Status WriteReportPdf(const PdfReport& report, const std::string& path, PaperSize paper) {
   assert(report.decimal_separator < '0' || report.decimal_separator > '9');
-  if (IsTheDatabase(Q(path), Q(report.database_path))) {
+  const PdfFrame frame{
+      kPdfTitle, report.database_path, {"Checked: " + PdfLocalDateTime(report.checked_at), report.summary}};
+  return WritePdfDocument(
+      frame, [&report](QTextCursor& cursor, const QFont& font) { ReportDocument::VarianceBody(cursor, report, font); },
+      path, paper);
+}
+
+QTextCharFormat PdfBold(const QFont& font, double scale) {
+  QTextCharFormat format;
+  QFont bold = font;
+  bold.setBold(true);
+  bold.setPointSizeF(font.pointSizeF() * scale);
+  format.setFont(bold);
+  return format;
+}
+
+// In the document's own units, in which its margins and paddings are given
+// (the layout scales them to the device as it does the text).
+double PdfLineHeight(const QFont& font) { return QFontMetricsF(font).height(); }
+
+std::string PdfLocalDateTime(std::time_t when) {
+  const std::tm local = platform::LocalTime(when);
+  char text[32];
+  const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return std::string(text, n);
+}
+
+Status WritePdfDocument(const PdfFrame& frame, const PdfBody& body, const std::string& path, PaperSize paper) {
+  if (IsTheDatabase(Q(path), Q(frame.database_path))) {
     return Status::Failed("it is the database the report came from");
   }
   const GuiForWriting gui;
@@ -283,15 +298,16 @@ Status WriteReportPdf(const PdfReport& report, const std::string& path, PaperSiz
   {
     QPdfWriter writer(&pdf);
     writer.setPageSize(QPageSize(paper == PaperSize::kLetter ? QPageSize::Letter : QPageSize::A4));
+    writer.setPageOrientation(frame.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     writer.setPageMargins(QMarginsF(18, 18, 18, 14), QPageLayout::Millimeter);
-    writer.setTitle(QString::fromUtf8(kPdfTitle) + QStringLiteral(": ") + Q(report.database_path));
+    writer.setTitle(Q(frame.title) + QStringLiteral(": ") + Q(frame.database_path));
     writer.setCreator(QStringLiteral("Arrevance ") + QString::fromUtf8(kProgramVersion));
     QFont font;
     font.setPointSizeF(10);
     // Letters as they are: no ligature stands for "ff" or "fi", so that the
     // text copied or searched in the file is the text written.
     font.setStyleStrategy(QFont::PreferNoShaping);
-    if (!DrawPages(writer, report, font)) return Status::Failed("the PDF could not be drawn");
+    if (!DrawPages(writer, frame, body, font)) return Status::Failed("the PDF could not be drawn");
   }
   return SaveWholeFile(Q(path), pdf.data());
 }

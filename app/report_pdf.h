@@ -19,12 +19,18 @@
 #ifndef ARREVANCE_APP_REPORT_PDF_H_
 #define ARREVANCE_APP_REPORT_PDF_H_
 
+#include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/pdf_contents.h"
 
+class QFont;
 class QLocale;
+class QTextCharFormat;
+class QTextCursor;
 
 namespace arrevance {
 
@@ -39,6 +45,30 @@ PaperSize SystemPaperSize();
 inline constexpr const char* kPdfTitle = "Variance report";
 // "Page 2 of 3".
 std::string PageNumberText(int page, int pages);
+
+// What every report's PDF shares, around what is its own: the title (large
+// and bold, and the document's title), "Database: " and the database's
+// path, the header lines, then the body; "Page N of M" under every page.
+struct PdfFrame {
+  std::string title;
+  std::string database_path;
+  std::vector<std::string> header_lines;
+  bool landscape = false;
+};
+// Adds a report's own content at cursor, in font.
+using PdfBody = std::function<void(QTextCursor& cursor, const QFont& font)>;
+
+// Writes frame and body as PDF to path on paper, as WriteReportPdf writes
+// the variance report: drawn whole in memory, then saved whole, never over
+// the database: ok when the file is written, or what kept it from being
+// written.
+Status WritePdfDocument(const PdfFrame& frame, const PdfBody& body, const std::string& path, PaperSize paper);
+
+// For a body: font made bold (and scaled), a line's height in the
+// document's units, and "YYYY-MM-DD HH:MM" in the local time.
+QTextCharFormat PdfBold(const QFont& font, double scale = 1.0);
+double PdfLineHeight(const QFont& font);
+std::string PdfLocalDateTime(std::time_t when);
 
 // Writes report as PDF to path on paper: ok when the file is written, or
 // what kept it from being written ("Permission denied", ...).

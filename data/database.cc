@@ -1,5 +1,6 @@
 #include "data/database.h"
 
+#include <cassert>
 #include <new>
 
 #include "base/file_exists.h"
@@ -161,6 +162,19 @@ Value FieldValue(const RecordSet& handle, std::string_view field_name) {
     // A value the engine cannot decode: not trapped, as any field read.
     throw ProgramError(failure.error().number, failure.error().description);
   }
+}
+
+bool TableHasColumn(const SharedDatabase& database, std::string_view table, std::string_view column) {
+  assert(database.IsOpen());
+  for (const jet::TableInfo& info : database.database()->engine().file().tables()) {
+    if (!sql::EqualIgnoringCase(info.name, table)) continue;
+    for (const jet::ColumnInfo& candidate : info.columns) {
+      if (sql::EqualIgnoringCase(candidate.name, column)) return true;
+    }
+    // The engine reads the first table of the name.
+    return false;
+  }
+  return false;
 }
 
 QueryValueResult QueryValueRead(SharedDatabase& database, std::string_view expression, std::string_view table,

@@ -150,6 +150,13 @@ void CloseSet(RecordSet& handle);
 // Null in a column the engine cannot decode ProgramError 3259.
 Value FieldValue(const RecordSet& handle, std::string_view field_name);
 
+// Whether the database has a table called table with a column called column
+// (names compared as the engine compares them), from the file's catalog:
+// nothing is read or reported, so a caller can ask before it names a column
+// that only some databases have.
+// REQUIRES: database has been started.
+[[nodiscard]] bool TableHasColumn(const SharedDatabase& database, std::string_view table, std::string_view column);
+
 // "select " + expression + " as result from " + table + " " + condition, run
 // on a handle of its own in the single-value mode: the text of the first
 // row's value, or the empty text when there is no row or the value is Null.

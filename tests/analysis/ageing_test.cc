@@ -1,0 +1,334 @@
+// The ageing of arrears: schedules laid out by hand show where the credit
+// goes and where each age falls; written databases show the ageing taken
+// from the check's own schedules, the names of the tenancy table, and, over
+// a random portfolio, buckets that add up to every calculated owing.
+#include "analysis/ageing.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/variance_check.h"
+#include "tests/support/property_database.h"
+#include "tests/support/started_database_test.h"
+#include "tools/jetwriter/jet_types.h"
+
+namespace arrevance {
+namespace {
+
+using test_support::Cell;
+using test_support::Day;
+using test_support::kNull;
+using test_support::PeriodRow;
+using test_support::PropertyDatabase;
+
+Money M(const char* text) { return Money::FromText(text, '.'); }
+
+// Day 0 is 2024-01-01, as Day() of the written databases.
+constexpr std::int64_t kDay0 = 45292;
+AgeingDay On(int day) { return AgeingDay{kDay0 + day}; }
+
+// A schedule of periods starting on the given days with the given
+// balances, as an allocation would leave them.
+struct Slot {
+  std::optional<int> from_day;  // none: period_from was Null
+  const char* balance;
+};
+RentSchedule ScheduleOf(const std::vector<Slot>& slots) {
+  RentSchedule schedule;
+  for (const Slot& slot : slots) {
+    RentPeriod& period = schedule.Append();
+    period.period_from = OleDate{slot.from_day ? static_cast<double>(kDay0 + *slot.from_day) : 0.0};
+    period.balance = M(slot.balance);
+    if (!slot.from_day) schedule.MarkLastUndated();
+  }
+  return schedule;
+}
+
+Money Sum(const RentSchedule& schedule) { return SumBalances(schedule); }
+
+TEST(AgeScheduleTest, CreditIsSetAgainstTheOldestBalancesFirst) {
+  // An overpaid second period and a surplus on the last: 50 of credit,
+  // which settles half the oldest period.
+  const RentSchedule schedule = ScheduleOf({{0, "100"}, {31, "-30"}, {62, "50"}, {93, "-20"}});
+  const TenancyAgeing ageing = AgeSchedule(schedule, Sum(schedule), On(100), AgeingLimits());
+  EXPECT_EQ(ageing.calculated_owing, M("100"));
+  EXPECT_EQ(ageing.buckets, (std::vector<Money>{M("0"), M("50"), M("0"), M("50")}));
+  EXPECT_EQ(ageing.not_yet_due, M("0"));
+  EXPECT_EQ(ageing.oldest_unpaid_from, On(0));
+  EXPECT_EQ(ageing.days_in_arrears, 100);
+
+  // Credit beyond the oldest balance settles it and goes on to the next,
+  // which becomes the oldest unpaid.
+  const RentSchedule settled = ScheduleOf({{0, "30.0001"}, {40, "70"}, {70, "-50.0001"}});
+  const TenancyAgeing later = AgeSchedule(settled, Sum(settled), On(75), AgeingLimits());
+  EXPECT_EQ(later.buckets, (std::vector<Money>{M("0"), M("50"), M("0"), M("0")}));
+  EXPECT_EQ(later.oldest_unpaid_from, On(40));
+  EXPECT_EQ(later.days_in_arrears, 35);
+}
+
+TEST(AgeScheduleTest, EachAgeFallsInItsBucket) {
+  struct Case {
+    int age;            // days from the period's first day to the as-of day
+    int bucket;         // -1: not yet due
+    std::int64_t days;  // days_in_arrears
+  };
+  const Case cases[] = {{-1, -1, 0}, {0, 0, 0},   {30, 0, 30}, {31, 1, 31},    {60, 1, 60},
+                        {61, 2, 61}, {90, 2, 90}, {91, 3, 91}, {4000, 3, 4000}};
+  for (const Case& c : cases) {
+    const RentSchedule schedule = ScheduleOf({{0, "12.5"}});
+    const TenancyAgeing ageing = AgeSchedule(schedule, Sum(schedule), On(c.age), AgeingLimits());
+    std::vector<Money> expected(4, Money::Zero());
+    if (c.bucket >= 0) expected[static_cast<std::size_t>(c.bucket)] = M("12.5");
+    EXPECT_EQ(ageing.buckets, expected) << "age " << c.age;
+    EXPECT_EQ(ageing.not_yet_due, c.bucket < 0 ? M("12.5") : M("0")) << "age " << c.age;
+    EXPECT_EQ(ageing.days_in_arrears, c.days) << "age " << c.age;
+  }
+}
+
+TEST(AgeScheduleTest, TimeOfDayDoesNotAge) {
+  // 2024-01-31 23:00 is 30 days before 2024-03-01 less an hour: the date
+  // parts count, 30 days, not 29.
+  RentSchedule schedule;
+  RentPeriod& period = schedule.Append();
+  period.period_from = OleDate{static_cast<double>(kDay0 + 30) + 23.0 / 24.0};
+  period.balance = M("10");
+  const TenancyAgeing ageing = AgeSchedule(schedule, Sum(schedule), On(60), AgeingLimits());
+  EXPECT_EQ(ageing.days_in_arrears, 30);
+  EXPECT_EQ(ageing.buckets[0], M("10"));
+
+  // Before 1899-12-30 the fraction still counts forward: -1.25 is
+  // 1899-12-29 06:00, one day before day 0.
+  RentSchedule early;
+  RentPeriod& old = early.Append();
+  old.period_from = OleDate{-1.25};
+  old.balance = M("1");
+  const TenancyAgeing aged = AgeSchedule(early, Sum(early), AgeingDay{0}, AgeingLimits());
+  EXPECT_EQ(aged.days_in_arrears, 1);
+}
+
+TEST(AgeScheduleTest, APeriodWithoutAFirstDayCountsAsOldest) {
+  const RentSchedule schedule = ScheduleOf({{std::nullopt, "40"}, {10, "60"}});
+  const TenancyAgeing ageing = AgeSchedule(schedule, Sum(schedule), On(15), AgeingLimits());
+  EXPECT_TRUE(ageing.undated_unpaid);
+  EXPECT_EQ(ageing.buckets, (std::vector<Money>{M("60"), M("0"), M("0"), M("40")}));
+  EXPECT_EQ(ageing.oldest_unpaid_from, std::nullopt);
+  EXPECT_EQ(ageing.days_in_arrears, 0);
+
+  // Settled by credit, it is not unpaid and earns no note.
+  const RentSchedule paid = ScheduleOf({{std::nullopt, "40"}, {10, "60"}, {20, "-40"}});
+  const TenancyAgeing settled = AgeSchedule(paid, Sum(paid), On(15), AgeingLimits());
+  EXPECT_FALSE(settled.undated_unpaid);
+  EXPECT_EQ(settled.oldest_unpaid_from, On(10));
+}
+
+TEST(AgeScheduleTest, CreditAndNothingOwedHaveNoBuckets) {
+  const RentSchedule credit = ScheduleOf({{0, "100"}, {30, "-150.25"}});
+  const TenancyAgeing in_credit = AgeSchedule(credit, Sum(credit), On(100), AgeingLimits());
+  EXPECT_TRUE(in_credit.InCredit());
+  EXPECT_EQ(in_credit.Credit(), M("50.25"));
+  EXPECT_EQ(in_credit.buckets, std::vector<Money>(4, Money::Zero()));
+  EXPECT_EQ(in_credit.oldest_unpaid_from, std::nullopt);
+
+  const RentSchedule empty;
+  const TenancyAgeing nothing = AgeSchedule(empty, Sum(empty), On(0), AgeingLimits());
+  EXPECT_FALSE(nothing.InArrears());
+  EXPECT_FALSE(nothing.InCredit());
+}
+
+TEST(AgeingLimitsTest, ParsesAscendingWholeDays) {
+  struct Case {
+    const char* text;
+    std::vector<std::int64_t> limits;  // empty: refused
+  };
+  const Case cases[] = {
+      {"30,60,90", {30, 60, 90}},
+      {"7", {7}},
+      {"0,1", {0, 1}},
+      {"1,2,3,4", {1, 2, 3, 4}},
+      {"1,2,3,4,5", {}},
+      {"30,30", {}},
+      {"60,30", {}},
+      {"3.5", {}},
+      {"", {}},
+      {"30,", {}},
+      {",30", {}},
+      {"-5", {}},
+      {" 30", {}},
+      {"30 ,60", {}},
+      {"1000000", {}},
+      {"99999999999999999999", {}},
+  };
+  for (const Case& c : cases) {
+    const std::optional<AgeingLimits> parsed = AgeingLimits::Parse(c.text);
+    if (c.limits.empty()) {
+      EXPECT_FALSE(parsed.has_value()) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(parsed.has_value()) << c.text;
+    EXPECT_EQ(std::vector<std::int64_t>(parsed->limits().begin(), parsed->limits().end()), c.limits) << c.text;
+  }
+}
+
+TEST(AgeingLimitsTest, NamesItsBuckets) {
+  const AgeingLimits standard;
+  EXPECT_EQ(standard.BucketColumn(0), "days_0_30");
+  EXPECT_EQ(standard.BucketColumn(1), "days_31_60");
+  EXPECT_EQ(standard.BucketColumn(2), "days_61_90");
+  EXPECT_EQ(standard.BucketColumn(3), "days_91_plus");
+  EXPECT_EQ(standard.BucketLabel(3), "91+");
+  const AgeingLimits weeks = *AgeingLimits::Parse("7,14");
+  EXPECT_EQ(weeks.bucket_count(), 3U);
+  EXPECT_EQ(weeks.BucketLabel(1), "8-14");
+  EXPECT_EQ(weeks.BucketOf(14), 1U);
+  EXPECT_EQ(weeks.BucketOf(15), 2U);
+}
+
+TEST(AgeingDayTest, ReadsOnlyRealDatesInTheirOneForm) {
+  EXPECT_EQ(ParseAgeingDay("2024-01-01"), On(0));
+  EXPECT_EQ(ParseAgeingDay("1899-12-30"), AgeingDay{0});
+  EXPECT_EQ(ParseAgeingDay("1899-12-29"), AgeingDay{-1});
+  EXPECT_TRUE(ParseAgeingDay("2024-02-29").has_value());
+  EXPECT_TRUE(ParseAgeingDay("9999-12-31").has_value());
+  for (const char* bad : {"2023-02-29", "2024-13-01", "2024-00-10", "2024-2-29", "24-02-29", "2024/02/29",
+                          "2024-02-29x", "", "today", "0099-12-31", "+024-01-01"}) {
+    EXPECT_FALSE(ParseAgeingDay(bad).has_value()) << bad;
+  }
+  EXPECT_EQ(AgeingDayText(On(59)), "2024-02-29");
+  EXPECT_EQ(AgeingDayText(AgeingDay{-1}), "1899-12-29");
+}
+
+// The ageing taken from the check's own run.
+class AgeingRunTest : public test_support::StartedDatabaseTest {
+ protected:
+  AgeingReport Age(const PropertyDatabase& db, AgeingDay as_of, const AgeingLimits& limits = AgeingLimits()) {
+    Start(db);
+    AgeingCollector collector;
+    const VarianceCheckResult result = RunVarianceCheck(database(), context_, nullptr, &collector);
+    EXPECT_TRUE(result.completed()) << result.report;
+    checks_ = result.checks;
+    EXPECT_TRUE(ReadTenantNames(database(), collector.collected()).read());
+    return AgeCollected(collector.collected(), as_of, limits);
+  }
+  std::vector<TenancyCheck> checks_;
+};
+
+PropertyDatabase Lettings() {
+  PropertyDatabase db;
+  db.RentGroup("RENT").Group("RENT", false).Group("SVC", true);
+  return db;
+}
+
+TEST_F(AgeingRunTest, AgesTheCheckedSchedulesInTheTenancyOrder) {
+  PropertyDatabase db = Lettings();
+  // T2 owes three months of 100 and has paid 150: the oldest month is
+  // settled and half of the second.
+  db.Tenancy("T2").Period("T2", Day(0), "100", "0", "0", "0").Period("T2", Day(31), "100", "0", "0", "0");
+  db.Period("T2", Day(60), "100", "0", "0", "0").Receipt("T2", "RENT", "150");
+  // T1 has overpaid; T3 owes nothing; T4 is closed.
+  db.Tenancy("T1").Period("T1", Day(0), "100", "0", "0", "0").Receipt("T1", "RENT", "120.5");
+  db.Tenancy("T3").Period("T3", Day(0), "100", "0", "100", "0").Receipt("T3", "RENT", "100");
+  db.Tenancy("T4", true).Period("T4", Day(0), "100", "0", "0", "0");
+  const AgeingReport report = Age(db, On(70));
+  EXPECT_FALSE(report.has_tenant_names);
+  ASSERT_EQ(report.arrears.size(), 1U);
+  const TenancyAgeing& t2 = report.arrears[0];
+  EXPECT_EQ(t2.reference, "T2");
+  EXPECT_EQ(t2.buckets, (std::vector<Money>{M("100"), M("50"), M("0"), M("0")}));
+  EXPECT_EQ(t2.oldest_unpaid_from, On(31));
+  EXPECT_EQ(t2.days_in_arrears, 39);
+  EXPECT_EQ(t2.tenant_name, "");
+  ASSERT_EQ(report.credits.size(), 1U);
+  EXPECT_EQ(report.credits[0].reference, "T1");
+  EXPECT_EQ(report.credits[0].Credit(), M("20.5"));
+  EXPECT_EQ(report.totals.calculated_owing, M("150"));
+  EXPECT_EQ(report.totals.credit, M("20.5"));
+  EXPECT_EQ(AgeingSummaryLine(report, '.'),
+            "Aged 1 tenancies in arrears as of 2024-03-11: total 150; 1 in credit: total 20.5.");
+}
+
+TEST_F(AgeingRunTest, TakesTheNamesTheTenancyTableKeeps) {
+  PropertyDatabase db = Lettings();
+  db.ReplaceColumns("tenancy", {jetwriter::TextColumn("reference", 20), jetwriter::TextColumn("tenant_name", 50),
+                                jetwriter::BooleanColumn("closed_yn")});
+  db.Row("tenancy", {"A1", "Ann Example", false}).Row("tenancy", {"B2", kNull, false});
+  db.Row("tenancy", {"A1", "Closed Twin", true});
+  db.Period("A1", Day(0), "10", "0", "0", "0").Period("B2", Day(0), "20", "0", "0", "0");
+  const AgeingReport report = Age(db, On(5));
+  EXPECT_TRUE(report.has_tenant_names);
+  ASSERT_EQ(report.arrears.size(), 2U);
+  EXPECT_EQ(report.arrears[0].tenant_name, "Ann Example");
+  EXPECT_EQ(report.arrears[1].tenant_name, "");
+}
+
+TEST_F(AgeingRunTest, ANullFirstDayIsNotedAndCountedOldest) {
+  PropertyDatabase db = Lettings();
+  db.Tenancy("N1").Period("N1", PeriodRow{kNull, kNull, test_support::Cur("25"), test_support::Cur("0"),
+                                          test_support::Cur("0"), test_support::Cur("0")});
+  db.Period("N1", Day(0), "10", "0", "0", "0");
+  const AgeingReport report = Age(db, On(1));
+  ASSERT_EQ(report.arrears.size(), 1U);
+  EXPECT_TRUE(report.arrears[0].undated_unpaid);
+  EXPECT_EQ(report.arrears[0].buckets, (std::vector<Money>{M("10"), M("0"), M("0"), M("25")}));
+  EXPECT_EQ(UndatedNote(report.arrears[0], report.limits),
+            "N1: a rent period without a period_from (Null) is unpaid; it is counted in the oldest bucket (91+ "
+            "days).");
+}
+
+TEST_F(AgeingRunTest, BucketsAddUpToEveryCalculatedOwingOfARandomPortfolio) {
+  std::mt19937_64 random(20261219);
+  auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  auto amount = [&](int low, int high) {
+    return std::to_string(between(low, high)) + "." + std::to_string(between(0, 9999));
+  };
+  PropertyDatabase db = Lettings();
+  for (int t = 0; t < 300; ++t) {
+    const std::string reference = "R" + std::to_string(t);
+    db.Tenancy(reference.c_str());
+    const int periods = between(0, 8);
+    int day = between(-400, 200);
+    for (int p = 0; p < periods; ++p) {
+      // Equal first days, Null first days and Null amounts among them.
+      if (between(0, 3) != 0) day += between(0, 40);
+      const Cell from = between(0, 15) == 0 ? kNull : Day(day);
+      const std::string rent = between(0, 10) == 0 ? "-" + amount(0, 50) : amount(0, 900);
+      const std::string extra = amount(-20, 60);
+      db.Period(reference.c_str(), PeriodRow{from, kNull, test_support::Cur(rent.c_str()),
+                                             between(0, 20) == 0 ? kNull : test_support::Cur(extra.c_str()),
+                                             test_support::Cur("0"), test_support::Cur("0")});
+    }
+    for (int r = between(0, 3); r > 0; --r) {
+      db.Receipt(reference.c_str(), between(0, 2) == 0 ? "SVC" : "RENT", amount(-50, 2000).c_str());
+    }
+  }
+  const AgeingReport report = Age(db, On(30), *AgeingLimits::Parse("15,45,120,365"));
+  std::size_t aged = 0;
+  for (const TenancyCheck& check : checks_) {
+    if (check.calculated == Money::Zero()) continue;
+    const std::vector<TenancyAgeing>& list = check.calculated > Money::Zero() ? report.arrears : report.credits;
+    ASSERT_LT(aged, report.arrears.size() + report.credits.size());
+    const auto found =
+        std::find_if(list.begin(), list.end(), [&](const TenancyAgeing& a) { return a.reference == check.reference; });
+    ASSERT_NE(found, list.end()) << check.reference;
+    ++aged;
+    if (found->InCredit()) {
+      EXPECT_EQ(found->Credit(), Money::Zero() - check.calculated) << check.reference;
+      continue;
+    }
+    Money sum = found->not_yet_due;
+    for (const Money bucket : found->buckets) {
+      EXPECT_GE(bucket, Money::Zero()) << check.reference;
+      sum += bucket;
+    }
+    EXPECT_EQ(sum, check.calculated) << check.reference;
+  }
+  EXPECT_EQ(aged, report.arrears.size() + report.credits.size());
+  EXPECT_GT(report.arrears.size(), 50U);
+  EXPECT_GT(report.credits.size(), 5U);
+}
+
+}  // namespace
+}  // namespace arrevance
