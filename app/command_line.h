@@ -11,6 +11,11 @@
 //   arrevance --explain REFERENCE [--csv] [DATABASE]
 //                                          one tenancy's recalculation
 //                                          (its period table as CSV)
+//   arrevance --check [--no-history | --since-last | --since CHECK_ID] ...
+//                                          the check kept in the audit
+//                                          history (or not), compared
+//                                          with the last or a chosen one
+//   arrevance --history [--csv] [DATABASE] the recorded checks
 //   arrevance --help                       the usage text
 //   arrevance --version                    the program's name and version
 //
@@ -19,6 +24,7 @@
 #ifndef ARREVANCE_APP_COMMAND_LINE_H_
 #define ARREVANCE_APP_COMMAND_LINE_H_
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,6 +36,7 @@ enum class Command {
   kWindow,
   kCheck,
   kExplain,
+  kHistory,
   kHelp,
   kVersion,
   kUsageError,
@@ -47,6 +54,11 @@ struct CommandLine {
   bool summary = false;
   bool notes = false;
   std::optional<std::string> pdf;
+  // For kCheck: the audit history left alone; compared with the last
+  // completed check of the database, or with the recorded check of this id.
+  bool no_history = false;
+  bool since_last = false;
+  std::optional<std::int64_t> since_check;
   // For kExplain: the tenancy's reference, as given.
   std::string reference;
   // For kUsageError: what was wrong, one line.

@@ -14,8 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/check_history_run.h"
 #include "app/command_line.h"
 #include "app/headless.h"
+#include "app/history_listing.h"
 #include "app/terminal_progress.h"
 #include "app/top_level_error.h"
 #include "app/version.h"
@@ -56,10 +58,11 @@ int RunCheck(const CommandLine& line) {
   // Progress only where a person watches standard error.
   std::optional<TerminalProgress> progress;
   if (::isatty(STDERR_FILENO) == 1) progress.emplace(std::cerr, [] { return std::chrono::steady_clock::now(); });
-  return RunHeadlessCheck(
-      line.database, HeadlessStreams{std::cout, std::cerr}, HeadlessSetting{clock, ProgramFolder(), *settings},
-      line.csv ? ReportFormat::kCsv : ReportFormat::kText, CheckExtras{line.summary, line.notes, line.pdf, pdf_writer},
-      progress.has_value() ? &*progress : nullptr);
+  return RunHeadlessCheck(line.database, HeadlessStreams{std::cout, std::cerr},
+                          HeadlessSetting{clock, ProgramFolder(), *settings},
+                          line.csv ? ReportFormat::kCsv : ReportFormat::kText,
+                          CheckExtras{line.summary, line.notes, line.pdf, pdf_writer, HistoryRequestOf(line)},
+                          progress.has_value() ? &*progress : nullptr);
 }
 
 int RunExplain(const CommandLine& line) {
@@ -100,6 +103,7 @@ int Run(std::string_view program, const CommandLine& line, int& argc, char** arg
       return kExitUsageError;
     case Command::kCheck: return RunCheck(line);
     case Command::kExplain: return RunExplain(line);
+    case Command::kHistory: return RunHistoryListing(line.database, line.csv, std::cout, std::cerr);
     case Command::kWindow: return RunWindow(program, line, argc, argv);
   }
   return kExitUsageError;

@@ -154,6 +154,11 @@ class ReportDocument {
     cursor.insertBlock(Spaced(0));
     cursor.insertText(QStringLiteral("Checked: ") + Q(LocalDateTime(report.checked_at)));
     cursor.insertBlock(Spaced(0));
+    for (const std::string* text : {&report.program_line, &report.file_line}) {
+      if (text->empty()) continue;
+      cursor.insertText(Q(*text));
+      cursor.insertBlock(Spaced(0));
+    }
     cursor.insertText(Q(report.summary));
     cursor.insertBlock(Spaced(line));
   }

@@ -120,6 +120,7 @@ class IsolatedJetFile final : public JetFile {
   IsolatedJetFile& operator=(const IsolatedJetFile&) = delete;
 
   void ReadRows(std::size_t table, std::span<const std::size_t> columns, RowSink& sink) override;
+  const platform::ReadOnlyFile* Handle() const override { return &file_; }
 
  private:
   platform::ReadOnlyFile file_;
