@@ -38,8 +38,8 @@ CheckHistoryRun::CheckHistoryRun(HistoryRequest request, const SharedDatabase& d
 
 const history::FingerprintResult& CheckHistoryRun::Fingerprint() {
   if (!fingerprint_) {
-    fingerprint_ = task_ ? task_->Take()
-                         : history::FingerprintResult{std::nullopt, history::FingerprintFailure::kUnreadable};
+    fingerprint_ =
+        task_ ? task_->Take() : history::FingerprintResult{std::nullopt, history::FingerprintFailure::kUnreadable};
     task_.reset();
   }
   return *fingerprint_;

@@ -39,11 +39,11 @@ std::string HistoryCsv(std::span<const history::CheckRecord> checks) {
   for (const history::CheckRecord& check : checks) {
     csv += std::to_string(check.id) + "," + check.checked_at_utc + "," + check.checked_at_local + "," +
            SpreadsheetTextField(check.program_version) + "," + SpreadsheetTextField(check.database_path) + "," +
-           (check.chosen_by == history::DatabaseChoice::kNamed ? "named" : "settings") + "," +
-           Number(check.file_size) + "," + check.file_modified_utc.value_or("") + "," +
-           check.file_sha256.value_or("") + "," + (check.completed ? "1" : "0") + "," +
-           std::to_string(check.tenancies_checked) + "," + std::to_string(check.variance_count) + "," +
-           check.recorded_total.value_or("") + "," + check.calculated_total.value_or("") + "," +
+           (check.chosen_by == history::DatabaseChoice::kNamed ? "named" : "settings") + "," + Number(check.file_size) +
+           "," + check.file_modified_utc.value_or("") + "," + check.file_sha256.value_or("") + "," +
+           (check.completed ? "1" : "0") + "," + std::to_string(check.tenancies_checked) + "," +
+           std::to_string(check.variance_count) + "," + check.recorded_total.value_or("") + "," +
+           check.calculated_total.value_or("") + "," +
            (check.failure.empty() ? std::string() : SpreadsheetTextField(check.failure)) + "\r\n";
   }
   return csv;

@@ -70,10 +70,9 @@ std::vector<std::string> ComparisonLines(const CheckComparison& comparison, char
   }
   for (const ResolvedVariance& resolved : comparison.resolved) {
     lines.push_back("Resolved: " + resolved.before.reference +
-                    (resolved.agreed_at
-                         ? " (recorded and calculated now agree at " + Amount(*resolved.agreed_at, decimal_separator) +
-                               ")"
-                         : " (no longer listed: it agrees now, or is no longer an open tenancy)"));
+                    (resolved.agreed_at ? " (recorded and calculated now agree at " +
+                                              Amount(*resolved.agreed_at, decimal_separator) + ")"
+                                        : " (no longer listed: it agrees now, or is no longer an open tenancy)"));
   }
   for (const ChangedVariance& changed : comparison.changed) {
     lines.push_back("Changed: " + changed.now.reference + " " + Figures(changed.now, decimal_separator) + " (was " +

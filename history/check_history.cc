@@ -55,9 +55,8 @@ std::string UtcStamp(std::time_t t) {
   const hh_mm_ss<seconds> time{at - day};
   return std::to_string(static_cast<int>(date.year())) + "-" + TwoDigits(static_cast<int>(unsigned(date.month()))) +
          "-" + TwoDigits(static_cast<int>(unsigned(date.day()))) + "T" +
-         TwoDigits(static_cast<int>(time.hours().count())) + ":" +
-         TwoDigits(static_cast<int>(time.minutes().count())) + ":" +
-         TwoDigits(static_cast<int>(time.seconds().count())) + "Z";
+         TwoDigits(static_cast<int>(time.hours().count())) + ":" + TwoDigits(static_cast<int>(time.minutes().count())) +
+         ":" + TwoDigits(static_cast<int>(time.seconds().count())) + "Z";
 }
 
 std::string LocalStamp(std::time_t t) {
@@ -76,7 +75,8 @@ CheckRecord MakeCheckRecord(const VarianceCheckResult& result, const std::vector
   record.chosen_by = circumstances.chosen_by;
   if (const std::optional<FileFingerprint>& fingerprint = circumstances.fingerprint.fingerprint) {
     record.file_size = fingerprint->size;
-    record.file_modified_utc = UtcStamp(static_cast<std::time_t>(platform::UnixSecondsOfFileTime(fingerprint->state.modified)));
+    record.file_modified_utc =
+        UtcStamp(static_cast<std::time_t>(platform::UnixSecondsOfFileTime(fingerprint->state.modified)));
     record.file_sha256 = fingerprint->sha256;
   }
   record.completed = result.completed();
@@ -115,10 +115,8 @@ std::string ProblemText(const std::filesystem::path& path, const StoreStatus& st
   const std::string consequence = recording ? "the check was not recorded" : "the history could not be read";
   const std::string detail = status.detail.empty() ? "" : " (" + status.detail + ")";
   switch (status.problem) {
-    case StoreProblem::kNone:
-      return {};
-    case StoreProblem::kDamaged:
-      return "The history file " + file + " is damaged" + detail + "; " + consequence + ".";
+    case StoreProblem::kNone: return {};
+    case StoreProblem::kDamaged: return "The history file " + file + " is damaged" + detail + "; " + consequence + ".";
     case StoreProblem::kNewerSchema:
       return "The history file " + file + " was written by a newer version of Arrevance (schema version " +
              status.detail + "); it is left as it is and " + consequence + ".";
@@ -126,8 +124,7 @@ std::string ProblemText(const std::filesystem::path& path, const StoreStatus& st
       return "The history file " + file + " is in use by another program; " + consequence + ".";
     case StoreProblem::kReadOnly:
       return "The history file " + file + " cannot be written" + detail + "; " + consequence + ".";
-    case StoreProblem::kFull:
-      return "The disk of the history file " + file + " is full; " + consequence + ".";
+    case StoreProblem::kFull: return "The disk of the history file " + file + " is full; " + consequence + ".";
     case StoreProblem::kUnavailable:
       return "The history file " + file + " cannot be opened" + detail + "; " + consequence + ".";
     case StoreProblem::kOther:

@@ -37,8 +37,7 @@ FingerprintResult FingerprintFile(const platform::ReadOnlyFile& file, int attemp
     if (!before || !before->regular) return {std::nullopt, FingerprintFailure::kUnreadable};
     bool read = true;
     for (std::uint64_t offset = 0; offset < before->size;) {
-      const std::size_t size =
-          static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, before->size - offset));
+      const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, before->size - offset));
       if (!file.ReadAt(offset, block.data(), size)) {
         read = false;
         break;
@@ -60,12 +59,9 @@ FingerprintResult FingerprintFile(const platform::ReadOnlyFile& file, int attemp
 
 std::string FingerprintFailureText(FingerprintFailure failure) {
   switch (failure) {
-    case FingerprintFailure::kNone:
-      return {};
-    case FingerprintFailure::kUnreadable:
-      return "the file could not be read to the end";
-    case FingerprintFailure::kKeptChanging:
-      return "the file kept changing while it was read";
+    case FingerprintFailure::kNone: return {};
+    case FingerprintFailure::kUnreadable: return "the file could not be read to the end";
+    case FingerprintFailure::kKeptChanging: return "the file kept changing while it was read";
   }
   return {};
 }

@@ -63,24 +63,17 @@ StoreProblem ProblemOf(int code) {
   switch (code & 0xFF) {
     case SQLITE_OK:
     case SQLITE_DONE:
-    case SQLITE_ROW:
-      return StoreProblem::kNone;
+    case SQLITE_ROW: return StoreProblem::kNone;
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-      return StoreProblem::kDamaged;
+    case SQLITE_NOTADB: return StoreProblem::kDamaged;
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      return StoreProblem::kLocked;
+    case SQLITE_LOCKED: return StoreProblem::kLocked;
     case SQLITE_READONLY:
     case SQLITE_PERM:
-    case SQLITE_AUTH:
-      return StoreProblem::kReadOnly;
-    case SQLITE_FULL:
-      return StoreProblem::kFull;
-    case SQLITE_CANTOPEN:
-      return StoreProblem::kUnavailable;
-    default:
-      return StoreProblem::kOther;
+    case SQLITE_AUTH: return StoreProblem::kReadOnly;
+    case SQLITE_FULL: return StoreProblem::kFull;
+    case SQLITE_CANTOPEN: return StoreProblem::kUnavailable;
+    default: return StoreProblem::kOther;
   }
 }
 
@@ -93,9 +86,7 @@ StoreStatus Status(sqlite3* db, int code) {
 // One prepared statement, finalized when it goes.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) : db_(db) {
-    code_ = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr);
-  }
+  Statement(sqlite3* db, const char* sql) : db_(db) { code_ = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr); }
   ~Statement() { sqlite3_finalize(statement_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -250,8 +241,9 @@ int RecordRows(sqlite3* db, CheckRecord& record) {
   }
   const std::int64_t id = sqlite3_last_insert_rowid(db);
   {
-    Statement insert(db, "INSERT INTO variances (check_id, position, reference, recorded, calculated) "
-                         "VALUES (?1, ?2, ?3, ?4, ?5)");
+    Statement insert(db,
+                     "INSERT INTO variances (check_id, position, reference, recorded, calculated) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5)");
     for (std::size_t i = 0; i < record.variances.size(); ++i) {
       const RecordedVariance& variance = record.variances[i];
       insert.Bind(1, id);
@@ -291,8 +283,7 @@ int RecordRows(sqlite3* db, CheckRecord& record) {
 
 HistoryStore::~HistoryStore() { sqlite3_close_v2(db_); }
 
-HistoryStore::Opened HistoryStore::Open(const std::filesystem::path& path, OpenMode mode,
-                                        const StoreOptions& options) {
+HistoryStore::Opened HistoryStore::Open(const std::filesystem::path& path, OpenMode mode, const StoreOptions& options) {
   std::error_code error;
   if (mode == OpenMode::kRead && !std::filesystem::exists(path, error)) {
     // Nothing recorded yet: an empty history, made in memory.
@@ -315,8 +306,8 @@ HistoryStore::Opened HistoryStore::Open(const std::filesystem::path& path, OpenM
     if (!platform::MakePrivateFile(path)) return {nullptr, {StoreProblem::kReadOnly, "the file cannot be made"}};
   }
   sqlite3* db = nullptr;
-  const int flags = (mode == OpenMode::kRecord ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) |
-                    SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+  const int flags = (mode == OpenMode::kRecord ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX |
+                    SQLITE_OPEN_EXRESCODE;
   const std::string name = platform::Utf8FromPath(path);
   int code = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
   std::unique_ptr<HistoryStore> store(new HistoryStore(path, db));
@@ -390,8 +381,9 @@ StoreStatus HistoryStore::Load(std::int64_t id, std::optional<CheckRecord>& foun
   if (code != SQLITE_ROW) return Status(db_, code);
   CheckRecord record = ReadCheckRow(select);
 
-  Statement variances(db_, "SELECT reference, recorded, calculated FROM variances WHERE check_id = ?1 "
-                           "ORDER BY position");
+  Statement variances(db_,
+                      "SELECT reference, recorded, calculated FROM variances WHERE check_id = ?1 "
+                      "ORDER BY position");
   variances.Bind(1, id);
   for (code = variances.Step(); code == SQLITE_ROW; code = variances.Step()) {
     record.variances.push_back({variances.Text(0), variances.Text(1), variances.Text(2)});
@@ -414,8 +406,9 @@ StoreStatus HistoryStore::Load(std::int64_t id, std::optional<CheckRecord>& foun
 StoreStatus HistoryStore::LastCompleted(const std::string& database_path, std::int64_t before_id,
                                         std::optional<CheckRecord>& found) {
   found.reset();
-  Statement select(db_, "SELECT id FROM checks WHERE database_path = ?1 AND completed = 1 AND (?2 = 0 OR id < ?2) "
-                        "ORDER BY id DESC LIMIT 1");
+  Statement select(db_,
+                   "SELECT id FROM checks WHERE database_path = ?1 AND completed = 1 AND (?2 = 0 OR id < ?2) "
+                   "ORDER BY id DESC LIMIT 1");
   select.Bind(1, database_path);
   select.Bind(2, before_id);
   const int code = select.Step();
