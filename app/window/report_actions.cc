@@ -20,6 +20,7 @@
 #include <string>
 #include <utility>
 
+#include "app/check_history_run.h"
 #include "app/explanation_table.h"
 #include "app/notes_text.h"
 #include "app/report_csv.h"
@@ -305,6 +306,8 @@ void ReportActions::SaveReportAsPdf() {
   report.checks = variances_;
   report.notes = NoteLines(notes_);
   report.decimal_separator = LocaleDecimalSeparator();
+  report.program_line = ProgramLine();
+  report.file_line = steps_.FileLine();
   if (const std::optional<std::string> failure = WriteReportPdf(report, path->toStdString(), SystemPaperSize())) {
     steps_.messages().ShowMessage("The report could not be saved to\r\n" + path->toStdString() + "\r\n" + *failure);
     return;
