@@ -12,6 +12,7 @@ HistoryActions::HistoryActions(QWidget& window, RunSteps& steps)
       window_(window),
       steps_(steps),
       button_(new QPushButton(QString::fromUtf8("&History\u2026"), &window)) {
+  setObjectName(QStringLiteral("historyActions"));
   button_->setObjectName(QStringLiteral("cmdHistory"));
   button_->setToolTip(QStringLiteral("The recorded checks of this database, any two compared"));
   button_->setFocusPolicy(Qt::StrongFocus);
@@ -41,7 +42,11 @@ void HistoryActions::ShowHistory() {
   const std::optional<std::filesystem::path> file = steps_.HistoryFile();
   if (!file) return;
   frmHistory dialog(*file, steps_.HistoryDatabasePath(), &window_);
-  dialog.exec();
+  if (run_dialog_) {
+    run_dialog_(dialog);
+  } else {
+    dialog.exec();
+  }
 }
 
 }  // namespace arrevance

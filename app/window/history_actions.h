@@ -3,6 +3,7 @@
 // database last checked, enabled once a check has run and while there is a
 // history to read; the comparison's first line, put under the summary; and
 // the history's faults, put on the status line rather than in a box.
+// Found by object name: historyActions.
 //
 // Thread-safety: the user-interface thread only.
 #ifndef ARREVANCE_APP_WINDOW_HISTORY_ACTIONS_H_
@@ -10,9 +11,11 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 #include "app/window/run_steps.h"
 
+class QDialog;
 class QPushButton;
 class QWidget;
 
@@ -37,10 +40,14 @@ class HistoryActions : public QObject {
   // Opens the dialog (modal), as the button does.
   void ShowHistory();
 
+  // Test seam: runs the dialog instead of exec().
+  void SetDialogRunnerForTesting(std::function<void(QDialog&)> runner) { run_dialog_ = std::move(runner); }
+
  private:
   QWidget& window_;
   RunSteps& steps_;
   QPushButton* button_;
+  std::function<void(QDialog&)> run_dialog_;
 };
 
 }  // namespace arrevance

@@ -93,9 +93,7 @@ frmHistory::frmHistory(std::filesystem::path history, std::string database_path,
   resize(640, 420);
 }
 
-void frmHistory::SelectionChanged() {
-  compare_->setEnabled(table_->selectionModel()->selectedRows().size() == 2);
-}
+void frmHistory::SelectionChanged() { compare_->setEnabled(table_->selectionModel()->selectedRows().size() == 2); }
 
 void frmHistory::CompareSelected() {
   QModelIndexList rows = table_->selectionModel()->selectedRows();

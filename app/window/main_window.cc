@@ -260,8 +260,8 @@ void frmMain::OpenDatabase(const QString& path) {
 }
 
 void frmMain::ShowSummary(const std::optional<CheckSummary>& summary) {
-  const QString text = summary ? history_actions_->SummaryText(QString::fromStdString(SummaryLine(*summary)))
-                                : QString();
+  const QString text =
+      summary ? history_actions_->SummaryText(QString::fromStdString(SummaryLine(*summary))) : QString();
   if (text == lbl_summary_->text()) return;
   lbl_summary_->setText(text);
   PathChanged();

@@ -55,7 +55,8 @@ std::string ProgramSteps::CheckVariances(AnalysisContext& context, ProgressObser
   file_line_ = arrevance::FileLine(history.Fingerprint());
   if (history.keeps()) {
     std::vector<std::string> notes;
-    if (result.completed()) notes = NoteLines(FindDataNotes(database_, context, result.checks, LocaleDecimalSeparator()));
+    if (result.completed())
+      notes = NoteLines(FindDataNotes(database_, context, result.checks, LocaleDecimalSeparator()));
     history.Record(result, notes, checked_at, path_,
                    path_named_ ? history::DatabaseChoice::kNamed : history::DatabaseChoice::kSettings);
     history_messages_ = history.outcome().messages;

@@ -22,12 +22,12 @@ CheckRecord Check(std::vector<RecordedVariance> variances, std::optional<std::st
 }
 
 TEST(CheckComparisonTest, EachVarianceIsNewResolvedChangedOrUnchanged) {
-  const CheckRecord earlier = Check({{"T1", "120", "95.5"},    // unchanged
-                                     {"T2", "40", "10"},       // resolved
-                                     {"T3", "100", "90"},      // changed: calculated
-                                     {"T4", "50", "0"},        // changed: recorded
-                                     {"t5", "1", "2"}});       // another letter case is another tenancy
-  CheckRecord later = Check({{"T7", "120", "95.5"},  // new
+  const CheckRecord earlier = Check({{"T1", "120", "95.5"},  // unchanged
+                                     {"T2", "40", "10"},     // resolved
+                                     {"T3", "100", "90"},    // changed: calculated
+                                     {"T4", "50", "0"},      // changed: recorded
+                                     {"t5", "1", "2"}});     // another letter case is another tenancy
+  CheckRecord later = Check({{"T7", "120", "95.5"},          // new
                              {"T4", "55", "0"},
                              {"T3", "100", "80"},
                              {"T1", "120", "95.5"},

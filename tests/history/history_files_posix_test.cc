@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include "history/check_history.h"
+#include "platform/system.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/history/history_test_support.h"
-#include "platform/system.h"
 
 namespace arrevance::history {
 namespace {
@@ -19,7 +19,7 @@ using test_support::TempFolder;
 using ::testing::HasSubstr;
 
 mode_t ModeOf(const std::filesystem::path& path) {
-  struct stat status{};
+  struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return 07777;
   return status.st_mode & 07777;
 }
@@ -28,8 +28,7 @@ TEST(HistoryFilesTest, TheHistoryIsTheOwnersAlone) {
   const TempFolder folder;
   const std::filesystem::path history = folder.path() / "data" / "arrevance" / "history.sqlite3";
   const mode_t old_mask = ::umask(0);  // a careless umask gives no one more
-  const RecordOutcome outcome =
-      RecordCheck(history, test_support::FullRecord("/elsewhere/property.mdb"), {}, {}, 0);
+  const RecordOutcome outcome = RecordCheck(history, test_support::FullRecord("/elsewhere/property.mdb"), {}, {}, 0);
   ::umask(old_mask);
   ASSERT_TRUE(outcome.recorded);
   EXPECT_EQ(ModeOf(history.parent_path()), 0700u);
@@ -77,8 +76,7 @@ TEST(HistoryFilesTest, AReadOnlyHistoryLeavesTheCheckUnrecordedWithOneSentence) 
   ASSERT_EQ(::chmod(kept.c_str(), 0555), 0);
 
   const int status = AsUnprivileged([&] {
-    const RecordOutcome outcome =
-        RecordCheck(history, test_support::FullRecord("/elsewhere/property.mdb"), {}, {}, 0);
+    const RecordOutcome outcome = RecordCheck(history, test_support::FullRecord("/elsewhere/property.mdb"), {}, {}, 0);
     if (outcome.recorded) return 1;
     if (outcome.messages.size() != 1) return 2;
     const std::string expected_start = "The history file " + history.string() + " cannot ";

@@ -29,9 +29,7 @@ class HistoryStoreTest : public ::testing::Test {
  protected:
   std::filesystem::path History() const { return folder_.path() / "kept" / "history.sqlite3"; }
   // A database path in another folder than the history's.
-  std::string Database(const std::string& name = "property.mdb") const {
-    return (data_.path() / name).string();
-  }
+  std::string Database(const std::string& name = "property.mdb") const { return (data_.path() / name).string(); }
 
   std::unique_ptr<HistoryStore> OpenStore(OpenMode mode = OpenMode::kRecord) const {
     HistoryStore::Opened opened = HistoryStore::Open(History(), mode);
@@ -176,8 +174,10 @@ TEST_F(HistoryStoreTest, ADamagedFileIsMovedAsideAndANewHistoryStarted) {
     const RecordOutcome outcome = RecordCheck(History(), FullRecord(Database()), {}, {}, 0);
     EXPECT_TRUE(outcome.recorded);
     ASSERT_EQ(outcome.messages.size(), 1u);
-    EXPECT_THAT(outcome.messages[0], StartsWith("The history file " + History().string() + " was damaged: it was "
-                                                "moved aside to " + History().string() + ".damaged-"));
+    EXPECT_THAT(outcome.messages[0], StartsWith("The history file " + History().string() +
+                                                " was damaged: it was "
+                                                "moved aside to " +
+                                                History().string() + ".damaged-"));
     EXPECT_THAT(outcome.messages[0], HasSubstr("and a new history started."));
 
     std::vector<std::filesystem::path> aside;

@@ -82,8 +82,7 @@ class SinceRunTest : public test_support::HeadlessFixture {
 TEST_F(SinceRunTest, WhatChangedSinceTheLastCheckOfTheDatabase) {
   const std::filesystem::path file = Write(FirstMonth());
   EXPECT_EQ(Check(file, {"--since-last"}), kExitVariancesListed);
-  EXPECT_THAT(out_.str(),
-              EndsWith("\nNo earlier completed check of this database is recorded in the history.\n"));
+  EXPECT_THAT(out_.str(), EndsWith("\nNo earlier completed check of this database is recorded in the history.\n"));
   EXPECT_EQ(err_.str(), "");
 
   Write(SecondMonth());
