@@ -126,8 +126,7 @@ class HistoryDialogTest : public QObject {
     QCOMPARE(window.findChild<QLabel*>("lblSummary")->text(),
              QString("Checked 4 open tenancies: 0 differ. Recorded owing 0, calculated owing 0.\n") +
                  QString::fromStdString(script.since_line));
-    QCOMPARE(window.findChild<QLabel*>("lblStatus")->toolTip(),
-             QString::fromStdString(script.history_messages[0]));
+    QCOMPARE(window.findChild<QLabel*>("lblStatus")->toolTip(), QString::fromStdString(script.history_messages[0]));
     QTest::mouseClick(history, Qt::LeftButton);
     QCOMPARE(rows, 3);
   }
