@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "app/aged_options.h"
+#include <charconv>
 
 namespace arrevance {
 
@@ -11,6 +12,37 @@ CommandLine UsageError(std::string error) {
   line.command = Command::kUsageError;
   line.error = std::move(error);
   return line;
+}
+
+// The options of the audit history; true when arguments[i] is one (i moved
+// past its value), with line.error set when it is not well formed.
+bool ParseHistoryOption(std::span<const std::string_view> arguments, std::size_t& i, CommandLine& line) {
+  const std::string_view argument = arguments[i];
+  if (argument == "--no-history") {
+    line.no_history = true;
+  } else if (argument == "--since-last") {
+    line.since_last = true;
+  } else if (argument == "--since") {
+    if (i + 1 == arguments.size()) {
+      line.error = "--since needs the id of a recorded check (see --history)";
+      return true;
+    }
+    const std::string_view text = arguments[++i];
+    std::int64_t id = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (error != std::errc() || end != text.data() + text.size() || id <= 0) {
+      line.error = "--since needs the id of a recorded check (see --history), not " + std::string(text);
+      return true;
+    }
+    if (line.since_check) {
+      line.error = "--since is given twice";
+      return true;
+    }
+    line.since_check = id;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -54,6 +86,12 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
               ParseAgeingOption(argument, i + 1 < arguments.size() ? &arguments[++i] : nullptr, line)) {
         return UsageError(std::move(*error));
       }
+    } else if (!options_ended && argument == "--history") {
+      if (command_given) return UsageError("--history goes alone, without --check or --explain");
+      command_given = true;
+      line.command = Command::kHistory;
+    } else if (!options_ended && ParseHistoryOption(arguments, i, line)) {
+      if (!line.error.empty()) return UsageError(line.error);
     } else if (!options_ended && argument == "--csv") {
       line.csv = true;
     } else if (!options_ended && argument == "--summary") {
@@ -75,8 +113,21 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   }
   if (std::optional<std::string> error = SettleAgedCommand(line)) return UsageError(std::move(*error));
   if (line.csv && line.command != Command::kCheck && line.command != Command::kExplain &&
-      line.command != Command::kAged) {
-    return UsageError("--csv goes with --check, --explain or --aged");
+      line.command != Command::kAged && line.command != Command::kHistory) {
+    return UsageError("--csv goes with --check, --explain, --aged or --history");
+  }
+  if ((line.since_last || line.since_check) && line.command != Command::kCheck) {
+    return UsageError("--since-last and --since go with --check");
+  }
+  if (line.no_history && line.command != Command::kCheck && line.command != Command::kWindow) {
+    return UsageError("--no-history goes with --check or the window");
+  }
+  if (line.since_last && line.since_check) return UsageError("only one of --since-last and --since can be given");
+  if (line.no_history && (line.since_last || line.since_check)) {
+    return UsageError("--since-last and --since need the history that --no-history leaves alone");
+  }
+  if ((line.since_last || line.since_check) && line.csv) {
+    return UsageError("--since-last and --since go with the report, not with --csv");
   }
   if ((line.summary || line.notes) && line.command != Command::kCheck) {
     return UsageError("--summary and --notes go with --check");
@@ -97,7 +148,9 @@ std::string UsageText(std::string_view program) {
          " --check --csv [--pdf FILE] [DATABASE]\n" + "       " + name +
          " --check --aged [--as-of DATE] [--buckets LIMITS] [--summary] [--notes] [DATABASE]\n" + "       " + name +
          " --explain REFERENCE [--csv] [--as-of DATE] [DATABASE]\n" + "       " + name +
-         " --aged [--as-of DATE] [--buckets LIMITS] [--csv] [--pdf FILE] [DATABASE]\n" +
+         " --aged [--as-of DATE] [--buckets LIMITS] [--csv] [--pdf FILE] [DATABASE]\n" + "       " + name +
+         " --check [--since-last | --since CHECK_ID | --no-history] [DATABASE]\n" + "       " + name +
+         " --history [--csv] [DATABASE]\n" +
          "Audits the arrears of a property-management database: recalculates what every\n"
          "open tenancy owes and lists each tenancy whose recorded owing differs.\n"
          "\n"
@@ -139,6 +192,19 @@ std::string UsageText(std::string_view program) {
          "                      (default: today)\n"
          "  --buckets LIMITS    with --aged or --explain: the buckets' upper limits in\n"
          "                      days, 1 to 4 ascending whole numbers (default: 30,60,90)\n"
+         "  --since-last        with --check: after the report (and the summary), what\n"
+         "                      changed since the last recorded check of the same\n"
+         "                      database: new, resolved and changed variances\n"
+         "  --since CHECK_ID    with --check: the same, against the recorded check\n"
+         "                      CHECK_ID (see --history)\n"
+         "  --no-history        with --check or the window: do not record the check in\n"
+         "                      the history\n"
+         "  --history [DATABASE]\n"
+         "                      list the recorded checks of DATABASE (of every\n"
+         "                      database without one), newest first; with --csv as CSV.\n"
+         "                      Every check is recorded in the history file\n"
+         "                      (ARREVANCE_HISTORY, or else history.sqlite3 in\n"
+         "                      $XDG_DATA_HOME/arrevance or ~/.local/share/arrevance)\n"
          "  --help              show this text\n"
          "  --version           show the program's version\n"
          "\n"

@@ -15,6 +15,11 @@
 //                [DATABASE]                who owes how much, for how long
 //                                          (--check --aged: the check's
 //                                          report, then the aged report)
+//   arrevance --check [--no-history | --since-last | --since CHECK_ID] ...
+//                                          the check kept in the audit
+//                                          history (or not), compared
+//                                          with the last or a chosen one
+//   arrevance --history [--csv] [DATABASE] the recorded checks
 //   arrevance --help                       the usage text
 //   arrevance --version                    the program's name and version
 //
@@ -23,6 +28,7 @@
 #ifndef ARREVANCE_APP_COMMAND_LINE_H_
 #define ARREVANCE_APP_COMMAND_LINE_H_
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,6 +43,7 @@ enum class Command {
   kCheck,
   kExplain,
   kAged,
+  kHistory,
   kHelp,
   kVersion,
   kUsageError,
@@ -61,6 +68,11 @@ struct CommandLine {
   std::optional<AgeingDay> as_of;
   AgeingLimits limits;
   bool limits_given = false;  // --buckets was given
+  // For kCheck: the audit history left alone; compared with the last
+  // completed check of the database, or with the recorded check of this id.
+  bool no_history = false;
+  bool since_last = false;
+  std::optional<std::int64_t> since_check;
   // For kExplain: the tenancy's reference, as given.
   std::string reference;
   // For kUsageError: what was wrong, one line.

@@ -96,7 +96,8 @@ int OnStartedDatabase(const std::optional<std::string>& database, HeadlessStream
 // Writes the PDF file that extras name after a completed check; the exit
 // status the run then has.
 int WritePdf(const CheckExtras& extras, const std::string& database_path, std::time_t checked_at,
-             const VarianceCheckResult& result, const DataNotes& notes, MessageSink& messages, int status) {
+             const VarianceCheckResult& result, const DataNotes& notes, const std::string& file_line,
+             MessageSink& messages, int status) {
   assert(extras.pdf_writer);
   PdfReport report;
   report.database_path = database_path;
@@ -105,10 +106,21 @@ int WritePdf(const CheckExtras& extras, const std::string& database_path, std::t
   report.checks = result.checks;
   report.notes = NoteLines(notes);
   report.decimal_separator = LocaleDecimalSeparator();
+  report.program_line = ProgramLine();
+  report.file_line = file_line;
   const Status written = extras.pdf_writer(report, *extras.pdf);
   if (written.ok()) return status;
   messages.ShowMessage("The report could not be written as PDF to\r\n" + *extras.pdf + "\r\n" + written.reason());
   return kExitPdfNotWritten;
+}
+
+// Records the check in the history and says, each in one line, what kept
+// it from being recorded.
+void RecordInHistory(CheckHistoryRun& history, const VarianceCheckResult& result, const std::optional<DataNotes>& notes,
+                     std::time_t checked_at, const std::string& path, bool named, MessageSink& messages) {
+  history.Record(result, notes ? NoteLines(*notes) : std::vector<std::string>{}, checked_at, path,
+                 named ? history::DatabaseChoice::kNamed : history::DatabaseChoice::kSettings);
+  for (const std::string& message : history.outcome().messages) messages.ShowMessage(message);
 }
 
 constexpr const char* kNoPdfWritten = "No PDF report was written: the check could not be completed.";
@@ -124,11 +136,13 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
         AnalysisContext context;
         std::optional<AgeingCollector> ageing;
         if (aged && format == ReportFormat::kText) ageing.emplace();
+        CheckHistoryRun history(extras.history, shared, extras.summary || extras.pdf);
         const VarianceCheckResult result =
             RunVarianceCheck(shared, context, progress, ageing.has_value() ? &*ageing : nullptr);
         // When the check was done, as the window stamps it.
         const std::time_t checked_at = setting.clock.Now();
         if (progress != nullptr) progress->Erase();
+        const history::FingerprintResult& fingerprint = history.Fingerprint();
         if (format == ReportFormat::kCsv) {
           if (!result.completed()) {
             messages.ShowMessage(result.report);
@@ -142,6 +156,7 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
           streams.out << report;
           if (result.completed() && extras.summary) {
             streams.out << '\n' << SummaryLine(*SummariseCheck(result)) << '\n';
+            streams.out << ProgramLine() << '\n' << FileLine(fingerprint) << '\n';
           }
         }
         if (result.FileShowsDamage()) {
@@ -151,9 +166,15 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
         // The notes are found once, for the terminal and the PDF file alike.
         const bool pdf = extras.pdf.has_value();
         std::optional<DataNotes> notes;
-        if (result.completed() && (pdf || (extras.notes && format == ReportFormat::kText))) {
+        if (result.completed() && (pdf || history.keeps() || (extras.notes && format == ReportFormat::kText))) {
           streams.out.flush();
           notes = FindDataNotes(shared, context, result.checks, LocaleDecimalSeparator());
+        }
+        RecordInHistory(history, result, notes, checked_at, path, database.has_value(), messages);
+        if (format == ReportFormat::kText) {
+          const std::vector<std::string> since = history.SinceLines(LocaleDecimalSeparator());
+          if (!since.empty()) streams.out << '\n';
+          for (const std::string& line : since) streams.out << line << '\n';
         }
         if (notes && extras.notes && format == ReportFormat::kText) streams.out << '\n' << NotesText(*notes);
         if (ageing && result.completed()) {
@@ -168,7 +189,7 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
         int status = result.variance_count == 0 ? kExitNoVariances : kExitVariancesListed;
         if (result.FileShowsDamage()) status = kExitFileShowsDamage;
         if (!pdf) return status;
-        return WritePdf(extras, path, checked_at, result, *notes, messages, status);
+        return WritePdf(extras, path, checked_at, result, *notes, FileLine(fingerprint), messages, status);
       },
       progress);
 }

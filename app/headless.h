@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "app/aged_contents.h"
+#include "app/check_history_run.h"
 #include "app/pdf_contents.h"
 #include "app/terminal_progress.h"
 #include "base/clock.h"
@@ -73,7 +74,9 @@ struct HeadlessSetting {
 // variances as CSV (report_csv.h; CR LF line ends whatever the platform).
 enum class ReportFormat { kText, kCsv };
 
-// What a text report is followed by: the summary line, then the notes on
+// What a text report is followed by: the summary line and the two lines
+// that tie the report to the program and the file (check_history_run.h),
+// the comparison with an earlier check, then the notes on
 // the data (check_summary.h, data_notes.h), each after a blank line; and a
 // file the report is also written to as PDF (pdf_contents.h: the header,
 // the variances and the notes), by pdf_writer, the PDF writer of the build
@@ -83,6 +86,11 @@ struct CheckExtras {
   bool notes = false;
   std::optional<std::string> pdf;
   PdfWriter pdf_writer;  // REQUIRES: set when pdf is
+  // The audit history (check_history_run.h): the check is recorded when
+  // history.keep (not by default: the program asks for it unless told
+  // --no-history), and compared as history.baseline asks; the comparison is
+  // printed after the report and the summary line.
+  HistoryRequest history{.keep = false, .baseline = {}};
 };
 
 // Runs the check on database, or when none is given on the database the

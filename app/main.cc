@@ -14,8 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/check_history_run.h"
 #include "app/command_line.h"
 #include "app/headless.h"
+#include "app/history_listing.h"
 #include "app/terminal_progress.h"
 #include "app/top_level_error.h"
 #include "app/version.h"
@@ -89,10 +91,11 @@ int RunCheck(const CommandLine& line) {
   // Progress only where a person watches standard error.
   std::optional<TerminalProgress> progress;
   if (::isatty(STDERR_FILENO) == 1) progress.emplace(std::cerr, [] { return std::chrono::steady_clock::now(); });
-  return RunHeadlessCheck(
-      line.database, HeadlessStreams{std::cout, std::cerr}, HeadlessSetting{clock, ProgramFolder(), *settings},
-      line.csv ? ReportFormat::kCsv : ReportFormat::kText, CheckExtras{line.summary, line.notes, line.pdf, pdf_writer},
-      progress.has_value() ? &*progress : nullptr, AgedOptionsOf(line, false));
+  return RunHeadlessCheck(line.database, HeadlessStreams{std::cout, std::cerr},
+                          HeadlessSetting{clock, ProgramFolder(), *settings},
+                          line.csv ? ReportFormat::kCsv : ReportFormat::kText,
+                          CheckExtras{line.summary, line.notes, line.pdf, pdf_writer, HistoryRequestOf(line)},
+                          progress.has_value() ? &*progress : nullptr, AgedOptionsOf(line, false));
 }
 
 int RunExplain(const CommandLine& line) {
@@ -134,6 +137,7 @@ int Run(std::string_view program, const CommandLine& line, int& argc, char** arg
     case Command::kCheck: return RunCheck(line);
     case Command::kExplain: return RunExplain(line);
     case Command::kAged: return RunAged(line);
+    case Command::kHistory: return RunHistoryListing(line.database, line.csv, std::cout, std::cerr);
     case Command::kWindow: return RunWindow(program, line, argc, argv);
   }
   return kExitUsageError;

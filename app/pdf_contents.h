@@ -25,6 +25,11 @@ struct PdfReport {
   std::vector<TenancyCheck> checks;
   // The lines under "Notes on the data:" (notes_text.h).
   std::vector<std::string> notes;
+  // The header's lines that tie the report to the program and the exact
+  // file ("Program: arrevance X.Y.Z", "File: <size> bytes, SHA-256 <hex>";
+  // check_history_run.h); an empty line is left out.
+  std::string program_line;
+  std::string file_line;
   // For the amounts. REQUIRES: not a digit.
   char decimal_separator = '.';
 };

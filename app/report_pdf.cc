@@ -258,8 +258,12 @@ std::string PageNumberText(int page, int pages) {
 
 Status WriteReportPdf(const PdfReport& report, const std::string& path, PaperSize paper) {
   assert(report.decimal_separator < '0' || report.decimal_separator > '9');
-  const PdfFrame frame{
-      kPdfTitle, report.database_path, {"Checked: " + PdfLocalDateTime(report.checked_at), report.summary}};
+  PdfFrame frame{kPdfTitle, report.database_path, {"Checked: " + PdfLocalDateTime(report.checked_at)}};
+  // The program and the file's fingerprint, where the history took them.
+  for (const std::string* text : {&report.program_line, &report.file_line}) {
+    if (!text->empty()) frame.header_lines.push_back(*text);
+  }
+  frame.header_lines.push_back(report.summary);
   return WritePdfDocument(
       frame, [&report](QTextCursor& cursor, const QFont& font) { ReportDocument::VarianceBody(cursor, report, font); },
       path, paper);

@@ -71,6 +71,11 @@ sql::ResultSet RunStatement(const std::shared_ptr<OpenDatabase>& database, std::
   return results;
 }
 
+const platform::ReadOnlyFile* DatabaseFileHandle(const SharedDatabase& database) {
+  if (!database.IsOpen()) return nullptr;
+  return database.database()->engine().file().Handle();
+}
+
 bool StartDatabase(SharedDatabase& database, const std::string& path) {
   const bool failed = Trapped(database.reporter(), "Start ADO", [&] {
     AskHook(database.fault_hook(), "Start ADO");

@@ -33,6 +33,7 @@
 
 #include "errors/data_error.h"
 #include "errors/error_report.h"
+#include "platform/read_only_file.h"
 #include "sql/read_observer.h"
 #include "sql/value.h"
 
@@ -118,6 +119,11 @@ class RecordSet {
 // the failed open too. A path that cannot be searched is reported (3044)
 // without that message.
 bool StartDatabase(SharedDatabase& database, const std::string& path);
+
+// The read-only handle the started database is read through (never a
+// second open of its path), or null when the database is not open or its
+// file keeps none. It lives as long as the database stays open.
+const platform::ReadOnlyFile* DatabaseFileHandle(const SharedDatabase& database);
 
 // Runs PrepareStatement(statement) and puts the resulting set on handle.
 void CreateSet(SharedDatabase& database, RecordSet& handle, std::string_view statement, SetMode mode);

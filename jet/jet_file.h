@@ -151,6 +151,11 @@ class JetFile {
   // REQUIRES: table < tables().size(), every column index in range.
   virtual void ReadRows(std::size_t table, std::span<const std::size_t> columns, RowSink& sink) = 0;
 
+  // The read-only handle the file is read through, for a caller that reads
+  // the same bytes besides (the fingerprint of the file); null when it
+  // keeps none. Positioned reads on it may come from any thread.
+  virtual const platform::ReadOnlyFile* Handle() const { return nullptr; }
+
  protected:
   JetFile(std::string path, std::vector<TableInfo> tables) : path_(std::move(path)), tables_(std::move(tables)) {}
 

@@ -86,6 +86,26 @@ bool SetEnvironment(const std::string& name, const std::optional<std::string>& v
 // when none can be named.
 std::filesystem::path UserStateFolder(std::string_view posix_name, std::string_view windows_name);
 
+// A file's modification time in the system's units (FileState::modified,
+// read_only_file.h) as seconds since 1970-01-01 UTC, rounded down.
+std::int64_t UnixSecondsOfFileTime(std::int64_t modified);
+
+// The folder where per-user data of an application lives: on POSIX
+// $XDG_DATA_HOME/posix_name, or ~/.local/share/posix_name when that is
+// unset, empty or relative; on Windows %LOCALAPPDATA%\windows_name. Empty
+// when none can be named.
+std::filesystem::path UserDataFolder(std::string_view posix_name, std::string_view windows_name);
+
+// Makes folder and the folders on its way where missing; on POSIX the
+// folders made are the owner's alone (0700; a profile folder is that on
+// Windows already). False when the folder is not there afterwards.
+bool MakePrivateFolders(const std::filesystem::path& folder);
+
+// Makes an empty file at path that only its owner can read or write (0600
+// on POSIX; on Windows the profile folder's own access), unless a file is
+// there already, which is left as it is. False when neither holds.
+bool MakePrivateFile(const std::filesystem::path& path);
+
 // The folder of the system's own font files, for a drawing library that
 // reads font files itself: on Windows the Fonts folder of the Windows
 // folder; empty on POSIX, where the font configuration names them.

@@ -108,6 +108,9 @@ class Session {
   int attempts() const { return options_.attempts < 1 ? 1 : options_.attempts; }
   std::chrono::milliseconds retry_pause() const { return options_.retry_pause; }
 
+  // The file the session reads, held open read-only for its whole life.
+  const platform::ReadOnlyFile& file() const { return file_; }
+
   // The state the catalog was read in; every read must find it.
   const Stamp& identity() const { return identity_; }
   void set_identity(const Stamp& stamp) { identity_ = stamp; }
@@ -131,6 +134,7 @@ class IsolatedJetFile final : public JetFile {
   IsolatedJetFile& operator=(const IsolatedJetFile&) = delete;
 
   void ReadRows(std::size_t table, std::span<const std::size_t> columns, RowSink& sink) override;
+  const platform::ReadOnlyFile* Handle() const override { return &session_->file(); }
 
  private:
   void ReadRowsOnce(std::size_t table, std::span<const std::size_t> columns, RowSink& sink);

@@ -27,6 +27,7 @@
 
 #include "analysis/check_summary.h"
 #include "app/top_level_error.h"
+#include "app/window/history_actions.h"
 #include "app/window/path_label.h"
 #include "app/window/report_actions.h"
 #include "app/window/screen_text.h"
@@ -142,6 +143,7 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
   report_actions_ = new ReportActions(
       *this, *text1_, *steps_, context_, [this](const std::function<void()>& action) { Guarded(action); },
       [this](const QString& text) { SetStatus(text); });
+  history_actions_ = new HistoryActions(*this, *steps_);
   auto* open_key = new QShortcut(QKeySequence::Open, this);
   connect(open_key, &QShortcut::activated, this, [this] {
     if (cmd_open_->isEnabled()) ChooseAndOpenDatabase();
@@ -157,7 +159,8 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
   setTabOrder(text1_, notes);
   setTabOrder(notes, save);
   setTabOrder(save, save_pdf);
-  setTabOrder(save_pdf, cmd_open_);
+  setTabOrder(save_pdf, history_actions_->button());
+  setTabOrder(history_actions_->button(), cmd_open_);
   setTabOrder(cmd_open_, copy);
   setTabOrder(copy, cmd_exit_);
 
@@ -226,6 +229,10 @@ void frmMain::CheckAndShow() {
   text1_->setPlainText(ScreenText(ReportUnderWarning(steps_->Summary(), report)));
   report_actions_->SetVariances(steps_->Variances(), lbl_database_->text(), steps_->CheckCompleted());
   ShowSummary(steps_->Summary());
+  history_actions_->Checked(true);
+  if (const QString history_status = history_actions_->StatusText(QString()); !history_status.isEmpty()) {
+    SetStatus(history_status);
+  }
   if (steps_->Summary()) report_actions_->SetSummary(SummaryLine(*steps_->Summary()));
   if (steps_->CheckCompleted()) report_actions_->SetNotes(steps_->FindNotes(context_));
   // The close box while the check ran: the program ends now that it is done.
@@ -248,12 +255,13 @@ void frmMain::OpenDatabase(const QString& path) {
       return;
     }
     CheckAndShow();
-    SetStatus(QStringLiteral("Checked %1").arg(path));
+    SetStatus(history_actions_->StatusText(QStringLiteral("Checked %1").arg(path)));
   });
 }
 
 void frmMain::ShowSummary(const std::optional<CheckSummary>& summary) {
-  const QString text = summary ? QString::fromStdString(SummaryLine(*summary)) : QString();
+  const QString text =
+      summary ? history_actions_->SummaryText(QString::fromStdString(SummaryLine(*summary))) : QString();
   if (text == lbl_summary_->text()) return;
   lbl_summary_->setText(text);
   PathChanged();
@@ -367,10 +375,10 @@ QSize frmMain::minimumSizeHint() const {
   const Places at_design = PlacesFor(design);
   int width = std::max(design.width(), at_design.lbl_database.x() + Px(kLblDatabase.width) + Px(kPathRightMargin));
   Places places = PlacesFor(QSize(width, design.height()));
-  // Room on the bottom row for Open and Copy left of Exit, Notes, Save as
-  // CSV and Save as PDF right of it.
+  // Room on the bottom row for History, Open and Copy left of Exit, Notes,
+  // Save as CSV and Save as PDF right of it.
   const QSize button = ButtonSize(places.cmd_exit.size());
-  const int left_room = places.text1.x() + 2 * (button.width() + Px(kText1.left)) + places.cmd_exit.width() / 2;
+  const int left_room = places.text1.x() + 3 * (button.width() + Px(kText1.left)) + places.cmd_exit.width() / 2;
   const int right_room =
       Px(kTextRightMargin) + 3 * (button.width() + Px(kText1.left)) + (places.cmd_exit.width() + 1) / 2;
   const int centre_twips = 2 * kCmdExit.left + kCmdExit.width;  // the centre's share: this / (2 * kClientWidth)
@@ -408,9 +416,10 @@ void frmMain::ArrangeControls() {
   lbl_status_->setGeometry(places.lbl_status);
   SetStatus(status_text_);
   const QSize button = ButtonSize(places.cmd_exit.size());
-  cmd_open_->setGeometry(QRect(QPoint(places.text1.left(), places.cmd_exit.top()), button));
-  report_actions_->Arrange(places.text1, places.cmd_exit, places.text1.left() + button.width() + Px(kText1.left),
-                           Px(kText1.left), button);
+  const int step = button.width() + Px(kText1.left);
+  history_actions_->button()->setGeometry(QRect(QPoint(places.text1.left(), places.cmd_exit.top()), button));
+  cmd_open_->setGeometry(QRect(QPoint(places.text1.left() + step, places.cmd_exit.top()), button));
+  report_actions_->Arrange(places.text1, places.cmd_exit, places.text1.left() + 2 * step, Px(kText1.left), button);
   // The progress bar lies across the middle of Text1, which is empty while
   // the check runs.
   const int bar_height = prg_progress_->sizeHint().height();

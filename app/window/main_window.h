@@ -70,6 +70,8 @@ class QPushButton;
 
 namespace arrevance {
 
+class HistoryActions;
+
 class PathLabel;
 class ReportActions;
 
@@ -163,6 +165,7 @@ class frmMain : public QWidget {
   PathLabel* lbl_database_;
   QPushButton* cmd_exit_;
   QPushButton* cmd_open_;
+  HistoryActions* history_actions_ = nullptr;  // cmdHistory, the since line
   QPlainTextEdit* text1_;
   QLabel* lbl_summary_;
   QLabel* lbl_status_;

@@ -33,6 +33,8 @@ struct ProgramSetting {
   // The database named on the command line: opened as it is, without
   // consulting the settings. None: the settings choose.
   std::optional<std::string> database = std::nullopt;
+  // Whether each check is recorded in the audit history (--no-history: no).
+  bool keep_history = true;
 };
 
 class ProgramSteps : public RunSteps {
@@ -52,6 +54,11 @@ class ProgramSteps : public RunSteps {
   std::optional<CheckSummary> Summary() const override { return summary_; }
   DataNotes FindNotes(const AnalysisContext& context) override;
   ExplainResult ExplainTenancy(const AnalysisContext& context, std::string_view reference) override;
+  std::string SinceLine() const override { return since_line_; }
+  std::vector<std::string> HistoryMessages() const override { return history_messages_; }
+  std::optional<std::filesystem::path> HistoryFile() const override;
+  std::string FileLine() const override { return file_line_; }
+  std::string HistoryDatabasePath() const override;
 
  private:
   MessageBoxSink messages_;
@@ -64,6 +71,14 @@ class ProgramSteps : public RunSteps {
   std::vector<TenancyCheck> checks_;
   std::optional<CheckSummary> summary_;
   bool completed_ = false;
+  // The audit history of the last check.
+  const Clock& clock_;
+  bool keep_history_;
+  std::string path_;  // the database last started
+  bool path_named_ = false;
+  std::string since_line_;
+  std::vector<std::string> history_messages_;
+  std::string file_line_;
 };
 
 }  // namespace arrevance

@@ -20,6 +20,7 @@
 #include <string>
 #include <utility>
 
+#include "app/check_history_run.h"
 #include "app/explanation_table.h"
 #include "app/notes_text.h"
 #include "app/report_csv.h"
@@ -306,6 +307,8 @@ void ReportActions::SaveReportAsPdf() {
   report.checks = variances_;
   report.notes = NoteLines(notes_);
   report.decimal_separator = LocaleDecimalSeparator();
+  report.program_line = ProgramLine();
+  report.file_line = steps_.FileLine();
   if (const Status written = WriteReportPdf(report, path->toStdString(), SystemPaperSize()); !written.ok()) {
     steps_.messages().ShowMessage("The report could not be saved to\r\n" + path->toStdString() + "\r\n" +
                                   written.reason());

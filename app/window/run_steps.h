@@ -8,6 +8,7 @@
 #ifndef ARREVANCE_APP_WINDOW_RUN_STEPS_H_
 #define ARREVANCE_APP_WINDOW_RUN_STEPS_H_
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +66,19 @@ class RunSteps {
   // (data_notes.h), with the context it set.
   // REQUIRES: CheckCompleted().
   virtual DataNotes FindNotes(const AnalysisContext& context) = 0;
+
+  // What the audit history (check_history_run.h) says after the last
+  // CheckVariances: the first line of its comparison with the last check of
+  // the same database ("Since the check of ..."), or empty; the faults of
+  // the history file, one sentence each, for the status line; the file the
+  // history is kept in (none: no history, nothing to list); the report's
+  // line of the file's fingerprint ("File: ...", or empty).
+  virtual std::string SinceLine() const { return {}; }
+  virtual std::vector<std::string> HistoryMessages() const { return {}; }
+  virtual std::optional<std::filesystem::path> HistoryFile() const { return std::nullopt; }
+  virtual std::string FileLine() const { return {}; }
+  // The path of the last database started, as the history keeps it.
+  virtual std::string HistoryDatabasePath() const { return {}; }
 
   // The explanation of one open tenancy on the open database, with the
   // context the check set.

@@ -110,6 +110,41 @@ std::filesystem::path UserStateFolder(std::string_view posix_name, std::string_v
   return std::filesystem::path(*home) / ".local" / "state" / posix_name;
 }
 
+std::filesystem::path UserDataFolder(std::string_view posix_name, std::string_view /*windows_name*/) {
+  if (std::optional<std::string> data_home = GetEnvironment("XDG_DATA_HOME"); data_home && !data_home->empty()) {
+    std::filesystem::path folder(*data_home);
+    if (folder.is_absolute()) return folder / posix_name;
+  }
+  const std::optional<std::string> home = GetEnvironment("HOME");
+  if (!home || home->empty()) return {};
+  return std::filesystem::path(*home) / ".local" / "share" / posix_name;
+}
+
+std::int64_t UnixSecondsOfFileTime(std::int64_t modified) {
+  // Nanoseconds since 1970.
+  constexpr std::int64_t kPerSecond = 1000000000;
+  return modified >= 0 ? modified / kPerSecond : -((-modified + kPerSecond - 1) / kPerSecond);
+}
+
+bool MakePrivateFolders(const std::filesystem::path& folder) {
+  std::error_code error;
+  if (std::filesystem::is_directory(folder, error)) return true;
+  if (folder.has_parent_path() && folder.parent_path() != folder && !MakePrivateFolders(folder.parent_path())) {
+    return false;
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  return std::filesystem::is_directory(folder, error);
+}
+
+bool MakePrivateFile(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  return errno == EEXIST;
+}
+
 void LimitThisProcess(std::uint64_t address_space_bytes, std::uint64_t cpu_seconds, bool cap_address_space) {
   Limit(RLIMIT_CORE, 0);
   Limit(RLIMIT_FSIZE, 0);

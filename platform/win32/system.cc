@@ -126,6 +126,35 @@ std::filesystem::path UserStateFolder(std::string_view /*posix_name*/, std::stri
   return folder / PathFromUtf8(windows_name);
 }
 
+std::filesystem::path UserDataFolder(std::string_view /*posix_name*/, std::string_view windows_name) {
+  return UserStateFolder("", windows_name);
+}
+
+std::int64_t UnixSecondsOfFileTime(std::int64_t modified) {
+  // 100-nanosecond steps since 1601-01-01.
+  constexpr std::int64_t kPerSecond = 10000000;
+  constexpr std::int64_t kFrom1601To1970 = 11644473600;
+  const std::int64_t seconds = modified >= 0 ? modified / kPerSecond : -((-modified + kPerSecond - 1) / kPerSecond);
+  return seconds - kFrom1601To1970;
+}
+
+bool MakePrivateFolders(const std::filesystem::path& folder) {
+  // The user's profile folder keeps what is under it to the user already.
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  return std::filesystem::is_directory(folder, error);
+}
+
+bool MakePrivateFile(const std::filesystem::path& path) {
+  const HANDLE file =
+      ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(file);
+    return true;
+  }
+  return ::GetLastError() == ERROR_FILE_EXISTS;
+}
+
 void LimitThisProcess(std::uint64_t /*address_space_bytes*/, std::uint64_t /*cpu_seconds*/,
                       bool /*cap_address_space*/) {
   // No dialog for a crash or a missing disk: the process just ends, and

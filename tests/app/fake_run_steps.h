@@ -7,6 +7,7 @@
 #define ARREVANCE_TESTS_APP_FAKE_RUN_STEPS_H_
 
 #include <QStringList>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,6 +39,10 @@ struct Script {
   // Opened from the window (Open..., a dropped file): path -> whether it opens.
   std::function<bool(const std::string& path)> opens_path;
   std::function<ExplainResult(std::string_view reference)> explain;
+  // What the audit history says after the check, and where it is.
+  std::string since_line;
+  std::vector<std::string> history_messages;
+  std::optional<std::filesystem::path> history_file;
 };
 
 class FakeRunSteps : public RunSteps {
@@ -57,6 +62,12 @@ class FakeRunSteps : public RunSteps {
   std::optional<CheckSummary> Summary() const override;
   DataNotes FindNotes(const AnalysisContext& context) override;
   ExplainResult ExplainTenancy(const AnalysisContext& context, std::string_view reference) override;
+  std::string SinceLine() const override { return checked_ ? script_.since_line : std::string(); }
+  std::vector<std::string> HistoryMessages() const override {
+    return checked_ ? script_.history_messages : std::vector<std::string>{};
+  }
+  std::optional<std::filesystem::path> HistoryFile() const override { return script_.history_file; }
+  std::string HistoryDatabasePath() const override { return script_.path; }
 
  private:
   Script script_;

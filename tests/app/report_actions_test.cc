@@ -560,7 +560,10 @@ class ReportActionsTest : public QObject {
     QCOMPARE(save->geometry().top(), exit->geometry().top());
     QCOMPARE(pdf->geometry().top(), exit->geometry().top());
     auto* open = window.findChild<QPushButton*>("cmdOpen");
-    QCOMPARE(open->geometry().left(), text1->geometry().left());
+    auto* history = window.findChild<QPushButton*>("cmdHistory");
+    QCOMPARE(history->geometry().left(), text1->geometry().left());
+    QCOMPARE(history->geometry().top(), exit->geometry().top());
+    QVERIFY(history->geometry().right() < open->geometry().left());
     QVERIFY(open->geometry().right() < copy->geometry().left());
     QCOMPARE(pdf->geometry().right(), text1->geometry().right());
     QVERIFY(save->geometry().right() < pdf->geometry().left());

@@ -143,9 +143,12 @@ TEST_F(HeadlessRunTest, AFileThatShowsDamageExitsSixWithTheReportAndTheWarning) 
   CheckExtras summary;
   summary.summary = true;
   EXPECT_EQ(RunHeadlessCheck(file.string(), Streams(), Setting(), ReportFormat::kText, summary), kExitFileShowsDamage);
-  EXPECT_EQ(out_.str(), std::string(kTwoVariancesReport) +
-                            "\nChecked 3 open tenancies: 2 differ. Recorded owing 70, calculated owing 145.5. The "
-                            "file may be damaged: 2 rows were read from revenues, its definition records 9.\n");
+  // The summary, then the program and the file's fingerprint lines.
+  EXPECT_THAT(out_.str(), ::testing::StartsWith(
+                              std::string(kTwoVariancesReport) +
+                              "\nChecked 3 open tenancies: 2 differ. Recorded owing 70, calculated owing 145.5. The "
+                              "file may be damaged: 2 rows were read from revenues, its definition records 9.\n"
+                              "Program: arrevance " ARREVANCE_VERSION "\nFile: "));
   EXPECT_EQ(err_.str(), warning);
 
   out_.str("");

@@ -190,6 +190,28 @@ TEST_F(PdfReportTest, HoldsTheHeaderEveryVarianceTheNotesAndPageNumbers) {
   EXPECT_EQ(next, kCount + 1);
 }
 
+TEST_F(PdfReportTest, TheHeaderNamesTheProgramAndTheFilesFingerprint) {
+  const std::filesystem::path database = data_.path() / "property.mdb";
+  ManyVariances().Write(database);
+  const std::filesystem::path pdf = data_.path() / "report.pdf";
+  const ProgramRun run = program_.Run({"--check", "--summary", "--pdf", pdf.string(), database.string()});
+  ASSERT_EQ(run.status, kExitVariancesListed) << run.err;
+
+  // The same two lines as after the summary on the terminal, the digest
+  // that of sha256sum.
+  const std::vector<std::string> out = Lines(run.out);
+  const auto program = std::find(out.begin(), out.end(), "Program: arrevance " ARREVANCE_VERSION);
+  ASSERT_NE(program, out.end()) << run.out;
+  ASSERT_NE(program + 1, out.end());
+  const std::string file_line = *(program + 1);
+  const std::string sha256sum = Poppler("sha256sum", {database.string()}, data_.path()).substr(0, 64);
+  EXPECT_EQ(file_line,
+            "File: " + std::to_string(std::filesystem::file_size(database)) + " bytes, SHA-256 " + sha256sum);
+  const std::string text = Text(pdf, 1);
+  EXPECT_THAT(text, HasSubstr("Program: arrevance " ARREVANCE_VERSION));
+  EXPECT_THAT(Flat(text), HasSubstr(Flat(file_line)));
+}
+
 TEST_F(PdfReportTest, PaperAndAmountsFollowTheLocale) {
   const std::filesystem::path database = data_.path() / "property.mdb";
   ManyVariances().Write(database);

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "app/command_line.h"
 #include "app/headless.h"
 #include "app/report_csv.h"
+#include "platform/sha256.h"
 #include "tests/support/headless_fixture.h"
 #include "tests/support/property_database.h"
 
@@ -24,6 +27,21 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 Money M(const char* text) { return Money::FromText(text, '.'); }
+
+// "File: <size> bytes, SHA-256 <hex>" of the file, its bytes read here.
+std::string FileLineOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  platform::Sha256 sha;
+  sha.Update(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  std::string hex;
+  for (const unsigned char byte : sha.Finish()) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0xF];
+  }
+  return "File: " + std::to_string(bytes.size()) + " bytes, SHA-256 " + hex;
+}
 
 TEST(SummaryNotesCommandLineTest, FlagsAndTheirCompanions) {
   struct Case {
@@ -101,12 +119,15 @@ TEST_F(SummaryNotesRunTest, ReportThenSummaryThenNotesEachAfterABlankLine) {
             "T1 will change from 120 owing to 95.5 owing.\n"
             "\n"
             "Checked 3 open tenancies: 1 differ. Recorded owing 120, calculated owing 95.5.\n"
-            "\n"
-            "Notes on the data:\n"
-            "T3: 2 receipts but no rent periods: its receipts count towards no period, and its calculated owing "
-            "is 0.\n"
-            "T3: 1 receipt (total 10) has revenue group 'RENT ', which matches the rent group 'RENT' only if "
-            "trailing blanks are ignored: it counts nowhere.\n");
+            "Program: arrevance " ARREVANCE_VERSION "\n" +
+                FileLineOf(file) +
+                "\n"
+                "\n"
+                "Notes on the data:\n"
+                "T3: 2 receipts but no rent periods: its receipts count towards no period, and its calculated owing "
+                "is 0.\n"
+                "T3: 1 receipt (total 10) has revenue group 'RENT ', which matches the rent group 'RENT' only if "
+                "trailing blanks are ignored: it counts nowhere.\n");
   EXPECT_EQ(err_.str(), "");
 }
 

@@ -220,7 +220,9 @@ TEST_F(ProgramNeverWritesTest, ReadsAReadOnlyFileInAReadOnlyFolder) {
   const std::vector<std::string> prefix = AsUnprivileged();
   if (::geteuid() == 0 && prefix.empty()) GTEST_SKIP() << "root, and no setpriv to drop it";
   const FileState before = StateOf(file_);
-  const ProgramRun run = program_->Run({"--check", file_.string()}, prefix);
+  // The user who cannot write has no home to keep a history in either; that
+  // is the history's own case (tests/history), not this one.
+  const ProgramRun run = program_->Run({"--check", "--no-history", file_.string()}, prefix);
   EXPECT_EQ(run.status, sound_.status) << run.err;
   EXPECT_EQ(run.out, sound_.out);
   EXPECT_EQ(run.err, "");

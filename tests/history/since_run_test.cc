@@ -1,0 +1,172 @@
+// The check's run with the history: a written database checked, changed and
+// checked again says what is new, resolved, changed and unchanged; a
+// comparison with a chosen check; the history's faults leave the report and
+// the exit status as they are; and two programs checking at once both land.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app/check_history_run.h"
+#include "app/command_line.h"
+#include "app/headless.h"
+#include "app/history_listing.h"
+#include "history/history_store.h"
+#include "platform/system.h"
+#include "tests/history/history_test_support.h"
+#include "tests/support/headless_fixture.h"
+
+namespace arrevance {
+namespace {
+
+using test_support::Day;
+using test_support::PropertyDatabase;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+
+// T1 and T4 differ, T2 differs, T3 agrees.
+PropertyDatabase FirstMonth() {
+  PropertyDatabase db;
+  db.RentGroup("RENT").Group("RENT", false);
+  db.Tenancy("T1").Period("T1", Day(0), "120", "0", "0", "0").Receipt("T1", "RENT", "24.5");
+  db.Tenancy("T2").Period("T2", Day(0), "100", "0", "0", "0").Receipt("T2", "RENT", "60");
+  db.Tenancy("T3").Period("T3", Day(0), "50", "0", "50", "0").Receipt("T3", "RENT", "50");
+  db.Tenancy("T4").Period("T4", Day(0), "80", "0", "0", "0").Receipt("T4", "RENT", "10");
+  return db;
+}
+
+// T1 as it was; T2's row now records the 60 paid (resolved at 40); T3's
+// receipt is 30 now (new); T4 received 20 (changed).
+PropertyDatabase SecondMonth() {
+  PropertyDatabase db;
+  db.RentGroup("RENT").Group("RENT", false);
+  db.Tenancy("T1").Period("T1", Day(0), "120", "0", "0", "0").Receipt("T1", "RENT", "24.5");
+  db.Tenancy("T2").Period("T2", Day(0), "100", "0", "60", "0").Receipt("T2", "RENT", "60");
+  db.Tenancy("T3").Period("T3", Day(0), "50", "0", "50", "0").Receipt("T3", "RENT", "30");
+  db.Tenancy("T4").Period("T4", Day(0), "80", "0", "0", "0").Receipt("T4", "RENT", "20");
+  return db;
+}
+
+class SinceRunTest : public test_support::HeadlessFixture {
+ protected:
+  void SetUp() override {
+    saved_ = platform::GetEnvironment("ARREVANCE_HISTORY");
+    ASSERT_TRUE(platform::SetEnvironment("ARREVANCE_HISTORY", platform::Utf8FromPath(History())));
+  }
+  void TearDown() override { platform::SetEnvironment("ARREVANCE_HISTORY", saved_); }
+
+  std::filesystem::path History() const { return history_folder_.path() / "history.sqlite3"; }
+
+  int Check(const std::filesystem::path& database, std::vector<std::string_view> arguments) {
+    arguments.insert(arguments.begin(), "--check");
+    const CommandLine line = ParseCommandLine(arguments);
+    EXPECT_EQ(line.command, Command::kCheck) << line.error;
+    out_.str("");
+    err_.str("");
+    CheckExtras extras;
+    extras.summary = line.summary;
+    extras.history = HistoryRequestOf(line);
+    return RunHeadlessCheck(database.string(), Streams(), Setting(), ReportFormat::kText, extras);
+  }
+
+  std::string Tail() const {
+    const std::string out = out_.str();
+    const std::size_t since = out.find("\nSince the check of");
+    return since == std::string::npos ? out : out.substr(since + 1);
+  }
+
+  test_support::TempFolder history_folder_;
+  std::optional<std::string> saved_;
+};
+
+TEST_F(SinceRunTest, WhatChangedSinceTheLastCheckOfTheDatabase) {
+  const std::filesystem::path file = Write(FirstMonth());
+  EXPECT_EQ(Check(file, {"--since-last"}), kExitVariancesListed);
+  EXPECT_THAT(out_.str(), EndsWith("\nNo earlier completed check of this database is recorded in the history.\n"));
+  EXPECT_EQ(err_.str(), "");
+
+  Write(SecondMonth());
+  EXPECT_EQ(Check(file, {"--since-last"}), kExitVariancesListed);
+  EXPECT_EQ(Tail(),
+            "Since the check of 2024-06-03 09:30: 1 new, 1 resolved, 1 changed, 1 unchanged.\n"
+            "New: T3 recorded 0, calculated 20\n"
+            "Resolved: T2 (recorded and calculated now agree at 40)\n"
+            "Changed: T4 recorded 80, calculated 60 (was recorded 80, calculated 70)\n");
+  EXPECT_EQ(err_.str(), "");
+
+  // The same file again: nothing changed, and the file is the same.
+  EXPECT_EQ(Check(file, {"--since-last", "--summary"}), kExitVariancesListed);
+  EXPECT_EQ(Tail(),
+            "Since the check of 2024-06-03 09:30: 0 new, 0 resolved, 0 changed, 3 unchanged.\n"
+            "The file is unchanged since then (same SHA-256).\n");
+
+  // Against the first check, chosen by its id: as the second check said.
+  EXPECT_EQ(Check(file, {"--since", "1"}), kExitVariancesListed);
+  EXPECT_THAT(Tail(), HasSubstr("1 new, 1 resolved, 1 changed, 1 unchanged.\n"));
+
+  std::ostringstream listed;
+  std::ostringstream errors;
+  EXPECT_EQ(RunHistoryListing(file.string(), false, listed, errors), kExitNoVariances);
+  const std::string listing = listed.str();
+  EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 4);
+  EXPECT_THAT(listing, ::testing::StartsWith("4  2024-06-03 09:30:00  4 checked, 3 differ  "));
+}
+
+TEST_F(SinceRunTest, NoHistoryLeavesTheFileUntouched) {
+  const std::filesystem::path file = Write(FirstMonth());
+  EXPECT_EQ(Check(file, {"--no-history"}), kExitVariancesListed);
+  EXPECT_FALSE(std::filesystem::exists(History()));
+}
+
+TEST_F(SinceRunTest, AHistoryThatCannotBeUsedChangesNeitherReportNorStatus) {
+  const std::filesystem::path file = Write(FirstMonth());
+  ASSERT_EQ(Check(file, {"--no-history", "--summary"}), kExitVariancesListed);
+  const std::string without = out_.str();
+
+  // Newer schema: said once on the error stream, the report as without.
+  {
+    test_support::OtherConnection other(History());
+    ASSERT_EQ(other.Execute("PRAGMA user_version = 99"), SQLITE_OK);
+  }
+  EXPECT_EQ(Check(file, {"--summary"}), kExitVariancesListed);
+  EXPECT_EQ(out_.str(), without);
+  // One sentence, then the blank line that parts messages.
+  const std::string err = err_.str();
+  EXPECT_THAT(err, HasSubstr("newer version of Arrevance (schema version 99)"));
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+
+  // Damaged: moved aside, said so, and this check recorded in a new file.
+  test_support::WriteBytes(History(), "not a history");
+  EXPECT_EQ(Check(file, {"--summary"}), kExitVariancesListed);
+  EXPECT_EQ(out_.str(), without);
+  EXPECT_THAT(err_.str(), HasSubstr("was damaged: it was moved aside to"));
+  test_support::OtherConnection other(History());
+  EXPECT_EQ(other.Value("SELECT count(*) FROM checks"), "1");
+}
+
+TEST_F(SinceRunTest, TwoProgramsCheckingAtOnceBothLand) {
+  const std::filesystem::path file = Write(FirstMonth());
+  const std::vector<std::string> environment = {"ARREVANCE_HISTORY=" + platform::Utf8FromPath(History()),
+                                                "HOME=" + program_folder_.path().string(), "LC_ALL=C",
+                                                "PATH=/usr/bin:/bin"};
+  int status[2] = {-1, -1};
+  std::vector<std::thread> runs;
+  for (int i = 0; i < 2; ++i) {
+    runs.emplace_back([&, i] {
+      const std::filesystem::path out = program_folder_.path() / ("out-" + std::to_string(i));
+      const std::filesystem::path err = program_folder_.path() / ("err-" + std::to_string(i));
+      status[i] = platform::RunProgram(ARREVANCE_PROGRAM, {"--check", file.string()}, environment, out, err);
+    });
+  }
+  for (std::thread& run : runs) run.join();
+  EXPECT_EQ(status[0], kExitVariancesListed);
+  EXPECT_EQ(status[1], kExitVariancesListed);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(test_support::FileBytes(program_folder_.path() / ("err-" + std::to_string(i))), "") << i;
+  }
+  test_support::OtherConnection other(History());
+  EXPECT_EQ(other.Value("SELECT count(*) FROM checks WHERE completed = 1 AND variance_count = 3"), "2");
+}
+
+}  // namespace
+}  // namespace arrevance
