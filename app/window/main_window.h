@@ -52,6 +52,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "analysis/analysis_context.h"
@@ -77,6 +78,9 @@ class ReportActions;
 // could not be started and kExitUnhandledError after a failure nothing
 // handled.
 inline constexpr int kExitNormal = 0;
+
+// The line above a report that lists variances (lblCaption).
+extern const char* const kReportCaption;
 
 // The name is the window's own, as the controls' are.
 // NOLINTNEXTLINE(readability-identifier-naming)
@@ -137,6 +141,13 @@ class frmMain : public QWidget {
   // The path label or the summary changed: the window grows where the text
   // needs it.
   void PathChanged();
+  // The database at path could not be started: the messages that say so,
+  // and the line that says no database is open.
+  void NotStarted(const std::string& path, bool opened_by_user);
+  // The window's title names the open file (none: the program alone).
+  void ShowOpenFile(const std::string& path);
+  // Shows text on lblCaption above the report, or hides it (empty text).
+  void ShowCaption(const QString& text);
   // Shows the summary of a check on lblSummary, or none.
   void ShowSummary(const std::optional<CheckSummary>& summary);
   // Calls handler; a failure that escapes it is shown and ends the program.
@@ -162,6 +173,7 @@ class frmMain : public QWidget {
   PathLabel* lbl_database_;
   QPushButton* cmd_exit_;
   QPushButton* cmd_open_;
+  QLabel* lbl_caption_;
   QPlainTextEdit* text1_;
   QLabel* lbl_summary_;
   QLabel* lbl_status_;

@@ -25,8 +25,13 @@ std::string ProgramSteps::ResolveDatabaseLocation() {
   return arrevance::ResolveDatabaseLocation(messages_, *settings_, program_folder_);
 }
 
-std::string ProgramSteps::StartFailureAdvice(bool opened_by_user) {
-  return arrevance::StartFailureAdvice(!opened_by_user && !database_named_, *settings_, program_folder_);
+std::string ProgramSteps::StartFailureAdvice(const std::string& path, bool opened_by_user) {
+  const std::optional<std::string> named = opened_by_user ? std::optional<std::string>(path) : database_named_;
+  return arrevance::StartFailureAdvice(named, true, *settings_, program_folder_);
+}
+
+std::string ProgramSteps::NoDatabaseLine(const std::string& path, bool opened_by_user) {
+  return arrevance::NoDatabaseLine(path, !opened_by_user && !database_named_);
 }
 
 bool ProgramSteps::StartDatabase(const std::string& path) {

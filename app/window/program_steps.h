@@ -45,7 +45,8 @@ class ProgramSteps : public RunSteps {
 
   std::string ResolveDatabaseLocation() override;
   bool StartDatabase(const std::string& path) override;
-  std::string StartFailureAdvice(bool opened_by_user) override;
+  std::string StartFailureAdvice(const std::string& path, bool opened_by_user) override;
+  std::string NoDatabaseLine(const std::string& path, bool opened_by_user) override;
   std::string CheckVariances(AnalysisContext& context, ProgressObserver& progress) override;
   bool CheckCompleted() const override { return completed_; }
   std::vector<TenancyCheck> Variances() const override;

@@ -38,10 +38,14 @@ class RunSteps {
   // been reported by then).
   virtual bool StartDatabase(const std::string& path) = 0;
 
-  // What the window says, in its last box, after a database could not be
-  // started: how to name one (and, when the settings chose it, where it was
-  // looked for). opened_by_user: the user opened that file in the window.
-  virtual std::string StartFailureAdvice(bool opened_by_user) = 0;
+  // What the window says, in its last box, after the database at path could
+  // not be started: where it was looked for when the settings chose it, or
+  // that path could not be opened, and how to choose one in the window.
+  // opened_by_user: the user opened that file in the window.
+  virtual std::string StartFailureAdvice(const std::string& path, bool opened_by_user) = 0;
+
+  // The one line the window shows while, after that, no database is open.
+  virtual std::string NoDatabaseLine(const std::string& path, bool opened_by_user) = 0;
 
   // The report of the variance check on the open database; sets context.
   // progress hears how far the check has got.

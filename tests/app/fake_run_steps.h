@@ -51,7 +51,8 @@ class FakeRunSteps : public RunSteps {
   std::string ResolveDatabaseLocation() override;
   bool StartDatabase(const std::string& path) override;
   std::string CheckVariances(AnalysisContext& context, ProgressObserver& progress) override;
-  std::string StartFailureAdvice(bool opened_by_user) override;
+  std::string StartFailureAdvice(const std::string& path, bool opened_by_user) override;
+  std::string NoDatabaseLine(const std::string& path, bool opened_by_user) override;
   bool CheckCompleted() const override { return checked_ && script_.completed; }
   std::vector<TenancyCheck> Variances() const override;
   std::optional<CheckSummary> Summary() const override;

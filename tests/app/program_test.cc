@@ -84,6 +84,10 @@ class User : public QObject {
   std::optional<QString> path;    // lblDatabase when the report was shown
   std::optional<QString> report;  // Text1 when it was shown
   std::optional<QString> focus;   // the name of the focused widget then (the window is gone later)
+  // When no database could be started: the caption shown, and whether Open...
+  // was enabled and focused (then Exit is pressed).
+  std::optional<QString> no_database;
+  bool open_ready = false;
   bool gave_up = false;
 
  private:
@@ -96,6 +100,14 @@ class User : public QObject {
       return;
     }
     const QString text = Text1();
+    const auto* open = window->findChild<QPushButton*>("cmdOpen");
+    const auto* caption = window->findChild<QLabel*>("lblCaption");
+    if (text.isEmpty() && open->isEnabled() && caption->isVisible() && !no_database.has_value()) {
+      no_database = caption->text();
+      open_ready = window->focusWidget() == open;
+      QTest::mouseClick(window->findChild<QPushButton*>("cmdExit"), Qt::LeftButton);
+      return;
+    }
     if (text.isEmpty() || report.has_value()) return;
     report = text;
     path = window->findChild<QLabel*>("lblDatabase")->text();
@@ -193,7 +205,7 @@ class ProgramTest : public QObject {
     QVERIFY(user.boxes.empty());
   }
 
-  void MissingDatabaseEndsAfterItsMessagesWithoutAReport() {
+  void MissingDatabaseLeavesTheWindowOpenAfterItsMessages() {
     Installation install;
     const fs::path app_folder = install.Elsewhere("ostrelle");
     User user;
@@ -204,11 +216,17 @@ class ProgramTest : public QObject {
     QVERIFY2(user.boxes[1].text.startsWith("General Errors...\n\n3024 - "), qPrintable(user.boxes[1].text));
     QVERIFY(user.boxes[1].text.contains(Q(app_folder / "property.mdb")));
     QCOMPARE(user.boxes[2].text, kUnableToStart);
-    // The last box: where the database was looked for, and how to name one.
+    // The last box: where the database was looked for, and how to choose
+    // one in the window.
     QCOMPARE(user.boxes[3].text, "property.mdb was looked for beside the program (" + Q(install.program_folder()) +
                                      "), in the folder above it (" + Q(install.program_folder().parent_path()) +
                                      ") and in the Ostrelle folder that the setting \"APPPath\" names (" +
-                                     Q(app_folder / "property.mdb") + ").\n" + QString::fromUtf8(kNameADatabaseAdvice));
+                                     Q(app_folder / "property.mdb") + ").\n" +
+                                     QString::fromUtf8(kChooseADatabaseAdvice));
+    // No dead end: the window stayed with Open... ready, saying what happened.
+    QCOMPARE(user.no_database.value_or("<none>"),
+             QString("No database is open: property.mdb was not found beside the program or in the settings."));
+    QVERIFY(user.open_ready);
     for (const Box& box : user.boxes) {
       QVERIFY(box.window_shown);
       QCOMPARE(box.text1, QString());
@@ -243,7 +261,7 @@ class ProgramTest : public QObject {
 
   // A named database that cannot be started: the messages, then how to name
   // one, without a word of where the settings would have looked.
-  void NamedDatabaseThatIsMissingSaysHowToNameOne() {
+  void NamedDatabaseThatIsMissingSaysItCouldNotBeOpened() {
     Installation install;
     const fs::path named = install.Elsewhere("missing.mdb");
     User user;
@@ -255,7 +273,8 @@ class ProgramTest : public QObject {
     QCOMPARE(user.boxes[0].text, kFileNotFound);
     QVERIFY(user.boxes[1].text.contains(Q(named)));
     QCOMPARE(user.boxes[2].text, kUnableToStart);
-    QCOMPARE(user.boxes[3].text, QString::fromUtf8(kNameADatabaseAdvice));
+    QCOMPARE(user.boxes[3].text, Q(named) + " could not be opened.\n" + QString::fromUtf8(kChooseADatabaseAdvice));
+    QCOMPARE(user.no_database.value_or("<none>"), "No database is open: " + Q(named) + " was not found.");
   }
 
   void UnreachableNetworkDatabaseIsWarnedOfBeforeTheWindowShows() {
