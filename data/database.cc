@@ -123,6 +123,10 @@ void MoveToNext(RecordSet& handle) {
 
 bool CursorFailed(const RecordSet& handle) { return handle.set() != nullptr && handle.set()->broken(); }
 
+bool HasField(const RecordSet& handle, std::string_view field_name) {
+  return handle.set() != nullptr && handle.set()->results().FindColumn(field_name).has_value();
+}
+
 std::optional<std::size_t> RowCount(const RecordSet& handle) {
   if (handle.set() == nullptr) return std::nullopt;
   return handle.set()->results().row_count();

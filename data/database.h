@@ -133,6 +133,9 @@ void CloseSet(RecordSet& handle);
 // True when a cursor operation on handle's set failed (and was reported):
 // the set then counts as at its end although rows may be left unread.
 [[nodiscard]] bool CursorFailed(const RecordSet& handle);
+// Whether the handle's set has a field of that name (any letter case);
+// false when the handle is absent. Asking never fails.
+[[nodiscard]] bool HasField(const RecordSet& handle, std::string_view field_name);
 // The number of rows of the handle's set; none when the handle is absent.
 [[nodiscard]] std::optional<std::size_t> RowCount(const RecordSet& handle);
 

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -17,6 +18,7 @@
 #include <QRect>
 #include <QResizeEvent>
 #include <QShortcut>
+#include <QTableView>
 #include <QUrl>
 #include <algorithm>
 #include <cassert>
@@ -31,6 +33,7 @@
 #include "app/window/report_actions.h"
 #include "app/window/screen_text.h"
 #include "app/window/twips.h"
+#include "app/window/variance_table.h"
 
 // The icons' resource is in a static library: it is registered by hand.
 static void RegisterIcons() { Q_INIT_RESOURCE(icons); }
@@ -80,6 +83,7 @@ struct frmMain::Places {
   QRect lbl_database;
   QRect cmd_exit;
   QRect lbl_caption;
+  QRect tabs;
   QRect text1;
   QRect lbl_summary;
   QRect lbl_status;
@@ -155,6 +159,7 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
   report_actions_ = new ReportActions(
       *this, *text1_, *steps_, context_, [this](const std::function<void()>& action) { Guarded(action); },
       [this](const QString& text) { SetStatus(text); });
+  variance_table_ = new VarianceTable(*this, *text1_, [this](int line) { report_actions_->ExplainLine(line); });
   auto* open_key = new QShortcut(QKeySequence::Open, this);
   connect(open_key, &QShortcut::activated, this, [this] {
     if (cmd_open_->isEnabled()) ChooseAndOpenDatabase();
@@ -167,7 +172,9 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
   QPushButton* notes = report_actions_->notes_button();
   QPushButton* save_pdf = report_actions_->save_pdf_button();
   setTabOrder(cmd_exit_, text1_);
-  setTabOrder(text1_, notes);
+  setTabOrder(text1_, variance_table_->filter());
+  setTabOrder(variance_table_->filter(), variance_table_->table());
+  setTabOrder(variance_table_->table(), notes);
   setTabOrder(notes, save);
   setTabOrder(save, save_pdf);
   setTabOrder(save_pdf, cmd_open_);
@@ -268,6 +275,13 @@ void frmMain::CheckAndShow() {
   }
   text1_->setPlainText(ScreenText(report));
   const bool listed = steps_->CheckCompleted() && !steps_->Variances().empty();
+  const int tabs_height = variance_table_->TabsHeight();
+  if (listed) {
+    variance_table_->SetVariances(steps_->Variances(), steps_->TenantNames());
+  } else {
+    variance_table_->Clear();
+  }
+  if (variance_table_->TabsHeight() != tabs_height) PathChanged();
   ShowCaption(listed ? QString::fromUtf8(kReportCaption) : QString());
   report_actions_->SetVariances(steps_->Variances(), lbl_database_->text(), steps_->CheckCompleted());
   ShowSummary(steps_->Summary());
@@ -284,6 +298,7 @@ void frmMain::OpenDatabase(const QString& path) {
     PathChanged();
     text1_->clear();
     report_actions_->Clear();
+    variance_table_->Clear();
     ShowSummary(std::nullopt);
     ShowCaption(QString());
     SetStatus(QString());
@@ -404,6 +419,12 @@ frmMain::Places frmMain::PlacesFor(QSize size) const {
     places.lbl_caption = QRect(text_left, text_top, text_width, caption_height);
     text_top += caption_height + Py(kText1.left);
   }
+  // The tabs' row (Report, Table) above it, when there is a table.
+  const int tabs_height = variance_table_ != nullptr ? variance_table_->TabsHeight() : 0;
+  if (tabs_height > 0) {
+    places.tabs = QRect(text_left, text_top, text_width, tabs_height);
+    text_top += tabs_height;
+  }
   // The summary line above the buttons' row, as far from it as Text1 is in
   // the design, and as far from Text1 as the status line is from the row;
   // as many lines high as its text needs at Text1's width.
@@ -460,6 +481,7 @@ void frmMain::ArrangeControls() {
   cmd_exit_->setGeometry(places.cmd_exit);
   lbl_caption_->setGeometry(places.lbl_caption);
   text1_->setGeometry(places.text1);
+  variance_table_->Arrange(places.tabs, places.text1);
   lbl_summary_->setGeometry(places.lbl_summary);
   lbl_status_->setGeometry(places.lbl_status);
   SetStatus(status_text_);

@@ -72,6 +72,7 @@ namespace arrevance {
 
 class PathLabel;
 class ReportActions;
+class VarianceTable;
 
 // The statuses the window ends the program with: kExitNormal after Exit or
 // the close box; as the headless run, kExitNotChecked when the database
@@ -180,6 +181,7 @@ class frmMain : public QWidget {
   QString status_text_;
   QProgressBar* prg_progress_;
   ReportActions* report_actions_;
+  VarianceTable* variance_table_ = nullptr;
   ProgressDisplay::Clock progress_clock_;
   OpenFileChooser choose_database_;
 

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <utility>
 
+#include "analysis/tenancy_details.h"
 #include "analysis/variance_check.h"
 #include "app/headless.h"
 #include "base/money.h"
@@ -56,6 +57,11 @@ std::vector<TenancyCheck> ProgramSteps::Variances() const {
     if (check.Differs()) variances.push_back(check);
   }
   return variances;
+}
+
+std::map<std::string, std::string> ProgramSteps::TenantNames() {
+  assert(database_.IsOpen());
+  return arrevance::TenantNames(database_);
 }
 
 DataNotes ProgramSteps::FindNotes(const AnalysisContext& context) {

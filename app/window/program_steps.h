@@ -51,6 +51,7 @@ class ProgramSteps : public RunSteps {
   bool CheckCompleted() const override { return completed_; }
   std::vector<TenancyCheck> Variances() const override;
   std::optional<CheckSummary> Summary() const override { return summary_; }
+  std::map<std::string, std::string> TenantNames() override;
   DataNotes FindNotes(const AnalysisContext& context) override;
   ExplainResult ExplainTenancy(const AnalysisContext& context, std::string_view reference) override;
 

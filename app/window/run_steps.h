@@ -8,6 +8,7 @@
 #ifndef ARREVANCE_APP_WINDOW_RUN_STEPS_H_
 #define ARREVANCE_APP_WINDOW_RUN_STEPS_H_
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,6 +65,11 @@ class RunSteps {
   // checked (check_summary.h); nothing before it, or when it could not be
   // completed.
   virtual std::optional<CheckSummary> Summary() const = 0;
+
+  // The tenants' names by tenancy reference on the open database, where its
+  // tenancy table holds them (tenancy_details.h).
+  // REQUIRES: StartDatabase has returned true.
+  virtual std::map<std::string, std::string> TenantNames() = 0;
 
   // The notes on the open database after the last CheckVariances
   // (data_notes.h), with the context it set.

@@ -8,6 +8,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,8 @@ struct Script {
   // Opened from the window (Open..., a dropped file): path -> whether it opens.
   std::function<bool(const std::string& path)> opens_path;
   std::function<ExplainResult(std::string_view reference)> explain;
+  // The tenants' names by reference.
+  std::map<std::string, std::string> names;
 };
 
 class FakeRunSteps : public RunSteps {
@@ -56,6 +59,7 @@ class FakeRunSteps : public RunSteps {
   bool CheckCompleted() const override { return checked_ && script_.completed; }
   std::vector<TenancyCheck> Variances() const override;
   std::optional<CheckSummary> Summary() const override;
+  std::map<std::string, std::string> TenantNames() override { return script_.names; }
   DataNotes FindNotes(const AnalysisContext& context) override;
   ExplainResult ExplainTenancy(const AnalysisContext& context, std::string_view reference) override;
 
