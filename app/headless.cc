@@ -7,6 +7,7 @@
 #include "analysis/context_loading.h"
 #include "analysis/data_notes.h"
 #include "analysis/explanation.h"
+#include "analysis/property_start.h"
 #include "analysis/variance_check.h"
 #include "app/command_line.h"
 #include "app/explanation_csv.h"
@@ -94,8 +95,8 @@ int OnStartedDatabase(const std::optional<std::string>& database, HeadlessStream
         database.has_value() ? *database : ResolveDatabaseLocation(messages, setting.settings, setting.program_folder);
 
     SharedDatabase shared(reporter);
-    if (!StartDatabase(shared, path)) {
-      messages.ShowMessage(kUnableToStartMessage);
+    if (!StartPropertyDatabase(shared, path)) {
+      messages.ShowError(kUnableToStartMessage);
       streams.err << WithPlatformLineEnds(StartFailureAdvice(database, false, setting.settings, setting.program_folder))
                   << "\n";
       streams.err.flush();

@@ -117,7 +117,18 @@ class RecordSet {
 // open Ostrelle database - file not found", then still tries, and so reports
 // the failed open too. A path that cannot be searched is reported (3044)
 // without that message.
+// A failed open says, after the engine's message, what it means for the file
+// in plain words (StartFailurePlainWords).
 bool StartDatabase(SharedDatabase& database, const std::string& path);
+
+// The line a failed open of path with error_number adds to the engine's
+// message: a file protected by a password (3031), a folder, a device or an
+// empty file said as such; the empty text for any other.
+std::string StartFailurePlainWords(const std::string& path, int error_number);
+
+// Whether the open database has a user table of that name, compared as the
+// engine compares names; false when none is open.
+[[nodiscard]] bool HasTable(const SharedDatabase& database, std::string_view name);
 
 // Runs PrepareStatement(statement) and puts the resulting set on handle.
 void CreateSet(SharedDatabase& database, RecordSet& handle, std::string_view statement, SetMode mode);

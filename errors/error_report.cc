@@ -39,9 +39,10 @@ LogFile OpenInStateFolder(const std::string& file_name) {
 ErrorReporter::ErrorReporter(MessageSink& messages, const Clock& clock, std::filesystem::path program_folder)
     : messages_(messages), clock_(clock), program_folder_(std::move(program_folder)) {}
 
-void ErrorReporter::ReportDataError(std::string_view /*context*/, const DataError& error) {
-  const std::string message = DataErrorMessage(error);
-  messages_.ShowMessage(message);
+void ErrorReporter::ReportDataError(std::string_view /*context*/, const DataError& error,
+                                    std::string_view plain_words) {
+  const std::string message = DataErrorMessage(error, plain_words);
+  messages_.ShowError(message);
   AppendErrorLog(message);
 }
 
@@ -66,8 +67,14 @@ void ErrorReporter::AppendErrorLog(std::string_view message) {
   }
 }
 
-std::string DataErrorMessage(const DataError& error) {
-  return "General Errors...\r\n\r\n" + std::to_string(error.number) + " - " + error.description + "\r\n\r\n";
+std::string DataErrorMessage(const DataError& error, std::string_view plain_words) {
+  std::string message =
+      "General Errors...\r\n\r\n" + std::to_string(error.number) + " - " + error.description + "\r\n\r\n";
+  if (!plain_words.empty()) {
+    message += plain_words;
+    message += "\r\n";
+  }
+  return message;
 }
 
 }  // namespace arrevance

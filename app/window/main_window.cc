@@ -239,7 +239,7 @@ void frmMain::Run() {
 }
 
 void frmMain::NotStarted(const std::string& path, bool opened_by_user) {
-  steps_->messages().ShowMessage(kUnableToStartMessage);
+  steps_->messages().ShowError(kUnableToStartMessage);
   steps_->messages().ShowMessage(steps_->StartFailureAdvice(path, opened_by_user));
   ShowOpenFile({});
   ShowCaption(QString::fromStdString(steps_->NoDatabaseLine(path, opened_by_user)));

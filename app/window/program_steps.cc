@@ -3,6 +3,7 @@
 #include <cassert>
 #include <utility>
 
+#include "analysis/property_start.h"
 #include "analysis/tenancy_details.h"
 #include "analysis/variance_check.h"
 #include "app/headless.h"
@@ -39,7 +40,7 @@ bool ProgramSteps::StartDatabase(const std::string& path) {
   checks_.clear();
   summary_.reset();
   completed_ = false;
-  return arrevance::StartDatabase(database_, path);
+  return StartPropertyDatabase(database_, path);
 }
 
 std::string ProgramSteps::CheckVariances(AnalysisContext& context, ProgressObserver& progress) {

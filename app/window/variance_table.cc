@@ -150,8 +150,8 @@ void VarianceTable::SetVariances(const std::vector<TenancyCheck>& variances,
     row.append(AmountItem(TableOwing(check.calculated), check.calculated.scaled()));
     try {
       const Money difference = check.calculated - check.stored;
-      const std::int64_t size = difference == Money::Min() ? std::numeric_limits<std::int64_t>::max()
-                                                           : difference.Abs().scaled();
+      const std::int64_t size =
+          difference == Money::Min() ? std::numeric_limits<std::int64_t>::max() : difference.Abs().scaled();
       row.append(AmountItem(TableAmount(difference), size));
     } catch (const OverflowError&) {
       row.append(AmountItem(QStringLiteral("out of range"), std::numeric_limits<std::int64_t>::max()));

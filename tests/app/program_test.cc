@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,8 +19,10 @@
 #include "app/command_line.h"
 #include "app/headless.h"
 #include "app/window/main_window.h"
+#include "app/window/program_steps.h"
 #include "app/window/screen_text.h"
 #include "app/window/window_program.h"
+#include "base/clock.h"
 #include "settings/settings_file.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/support/property_database.h"
@@ -302,6 +305,73 @@ class ProgramTest : public QObject {
     QCOMPARE(install.Run(user), kExitUnhandledError);
     QCOMPARE(user.BoxTexts(), std::vector<QString>{"13 - Type mismatch\nWhile checking tenancy T1."});
     QVERIFY(!user.report.has_value());
+  }
+
+  // Open... of a file that is no property database: the engine's message
+  // and, as one more line of the same box, what the file is; then the
+  // window stays, without a report, with Open... for another.
+  void OpenOfAWrongFileSaysWhatItIs_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("plain");
+    QTest::newRow("folder") << "folder"
+                            << " is a folder, not a database file.";
+    QTest::newRow("device") << "device"
+                            << " is a device, not a database file.";
+    QTest::newRow("empty file") << "empty"
+                                << " is an empty file, not a database.";
+    QTest::newRow("another application's Access file")
+        << "nwind.mdb"
+        << " is an Access database, but not an Ostrelle property database: it has no table 'options'.";
+    QTest::newRow("protected by a password") << "V2000_with-password.mdb"
+                                             << " is protected by a password; Arrevance cannot check it.";
+  }
+  void OpenOfAWrongFileSaysWhatItIs() {
+    QFETCH(QString, kind);
+    QFETCH(QString, plain);
+    Installation install;
+    Agreeing().Write(install.Beside());
+    fs::path wrong;
+    if (kind == "folder") {
+      wrong = install.Elsewhere("folder.mdb");
+      fs::create_directories(wrong);
+    } else if (kind == "device") {
+      wrong = "/dev/null";
+      if (!fs::exists(wrong)) QSKIP("this system has no /dev/null");
+    } else if (kind == "empty") {
+      wrong = install.Elsewhere("empty.mdb");
+      std::ofstream(wrong, std::ios::binary).flush();
+    } else {
+      const char* shared = std::getenv("ARREVANCE_SHARED");
+      if (shared == nullptr) QSKIP("ARREVANCE_SHARED is not set");
+      wrong = fs::path(shared) / "samples" / kind.toStdString();
+    }
+    std::vector<QString> boxes;
+    const SystemClock clock;
+    frmMain window(std::make_unique<ProgramSteps>(
+        ProgramSetting{clock, install.program_folder(), std::make_unique<FileSettingsStore>(), [&](QMessageBox& box) {
+                         boxes.push_back(box.text());
+                         QVERIFY(box.icon() != QMessageBox::NoIcon);
+                       }}));
+    window.SetOpenFileChooserForTesting([&](QWidget*, const QString&) { return Q(wrong); });
+    window.Load();
+    window.show();
+    auto* text1 = window.findChild<QPlainTextEdit*>("Text1");
+    QTRY_COMPARE(text1->toPlainText(), kNoVariances);
+    boxes.clear();
+    auto* open = window.findChild<QPushButton*>("cmdOpen");
+    QTest::mouseClick(open, Qt::LeftButton);
+    QVERIFY(boxes.size() >= 3);
+    const QString& report = boxes[boxes.size() - 3];
+    QVERIFY2(report.startsWith("General Errors...\n\n") && report.endsWith("\n\n" + Q(wrong) + plain + "\n"),
+             qPrintable(report));
+    QCOMPARE(boxes[boxes.size() - 2], kUnableToStart);
+    QCOMPARE(boxes.back(), Q(wrong) + " could not be opened.\n" + QString::fromUtf8(kChooseADatabaseAdvice));
+    QVERIFY(window.isVisible());
+    QVERIFY(!window.has_ended());
+    QCOMPARE(text1->toPlainText(), QString());
+    QVERIFY(open->isEnabled());
+    QCOMPARE(window.findChild<QLabel*>("lblCaption")->text(),
+             "No database is open: " + Q(wrong) + " could not be opened.");
   }
 };
 

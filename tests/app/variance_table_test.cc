@@ -72,11 +72,16 @@ class VarianceTableTest : public QObject {
     QTest::addColumn<qlonglong>("scaled");
     QTest::addColumn<QString>("owing");
     QTest::addColumn<QString>("amount");
-    QTest::newRow("two decimals") << 955000LL << "95.50" << "95.50";
-    QTest::newRow("thousands") << 12345670000LL << "1,234,567.00" << "1,234,567.00";
-    QTest::newRow("four decimals") << 12345678912LL << "1,234,567.8912" << "1,234,567.8912";
-    QTest::newRow("credit") << -6865000LL << "686.50 in credit" << "-686.50";
-    QTest::newRow("zero") << 0LL << "0.00" << "0.00";
+    QTest::newRow("two decimals") << 955000LL << "95.50"
+                                  << "95.50";
+    QTest::newRow("thousands") << 12345670000LL << "1,234,567.00"
+                               << "1,234,567.00";
+    QTest::newRow("four decimals") << 12345678912LL << "1,234,567.8912"
+                                   << "1,234,567.8912";
+    QTest::newRow("credit") << -6865000LL << "686.50 in credit"
+                            << "-686.50";
+    QTest::newRow("zero") << 0LL << "0.00"
+                          << "0.00";
     QTest::newRow("most negative") << static_cast<qlonglong>(INT64_MIN) << "922,337,203,685,477.5808 in credit"
                                    << "-922,337,203,685,477.5808";
   }
