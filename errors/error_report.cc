@@ -52,7 +52,9 @@ void ErrorReporter::AppendErrorLog(std::string_view message) {
     // stamped just after, as two separate readings of the clock.
     const std::string file_name = LogFileName(LocalTime(clock_.Now()));
     LogFile file;
-    if (!program_folder_.empty()) {
+    // An installed program's folder is the system's: its log goes to the
+    // state folder instead, whoever runs it.
+    if (!program_folder_.empty() && !platform::IsSystemProgramFolder(program_folder_)) {
       file = OpenForAppend(program_folder_ / platform::PathFromUtf8(file_name));
     }
     if (!file) file = OpenInStateFolder(file_name);

@@ -71,6 +71,12 @@ bool SetEnvironment(const std::string& name, const std::optional<std::string>& v
 // when none can be named.
 std::filesystem::path UserStateFolder(std::string_view posix_name, std::string_view windows_name);
 
+// Whether folder is one of the system's own folders for installed programs,
+// where a program writes none of its files however much it may: on POSIX
+// under /usr, /bin, /sbin, /lib, /lib64 or /opt; on Windows under the
+// Program Files folders or the Windows folder.
+bool IsSystemProgramFolder(const std::filesystem::path& folder);
+
 // The folder of the system's own font files, for a drawing library that
 // reads font files itself: on Windows the Fonts folder of the Windows
 // folder; empty on POSIX, where the font configuration names them.

@@ -91,6 +91,17 @@ std::filesystem::path UserStateFolder(std::string_view posix_name, std::string_v
   return std::filesystem::path(*home) / ".local" / "state" / posix_name;
 }
 
+bool IsSystemProgramFolder(const std::filesystem::path& folder) {
+  if (!folder.is_absolute()) return false;
+  const std::filesystem::path normal = folder.lexically_normal();
+  auto part = normal.begin();
+  if (part == normal.end() || ++part == normal.end()) return false;  // the root alone
+  for (const char* system : {"usr", "bin", "sbin", "lib", "lib64", "opt"}) {
+    if (*part == system) return true;
+  }
+  return false;
+}
+
 void LimitThisProcess(std::uint64_t address_space_bytes, std::uint64_t cpu_seconds, bool cap_address_space) {
   Limit(RLIMIT_CORE, 0);
   Limit(RLIMIT_FSIZE, 0);
