@@ -7,6 +7,7 @@
 #include "analysis/context_loading.h"
 #include "analysis/data_notes.h"
 #include "analysis/explanation.h"
+#include "analysis/property_start.h"
 #include "analysis/variance_check.h"
 #include "app/aged_report.h"
 #include "app/aged_run.h"
@@ -19,6 +20,7 @@
 #include "base/program_error.h"
 #include "data/database.h"
 #include "errors/error_report.h"
+#include "platform/system.h"
 #include "settings/database_location.h"
 
 namespace arrevance {
@@ -36,11 +38,28 @@ const char* const kNameADatabaseAdvice =
     "Name the database to check: \"arrevance --check PATH\", \"arrevance PATH\" (the window), or the "
     "settings file that ARREVANCE_REGISTRY names (see arrevance(1)).";
 
-std::string StartFailureAdvice(bool searched, const SettingsStore& settings,
+const char* const kChooseADatabaseAdvice = "Choose the database with Open\u2026 (Ctrl+O), or drop it here.";
+
+std::string StartFailureAdvice(const std::optional<std::string>& named, bool in_window, const SettingsStore& settings,
                                const std::filesystem::path& program_folder) {
-  std::string advice;
-  if (searched) advice = DatabaseSearchText(settings, program_folder) + "\r\n";
-  return advice + kNameADatabaseAdvice;
+  if (named.has_value()) {
+    const std::string opened = *named + " could not be opened.";
+    return in_window ? opened + "\r\n" + kChooseADatabaseAdvice : opened;
+  }
+  return DatabaseSearchText(settings, program_folder) + "\r\n" +
+         (in_window ? kChooseADatabaseAdvice : kNameADatabaseAdvice);
+}
+
+std::string NoDatabaseLine(const std::string& path, bool searched) {
+  const std::filesystem::path file = platform::PathFromUtf8(path);
+  std::error_code error;
+  const bool exists = !path.empty() && std::filesystem::exists(file, error);
+  if (exists) return "No database is open: " + path + " could not be opened.";
+  if (searched) {
+    const std::string name = path.empty() ? std::string("property.mdb") : platform::Utf8FromPath(file.filename());
+    return "No database is open: " + name + " was not found beside the program or in the settings.";
+  }
+  return "No database is open: " + path + " was not found.";
 }
 
 std::string WithPlatformLineEnds(std::string_view text) {
@@ -78,10 +97,9 @@ int OnStartedDatabase(const std::optional<std::string>& database, HeadlessStream
         database.has_value() ? *database : ResolveDatabaseLocation(messages, setting.settings, setting.program_folder);
 
     SharedDatabase shared(reporter);
-    if (!StartDatabase(shared, path)) {
-      messages.ShowMessage(kUnableToStartMessage);
-      streams.err << WithPlatformLineEnds(
-                         StartFailureAdvice(!database.has_value(), setting.settings, setting.program_folder))
+    if (!StartPropertyDatabase(shared, path)) {
+      messages.ShowError(kUnableToStartMessage);
+      streams.err << WithPlatformLineEnds(StartFailureAdvice(database, false, setting.settings, setting.program_folder))
                   << "\n";
       streams.err.flush();
       return kExitNotChecked;

@@ -45,11 +45,23 @@ class StreamMessageSink : public MessageSink {
 // name a database, on the command line or in the settings.
 extern const char* const kNameADatabaseAdvice;
 
+// The window's way out of the same: the database can be chosen where the
+// user is.
+extern const char* const kChooseADatabaseAdvice;
+
 // What a run whose database could not be started says after the messages of
-// the failure: where the database was looked for, when the settings chose it
-// (searched), then kNameADatabaseAdvice; lines parted by CR LF.
-std::string StartFailureAdvice(bool searched, const SettingsStore& settings,
+// the failure. When the settings chose the database (named is none): where it
+// was looked for, then kNameADatabaseAdvice on the command line
+// (in_window false) or kChooseADatabaseAdvice in the window. When it was
+// named: the path and that it could not be opened, and in the window
+// kChooseADatabaseAdvice. Lines parted by CR LF.
+std::string StartFailureAdvice(const std::optional<std::string>& named, bool in_window, const SettingsStore& settings,
                                const std::filesystem::path& program_folder);
+
+// The one line the window shows while no database is open after a failed
+// start: the file was not found (where it was looked for, when the settings
+// chose it: searched), or could not be opened.
+std::string NoDatabaseLine(const std::string& path, bool searched);
 
 // text with every CR LF made "\n", the line end a text stream turns into the
 // platform's own.

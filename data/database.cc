@@ -1,16 +1,20 @@
 #include "data/database.h"
 
 #include <cassert>
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 #include "base/file_exists.h"
 #include "base/program_error.h"
 #include "data/open_database.h"
 #include "errors/engine_error.h"
 #include "jet/jet_file.h"
+#include "platform/system.h"
 #include "reader/isolated_jet_file.h"
 #include "sql/case_fold.h"
 #include "sql/syntax/lexer.h"
+#include "sql/text_comparison.h"
 
 namespace arrevance {
 namespace {
@@ -23,8 +27,11 @@ void AskHook(const SharedDatabase::FaultHook& hook, std::string_view label) {
 }
 
 // Runs body, reporting any failure under label. Returns whether it failed.
+// plain_words, when given, is read once body has failed: the line the
+// report adds after the engine's message.
 template <typename Body>
-bool Trapped(ErrorReporter& reporter, std::string_view label, Body&& body, int silent_number = 0) {
+bool Trapped(ErrorReporter& reporter, std::string_view label, Body&& body, int silent_number = 0,
+             const std::string* plain_words = nullptr) {
   DataError error;
   try {
     body();
@@ -37,7 +44,8 @@ bool Trapped(ErrorReporter& reporter, std::string_view label, Body&& body, int s
     error = MakeEngineError(EngineErrorCode::kUnexpected, {e.what()});
   }
   if (silent_number == 0 || error.number != silent_number) {
-    reporter.ReportDataError(label, error);
+    reporter.ReportDataError(label, error,
+                             plain_words != nullptr ? std::string_view(*plain_words) : std::string_view());
   }
   return true;
 }
@@ -76,15 +84,48 @@ const platform::ReadOnlyFile* DatabaseFileHandle(const SharedDatabase& database)
   return database.database()->engine().file().Handle();
 }
 
+std::string StartFailurePlainWords(const std::string& path, int error_number) {
+  if (error_number == EngineErrorNumber(EngineErrorCode::kNotValidPassword)) {
+    return path + " is protected by a password; Arrevance cannot check it.";
+  }
+  std::error_code error;
+  const std::filesystem::path file = platform::PathFromUtf8(path);
+  const std::filesystem::file_status status = std::filesystem::status(file, error);
+  if (error || !std::filesystem::exists(status)) return {};
+  if (std::filesystem::is_directory(status)) return path + " is a folder, not a database file.";
+  if (!std::filesystem::is_regular_file(status)) return path + " is a device, not a database file.";
+  if (std::filesystem::file_size(file, error) == 0 && !error) return path + " is an empty file, not a database.";
+  return {};
+}
+
 bool StartDatabase(SharedDatabase& database, const std::string& path) {
-  const bool failed = Trapped(database.reporter(), "Start ADO", [&] {
-    AskHook(database.fault_hook(), "Start ADO");
-    const FileSearch search = SearchForFile(path);
-    if (search == FileSearch::kSearchFailed) throw EngineFailure(EngineErrorCode::kInvalidPath, {path});
-    if (search == FileSearch::kNotFound) database.reporter().messages().ShowMessage(kFileNotFoundMessage);
-    database.set_database(OpenDatabaseFile(path));
-  });
+  std::string plain_words;
+  const bool failed = Trapped(
+      database.reporter(), "Start ADO",
+      [&] {
+        AskHook(database.fault_hook(), "Start ADO");
+        const FileSearch search = SearchForFile(path);
+        if (search == FileSearch::kSearchFailed) throw EngineFailure(EngineErrorCode::kInvalidPath, {path});
+        if (search == FileSearch::kNotFound) database.reporter().messages().ShowMessage(kFileNotFoundMessage);
+        try {
+          database.set_database(OpenDatabaseFile(path));
+        } catch (const EngineFailure& failure) {
+          // The engine's message, and what it means for this file.
+          plain_words = StartFailurePlainWords(path, failure.error().number);
+          throw;
+        }
+      },
+      0, &plain_words);
   return !failed;
+}
+
+bool HasTable(const SharedDatabase& database, std::string_view name) {
+  if (!database.IsOpen()) return false;
+  const std::string folded = FoldLetterCase(name);
+  for (const jet::TableInfo& table : database.database()->engine().file().tables()) {
+    if (FoldLetterCase(table.name) == folded) return true;
+  }
+  return false;
 }
 
 void CreateSet(SharedDatabase& database, RecordSet& handle, std::string_view statement,
@@ -132,6 +173,10 @@ void MoveToNext(RecordSet& handle) {
 }
 
 bool CursorFailed(const RecordSet& handle) { return handle.set() != nullptr && handle.set()->broken(); }
+
+bool HasField(const RecordSet& handle, std::string_view field_name) {
+  return handle.set() != nullptr && handle.set()->results().FindColumn(field_name).has_value();
+}
 
 std::optional<std::size_t> RowCount(const RecordSet& handle) {
   if (handle.set() == nullptr) return std::nullopt;

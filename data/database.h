@@ -118,12 +118,22 @@ class RecordSet {
 // open Ostrelle database - file not found", then still tries, and so reports
 // the failed open too. A path that cannot be searched is reported (3044)
 // without that message.
+// A failed open says, after the engine's message, what it means for the file
+// in plain words (StartFailurePlainWords).
 bool StartDatabase(SharedDatabase& database, const std::string& path);
 
 // The read-only handle the started database is read through (never a
 // second open of its path), or null when the database is not open or its
 // file keeps none. It lives as long as the database stays open.
 const platform::ReadOnlyFile* DatabaseFileHandle(const SharedDatabase& database);
+// The line a failed open of path with error_number adds to the engine's
+// message: a file protected by a password (3031), a folder, a device or an
+// empty file said as such; the empty text for any other.
+std::string StartFailurePlainWords(const std::string& path, int error_number);
+
+// Whether the open database has a user table of that name, compared as the
+// engine compares names; false when none is open.
+[[nodiscard]] bool HasTable(const SharedDatabase& database, std::string_view name);
 
 // Runs PrepareStatement(statement) and puts the resulting set on handle.
 void CreateSet(SharedDatabase& database, RecordSet& handle, std::string_view statement, SetMode mode);
@@ -139,6 +149,9 @@ void CloseSet(RecordSet& handle);
 // True when a cursor operation on handle's set failed (and was reported):
 // the set then counts as at its end although rows may be left unread.
 [[nodiscard]] bool CursorFailed(const RecordSet& handle);
+// Whether the handle's set has a field of that name (any letter case);
+// false when the handle is absent. Asking never fails.
+[[nodiscard]] bool HasField(const RecordSet& handle, std::string_view field_name);
 // The number of rows of the handle's set; none when the handle is absent.
 [[nodiscard]] std::optional<std::size_t> RowCount(const RecordSet& handle);
 

@@ -39,9 +39,10 @@ LogFile OpenInStateFolder(const std::string& file_name) {
 ErrorReporter::ErrorReporter(MessageSink& messages, const Clock& clock, std::filesystem::path program_folder)
     : messages_(messages), clock_(clock), program_folder_(std::move(program_folder)) {}
 
-void ErrorReporter::ReportDataError(std::string_view /*context*/, const DataError& error) {
-  const std::string message = DataErrorMessage(error);
-  messages_.ShowMessage(message);
+void ErrorReporter::ReportDataError(std::string_view /*context*/, const DataError& error,
+                                    std::string_view plain_words) {
+  const std::string message = DataErrorMessage(error, plain_words);
+  messages_.ShowError(message);
   AppendErrorLog(message);
 }
 
@@ -51,7 +52,9 @@ void ErrorReporter::AppendErrorLog(std::string_view message) {
     // stamped just after, as two separate readings of the clock.
     const std::string file_name = LogFileName(LocalTime(clock_.Now()));
     LogFile file;
-    if (!program_folder_.empty()) {
+    // An installed program's folder is the system's: its log goes to the
+    // state folder instead, whoever runs it.
+    if (!program_folder_.empty() && !platform::IsSystemProgramFolder(program_folder_)) {
       file = OpenForAppend(program_folder_ / platform::PathFromUtf8(file_name));
     }
     if (!file) file = OpenInStateFolder(file_name);
@@ -66,8 +69,14 @@ void ErrorReporter::AppendErrorLog(std::string_view message) {
   }
 }
 
-std::string DataErrorMessage(const DataError& error) {
-  return "General Errors...\r\n\r\n" + std::to_string(error.number) + " - " + error.description + "\r\n\r\n";
+std::string DataErrorMessage(const DataError& error, std::string_view plain_words) {
+  std::string message =
+      "General Errors...\r\n\r\n" + std::to_string(error.number) + " - " + error.description + "\r\n\r\n";
+  if (!plain_words.empty()) {
+    message += plain_words;
+    message += "\r\n";
+  }
+  return message;
 }
 
 }  // namespace arrevance

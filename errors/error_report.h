@@ -24,7 +24,9 @@ class ErrorReporter {
   // Shows the report of error and, once the sink returns, logs the same
   // text. context names the failed operation ("Data Create Set", ...); it is
   // not part of the text.
-  void ReportDataError(std::string_view context, const DataError& error);
+  // plain_words, when not empty, is one more line after the engine's
+  // message: what the failure means for the user's file.
+  void ReportDataError(std::string_view context, const DataError& error, std::string_view plain_words = {});
 
   // Appends one dated entry to the month's log, in the program folder or,
   // where that cannot be written (or is empty), in StateLogFolder()
@@ -43,7 +45,8 @@ class ErrorReporter {
 // number, " - ", description, CR LF CR LF. Every error gets it, those the
 // database engine raises and those numbered 0 included, so that no report
 // is ever blank.
-std::string DataErrorMessage(const DataError& error);
+// plain_words, when not empty, follows as one more line (and CR LF).
+std::string DataErrorMessage(const DataError& error, std::string_view plain_words = {});
 
 }  // namespace arrevance
 

@@ -1,5 +1,6 @@
 // MessageSink is how the core shows the user a message: a modal box with an
-// OK button only, no icon, titled with the application's title. The window,
+// OK button only, titled with the application's title, with the system's
+// warning icon, or its error icon for a failure (ShowError). The window,
 // the headless run and the tests each implement it. ShowMessage returns once
 // the user has dismissed the message.
 #ifndef ARREVANCE_ERRORS_MESSAGE_SINK_H_
@@ -16,6 +17,9 @@ class MessageSink {
   virtual ~MessageSink() = default;
   // text is UTF-8; line breaks are "\r\n".
   virtual void ShowMessage(const std::string& text) = 0;
+  // A failure: shown as ShowMessage shows a message, where a sink tells them
+  // apart with the error icon.
+  virtual void ShowError(const std::string& text) { ShowMessage(text); }
 };
 
 }  // namespace arrevance

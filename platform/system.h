@@ -105,6 +105,11 @@ bool MakePrivateFolders(const std::filesystem::path& folder);
 // on POSIX; on Windows the profile folder's own access), unless a file is
 // there already, which is left as it is. False when neither holds.
 bool MakePrivateFile(const std::filesystem::path& path);
+// Whether folder is one of the system's own folders for installed programs,
+// where a program writes none of its files however much it may: on POSIX
+// under /usr, /bin, /sbin, /lib, /lib64 or /opt; on Windows under the
+// Program Files folders or the Windows folder.
+bool IsSystemProgramFolder(const std::filesystem::path& folder);
 
 // The folder of the system's own font files, for a drawing library that
 // reads font files itself: on Windows the Fonts folder of the Windows

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -17,6 +18,7 @@
 #include <QRect>
 #include <QResizeEvent>
 #include <QShortcut>
+#include <QTableView>
 #include <QUrl>
 #include <algorithm>
 #include <cassert>
@@ -32,11 +34,17 @@
 #include "app/window/report_actions.h"
 #include "app/window/screen_text.h"
 #include "app/window/twips.h"
+#include "app/window/variance_table.h"
 
 // The icons' resource is in a static library: it is registered by hand.
 static void RegisterIcons() { Q_INIT_RESOURCE(icons); }
 
 namespace arrevance {
+
+const char* const kReportCaption =
+    "Tenancies whose recorded owing differs from the recalculation. Nothing in the database has been changed. "
+    "Double-click a line to see why.";
+
 namespace {
 
 // The window as drawn up, in twips: the client area and each control.
@@ -75,6 +83,8 @@ struct frmMain::Places {
   QRect label1;
   QRect lbl_database;
   QRect cmd_exit;
+  QRect lbl_caption;
+  QRect tabs;
   QRect text1;
   QRect lbl_summary;
   QRect lbl_status;
@@ -83,10 +93,11 @@ struct frmMain::Places {
 frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
     : QWidget(parent),
       steps_(std::move(steps)),
-      label1_(new QLabel(QStringLiteral("Database Location"), this)),
+      label1_(new QLabel(QStringLiteral("Database Location:"), this)),
       lbl_database_(new PathLabel(this)),
       cmd_exit_(new QPushButton(QStringLiteral("E&xit"), this)),
       cmd_open_(new QPushButton(QString::fromUtf8("&Open\u2026"), this)),
+      lbl_caption_(new QLabel(this)),
       text1_(new QPlainTextEdit(this)),
       lbl_summary_(new QLabel(this)),
       lbl_status_(new QLabel(this)),
@@ -109,6 +120,12 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
   cmd_open_->setFocusPolicy(Qt::StrongFocus);
   cmd_open_->setEnabled(false);  // once the first run is over
   setAcceptDrops(true);
+  lbl_caption_->setObjectName(QStringLiteral("lblCaption"));
+  lbl_caption_->setTextFormat(Qt::PlainText);
+  lbl_caption_->setWordWrap(true);
+  lbl_caption_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lbl_caption_->setFocusPolicy(Qt::NoFocus);
+  lbl_caption_->hide();
   text1_->setObjectName(QStringLiteral("Text1"));
   lbl_summary_->setObjectName(QStringLiteral("lblSummary"));
   lbl_summary_->setTextFormat(Qt::PlainText);
@@ -137,13 +154,14 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
   text1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   text1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-  connect(cmd_exit_, &QPushButton::clicked, this, [this] { End(kExitNormal); });
+  connect(cmd_exit_, &QPushButton::clicked, this, [this] { End(exit_status_); });
   connect(cmd_open_, &QPushButton::clicked, this, [this] { ChooseAndOpenDatabase(); });
 
   report_actions_ = new ReportActions(
       *this, *text1_, *steps_, context_, [this](const std::function<void()>& action) { Guarded(action); },
       [this](const QString& text) { SetStatus(text); });
   history_actions_ = new HistoryActions(*this, *steps_);
+  variance_table_ = new VarianceTable(*this, *text1_, [this](int line) { report_actions_->ExplainLine(line); });
   auto* open_key = new QShortcut(QKeySequence::Open, this);
   connect(open_key, &QShortcut::activated, this, [this] {
     if (cmd_open_->isEnabled()) ChooseAndOpenDatabase();
@@ -156,7 +174,9 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
   QPushButton* notes = report_actions_->notes_button();
   QPushButton* save_pdf = report_actions_->save_pdf_button();
   setTabOrder(cmd_exit_, text1_);
-  setTabOrder(text1_, notes);
+  setTabOrder(text1_, variance_table_->filter());
+  setTabOrder(variance_table_->filter(), variance_table_->table());
+  setTabOrder(variance_table_->table(), notes);
   setTabOrder(notes, save);
   setTabOrder(save, save_pdf);
   setTabOrder(save_pdf, history_actions_->button());
@@ -204,15 +224,45 @@ void frmMain::Run() {
   if (ended_) return;
   const std::string path = lbl_database_->text().toStdString();
   if (!steps_->StartDatabase(path)) {
-    steps_->messages().ShowMessage(kUnableToStartMessage);
-    steps_->messages().ShowMessage(steps_->StartFailureAdvice(false));
-    End(kExitNotChecked);
+    NotStarted(path, false);
+    if (ended_) return;
+    // No dead end: the window stays for a database to be opened, and Exit
+    // ends with the status the run would have had.
+    exit_status_ = kExitNotChecked;
+    run_done_ = true;
+    cmd_open_->setEnabled(true);
+    cmd_open_->setFocus();
     return;
   }
+  ShowOpenFile(path);
   CheckAndShow();
   if (ended_) return;
   run_done_ = true;
   cmd_open_->setEnabled(true);
+}
+
+void frmMain::NotStarted(const std::string& path, bool opened_by_user) {
+  steps_->messages().ShowError(kUnableToStartMessage);
+  steps_->messages().ShowMessage(steps_->StartFailureAdvice(path, opened_by_user));
+  ShowOpenFile({});
+  ShowCaption(QString::fromStdString(steps_->NoDatabaseLine(path, opened_by_user)));
+}
+
+void frmMain::ShowOpenFile(const std::string& path) {
+  const QString title = QString::fromUtf8(kApplicationTitle);
+  if (path.empty()) {
+    setWindowTitle(title);
+    return;
+  }
+  const QString name = QFileInfo(QString::fromStdString(path)).fileName();
+  setWindowTitle(name.isEmpty() ? title : name + QStringLiteral(" \u2014 ") + title);
+}
+
+void frmMain::ShowCaption(const QString& text) {
+  if (text == lbl_caption_->text() && lbl_caption_->isHidden() == text.isEmpty()) return;
+  lbl_caption_->setText(text);
+  lbl_caption_->setVisible(!text.isEmpty());
+  PathChanged();
 }
 
 void frmMain::CheckAndShow() {
@@ -227,6 +277,15 @@ void frmMain::CheckAndShow() {
     report = steps_->CheckVariances(context_, progress);
   }
   text1_->setPlainText(ScreenText(ReportUnderWarning(steps_->Summary(), report)));
+  const bool listed = steps_->CheckCompleted() && !steps_->Variances().empty();
+  const int tabs_height = variance_table_->TabsHeight();
+  if (listed) {
+    variance_table_->SetVariances(steps_->Variances(), steps_->TenantNames());
+  } else {
+    variance_table_->Clear();
+  }
+  if (variance_table_->TabsHeight() != tabs_height) PathChanged();
+  ShowCaption(listed ? QString::fromUtf8(kReportCaption) : QString());
   report_actions_->SetVariances(steps_->Variances(), lbl_database_->text(), steps_->CheckCompleted());
   ShowSummary(steps_->Summary());
   history_actions_->Checked(true);
@@ -246,14 +305,18 @@ void frmMain::OpenDatabase(const QString& path) {
     PathChanged();
     text1_->clear();
     report_actions_->Clear();
+    variance_table_->Clear();
     ShowSummary(std::nullopt);
+    ShowCaption(QString());
     SetStatus(QString());
     if (!steps_->StartDatabase(path.toStdString())) {
-      steps_->messages().ShowMessage(kUnableToStartMessage);
-      steps_->messages().ShowMessage(steps_->StartFailureAdvice(true));
+      NotStarted(path.toStdString(), true);
       SetStatus(QStringLiteral("Not checked: the database could not be started."));
       return;
     }
+    ShowOpenFile(path.toStdString());
+    // A database is open and checked: Exit ends as after a good run.
+    exit_status_ = kExitNormal;
     CheckAndShow();
     SetStatus(history_actions_->StatusText(QStringLiteral("Checked %1").arg(path)));
   });
@@ -354,9 +417,22 @@ frmMain::Places frmMain::PlacesFor(QSize size) const {
   places.cmd_exit = QRect(button_centre - button_width / 2, status_top - Py(kBottomMargin) - button_height,
                           button_width, button_height);
 
-  const int text_top = std::max(Py(kText1.top), places.lbl_database.y() + places.lbl_database.height() + Py(kTextGap));
+  int text_top = std::max(Py(kText1.top), places.lbl_database.y() + places.lbl_database.height() + Py(kTextGap));
   const int text_left = Px(kText1.left);
   const int text_width = std::max(1, size.width() - Px(kTextRightMargin) - text_left);
+  // The caption, when there is one, above the report, which moves down by
+  // its height and a gap as wide as the margin.
+  if (!lbl_caption_->isHidden()) {
+    const int caption_height = std::max(lbl_caption_->fontMetrics().height(), lbl_caption_->heightForWidth(text_width));
+    places.lbl_caption = QRect(text_left, text_top, text_width, caption_height);
+    text_top += caption_height + Py(kText1.left);
+  }
+  // The tabs' row (Report, Table) above it, when there is a table.
+  const int tabs_height = variance_table_ != nullptr ? variance_table_->TabsHeight() : 0;
+  if (tabs_height > 0) {
+    places.tabs = QRect(text_left, text_top, text_width, tabs_height);
+    text_top += tabs_height;
+  }
   // The summary line above the buttons' row, as far from it as Text1 is in
   // the design, and as far from Text1 as the status line is from the row;
   // as many lines high as its text needs at Text1's width.
@@ -411,7 +487,9 @@ void frmMain::ArrangeControls() {
   label1_->setGeometry(places.label1);
   lbl_database_->setGeometry(places.lbl_database);
   cmd_exit_->setGeometry(places.cmd_exit);
+  lbl_caption_->setGeometry(places.lbl_caption);
   text1_->setGeometry(places.text1);
+  variance_table_->Arrange(places.tabs, places.text1);
   lbl_summary_->setGeometry(places.lbl_summary);
   lbl_status_->setGeometry(places.lbl_status);
   SetStatus(status_text_);

@@ -53,6 +53,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "analysis/analysis_context.h"
@@ -74,12 +75,16 @@ class HistoryActions;
 
 class PathLabel;
 class ReportActions;
+class VarianceTable;
 
 // The statuses the window ends the program with: kExitNormal after Exit or
 // the close box; as the headless run, kExitNotChecked when the database
 // could not be started and kExitUnhandledError after a failure nothing
 // handled.
 inline constexpr int kExitNormal = 0;
+
+// The line above a report that lists variances (lblCaption).
+extern const char* const kReportCaption;
 
 // The name is the window's own, as the controls' are.
 // NOLINTNEXTLINE(readability-identifier-naming)
@@ -140,6 +145,13 @@ class frmMain : public QWidget {
   // The path label or the summary changed: the window grows where the text
   // needs it.
   void PathChanged();
+  // The database at path could not be started: the messages that say so,
+  // and the line that says no database is open.
+  void NotStarted(const std::string& path, bool opened_by_user);
+  // The window's title names the open file (none: the program alone).
+  void ShowOpenFile(const std::string& path);
+  // Shows text on lblCaption above the report, or hides it (empty text).
+  void ShowCaption(const QString& text);
   // Shows the summary of a check on lblSummary, or none.
   void ShowSummary(const std::optional<CheckSummary>& summary);
   // Calls handler; a failure that escapes it is shown and ends the program.
@@ -166,12 +178,14 @@ class frmMain : public QWidget {
   QPushButton* cmd_exit_;
   QPushButton* cmd_open_;
   HistoryActions* history_actions_ = nullptr;  // cmdHistory, the since line
+  QLabel* lbl_caption_;
   QPlainTextEdit* text1_;
   QLabel* lbl_summary_;
   QLabel* lbl_status_;
   QString status_text_;
   QProgressBar* prg_progress_;
   ReportActions* report_actions_;
+  VarianceTable* variance_table_ = nullptr;
   ProgressDisplay::Clock progress_clock_;
   OpenFileChooser choose_database_;
 

@@ -9,9 +9,13 @@ namespace arrevance {
 
 MessageBoxSink::MessageBoxSink(Answerer answerer) : answerer_(std::move(answerer)) {}
 
-void MessageBoxSink::ShowMessage(const std::string& text) {
-  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kApplicationTitle), ScreenText(text), QMessageBox::Ok,
-                  parent_.data());
+void MessageBoxSink::ShowMessage(const std::string& text) { Show(text, QMessageBox::Warning); }
+
+void MessageBoxSink::ShowError(const std::string& text) { Show(text, QMessageBox::Critical); }
+
+void MessageBoxSink::Show(const std::string& text, int icon) {
+  QMessageBox box(static_cast<QMessageBox::Icon>(icon), QString::fromUtf8(kApplicationTitle), ScreenText(text),
+                  QMessageBox::Ok, parent_.data());
   box.setWindowModality(Qt::ApplicationModal);
   box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(QMessageBox::Ok);

@@ -1,5 +1,6 @@
 // MessageBoxSink shows the core's messages as the window's message boxes:
-// modal, an OK button only, no icon, titled "Arrevance". Each ShowMessage
+// modal, an OK button only, the standard warning icon (the error icon for
+// ShowError), titled "Arrevance". Each ShowMessage
 // returns once the box has been dismissed.
 //
 // Tests answer the boxes through an Answerer: it is handed each box, fully
@@ -30,6 +31,11 @@ class MessageBoxSink : public MessageSink {
   void SetParentWindow(QWidget* window) { parent_ = window; }
 
   void ShowMessage(const std::string& text) override;
+  void ShowError(const std::string& text) override;
+
+ private:
+  // icon: a QMessageBox::Icon.
+  void Show(const std::string& text, int icon);
 
  private:
   Answerer answerer_;

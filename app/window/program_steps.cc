@@ -3,6 +3,8 @@
 #include <cassert>
 #include <utility>
 
+#include "analysis/property_start.h"
+#include "analysis/tenancy_details.h"
 #include "analysis/variance_check.h"
 #include "app/check_history_run.h"
 #include "app/headless.h"
@@ -29,8 +31,13 @@ std::string ProgramSteps::ResolveDatabaseLocation() {
   return arrevance::ResolveDatabaseLocation(messages_, *settings_, program_folder_);
 }
 
-std::string ProgramSteps::StartFailureAdvice(bool opened_by_user) {
-  return arrevance::StartFailureAdvice(!opened_by_user && !database_named_, *settings_, program_folder_);
+std::string ProgramSteps::StartFailureAdvice(const std::string& path, bool opened_by_user) {
+  const std::optional<std::string> named = opened_by_user ? std::optional<std::string>(path) : database_named_;
+  return arrevance::StartFailureAdvice(named, true, *settings_, program_folder_);
+}
+
+std::string ProgramSteps::NoDatabaseLine(const std::string& path, bool opened_by_user) {
+  return arrevance::NoDatabaseLine(path, !opened_by_user && !database_named_);
 }
 
 bool ProgramSteps::StartDatabase(const std::string& path) {
@@ -44,7 +51,7 @@ bool ProgramSteps::StartDatabase(const std::string& path) {
   // settings' choice.
   path_named_ = database_named_.has_value() || !path_.empty();
   path_ = path;
-  return arrevance::StartDatabase(database_, path);
+  return StartPropertyDatabase(database_, path);
 }
 
 std::string ProgramSteps::CheckVariances(AnalysisContext& context, ProgressObserver& progress) {
@@ -75,6 +82,11 @@ std::vector<TenancyCheck> ProgramSteps::Variances() const {
     if (check.Differs()) variances.push_back(check);
   }
   return variances;
+}
+
+std::map<std::string, std::string> ProgramSteps::TenantNames() {
+  assert(database_.IsOpen());
+  return arrevance::TenantNames(database_);
 }
 
 DataNotes ProgramSteps::FindNotes(const AnalysisContext& context) {

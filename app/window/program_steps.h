@@ -47,11 +47,13 @@ class ProgramSteps : public RunSteps {
 
   std::string ResolveDatabaseLocation() override;
   bool StartDatabase(const std::string& path) override;
-  std::string StartFailureAdvice(bool opened_by_user) override;
+  std::string StartFailureAdvice(const std::string& path, bool opened_by_user) override;
+  std::string NoDatabaseLine(const std::string& path, bool opened_by_user) override;
   std::string CheckVariances(AnalysisContext& context, ProgressObserver& progress) override;
   bool CheckCompleted() const override { return completed_; }
   std::vector<TenancyCheck> Variances() const override;
   std::optional<CheckSummary> Summary() const override { return summary_; }
+  std::map<std::string, std::string> TenantNames() override;
   DataNotes FindNotes(const AnalysisContext& context) override;
   ExplainResult ExplainTenancy(const AnalysisContext& context, std::string_view reference) override;
   std::string SinceLine() const override { return since_line_; }

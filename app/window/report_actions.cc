@@ -241,7 +241,13 @@ void ReportActions::ExplainLine(int line) {
 void ReportActions::CopyReport() {
   if (!cmd_copy_->isEnabled()) return;
   auto mime = std::make_unique<QMimeData>();
-  mime->setText(text1_.toPlainText());
+  // The report as Text1 shows it, and the summary line under it.
+  QString text = text1_.toPlainText();
+  if (!summary_.empty()) {
+    if (!text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
+    text += QLatin1Char('\n') + QString::fromStdString(summary_) + QLatin1Char('\n');
+  }
+  mime->setText(text);
   if (completed_) mime->setData(QStringLiteral("text/csv"), QByteArray::fromStdString(VarianceCsv(variances_)));
   QApplication::clipboard()->setMimeData(mime.release());
   status_(completed_ ? QStringLiteral("Copied the report (%1) to the clipboard.").arg(Variances(variances_.size()))

@@ -9,6 +9,7 @@
 #define ARREVANCE_APP_WINDOW_RUN_STEPS_H_
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,10 +40,14 @@ class RunSteps {
   // been reported by then).
   virtual bool StartDatabase(const std::string& path) = 0;
 
-  // What the window says, in its last box, after a database could not be
-  // started: how to name one (and, when the settings chose it, where it was
-  // looked for). opened_by_user: the user opened that file in the window.
-  virtual std::string StartFailureAdvice(bool opened_by_user) = 0;
+  // What the window says, in its last box, after the database at path could
+  // not be started: where it was looked for when the settings chose it, or
+  // that path could not be opened, and how to choose one in the window.
+  // opened_by_user: the user opened that file in the window.
+  virtual std::string StartFailureAdvice(const std::string& path, bool opened_by_user) = 0;
+
+  // The one line the window shows while, after that, no database is open.
+  virtual std::string NoDatabaseLine(const std::string& path, bool opened_by_user) = 0;
 
   // The report of the variance check on the open database; sets context.
   // progress hears how far the check has got.
@@ -61,6 +66,11 @@ class RunSteps {
   // checked (check_summary.h); nothing before it, or when it could not be
   // completed.
   virtual std::optional<CheckSummary> Summary() const = 0;
+
+  // The tenants' names by tenancy reference on the open database, where its
+  // tenancy table holds them (tenancy_details.h).
+  // REQUIRES: StartDatabase has returned true.
+  virtual std::map<std::string, std::string> TenantNames() = 0;
 
   // The notes on the open database after the last CheckVariances
   // (data_notes.h), with the context it set.

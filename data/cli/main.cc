@@ -3,8 +3,10 @@
 // result as CSV. arrevance-sql --tables DATABASE lists the database's tables
 // as the engine sees them, each with its columns and their stored types. An
 // error goes to standard error as "number - description" and the exit
-// status is 1; output that could not be written is said there too, with
-// status 5.
+// status is 1; a statement of a kind the engine does not run is said to be
+// unsupported instead (unsupported.h); output that could not be written is
+// said there too, with status 5. --help prints the usage to standard output
+// (status 0); a command line it does not take, to standard error (status 2).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,7 @@
 
 #include "base/standard_output.h"
 #include "data/cli/csv.h"
+#include "data/cli/unsupported.h"
 #include "data/open_database.h"
 #include "errors/engine_error.h"
 
@@ -40,13 +43,22 @@ void WriteTables(const jet::JetFile& file, std::ostream& out) {
   }
 }
 
+constexpr const char* kUsage =
+    "usage: arrevance-sql DATABASE STATEMENT\n"
+    "       arrevance-sql --tables DATABASE\n"
+    "       arrevance-sql --help\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::cout << kUsage;
+    std::cout.flush();
+    return std::cout ? 0 : 1;
+  }
   const bool tables = argc == 3 && std::strcmp(argv[1], "--tables") == 0;
   if (argc != 3) {
-    std::cerr << "usage: arrevance-sql DATABASE STATEMENT\n"
-                 "       arrevance-sql --tables DATABASE\n";
+    std::cerr << kUsage;
     return 2;
   }
   CheckedStandardOutput standard_output;
@@ -67,6 +79,12 @@ int main(int argc, char** argv) {
     }
     return 0;
   } catch (const EngineFailure& failure) {
+    if (!tables && failure.error().number != EngineErrorNumber(EngineErrorCode::kOutOfMemory)) {
+      if (const std::optional<std::string> unsupported = UnsupportedStatementText(argv[2])) {
+        std::cerr << *unsupported << "\n";
+        return 1;
+      }
+    }
     error = failure.error();
   } catch (const std::bad_alloc&) {
     error = MakeEngineError(EngineErrorCode::kOutOfMemory);

@@ -145,6 +145,17 @@ bool MakePrivateFile(const std::filesystem::path& path) {
   return errno == EEXIST;
 }
 
+bool IsSystemProgramFolder(const std::filesystem::path& folder) {
+  if (!folder.is_absolute()) return false;
+  const std::filesystem::path normal = folder.lexically_normal();
+  auto part = normal.begin();
+  if (part == normal.end() || ++part == normal.end()) return false;  // the root alone
+  for (const char* system : {"usr", "bin", "sbin", "lib", "lib64", "opt"}) {
+    if (*part == system) return true;
+  }
+  return false;
+}
+
 void LimitThisProcess(std::uint64_t address_space_bytes, std::uint64_t cpu_seconds, bool cap_address_space) {
   Limit(RLIMIT_CORE, 0);
   Limit(RLIMIT_FSIZE, 0);

@@ -155,6 +155,24 @@ bool MakePrivateFile(const std::filesystem::path& path) {
   return ::GetLastError() == ERROR_FILE_EXISTS;
 }
 
+bool IsSystemProgramFolder(const std::filesystem::path& folder) {
+  if (!folder.is_absolute()) return false;
+  const std::wstring path = folder.lexically_normal().wstring();
+  for (const char* name : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432", "SystemRoot"}) {
+    const std::optional<std::string> value = GetEnvironment(name);
+    if (!value || value->empty()) continue;
+    const std::wstring system = PathFromUtf8(*value).lexically_normal().wstring();
+    if (path.size() < system.size()) continue;
+    // Names ignore letter case; the folder itself or one inside it.
+    if (CompareStringOrdinal(path.data(), static_cast<int>(system.size()), system.data(),
+                             static_cast<int>(system.size()), TRUE) != CSTR_EQUAL) {
+      continue;
+    }
+    if (path.size() == system.size() || path[system.size()] == L'\\' || system.back() == L'\\') return true;
+  }
+  return false;
+}
+
 void LimitThisProcess(std::uint64_t /*address_space_bytes*/, std::uint64_t /*cpu_seconds*/,
                       bool /*cap_address_space*/) {
   // No dialog for a crash or a missing disk: the process just ends, and

@@ -26,7 +26,11 @@ bool FakeRunSteps::StartDatabase(const std::string& path) {
   return script_.opens;
 }
 
-std::string FakeRunSteps::StartFailureAdvice(bool opened_by_user) {
+std::string FakeRunSteps::NoDatabaseLine(const std::string& path, bool opened_by_user) {
+  return (opened_by_user ? "Not opened: " : "Not found: ") + path;
+}
+
+std::string FakeRunSteps::StartFailureAdvice(const std::string& /*path*/, bool opened_by_user) {
   journal_->append(opened_by_user ? "advice opened" : "advice");
   return opened_by_user ? "Name another database." : "Name a database.";
 }

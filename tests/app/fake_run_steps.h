@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,8 @@ struct Script {
   std::string since_line;
   std::vector<std::string> history_messages;
   std::optional<std::filesystem::path> history_file;
+  // The tenants' names by reference.
+  std::map<std::string, std::string> names;
 };
 
 class FakeRunSteps : public RunSteps {
@@ -56,10 +59,12 @@ class FakeRunSteps : public RunSteps {
   std::string ResolveDatabaseLocation() override;
   bool StartDatabase(const std::string& path) override;
   std::string CheckVariances(AnalysisContext& context, ProgressObserver& progress) override;
-  std::string StartFailureAdvice(bool opened_by_user) override;
+  std::string StartFailureAdvice(const std::string& path, bool opened_by_user) override;
+  std::string NoDatabaseLine(const std::string& path, bool opened_by_user) override;
   bool CheckCompleted() const override { return checked_ && script_.completed; }
   std::vector<TenancyCheck> Variances() const override;
   std::optional<CheckSummary> Summary() const override;
+  std::map<std::string, std::string> TenantNames() override { return script_.names; }
   DataNotes FindNotes(const AnalysisContext& context) override;
   ExplainResult ExplainTenancy(const AnalysisContext& context, std::string_view reference) override;
   std::string SinceLine() const override { return checked_ ? script_.since_line : std::string(); }

@@ -111,7 +111,7 @@ class LayoutTest : public QObject {
     frmMain window(std::make_unique<FakeRunSteps>(script, std::make_shared<QStringList>()));
     QCOMPARE(window.objectName(), QString("frmMain"));
     QCOMPARE(window.windowTitle(), QString("Arrevance"));
-    QCOMPARE(Control<QLabel>(window, "Label1")->text(), QString("Database Location"));
+    QCOMPARE(Control<QLabel>(window, "Label1")->text(), QString("Database Location:"));
     QCOMPARE(Control<QLabel>(window, "lblDatabase")->text(), QString());
     // The caption "Exit", its x the mnemonic (Alt+X).
     QCOMPARE(Control<QPushButton>(window, "cmdExit")->text(), QString("E&xit"));

@@ -17,19 +17,21 @@ class MessageBoxTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void BoxIsModalOkOnlyWithoutIcon() {
-    int seen = 0;
+  // A message has the standard warning icon, a failure (ShowError) the
+  // error icon; both are modal, OK only.
+  void BoxIsModalOkOnlyWithTheStandardIcon() {
+    std::vector<QMessageBox::Icon> icons;
     MessageBoxSink sink([&](QMessageBox& box) {
-      ++seen;
+      icons.push_back(box.icon());
       QCOMPARE(box.windowTitle(), QString("Arrevance"));
-      QCOMPARE(box.icon(), QMessageBox::NoIcon);
       QCOMPARE(box.standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
       QCOMPARE(box.buttons().size(), 1);
       QCOMPARE(box.windowModality(), Qt::ApplicationModal);
       QCOMPARE(box.text(), QString("General Errors...\n\n3024 - Could not find file.\n\n"));
     });
+    sink.ShowError("General Errors...\r\n\r\n3024 - Could not find file.\r\n\r\n");
     sink.ShowMessage("General Errors...\r\n\r\n3024 - Could not find file.\r\n\r\n");
-    QCOMPARE(seen, 1);
+    QCOMPARE(icons, (std::vector<QMessageBox::Icon>{QMessageBox::Critical, QMessageBox::Warning}));
   }
 
   void TextIsShownAsWritten() {

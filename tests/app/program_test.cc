@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,8 +19,10 @@
 #include "app/command_line.h"
 #include "app/headless.h"
 #include "app/window/main_window.h"
+#include "app/window/program_steps.h"
 #include "app/window/screen_text.h"
 #include "app/window/window_program.h"
+#include "base/clock.h"
 #include "settings/settings_file.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/support/property_database.h"
@@ -85,6 +88,10 @@ class User : public QObject {
   std::optional<QString> path;    // lblDatabase when the report was shown
   std::optional<QString> report;  // Text1 when it was shown
   std::optional<QString> focus;   // the name of the focused widget then (the window is gone later)
+  // When no database could be started: the caption shown, and whether Open...
+  // was enabled and focused (then Exit is pressed).
+  std::optional<QString> no_database;
+  bool open_ready = false;
   bool gave_up = false;
 
  private:
@@ -97,6 +104,14 @@ class User : public QObject {
       return;
     }
     const QString text = Text1();
+    const auto* open = window->findChild<QPushButton*>("cmdOpen");
+    const auto* caption = window->findChild<QLabel*>("lblCaption");
+    if (text.isEmpty() && open->isEnabled() && caption->isVisible() && !no_database.has_value()) {
+      no_database = caption->text();
+      open_ready = window->focusWidget() == open;
+      QTest::mouseClick(window->findChild<QPushButton*>("cmdExit"), Qt::LeftButton);
+      return;
+    }
     if (text.isEmpty() || report.has_value()) return;
     report = text;
     path = window->findChild<QLabel*>("lblDatabase")->text();
@@ -211,7 +226,7 @@ class ProgramTest : public QObject {
     QVERIFY(user.boxes.empty());
   }
 
-  void MissingDatabaseEndsAfterItsMessagesWithoutAReport() {
+  void MissingDatabaseLeavesTheWindowOpenAfterItsMessages() {
     Installation install;
     const fs::path app_folder = install.Elsewhere("ostrelle");
     User user;
@@ -222,11 +237,17 @@ class ProgramTest : public QObject {
     QVERIFY2(user.boxes[1].text.startsWith("General Errors...\n\n3024 - "), qPrintable(user.boxes[1].text));
     QVERIFY(user.boxes[1].text.contains(Q(app_folder / "property.mdb")));
     QCOMPARE(user.boxes[2].text, kUnableToStart);
-    // The last box: where the database was looked for, and how to name one.
+    // The last box: where the database was looked for, and how to choose
+    // one in the window.
     QCOMPARE(user.boxes[3].text, "property.mdb was looked for beside the program (" + Q(install.program_folder()) +
                                      "), in the folder above it (" + Q(install.program_folder().parent_path()) +
                                      ") and in the Ostrelle folder that the setting \"APPPath\" names (" +
-                                     Q(app_folder / "property.mdb") + ").\n" + QString::fromUtf8(kNameADatabaseAdvice));
+                                     Q(app_folder / "property.mdb") + ").\n" +
+                                     QString::fromUtf8(kChooseADatabaseAdvice));
+    // No dead end: the window stayed with Open... ready, saying what happened.
+    QCOMPARE(user.no_database.value_or("<none>"),
+             QString("No database is open: property.mdb was not found beside the program or in the settings."));
+    QVERIFY(user.open_ready);
     for (const Box& box : user.boxes) {
       QVERIFY(box.window_shown);
       QCOMPARE(box.text1, QString());
@@ -261,7 +282,7 @@ class ProgramTest : public QObject {
 
   // A named database that cannot be started: the messages, then how to name
   // one, without a word of where the settings would have looked.
-  void NamedDatabaseThatIsMissingSaysHowToNameOne() {
+  void NamedDatabaseThatIsMissingSaysItCouldNotBeOpened() {
     Installation install;
     const fs::path named = install.Elsewhere("missing.mdb");
     User user;
@@ -273,7 +294,8 @@ class ProgramTest : public QObject {
     QCOMPARE(user.boxes[0].text, kFileNotFound);
     QVERIFY(user.boxes[1].text.contains(Q(named)));
     QCOMPARE(user.boxes[2].text, kUnableToStart);
-    QCOMPARE(user.boxes[3].text, QString::fromUtf8(kNameADatabaseAdvice));
+    QCOMPARE(user.boxes[3].text, Q(named) + " could not be opened.\n" + QString::fromUtf8(kChooseADatabaseAdvice));
+    QCOMPARE(user.no_database.value_or("<none>"), "No database is open: " + Q(named) + " was not found.");
   }
 
   void UnreachableNetworkDatabaseIsWarnedOfBeforeTheWindowShows() {
@@ -301,6 +323,73 @@ class ProgramTest : public QObject {
     QCOMPARE(install.Run(user), kExitUnhandledError);
     QCOMPARE(user.BoxTexts(), std::vector<QString>{"13 - Type mismatch\nWhile checking tenancy T1."});
     QVERIFY(!user.report.has_value());
+  }
+
+  // Open... of a file that is no property database: the engine's message
+  // and, as one more line of the same box, what the file is; then the
+  // window stays, without a report, with Open... for another.
+  void OpenOfAWrongFileSaysWhatItIs_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("plain");
+    QTest::newRow("folder") << "folder"
+                            << " is a folder, not a database file.";
+    QTest::newRow("device") << "device"
+                            << " is a device, not a database file.";
+    QTest::newRow("empty file") << "empty"
+                                << " is an empty file, not a database.";
+    QTest::newRow("another application's Access file")
+        << "nwind.mdb"
+        << " is an Access database, but not an Ostrelle property database: it has no table 'options'.";
+    QTest::newRow("protected by a password") << "V2000_with-password.mdb"
+                                             << " is protected by a password; Arrevance cannot check it.";
+  }
+  void OpenOfAWrongFileSaysWhatItIs() {
+    QFETCH(QString, kind);
+    QFETCH(QString, plain);
+    Installation install;
+    Agreeing().Write(install.Beside());
+    fs::path wrong;
+    if (kind == "folder") {
+      wrong = install.Elsewhere("folder.mdb");
+      fs::create_directories(wrong);
+    } else if (kind == "device") {
+      wrong = "/dev/null";
+      if (!fs::exists(wrong)) QSKIP("this system has no /dev/null");
+    } else if (kind == "empty") {
+      wrong = install.Elsewhere("empty.mdb");
+      std::ofstream(wrong, std::ios::binary).flush();
+    } else {
+      const char* shared = std::getenv("ARREVANCE_SHARED");
+      if (shared == nullptr) QSKIP("ARREVANCE_SHARED is not set");
+      wrong = fs::path(shared) / "samples" / kind.toStdString();
+    }
+    std::vector<QString> boxes;
+    const SystemClock clock;
+    frmMain window(std::make_unique<ProgramSteps>(
+        ProgramSetting{clock, install.program_folder(), std::make_unique<FileSettingsStore>(), [&](QMessageBox& box) {
+                         boxes.push_back(box.text());
+                         QVERIFY(box.icon() != QMessageBox::NoIcon);
+                       }}));
+    window.SetOpenFileChooserForTesting([&](QWidget*, const QString&) { return Q(wrong); });
+    window.Load();
+    window.show();
+    auto* text1 = window.findChild<QPlainTextEdit*>("Text1");
+    QTRY_COMPARE(text1->toPlainText(), kNoVariances);
+    boxes.clear();
+    auto* open = window.findChild<QPushButton*>("cmdOpen");
+    QTest::mouseClick(open, Qt::LeftButton);
+    QVERIFY(boxes.size() >= 3);
+    const QString& report = boxes[boxes.size() - 3];
+    QVERIFY2(report.startsWith("General Errors...\n\n") && report.endsWith("\n\n" + Q(wrong) + plain + "\n"),
+             qPrintable(report));
+    QCOMPARE(boxes[boxes.size() - 2], kUnableToStart);
+    QCOMPARE(boxes.back(), Q(wrong) + " could not be opened.\n" + QString::fromUtf8(kChooseADatabaseAdvice));
+    QVERIFY(window.isVisible());
+    QVERIFY(!window.has_ended());
+    QCOMPARE(text1->toPlainText(), QString());
+    QVERIFY(open->isEnabled());
+    QCOMPARE(window.findChild<QLabel*>("lblCaption")->text(),
+             "No database is open: " + Q(wrong) + " could not be opened.");
   }
 };
 

@@ -3,6 +3,7 @@
 // that cannot be opened ends the program after its messages, Exit and the
 // close box end it at once, and a failure nothing handles is shown by number
 // and description and ends it with a non-zero status.
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -88,7 +89,10 @@ class RunSequenceTest : public QObject {
     QCOMPARE(run.journal->size(), 3);
   }
 
-  void DatabaseThatWillNotStartEndsWithoutAReport() {
+  // No dead end: after the messages the window stays, without a report,
+  // with Open... enabled and focused and the caption saying why; Exit then
+  // ends with the status the run would have had.
+  void DatabaseThatWillNotStartLeavesTheWindowOpenForAnother() {
     Script script;
     script.opens = false;
     script.during_start = [](MessageSink& messages) {
@@ -98,14 +102,52 @@ class RunSequenceTest : public QObject {
     Run run{script};
     run.window.Load();
     run.window.show();
-    QTRY_COMPARE(run.ended.size(), 1);
+    QTRY_COMPARE(run.journal->size(), 7);
     QCOMPARE(*run.journal,
              (QStringList{"resolve", "start " + kPath, "box Unable to open Ostrelle database - file not found",
                           "box General Errors...\n\n3044 - Not a valid path.\n\n",
                           "box Unable to start ostrelle database.", "advice", "box Name a database."}));
-    QCOMPARE(run.ended.first().first().toInt(), kExitNotChecked);
+    QVERIFY(run.ended.isEmpty());
+    QVERIFY(run.window.isVisible());
     QCOMPARE(run.text1(), QString());
+    auto* open = run.window.findChild<QPushButton*>("cmdOpen");
+    QVERIFY(open->isEnabled());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(open));
+    const auto* caption = run.window.findChild<QLabel*>("lblCaption");
+    QVERIFY(caption->isVisible());
+    QCOMPARE(caption->text(), "Not found: " + kPath);
+    QCOMPARE(run.window.windowTitle(), QString("Arrevance"));
+    QTest::mouseClick(run.window.findChild<QPushButton*>("cmdExit"), Qt::LeftButton);
+    QCOMPARE(run.ended.size(), 1);
+    QCOMPARE(run.ended.first().first().toInt(), kExitNotChecked);
     QVERIFY(!run.window.isVisible());
+  }
+
+  // The title names the open file; a report with variances has its caption,
+  // one without has none.
+  void TitleNamesTheFileAndTheCaptionExplainsTheLines_data() {
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("variances") << true;
+    QTest::newRow("none") << false;
+  }
+  void TitleNamesTheFileAndTheCaptionExplainsTheLines() {
+    QFETCH(bool, listed);
+    Script script;
+    if (listed) {
+      script.report = "T1 will change from 120 owing to 95.5 owing.\r\n";
+      script.variances = {TenancyCheck{"T1", Money::FromScaled(1200000), Money::FromScaled(955000)}};
+    }
+    Run run{script};
+    run.window.Load();
+    run.window.show();
+    QTRY_COMPARE(run.journal->size(), 3);
+    QCOMPARE(run.window.windowTitle(), QString::fromUtf8("property.mdb \u2014 Arrevance"));
+    const auto* caption = run.window.findChild<QLabel*>("lblCaption");
+    QCOMPARE(caption->isVisible(), listed);
+    if (listed) {
+      QCOMPARE(caption->text(), QString::fromUtf8(kReportCaption));
+      QVERIFY(caption->geometry().bottom() < run.window.findChild<QPlainTextEdit*>("Text1")->geometry().top());
+    }
   }
 
   void ExitEndsAtOnce() {

@@ -88,6 +88,49 @@ TEST_F(CliTest, ErrorsGoToStandardError) {
   EXPECT_EQ(run.err, "3024 - Could not find file '" + (dir_.path() / "missing.mdb").string() + "'.\n");
 }
 
+// A statement of a kind the engine does not run is named as such rather
+// than by a syntax error; one that only holds the word in a literal runs.
+TEST_F(CliTest, StatementsTheEngineDoesNotRunAreSaidToBeUnsupported) {
+  const struct {
+    const char* statement;
+    const char* err;
+  } cases[] = {
+      {"update things set n = 1", "UPDATE is not supported by arrevance-sql: it only reads the database.\n"},
+      {"DELETE from things", "DELETE is not supported by arrevance-sql: it only reads the database.\n"},
+      {"select name, count(*) from things group by name", "GROUP BY is not supported by arrevance-sql.\n"},
+      {"select * from things where name like 'say*'", "LIKE is not supported by arrevance-sql.\n"},
+      {"select * from things, things", "A join is not supported by arrevance-sql.\n"},
+      {"select * from things inner join things as t on things.n = t.n", "A join is not supported by arrevance-sql.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    const SqlRun run = Sql(db_, c.statement);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
+  const SqlRun literal = Sql(db_, "select n from things where name = 'like, group by'");
+  EXPECT_EQ(literal.status, 0) << literal.err;
+  EXPECT_EQ(literal.out, "\"n\"\r\n");
+}
+
+// --help is asked for: the usage on standard output and status 0; a
+// command line it does not take gets it on standard error with status 2.
+TEST_F(CliTest, HelpGoesToStandardOutput) {
+  const auto out = dir_.path() / "out";
+  const auto err = dir_.path() / "err";
+  int raw = std::system((std::string(ARREVANCE_SQL) + " --help >" + out.string() + " 2>" + err.string()).c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  EXPECT_EQ(Read(err), "");
+  EXPECT_EQ(Read(out).rfind("usage: arrevance-sql DATABASE STATEMENT\n", 0), 0u) << Read(out);
+  raw = std::system((std::string(ARREVANCE_SQL) + " a b c >" + out.string() + " 2>" + err.string()).c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  EXPECT_EQ(Read(out), "");
+  EXPECT_EQ(Read(err).rfind("usage: arrevance-sql", 0), 0u);
+}
+
 TEST(CsvTest, Fields) {
   EXPECT_EQ(CsvField(Value::Null(ValueType::kText)), "");
   EXPECT_EQ(CsvField(Value::Text("")), "\"\"");

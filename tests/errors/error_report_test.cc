@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,48 @@ TEST_F(ErrorReportTest, LogThatIsNoRegularFileFallsBackToTheStateFolder) {
     EXPECT_FALSE(std::filesystem::exists(state_.path() / "nothing.log")) << c.name;
   }
   EXPECT_GT(entry, 0);
+}
+
+// An installed program's folder is the system's: the log goes to the state
+// folder even where the folder could be written (as root can).
+TEST_F(ErrorReportTest, SystemProgramFolderIsNeverWritten) {
+  std::filesystem::path system_folder = "/usr/bin";
+  std::optional<ScopedEnv> program_files;
+  if (platform::IsWindows()) {
+    system_folder = program_.path() / "Arrevance";
+    std::filesystem::create_directories(system_folder);
+    program_files.emplace("ProgramFiles", program_.path().string());
+  }
+  ASSERT_TRUE(platform::IsSystemProgramFolder(system_folder));
+  const bool was_there = std::filesystem::exists(system_folder / "errJan08.log");
+  ListClock clock({LocalInstant(2008, 1, 12, 5, 5, 34)});
+  ErrorReporter reporter(sink_, clock, system_folder);
+  reporter.AppendErrorLog("m");
+  EXPECT_EQ(ReadFile(state_.path() / "arrevance" / "errJan08.log"), "12/01/08 05:05:34 m\r\n");
+  EXPECT_EQ(std::filesystem::exists(system_folder / "errJan08.log"), was_there);
+}
+
+TEST(SystemProgramFolderTest, TheSystemsFoldersAndNoOthers) {
+  if (platform::IsWindows()) GTEST_SKIP() << "POSIX's folders";
+  const struct {
+    const char* folder;
+    bool system;
+  } cases[] = {
+      {"/usr/bin", true},
+      {"/usr/local/bin", true},
+      {"/bin", true},
+      {"/sbin", true},
+      {"/opt/arrevance", true},
+      {"/usr/lib/arrevance", true},
+      {"/usr/../usr/bin", true},
+      {"/", false},
+      {"/home/alex/bin", false},
+      {"/srv/ostrelle", false},
+      {"/usrx/bin", false},
+      {"usr/bin", false},
+      {"/tmp/opt", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::IsSystemProgramFolder(c.folder), c.system) << c.folder;
 }
 
 TEST_F(ErrorReportTest, FallbackWithoutXdgStateHomeUsesHome) {

@@ -267,12 +267,24 @@ TEST_F(HeadlessExplainTest, UnknownAgreeingAndUnreadable) {
   EXPECT_EQ(out_.str(), "");
   EXPECT_EQ(err_.str(), "No open tenancy has the reference 'T2'.\n\n");
 
-  db.Without("options");
+  db.Without("glcodes");
   const std::filesystem::path broken = Write(db);
   err_.str("");
   EXPECT_EQ(Explain("T1", broken), kExitNotChecked);
   EXPECT_EQ(out_.str(), "");
-  EXPECT_THAT(err_.str(), HasSubstr("The tenancy could not be explained: the table 'options' could not be read.\n\n"));
+  EXPECT_THAT(err_.str(), HasSubstr("The tenancy could not be explained: the table 'glcodes' could not be read.\n\n"));
+
+  // Without options it is no property database at all: it is not started,
+  // and that is said in plain words after the engine's message.
+  db.Without("options");
+  const std::filesystem::path other = Write(db);
+  err_.str("");
+  EXPECT_EQ(Explain("T1", other), kExitNotChecked);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_THAT(err_.str(), HasSubstr("3078 - The database engine cannot find the input table or query 'options'.\n\n" +
+                                    other.string() +
+                                    " is an Access database, but not an Ostrelle property database: it has no "
+                                    "table 'options'.\n\nUnable to start ostrelle database.\n\n"));
 }
 
 // The built program, as a user runs it.

@@ -175,11 +175,13 @@ TEST_F(HeadlessRunTest, MissingDatabaseShowsTheWindowsMessagesInOrder) {
   EXPECT_EQ(out_.str(), "");
   const std::string err = err_.str();
   EXPECT_THAT(err, StartsWith(kFileNotFound));
-  // The messages, in their order, then the one line on naming a database
-  // (the database was named: no word of where it was looked for).
-  EXPECT_THAT(err, EndsWith(kUnableToStart + kAdvice));
+  // The messages, in their order, then the path and that it could not be
+  // opened (the database was named: no word of where it was looked for,
+  // nor of how to name one).
+  const std::string named = (data_.path() / "missing.mdb").string() + " could not be opened.\n";
+  EXPECT_THAT(err, EndsWith(kUnableToStart + named));
   const std::string report = err.substr(
-      sizeof kFileNotFound - 1, err.size() - (sizeof kFileNotFound - 1) - (sizeof kUnableToStart - 1) - kAdvice.size());
+      sizeof kFileNotFound - 1, err.size() - (sizeof kFileNotFound - 1) - (sizeof kUnableToStart - 1) - named.size());
   EXPECT_THAT(report, StartsWith("General Errors..."));
   EXPECT_THAT(report, HasSubstr("3024 - "));
   EXPECT_THAT(report, EndsWith("\n\n"));
@@ -355,7 +357,8 @@ TEST_F(ProgramTest, MissingDatabaseExitsTwo) {
   EXPECT_EQ(run.status, kExitNotChecked);
   EXPECT_EQ(run.out, "");
   EXPECT_THAT(run.err, StartsWith(kFileNotFound));
-  EXPECT_THAT(run.err, EndsWith(kUnableToStart + kAdvice));
+  EXPECT_THAT(run.err,
+              EndsWith(kUnableToStart + (install_.path() / "missing.mdb").string() + " could not be opened.\n"));
 }
 
 // A stand-alone installation without settings and without a database: the

@@ -134,7 +134,9 @@ TEST_F(BadInputTest, FilesThatAreNoDatabaseAtAll) {
     WriteBad(Bytes(c.content.begin(), c.content.end()));
     const Outcome outcome = Open(bad_);
     EXPECT_FALSE(outcome.started);
-    EXPECT_EQ(outcome.messages, std::vector<std::string>{Unrecognized(bad_)});
+    // An empty file is said to be one, after the engine's own words.
+    const std::string plain = c.content.empty() ? bad_.string() + " is an empty file, not a database.\r\n" : "";
+    EXPECT_EQ(outcome.messages, std::vector<std::string>{Unrecognized(bad_) + plain});
   }
 }
 
@@ -147,7 +149,8 @@ TEST_F(BadInputTest, ADirectoryOrAPipeInPlaceOfTheFile) {
                        "' isn't a valid path. Make sure that the path name is spelled correctly "
                        "and that you are connected to the server on which the file resides.");
   EXPECT_EQ(outcome.messages,
-            (std::vector<std::string>{"Unable to open Ostrelle database - file not found", invalid_path}));
+            (std::vector<std::string>{"Unable to open Ostrelle database - file not found",
+                                      invalid_path + bad_.string() + " is a folder, not a database file.\r\n"}));
   fs::remove(bad_);
 
   // Opening a pipe nobody writes to would wait for ever; it is refused.
@@ -155,7 +158,8 @@ TEST_F(BadInputTest, ADirectoryOrAPipeInPlaceOfTheFile) {
   outcome = Open(bad_);
   EXPECT_FALSE(outcome.started);
   EXPECT_EQ(outcome.messages,
-            (std::vector<std::string>{"Unable to open Ostrelle database - file not found", invalid_path}));
+            (std::vector<std::string>{"Unable to open Ostrelle database - file not found",
+                                      invalid_path + bad_.string() + " is a device, not a database file.\r\n"}));
 }
 
 TEST_F(BadInputTest, CopiesCutShortNeverReadAsWhole) {
@@ -432,11 +436,9 @@ TEST_F(ProgramOnBadInputTest, TheCheckFailsWithTheMessageOrAnswersAsForTheSoundF
   ASSERT_EQ(sound.status, 1) << sound.err;
   ASSERT_FALSE(sound.out.empty());
 
-  // After the messages, the line that says how to name a database.
-  const std::string unable =
-      "Unable to start ostrelle database.\n\n"
-      "Name the database to check: \"arrevance --check PATH\", \"arrevance PATH\" (the window), or the settings "
-      "file that ARREVANCE_REGISTRY names (see arrevance(1)).\n";
+  // After the messages, the line that says the named file could not be
+  // opened.
+  const std::string unable = "Unable to start ostrelle database.\n\n" + bad_.string() + " could not be opened.\n";
   auto report_of = [&](int number, const std::string& description) {
     return "General Errors...\n\n" + std::to_string(number) + " - " + description + "\n\n";
   };
@@ -456,7 +458,9 @@ TEST_F(ProgramOnBadInputTest, TheCheckFailsWithTheMessageOrAnswersAsForTheSoundF
   };
   const std::vector<Case> cases = {
       {"empty", [] { return Bytes{}; },
-       report_of(3343, "Unrecognized database format '" + bad_.string() + "'.") + unable, 2},
+       report_of(3343, "Unrecognized database format '" + bad_.string() + "'.") + bad_.string() +
+           " is an empty file, not a database.\n\n" + unable,
+       2},
       {"cut in a page", [&] { return Bytes(bytes_.begin(), bytes_.begin() + 5 * kJet4Page + 7); }, damaged + unable, 2},
       {"random behind the header",
        [&] {
