@@ -1,8 +1,15 @@
 #include "app/command_line.h"
 
+#include "platform/system.h"
+
 namespace arrevance {
 
 namespace {
+
+// A Windows-style option: /X with no separator after the slash.
+bool IsSlashOption(std::string_view argument) {
+  return argument.size() > 1 && argument.front() == '/' && argument.find_first_of("/\\", 1) == std::string_view::npos;
+}
 
 CommandLine UsageError(std::string error) {
   CommandLine line;
@@ -13,7 +20,9 @@ CommandLine UsageError(std::string error) {
 
 }  // namespace
 
-CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
+OptionStyle SystemOptionStyle() { return platform::IsWindows() ? OptionStyle::kWindows : OptionStyle::kPosix; }
+
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments, OptionStyle style) {
   CommandLine line;
   bool options_ended = false;
   bool command_given = false;
@@ -21,7 +30,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
     const std::string_view argument = arguments[i];
     if (!options_ended && argument == "--") {
       options_ended = true;
-    } else if (!options_ended && (argument == "--help" || argument == "-h")) {
+    } else if (!options_ended && (argument == "--help" || argument == "-h" || argument == "-?" ||
+                                  (style == OptionStyle::kWindows && argument == "/?"))) {
       CommandLine help;
       help.command = Command::kHelp;
       return help;
@@ -57,6 +67,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       if (line.pdf->empty()) return UsageError("--pdf needs the file to write");
     } else if (!options_ended && argument.size() > 1 && argument.front() == '-') {
       return UsageError("unknown option " + std::string(argument));
+    } else if (!options_ended && style == OptionStyle::kWindows && IsSlashOption(argument)) {
+      return UsageError("unknown option " + std::string(argument) +
+                        " (a database at the root of the drive is named \\" + std::string(argument.substr(1)) + ")");
     } else if (line.database.has_value()) {
       return UsageError("more than one database given");
     } else {
@@ -107,7 +120,7 @@ std::string UsageText(std::string_view program) {
          "                      receipts, and each rent period's figures beside what\n"
          "                      its row records, the periods that differ marked *, and\n"
          "                      the notes on its data; a closed tenancy is marked so\n"
-         "  --help              show this text\n"
+         "  --help, -h, -?      show this text (on Windows /? too)\n"
          "  --version           show the program's version\n"
          "\n"
          "Exit status of --check and --explain:\n"

@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> argument_texts = platform::CommandLineArguments(argc, argv);
   const std::vector<std::string_view> arguments(argument_texts.begin(), argument_texts.end());
   try {
-    return Run(program, ParseCommandLine(arguments), argc, argv);
+    return Run(program, ParseCommandLine(arguments, SystemOptionStyle()), argc, argv);
   } catch (...) {
     StreamMessageSink messages(std::cerr);
     ShowCurrentFailure(messages);

@@ -94,6 +94,43 @@ TEST(CommandLineTest, Commands) {
   }
 }
 
+// Windows programs take /? for their help and /X for an option; elsewhere
+// a leading slash begins a path, and -? asks for the help on both.
+TEST(CommandLineTest, SlashOptionsOnlyInTheWindowsStyle) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    OptionStyle style;
+    Command command;
+    std::optional<std::string> database;
+  };
+  const Case cases[] = {
+      {{"-?"}, OptionStyle::kPosix, Command::kHelp, std::nullopt},
+      {{"-?"}, OptionStyle::kWindows, Command::kHelp, std::nullopt},
+      {{"/?"}, OptionStyle::kWindows, Command::kHelp, std::nullopt},
+      {{"--check", "x.mdb", "/?"}, OptionStyle::kWindows, Command::kHelp, std::nullopt},
+      {{"/?"}, OptionStyle::kPosix, Command::kWindow, "/?"},
+      {{"/X"}, OptionStyle::kWindows, Command::kUsageError, std::nullopt},
+      {{"--check", "/S"}, OptionStyle::kWindows, Command::kUsageError, std::nullopt},
+      {{"/X"}, OptionStyle::kPosix, Command::kWindow, "/X"},
+      {{"--check", "/data/property.mdb"}, OptionStyle::kWindows, Command::kCheck, "/data/property.mdb"},
+      {{"--check", "/data\\property.mdb"}, OptionStyle::kWindows, Command::kCheck, "/data\\property.mdb"},
+      {{"--check", "C:/data/property.mdb"}, OptionStyle::kWindows, Command::kCheck, "C:/data/property.mdb"},
+      {{"--check", "--", "/property.mdb"}, OptionStyle::kWindows, Command::kCheck, "/property.mdb"},
+      {{"/"}, OptionStyle::kWindows, Command::kWindow, "/"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = ParseCommandLine(c.arguments, c.style);
+    std::string shown = c.style == OptionStyle::kWindows ? "(windows) " : "(posix) ";
+    for (std::string_view argument : c.arguments) shown += std::string(argument) + " ";
+    EXPECT_EQ(line.command, c.command) << shown;
+    if (c.command == Command::kUsageError) {
+      EXPECT_THAT(line.error, StartsWith("unknown option /")) << shown;
+    } else {
+      EXPECT_EQ(line.database, c.database) << shown;
+    }
+  }
+}
+
 TEST(StreamMessageSinkTest, EachMessageIsFollowedByOneBlankLine) {
   std::ostringstream stream;
   StreamMessageSink sink(stream);
@@ -384,6 +421,23 @@ TEST_F(ProgramTest, HelpAndUsageErrors) {
   EXPECT_EQ(help.status, 0);
   EXPECT_THAT(help.out, StartsWith("Usage: arrevance [--check [DATABASE]]\n"));
   EXPECT_EQ(help.err, "");
+
+  // -? everywhere, /? where Windows' conventions hold; an unknown /X is an
+  // option there, not a database.
+  std::vector<std::string> help_asks = {"-?"};
+  if (platform::IsWindows()) help_asks.push_back("/?");
+  for (const std::string& ask : help_asks) {
+    const ProgramRun asked = Run({ask});
+    EXPECT_EQ(asked.status, 0) << ask;
+    EXPECT_EQ(asked.out, help.out) << ask;
+    EXPECT_EQ(asked.err, "") << ask;
+  }
+  if (platform::IsWindows()) {
+    const ProgramRun slash = Run({"/X"});
+    EXPECT_EQ(slash.status, kExitUsageError);
+    EXPECT_EQ(slash.out, "");
+    EXPECT_THAT(slash.err, StartsWith("arrevance: unknown option /X"));
+  }
 
   const ProgramRun wrong = Run({"--chek"});
   EXPECT_EQ(wrong.status, kExitUsageError);
