@@ -17,7 +17,9 @@
 #include "base/program_error.h"
 #include "data/database.h"
 #include "errors/error_report.h"
+#include "platform/system.h"
 #include "settings/database_location.h"
+#include "settings/registry_reader.h"
 
 namespace arrevance {
 
@@ -30,15 +32,29 @@ std::string TrimTrailingLineEnds(std::string text) {
 
 }  // namespace
 
-const char* const kNameADatabaseAdvice =
-    "Name the database to check: \"arrevance --check PATH\", \"arrevance PATH\" (the window), or the "
-    "settings file that ARREVANCE_REGISTRY names (see arrevance(1)).";
+std::string ManualReference() {
+  return platform::IsWindows() ? "the manual, arrevance.html in the program's folder" : "arrevance(1)";
+}
+
+std::string NameADatabaseAdvice(const SettingsStore& settings) {
+  const std::string start =
+      "Name the database to check: \"arrevance --check PATH\", \"arrevance PATH\" (the window), or ";
+  const std::string key =
+      settings.KeyName(RegistryRoot::kLocalMachine, std::string(kSettingsKey) + "\\" + std::string(kSettingsSection));
+  const std::string where = key.empty() ? "the settings file that ARREVANCE_REGISTRY names"
+                                        : "the setting \"DatabaseLocation\" (with \"Networkable\" 1) under " + key;
+  return start + where + " (see " + ManualReference() + ").";
+}
 
 std::string StartFailureAdvice(bool searched, const SettingsStore& settings,
                                const std::filesystem::path& program_folder) {
   std::string advice;
-  if (searched) advice = DatabaseSearchText(settings, program_folder) + "\r\n";
-  return advice + kNameADatabaseAdvice;
+  if (searched) {
+    advice = DatabaseSearchText(settings, program_folder) + "\r\n";
+    const std::string place = SettingsPlaceText(settings);
+    if (!place.empty()) advice += place + "\r\n";
+  }
+  return advice + NameADatabaseAdvice(settings);
 }
 
 std::string WithPlatformLineEnds(std::string_view text) {

@@ -39,13 +39,19 @@ class StreamMessageSink : public MessageSink {
   std::function<void()> before_each_;
 };
 
+// Where a message sends the user for more: on Windows the manual installed
+// beside the program, elsewhere the manual page.
+std::string ManualReference();
+
 // The sentence that ends a run whose database could not be started: how to
-// name a database, on the command line or in the settings.
-extern const char* const kNameADatabaseAdvice;
+// name a database, on the command line or in the settings (the settings
+// file, or the registry key these settings are read from).
+std::string NameADatabaseAdvice(const SettingsStore& settings);
 
 // What a run whose database could not be started says after the messages of
-// the failure: where the database was looked for, when the settings chose it
-// (searched), then kNameADatabaseAdvice; lines parted by CR LF.
+// the failure: where the database was looked for and, for the system's
+// registry, under which key, when the settings chose it (searched), then
+// NameADatabaseAdvice; lines parted by CR LF.
 std::string StartFailureAdvice(bool searched, const SettingsStore& settings,
                                const std::filesystem::path& program_folder);
 

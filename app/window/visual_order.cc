@@ -11,8 +11,8 @@ namespace {
 bool ReadsBefore(const QWidget* a, const QWidget* b) {
   const QRect ra = a->geometry();
   const QRect rb = b->geometry();
-  const bool same_row = (ra.top() >= rb.top() && ra.top() <= rb.bottom()) ||
-                        (rb.top() >= ra.top() && rb.top() <= ra.bottom());
+  const bool same_row =
+      (ra.top() >= rb.top() && ra.top() <= rb.bottom()) || (rb.top() >= ra.top() && rb.top() <= ra.bottom());
   if (!same_row) return ra.top() < rb.top();
   return ra.left() < rb.left();
 }

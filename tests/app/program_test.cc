@@ -208,7 +208,8 @@ class ProgramTest : public QObject {
     QCOMPARE(user.boxes[3].text, "property.mdb was looked for beside the program (" + Q(install.program_folder()) +
                                      "), in the folder above it (" + Q(install.program_folder().parent_path()) +
                                      ") and in the Ostrelle folder that the setting \"APPPath\" names (" +
-                                     Q(app_folder / "property.mdb") + ").\n" + QString::fromUtf8(kNameADatabaseAdvice));
+                                     Q(app_folder / "property.mdb") + ").\n" +
+                                     QString::fromStdString(NameADatabaseAdvice(FileSettingsStore())));
     for (const Box& box : user.boxes) {
       QVERIFY(box.window_shown);
       QCOMPARE(box.text1, QString());
@@ -255,7 +256,7 @@ class ProgramTest : public QObject {
     QCOMPARE(user.boxes[0].text, kFileNotFound);
     QVERIFY(user.boxes[1].text.contains(Q(named)));
     QCOMPARE(user.boxes[2].text, kUnableToStart);
-    QCOMPARE(user.boxes[3].text, QString::fromUtf8(kNameADatabaseAdvice));
+    QCOMPARE(user.boxes[3].text, QString::fromStdString(NameADatabaseAdvice(FileSettingsStore())));
   }
 
   void UnreachableNetworkDatabaseIsWarnedOfBeforeTheWindowShows() {

@@ -16,6 +16,7 @@
 
 #include "app/command_line.h"
 #include "platform/system.h"
+#include "settings/settings_file.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/support/headless_fixture.h"
 #include "tests/support/program_run.h"
@@ -39,7 +40,7 @@ using ::testing::StartsWith;
 const char kFileNotFound[] = "Unable to open Ostrelle database - file not found\n\n";
 const char kUnableToStart[] = "Unable to start ostrelle database.\n\n";
 // The line that ends a run whose database could not be started.
-const std::string kAdvice = std::string(kNameADatabaseAdvice) + "\n";
+const std::string kAdvice = NameADatabaseAdvice(FileSettingsStore()) + "\n";
 
 PropertyDatabase Agreeing() {
   PropertyDatabase db;
@@ -129,6 +130,32 @@ TEST(CommandLineTest, SlashOptionsOnlyInTheWindowsStyle) {
       EXPECT_EQ(line.database, c.database) << shown;
     }
   }
+}
+
+// The way out names the manual the system can show, and where the
+// settings are put: the settings file, or the registry key they are read
+// from.
+TEST(NameADatabaseAdviceTest, NamesTheManualAndWhereTheSettingsGo) {
+  const std::string manual =
+      platform::IsWindows() ? "the manual, arrevance.html in the program's folder" : "arrevance(1)";
+  EXPECT_EQ(NameADatabaseAdvice(FileSettingsStore()),
+            "Name the database to check: \"arrevance --check PATH\", \"arrevance PATH\" (the window), or the "
+            "settings file that ARREVANCE_REGISTRY names (see " +
+                manual + ").");
+  class Registry : public SettingsStore {
+   public:
+    std::optional<AnsiValue> QueryValue(RegistryRoot, std::string_view, std::string_view, std::size_t) const override {
+      return std::nullopt;
+    }
+    std::string KeyName(RegistryRoot, std::string_view key_path) const override {
+      return "HKEY_LOCAL_MACHINE\\" + std::string(key_path);
+    }
+  };
+  EXPECT_EQ(NameADatabaseAdvice(Registry()),
+            "Name the database to check: \"arrevance --check PATH\", \"arrevance PATH\" (the window), or the "
+            "setting \"DatabaseLocation\" (with \"Networkable\" 1) under "
+            "HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrelle\\Settings (see " +
+                manual + ").");
 }
 
 TEST(StreamMessageSinkTest, EachMessageIsFollowedByOneBlankLine) {

@@ -17,6 +17,7 @@
 #include "data/database.h"
 #include "errors/error_report.h"
 #include "jet/jet_file.h"
+#include "platform/system.h"
 #include "sql/value.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/fuzz/seed_databases.h"
@@ -323,7 +324,9 @@ TEST_F(ProgramOnBadInputTest, TheCheckFailsWithTheMessageOrAnswersAsForTheSoundF
   const std::string unable =
       "Unable to start ostrelle database.\n\n"
       "Name the database to check: \"arrevance --check PATH\", \"arrevance PATH\" (the window), or the settings "
-      "file that ARREVANCE_REGISTRY names (see arrevance(1)).\n";
+      "file that ARREVANCE_REGISTRY names (see " +
+      std::string(platform::IsWindows() ? "the manual, arrevance.html in the program's folder" : "arrevance(1)") +
+      ").\n";
   auto report_of = [&](int number, const std::string& description) {
     return "General Errors...\n\n" + std::to_string(number) + " - " + description + "\n\n";
   };
