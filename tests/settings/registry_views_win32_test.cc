@@ -29,7 +29,7 @@ void SetString(REGSAM view, const char* name, const char* text) {
 class RegistryViewsTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+    for (const REGSAM view : {static_cast<REGSAM>(KEY_WOW64_32KEY), static_cast<REGSAM>(KEY_WOW64_64KEY)}) {
       RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kKey, view, 0);
       RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\ArrevanceViewsTest", view, 0);
     }
