@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -49,8 +49,7 @@ bool WaitFor(Done done) {
 
 struct Window {
   explicit Window(Script script)
-      : journal(std::make_shared<QStringList>()),
-        window(std::make_unique<FakeRunSteps>(std::move(script), journal)) {}
+      : journal(std::make_shared<QStringList>()), window(std::make_unique<FakeRunSteps>(std::move(script), journal)) {}
 
   QString path() const { return window.findChild<QLabel*>("lblDatabase")->text(); }
   QString status() const { return window.findChild<QLabel*>("lblStatus")->toolTip(); }
@@ -130,8 +129,8 @@ TEST(WindowConventionsTest, DroppedFileThatIsNoDatabaseIsRefusedAndTheReportStay
   ASSERT_FALSE(report.isEmpty());
 
   w.Drop(Forward(text));
-  EXPECT_EQ(w.status(), "Not opened: " + QDir::toNativeSeparators(Forward(text)) +
-                            " is not an Access database (.mdb or .accdb).");
+  EXPECT_EQ(w.status(),
+            "Not opened: " + QDir::toNativeSeparators(Forward(text)) + " is not an Access database (.mdb or .accdb).");
   EXPECT_EQ(w.text1(), report);
   EXPECT_EQ(w.path(), path);
   EXPECT_EQ(w.journal->count("check"), 1);
@@ -169,8 +168,8 @@ TEST(WindowConventionsTest, TabFollowsTheVisualOrder) {
     QApplication::sendEvent(QApplication::focusWidget(), &tab);
     at = (at + 1) % expected.size();
     ASSERT_EQ(QApplication::focusWidget(), expected[at])
-        << "after " << step + 1 << " Tab: " << QApplication::focusWidget()->objectName().toStdString()
-        << " instead of " << expected[at]->objectName().toStdString();
+        << "after " << step + 1 << " Tab: " << QApplication::focusWidget()->objectName().toStdString() << " instead of "
+        << expected[at]->objectName().toStdString();
   }
 }
 
