@@ -2,10 +2,16 @@
 
 #include "app/aged_options.h"
 #include <charconv>
+#include "platform/system.h"
 
 namespace arrevance {
 
 namespace {
+
+// A Windows-style option: /X with no separator after the slash.
+bool IsSlashOption(std::string_view argument) {
+  return argument.size() > 1 && argument.front() == '/' && argument.find_first_of("/\\", 1) == std::string_view::npos;
+}
 
 CommandLine UsageError(std::string error) {
   CommandLine line;
@@ -47,7 +53,9 @@ bool ParseHistoryOption(std::span<const std::string_view> arguments, std::size_t
 
 }  // namespace
 
-CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
+OptionStyle SystemOptionStyle() { return platform::IsWindows() ? OptionStyle::kWindows : OptionStyle::kPosix; }
+
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments, OptionStyle style) {
   CommandLine line;
   bool options_ended = false;
   bool command_given = false;
@@ -55,7 +63,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
     const std::string_view argument = arguments[i];
     if (!options_ended && argument == "--") {
       options_ended = true;
-    } else if (!options_ended && (argument == "--help" || argument == "-h")) {
+    } else if (!options_ended && (argument == "--help" || argument == "-h" || argument == "-?" ||
+                                  (style == OptionStyle::kWindows && argument == "/?"))) {
       CommandLine help;
       help.command = Command::kHelp;
       return help;
@@ -105,6 +114,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       if (line.pdf->empty()) return UsageError("--pdf needs the file to write");
     } else if (!options_ended && argument.size() > 1 && argument.front() == '-') {
       return UsageError("unknown option " + std::string(argument));
+    } else if (!options_ended && style == OptionStyle::kWindows && IsSlashOption(argument)) {
+      return UsageError("unknown option " + std::string(argument) +
+                        " (a database at the root of the drive is named \\" + std::string(argument.substr(1)) + ")");
     } else if (line.database.has_value()) {
       return UsageError("more than one database given");
     } else {
@@ -205,7 +217,7 @@ std::string UsageText(std::string_view program) {
          "                      Every check is recorded in the history file\n"
          "                      (ARREVANCE_HISTORY, or else history.sqlite3 in\n"
          "                      $XDG_DATA_HOME/arrevance or ~/.local/share/arrevance)\n"
-         "  --help              show this text\n"
+         "  --help, -h, -?      show this text (on Windows /? too)\n"
          "  --version           show the program's version\n"
          "\n"
          "Exit status of --check, --explain and --aged:\n"

@@ -20,11 +20,14 @@
 //                                          history (or not), compared
 //                                          with the last or a chosen one
 //   arrevance --history [--csv] [DATABASE] the recorded checks
-//   arrevance --help                       the usage text
+//   arrevance --help (-h, -?)              the usage text
 //   arrevance --version                    the program's name and version
 //
 // Parsing never fails; a command line that asks for nothing known is a
-// kUsageError with its reason.
+// kUsageError with its reason. With OptionStyle::kWindows an argument that
+// starts with '/' and holds no other separator is an option as Windows
+// programs take them: /? asks for the usage text, any other is unknown (a
+// database at the root of the drive is named \\name or C:\\name).
 #ifndef ARREVANCE_APP_COMMAND_LINE_H_
 #define ARREVANCE_APP_COMMAND_LINE_H_
 
@@ -79,8 +82,17 @@ struct CommandLine {
   std::string error;
 };
 
+// Which conventions the command line follows besides the GNU ones.
+enum class OptionStyle {
+  kPosix,    // '/' begins a path
+  kWindows,  // '/' also begins an option: /?
+};
+
+// The style of the system the program runs on.
+OptionStyle SystemOptionStyle();
+
 // arguments are the program's arguments without the program name.
-CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments, OptionStyle style = OptionStyle::kPosix);
 
 // The text --help prints; program is the name the program was run by.
 std::string UsageText(std::string_view program);

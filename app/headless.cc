@@ -22,6 +22,7 @@
 #include "errors/error_report.h"
 #include "platform/system.h"
 #include "settings/database_location.h"
+#include "settings/registry_reader.h"
 
 namespace arrevance {
 
@@ -34,9 +35,19 @@ std::string TrimTrailingLineEnds(std::string text) {
 
 }  // namespace
 
-const char* const kNameADatabaseAdvice =
-    "Name the database to check: \"arrevance --check PATH\", \"arrevance PATH\" (the window), or the "
-    "settings file that ARREVANCE_REGISTRY names (see arrevance(1)).";
+std::string ManualReference() {
+  return platform::IsWindows() ? "the manual, arrevance.html in the program's folder" : "arrevance(1)";
+}
+
+std::string NameADatabaseAdvice(const SettingsStore& settings) {
+  const std::string start =
+      "Name the database to check: \"arrevance --check PATH\", \"arrevance PATH\" (the window), or ";
+  const std::string key =
+      settings.KeyName(RegistryRoot::kLocalMachine, std::string(kSettingsKey) + "\\" + std::string(kSettingsSection));
+  const std::string where = key.empty() ? "the settings file that ARREVANCE_REGISTRY names"
+                                        : "the setting \"DatabaseLocation\" (with \"Networkable\" 1) under " + key;
+  return start + where + " (see " + ManualReference() + ").";
+}
 
 const char* const kChooseADatabaseAdvice = "Choose the database with Open\u2026 (Ctrl+O), or drop it here.";
 
@@ -46,8 +57,10 @@ std::string StartFailureAdvice(const std::optional<std::string>& named, bool in_
     const std::string opened = *named + " could not be opened.";
     return in_window ? opened + "\r\n" + kChooseADatabaseAdvice : opened;
   }
-  return DatabaseSearchText(settings, program_folder) + "\r\n" +
-         (in_window ? kChooseADatabaseAdvice : kNameADatabaseAdvice);
+  std::string advice = DatabaseSearchText(settings, program_folder) + "\r\n";
+  const std::string place = SettingsPlaceText(settings);
+  if (!place.empty()) advice += place + "\r\n";
+  return advice + (in_window ? std::string(kChooseADatabaseAdvice) : NameADatabaseAdvice(settings));
 }
 
 std::string NoDatabaseLine(const std::string& path, bool searched) {

@@ -41,9 +41,14 @@ class StreamMessageSink : public MessageSink {
   std::function<void()> before_each_;
 };
 
+// Where a message sends the user for more: on Windows the manual installed
+// beside the program, elsewhere the manual page.
+std::string ManualReference();
+
 // The sentence that ends a run whose database could not be started: how to
-// name a database, on the command line or in the settings.
-extern const char* const kNameADatabaseAdvice;
+// name a database, on the command line or in the settings (the settings
+// file, or the registry key these settings are read from).
+std::string NameADatabaseAdvice(const SettingsStore& settings);
 
 // The window's way out of the same: the database can be chosen where the
 // user is.
@@ -51,7 +56,8 @@ extern const char* const kChooseADatabaseAdvice;
 
 // What a run whose database could not be started says after the messages of
 // the failure. When the settings chose the database (named is none): where it
-// was looked for, then kNameADatabaseAdvice on the command line
+// was looked for (and, for the system's registry, under which key), then
+// NameADatabaseAdvice on the command line
 // (in_window false) or kChooseADatabaseAdvice in the window. When it was
 // named: the path and that it could not be opened, and in the window
 // kChooseADatabaseAdvice. Lines parted by CR LF.

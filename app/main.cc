@@ -150,6 +150,8 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   // The report goes out byte for byte as on every system, UTF-8 in a console.
   platform::PrepareConsole();
+  // So that the installer does not replace the program under this run.
+  platform::AnnounceRunningProgram();
   const std::string program = argc > 0 && argv[0] != nullptr ? platform::ProgramNameOf(argv[0]) : "arrevance";
   // The arguments as UTF-8 (on Windows from the wide command line).
   const std::vector<std::string> argument_texts = platform::CommandLineArguments(argc, argv);
@@ -157,7 +159,7 @@ int main(int argc, char** argv) {
   CheckedStandardOutput standard_output;
   int status = kExitUnhandledError;
   try {
-    status = Run(program, ParseCommandLine(arguments), argc, argv);
+    status = Run(program, ParseCommandLine(arguments, SystemOptionStyle()), argc, argv);
   } catch (...) {
     StreamMessageSink messages(std::cerr);
     ShowCurrentFailure(messages);

@@ -162,6 +162,15 @@ std::optional<std::pair<unsigned, unsigned>> AccountIds(const std::string& name)
 // Prepares the console, where there is one, to show UTF-8 text.
 void PrepareConsole();
 
+// The name by which a running program makes itself known to its installer,
+// which does not replace the programs while one runs.
+inline constexpr const char* kRunningProgramMarker = "ArrevanceRunning";
+
+// Makes this run known by kRunningProgramMarker until the process ends: on
+// Windows a named mutex, in the session's namespace and in the global one
+// (an installer started elevated may look in either); elsewhere nothing.
+void AnnounceRunningProgram();
+
 }  // namespace arrevance::platform
 
 #endif  // ARREVANCE_PLATFORM_SYSTEM_H_

@@ -133,4 +133,29 @@ std::string DatabaseSearchText(const SettingsStore& settings, const std::filesys
          in_app_folder + ".";
 }
 
+std::string SettingsPlaceText(const SettingsStore& settings) {
+  const std::string key_path = std::string(kSettingsKey) + "\\" + std::string(kSettingsSection);
+  const std::string key = settings.KeyName(RegistryRoot::kLocalMachine, key_path);
+  if (key.empty()) return {};
+  std::string text = "The settings were looked for under " + key +
+                     ", the registry's 32-bit view, where the Ostrelle application keeps them.";
+  std::string elsewhere;
+  std::string other_key;
+  const char* const names[] = {"Networkable", "DatabaseLocation", "APPPath"};
+  std::size_t found = 0;
+  for (const char* name : names) {
+    const std::optional<std::string> other = settings.OnlyInOtherView(RegistryRoot::kLocalMachine, key_path, name);
+    if (!other) continue;
+    other_key = *other;
+    if (found > 0) elsewhere += ", ";
+    elsewhere += "\"" + std::string(name) + "\"";
+    ++found;
+  }
+  if (found > 0) {
+    text += "\r\n" + elsewhere + (found == 1 ? " is" : " are") + " set only in the 64-bit view (" + other_key +
+            "), which is not read: put " + (found == 1 ? "it" : "them") + " under " + key + " instead.";
+  }
+  return text;
+}
+
 }  // namespace arrevance

@@ -47,6 +47,13 @@ std::string ResolveDatabaseLocation(MessageSink& messages, const SettingsStore& 
 // \"APPPath\" names (not set, so /property.mdb)." Shows nothing.
 std::string DatabaseSearchText(const SettingsStore& settings, const std::filesystem::path& program_folder);
 
+// Where the settings were looked for, when they come from the system's
+// registry: "The settings were looked for under
+// HKEY_LOCAL_MACHINE\SOFTWARE\WOW6432Node\Ostrelle\Settings ...", and a
+// second sentence naming the settings that exist only in the registry's
+// other view, which is not read. Empty for a settings file. Shows nothing.
+std::string SettingsPlaceText(const SettingsStore& settings);
+
 }  // namespace arrevance
 
 #endif  // ARREVANCE_SETTINGS_DATABASE_LOCATION_H_

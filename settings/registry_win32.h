@@ -14,6 +14,9 @@ class Win32RegistryStore : public SettingsStore {
  public:
   std::optional<AnsiValue> QueryValue(RegistryRoot root, std::string_view key_path, std::string_view value_name,
                                       std::size_t capacity) const override;
+  std::string KeyName(RegistryRoot root, std::string_view key_path) const override;
+  std::optional<std::string> OnlyInOtherView(RegistryRoot root, std::string_view key_path,
+                                             std::string_view value_name) const override;
 };
 
 }  // namespace arrevance

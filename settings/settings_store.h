@@ -65,6 +65,20 @@ class SettingsStore {
   // The Wine prefix whose drives the Windows paths in these settings refer
   // to; nullopt when paths in the settings are this machine's own.
   virtual std::optional<std::filesystem::path> WinePrefix() const { return std::nullopt; }
+
+  // The key root\key_path as a user finds it in the system's registry
+  // editor, the view this store reads included
+  // ("HKEY_LOCAL_MACHINE\SOFTWARE\WOW6432Node\Ostrelle\Settings"); empty for
+  // a store that is not the system's registry.
+  virtual std::string KeyName(RegistryRoot /*root*/, std::string_view /*key_path*/) const { return {}; }
+
+  // Whether value_name cannot be read where this store looks but exists in
+  // the registry's other view (on 64-bit Windows, the 64-bit one), where a
+  // user may have put it by mistake; the other view's key name in that case.
+  virtual std::optional<std::string> OnlyInOtherView(RegistryRoot /*root*/, std::string_view /*key_path*/,
+                                                     std::string_view /*value_name*/) const {
+    return std::nullopt;
+  }
 };
 
 }  // namespace arrevance

@@ -30,11 +30,13 @@
 #include "analysis/check_summary.h"
 #include "app/top_level_error.h"
 #include "app/window/history_actions.h"
+#include "app/window/dropped_file.h"
 #include "app/window/path_label.h"
 #include "app/window/report_actions.h"
 #include "app/window/screen_text.h"
 #include "app/window/twips.h"
 #include "app/window/variance_table.h"
+#include "app/window/visual_order.h"
 
 // The icons' resource is in a static library: it is registered by hand.
 static void RegisterIcons() { Q_INIT_RESOURCE(icons); }
@@ -167,23 +169,6 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
     if (cmd_open_->isEnabled()) ChooseAndOpenDatabase();
   });
 
-  // Exit, then the report, then the row of buttons from Exit's right round
-  // to its left.
-  QPushButton* copy = report_actions_->copy_button();
-  QPushButton* save = report_actions_->save_button();
-  QPushButton* notes = report_actions_->notes_button();
-  QPushButton* save_pdf = report_actions_->save_pdf_button();
-  setTabOrder(cmd_exit_, text1_);
-  setTabOrder(text1_, variance_table_->filter());
-  setTabOrder(variance_table_->filter(), variance_table_->table());
-  setTabOrder(variance_table_->table(), notes);
-  setTabOrder(notes, save);
-  setTabOrder(save, save_pdf);
-  setTabOrder(save_pdf, history_actions_->button());
-  setTabOrder(history_actions_->button(), cmd_open_);
-  setTabOrder(cmd_open_, copy);
-  setTabOrder(copy, cmd_exit_);
-
   cmd_exit_->setFocus();
   resize(sizeHint());
 }
@@ -195,7 +180,7 @@ int frmMain::Py(int twips) const { return TwipsToPixels(twips, logicalDpiY()); }
 
 void frmMain::Load() {
   Guarded([this] {
-    lbl_database_->setText(QString::fromStdString(steps_->ResolveDatabaseLocation()));
+    lbl_database_->setText(QDir::toNativeSeparators(QString::fromStdString(steps_->ResolveDatabaseLocation())));
     PathChanged();
   });
 }
@@ -298,8 +283,10 @@ void frmMain::CheckAndShow() {
   if (close_requested_) End(kExitNormal);
 }
 
-void frmMain::OpenDatabase(const QString& path) {
-  if (ended_ || checking_ || !run_done_ || path.isEmpty()) return;
+void frmMain::OpenDatabase(const QString& chosen) {
+  if (ended_ || checking_ || !run_done_ || chosen.isEmpty()) return;
+  // Shown, logged and opened in the system's own spelling, however chosen.
+  const QString path = QDir::toNativeSeparators(chosen);
   Guarded([&] {
     lbl_database_->setText(path);
     PathChanged();
@@ -354,6 +341,10 @@ void frmMain::dropEvent(QDropEvent* event) {
   const QString path = DraggedFile(event->mimeData());
   if (path.isEmpty()) return;
   event->acceptProposedAction();
+  if (!IsDatabaseToOpen(path)) {
+    SetStatus(RefusedDropText(path));
+    return;
+  }
   // After the drop is done: the check holds the thread.
   QMetaObject::invokeMethod(
       this, [this, path] { OpenDatabase(path); }, Qt::QueuedConnection);
@@ -498,6 +489,7 @@ void frmMain::ArrangeControls() {
   history_actions_->button()->setGeometry(QRect(QPoint(places.text1.left(), places.cmd_exit.top()), button));
   cmd_open_->setGeometry(QRect(QPoint(places.text1.left() + step, places.cmd_exit.top()), button));
   report_actions_->Arrange(places.text1, places.cmd_exit, places.text1.left() + 2 * step, Px(kText1.left), button);
+  FollowVisualTabOrder(*this);
   // The progress bar lies across the middle of Text1, which is empty while
   // the check runs.
   const int bar_height = prg_progress_->sizeHint().height();

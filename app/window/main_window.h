@@ -110,10 +110,10 @@ class frmMain : public QWidget {
   // The clock the progress display measures the run with.
   void SetProgressClockForTesting(ProgressDisplay::Clock clock) { progress_clock_ = std::move(clock); }
 
-  // Opens the database file at path in place of the one shown and checks
-  // it (see above). Does nothing before the first run is over or while a
-  // check runs.
-  void OpenDatabase(const QString& path);
+  // Opens the database file chosen in place of the one shown and checks
+  // it (see above); its path in the system's spelling from then on. Does nothing before the first run is over or while
+  // a check runs.
+  void OpenDatabase(const QString& chosen);
 
   // The database file to open, or the empty text when the user cancels (the
   // default asks with the file dialog, starting in folder).

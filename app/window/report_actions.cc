@@ -270,9 +270,9 @@ QString ReportActions::SuggestedPath(const QString& database_path, QDate today, 
 std::optional<QString> ReportActions::ChooseFile(const SaveFileChooser& chooser, const QString& suffix) {
   const QString chosen = chooser(&window_, SuggestedPath(database_path_, today_(), suffix));
   if (chosen.isEmpty()) return std::nullopt;
-  QString path = chosen;
+  QString path = QDir::toNativeSeparators(chosen);
   if (QFileInfo(chosen).suffix().isEmpty() && !QFileInfo(chosen).isDir()) {
-    path = chosen.endsWith(QLatin1Char('.')) ? chosen + suffix : chosen + QLatin1Char('.') + suffix;
+    path = path.endsWith(QLatin1Char('.')) ? path + suffix : path + QLatin1Char('.') + suffix;
     // The user agreed to the name typed, not to replacing another file.
     if (QFileInfo::exists(path)) {
       steps_.messages().ShowMessage("The report was not saved: " + path.toStdString() +

@@ -223,4 +223,6 @@ std::optional<std::pair<unsigned, unsigned>> AccountIds(const std::string& name)
 
 void PrepareConsole() {}
 
+void AnnounceRunningProgram() {}
+
 }  // namespace arrevance::platform

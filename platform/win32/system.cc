@@ -303,6 +303,16 @@ int RunProgram(const std::filesystem::path& program, const std::vector<std::stri
 
 std::optional<std::pair<unsigned, unsigned>> AccountIds(const std::string& /*name*/) { return std::nullopt; }
 
+void AnnounceRunningProgram() {
+  // Held, never closed: the system closes them when the process ends. A
+  // name that cannot be made (the global one without the right) is skipped.
+  const std::wstring name = win32::Widen(kRunningProgramMarker);
+  static HANDLE const session = CreateMutexW(nullptr, FALSE, name.c_str());
+  static HANDLE const global = CreateMutexW(nullptr, FALSE, (L"Global\\" + name).c_str());
+  (void)session;
+  (void)global;
+}
+
 void PrepareConsole() {
   // The text goes out as the program made it (UTF-8, "\r\n" where it says
   // so), and a console shows it as UTF-8.

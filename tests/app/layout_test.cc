@@ -130,9 +130,9 @@ class LayoutTest : public QObject {
     QCOMPARE(text1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
   }
 
-  // Exit first, the report next, then the buttons' row in its visual order
-  // from Exit's right round to its left; the focus is shown from the start.
-  void FocusStartsOnExitAndTabsToText1() {
+  // The focus starts on Exit and Tab goes as the window reads: the report,
+  // then the buttons' row left to right; the focus is shown from the start.
+  void FocusStartsOnExitAndTabsInVisualOrder() {
     auto window = LoadedWindow("/srv/ostrelle/property.mdb");
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -143,8 +143,6 @@ class LayoutTest : public QObject {
     shown.initFrom(exit);
     QVERIFY(shown.state & QStyle::State_HasFocus);
     QVERIFY2(shown.state & QStyle::State_KeyboardFocusChange, "the focus frame is drawn before any key is pressed");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), text1);
     // Once the (clean) report is shown every button takes the focus.
     QTRY_VERIFY(Control<QPushButton>(*window, "cmdSaveCsv")->isEnabled());
     QStringList order;
@@ -152,7 +150,14 @@ class LayoutTest : public QObject {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       order << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(order, (QStringList{"cmdSaveCsv", "cmdSavePdf", "cmdOpen", "cmdCopy", "cmdExit", "Text1"}));
+    QCOMPARE(order, (QStringList{"cmdSaveCsv", "cmdSavePdf", "Text1", "cmdOpen", "cmdCopy", "cmdExit"}));
+    // Shift+Tab goes back the same way: from Exit to Copy, from Open to the
+    // report.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QString("cmdCopy"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), text1);
     // Left to right on the row: Open, Copy, Exit, Save as CSV, Save as PDF.
     const int open_x = Control<QPushButton>(*window, "cmdOpen")->x();
     const int copy_x = Control<QPushButton>(*window, "cmdCopy")->x();

@@ -2,6 +2,7 @@
 // (Ctrl+O), a database file dropped on the window, the path shown and the
 // check run on it, and a file that cannot be started, after which the window
 // stays for another; and the buttons' mnemonics.
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <memory>
 
 #include "app/window/main_window.h"
+#include "platform/system.h"
 #include "tests/app/fake_run_steps.h"
 #include "tests/errors/log_test_support.h"
 
@@ -175,6 +177,66 @@ class OpenDatabaseTest : public QObject {
     enter_folder.ignore();
     QCoreApplication::sendEvent(&w.window, &enter_folder);
     QVERIFY(!enter_folder.isAccepted());
+  }
+
+  // A dropped file that is neither named nor made as an Access database is
+  // refused on the status line, and the report shown stays; a Jet file is
+  // taken by its first bytes whatever its name.
+  void DroppedFileThatIsNoDatabaseIsRefused() {
+    TempFolder folder;
+    const fs::path text = folder.path() / "notes.txt";
+    { std::ofstream(text) << "Standard Jet DB, or so it says"; }
+    const fs::path jet = folder.path() / "backup.dat";
+    {
+      std::ofstream out(jet, std::ios::binary);
+      out.write("\0\1\0\0Standard Jet DB\0", 20);
+      out << std::string(100, '\0');
+    }
+    const fs::path upper = folder.path() / "COPY.MDB";
+    { std::ofstream(upper) << "x"; }
+    Window w{WithVariance("/srv/ostrelle/property.mdb")};
+    QVERIFY(w.Start());
+    const QString report = w.text1();
+    QVERIFY(!report.isEmpty());
+
+    const QString text_path = QString::fromStdString(text.string());
+    std::unique_ptr<QMimeData> mime(FileDrag(text_path));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w.window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w.window, &drop);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.status(),
+             "Not opened: " + QDir::toNativeSeparators(text_path) + " is not an Access database (.mdb or .accdb).");
+    QCOMPARE(w.text1(), report);
+    QCOMPARE(w.path(), QDir::toNativeSeparators("/srv/ostrelle/property.mdb"));
+    QCOMPARE(w.journal->count("check"), 1);
+
+    for (const fs::path& database : {jet, upper}) {
+      const QString path = QString::fromStdString(database.string());
+      std::unique_ptr<QMimeData> taken(FileDrag(path));
+      QDragEnterEvent enter_taken(QPoint(10, 10), Qt::CopyAction, taken.get(), Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(&w.window, &enter_taken);
+      QDropEvent drop_taken(QPointF(10, 10), Qt::CopyAction, taken.get(), Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(&w.window, &drop_taken);
+      QTRY_COMPARE(w.path(), QDir::toNativeSeparators(path));
+    }
+    QTRY_COMPARE(w.journal->count("check"), 3);
+  }
+
+  // However a path was chosen, the window shows it, starts it and names it
+  // in the system's own spelling (backslashes on Windows).
+  void ChosenPathIsShownInTheSystemsSpelling() {
+    Window w{Script{}};
+    QVERIFY(w.Start());
+    const QString chosen = QStringLiteral("C:/Donn\u00e9es/\u00dcn\u00efcode folder/property.mdb");
+    const QString native = QDir::toNativeSeparators(chosen);
+    QCOMPARE(native == chosen, !platform::IsWindows());
+    w.window.OpenDatabase(chosen);
+    QCOMPARE(w.path(), native);
+    QCOMPARE(w.journal->at(3), "start " + native);
+    QCOMPARE(w.status(), "Checked " + native);
   }
 
   // Alt and the underlined letter presses the button.

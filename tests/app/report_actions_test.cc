@@ -260,8 +260,9 @@ class ReportActionsTest : public QObject {
     QVERIFY(demo.WaitForReport());
     const std::vector<Line> lines = DemoLines();
     QPlainTextEdit* text1 = demo.text1();
-    // From Exit, as a keyboard user: Tab to the report, down two lines.
-    QTest::keyClick(demo.button("cmdExit"), Qt::Key_Tab);
+    // As a keyboard user: from Exit, Shift+Tab past Copy and Open to the
+    // report, down two lines.
+    for (int i = 0; i < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget(), text1);
     QTest::keyClick(text1, Qt::Key_Down);
     QTest::keyClick(text1, Qt::Key_Down);
@@ -575,7 +576,7 @@ class ReportActionsTest : public QObject {
     QVERIFY(window.rect().contains(pdf->geometry()));
 
     QCOMPARE(QApplication::focusWidget(), exit);
-    const char* order[] = {"Text1", "cmdSaveCsv", "cmdSavePdf", "cmdOpen", "cmdCopy", "cmdExit"};
+    const char* order[] = {"cmdSaveCsv", "cmdSavePdf", "Text1", "cmdOpen", "cmdCopy", "cmdExit"};
     for (const char* next : order) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QCOMPARE(QApplication::focusWidget()->objectName(), QString(next));

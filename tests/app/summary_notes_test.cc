@@ -194,7 +194,8 @@ class SummaryNotesTest : public QObject {
     QVERIFY(!checked.button("cmdNotes")->isEnabled());
   }
 
-  // Tab goes from the report to Notes, then Save as CSV, as the row reads.
+  // Tab goes from the report along the row as it reads: Notes after Exit,
+  // before Save as CSV.
   void NotesTakesItsPlaceInTheTabOrder() {
     Script script;
     script.notes = TwoNotes();
@@ -207,7 +208,7 @@ class SummaryNotesTest : public QObject {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       order << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(order, (QStringList{"cmdNotes", "cmdSaveCsv", "cmdSavePdf", "cmdOpen", "cmdCopy", "cmdExit", "Text1"}));
+    QCOMPARE(order, (QStringList{"cmdOpen", "cmdCopy", "cmdExit", "cmdNotes", "cmdSaveCsv", "cmdSavePdf", "Text1"}));
   }
 
   // A long summary in a large font wraps inside the window: the window grows

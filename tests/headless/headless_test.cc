@@ -16,6 +16,7 @@
 
 #include "app/command_line.h"
 #include "platform/system.h"
+#include "settings/settings_file.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/support/headless_fixture.h"
 #include "tests/support/program_run.h"
@@ -40,7 +41,7 @@ using ::testing::StartsWith;
 const char kFileNotFound[] = "Unable to open Ostrelle database - file not found\n\n";
 const char kUnableToStart[] = "Unable to start ostrelle database.\n\n";
 // The line that ends a run whose database could not be started.
-const std::string kAdvice = std::string(kNameADatabaseAdvice) + "\n";
+const std::string kAdvice = NameADatabaseAdvice(FileSettingsStore()) + "\n";
 
 PropertyDatabase Agreeing() {
   PropertyDatabase db;
@@ -93,6 +94,69 @@ TEST(CommandLineTest, Commands) {
       EXPECT_EQ(line.database, c.database) << shown;
     }
   }
+}
+
+// Windows programs take /? for their help and /X for an option; elsewhere
+// a leading slash begins a path, and -? asks for the help on both.
+TEST(CommandLineTest, SlashOptionsOnlyInTheWindowsStyle) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    OptionStyle style;
+    Command command;
+    std::optional<std::string> database;
+  };
+  const Case cases[] = {
+      {{"-?"}, OptionStyle::kPosix, Command::kHelp, std::nullopt},
+      {{"-?"}, OptionStyle::kWindows, Command::kHelp, std::nullopt},
+      {{"/?"}, OptionStyle::kWindows, Command::kHelp, std::nullopt},
+      {{"--check", "x.mdb", "/?"}, OptionStyle::kWindows, Command::kHelp, std::nullopt},
+      {{"/?"}, OptionStyle::kPosix, Command::kWindow, "/?"},
+      {{"/X"}, OptionStyle::kWindows, Command::kUsageError, std::nullopt},
+      {{"--check", "/S"}, OptionStyle::kWindows, Command::kUsageError, std::nullopt},
+      {{"/X"}, OptionStyle::kPosix, Command::kWindow, "/X"},
+      {{"--check", "/data/property.mdb"}, OptionStyle::kWindows, Command::kCheck, "/data/property.mdb"},
+      {{"--check", "/data\\property.mdb"}, OptionStyle::kWindows, Command::kCheck, "/data\\property.mdb"},
+      {{"--check", "C:/data/property.mdb"}, OptionStyle::kWindows, Command::kCheck, "C:/data/property.mdb"},
+      {{"--check", "--", "/property.mdb"}, OptionStyle::kWindows, Command::kCheck, "/property.mdb"},
+      {{"/"}, OptionStyle::kWindows, Command::kWindow, "/"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = ParseCommandLine(c.arguments, c.style);
+    std::string shown = c.style == OptionStyle::kWindows ? "(windows) " : "(posix) ";
+    for (std::string_view argument : c.arguments) shown += std::string(argument) + " ";
+    EXPECT_EQ(line.command, c.command) << shown;
+    if (c.command == Command::kUsageError) {
+      EXPECT_THAT(line.error, StartsWith("unknown option /")) << shown;
+    } else {
+      EXPECT_EQ(line.database, c.database) << shown;
+    }
+  }
+}
+
+// The way out names the manual the system can show, and where the
+// settings are put: the settings file, or the registry key they are read
+// from.
+TEST(NameADatabaseAdviceTest, NamesTheManualAndWhereTheSettingsGo) {
+  const std::string manual =
+      platform::IsWindows() ? "the manual, arrevance.html in the program's folder" : "arrevance(1)";
+  EXPECT_EQ(NameADatabaseAdvice(FileSettingsStore()),
+            "Name the database to check: \"arrevance --check PATH\", \"arrevance PATH\" (the window), or the "
+            "settings file that ARREVANCE_REGISTRY names (see " +
+                manual + ").");
+  class Registry : public SettingsStore {
+   public:
+    std::optional<AnsiValue> QueryValue(RegistryRoot, std::string_view, std::string_view, std::size_t) const override {
+      return std::nullopt;
+    }
+    std::string KeyName(RegistryRoot, std::string_view key_path) const override {
+      return "HKEY_LOCAL_MACHINE\\" + std::string(key_path);
+    }
+  };
+  EXPECT_EQ(NameADatabaseAdvice(Registry()),
+            "Name the database to check: \"arrevance --check PATH\", \"arrevance PATH\" (the window), or the "
+            "setting \"DatabaseLocation\" (with \"Networkable\" 1) under "
+            "HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrelle\\Settings (see " +
+                manual + ").");
 }
 
 TEST(StreamMessageSinkTest, EachMessageIsFollowedByOneBlankLine) {
@@ -435,6 +499,23 @@ TEST_F(ProgramTest, HelpAndUsageErrors) {
   EXPECT_EQ(help.status, 0);
   EXPECT_THAT(help.out, StartsWith("Usage: arrevance [--check [DATABASE]]\n"));
   EXPECT_EQ(help.err, "");
+
+  // -? everywhere, /? where Windows' conventions hold; an unknown /X is an
+  // option there, not a database.
+  std::vector<std::string> help_asks = {"-?"};
+  if (platform::IsWindows()) help_asks.push_back("/?");
+  for (const std::string& ask : help_asks) {
+    const ProgramRun asked = Run({ask});
+    EXPECT_EQ(asked.status, 0) << ask;
+    EXPECT_EQ(asked.out, help.out) << ask;
+    EXPECT_EQ(asked.err, "") << ask;
+  }
+  if (platform::IsWindows()) {
+    const ProgramRun slash = Run({"/X"});
+    EXPECT_EQ(slash.status, kExitUsageError);
+    EXPECT_EQ(slash.out, "");
+    EXPECT_THAT(slash.err, StartsWith("arrevance: unknown option /X"));
+  }
 
   const ProgramRun wrong = Run({"--chek"});
   EXPECT_EQ(wrong.status, kExitUsageError);

@@ -17,6 +17,7 @@
 #include "data/database.h"
 #include "errors/error_report.h"
 #include "jet/jet_file.h"
+#include "platform/system.h"
 #include "sql/value.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/fuzz/seed_databases.h"

@@ -241,5 +241,47 @@ TEST(IsNetworkableTest, WholeNumbersOtherThanZero) {
   }
 }
 
+// A registry as the system's: it names its keys in its 32-bit view, and
+// some values exist only in the other view.
+class TwoViewRegistry : public SettingsStore {
+ public:
+  explicit TwoViewRegistry(std::vector<std::string> only_in_other_view)
+      : only_in_other_view_(std::move(only_in_other_view)) {}
+  std::optional<AnsiValue> QueryValue(RegistryRoot, std::string_view, std::string_view, std::size_t) const override {
+    return std::nullopt;
+  }
+  std::string KeyName(RegistryRoot, std::string_view key_path) const override {
+    return "HKEY_LOCAL_MACHINE\\(32-bit)\\" + std::string(key_path);
+  }
+  std::optional<std::string> OnlyInOtherView(RegistryRoot, std::string_view key_path,
+                                             std::string_view value_name) const override {
+    for (const std::string& name : only_in_other_view_) {
+      if (name == value_name) return "HKEY_LOCAL_MACHINE\\" + std::string(key_path);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::vector<std::string> only_in_other_view_;
+};
+
+TEST(SettingsPlaceTextTest, NamesTheKeyAndWhatOnlyTheOtherViewHolds) {
+  EXPECT_EQ(SettingsPlaceText(FileSettingsStore()), "");
+  const std::string looked =
+      "The settings were looked for under HKEY_LOCAL_MACHINE\\(32-bit)\\SOFTWARE\\Ostrelle\\Settings, the "
+      "registry's 32-bit view, where the Ostrelle application keeps them.";
+  EXPECT_EQ(SettingsPlaceText(TwoViewRegistry({})), looked);
+  EXPECT_EQ(SettingsPlaceText(TwoViewRegistry({"DatabaseLocation"})),
+            looked +
+                "\r\n\"DatabaseLocation\" is set only in the 64-bit view "
+                "(HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrelle\\Settings), which is not read: put it under "
+                "HKEY_LOCAL_MACHINE\\(32-bit)\\SOFTWARE\\Ostrelle\\Settings instead.");
+  EXPECT_EQ(SettingsPlaceText(TwoViewRegistry({"APPPath", "Networkable"})),
+            looked +
+                "\r\n\"Networkable\", \"APPPath\" are set only in the 64-bit view "
+                "(HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrelle\\Settings), which is not read: put them under "
+                "HKEY_LOCAL_MACHINE\\(32-bit)\\SOFTWARE\\Ostrelle\\Settings instead.");
+}
+
 }  // namespace
 }  // namespace arrevance
