@@ -66,6 +66,18 @@ struct Damage {
   std::function<void(Bytes&)> apply;
 };
 
+// The report without its "File: <size> bytes, SHA-256 ..." line, which names
+// the bytes of each damaged copy and so differs from the sound file's.
+std::string WithoutFileLine(const std::string& out) {
+  std::istringstream lines(out);
+  std::string kept;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("File: ", 0) == 0) continue;
+    kept += line + "\n";
+  }
+  return kept;
+}
+
 class DamagedDemoTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -92,7 +104,7 @@ class DamagedDemoTest : public ::testing::Test {
     run.status =
         RunHeadlessCheck(path_.string(), HeadlessStreams{out, err},
                          HeadlessSetting{clock, program_folder.path(), no_settings}, ReportFormat::kText, extras);
-    run.out = out.str();
+    run.out = WithoutFileLine(out.str());
     run.err = err.str();
     return run;
   }
