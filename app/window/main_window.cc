@@ -1,6 +1,7 @@
 #include "app/window/main_window.h"
 
 #include <QCloseEvent>
+#include <QDate>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -27,6 +28,7 @@
 
 #include "analysis/check_summary.h"
 #include "app/top_level_error.h"
+#include "app/window/aged_arrears_dialog.h"
 #include "app/window/path_label.h"
 #include "app/window/report_actions.h"
 #include "app/window/screen_text.h"
@@ -86,6 +88,7 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
       lbl_database_(new PathLabel(this)),
       cmd_exit_(new QPushButton(QStringLiteral("E&xit"), this)),
       cmd_open_(new QPushButton(QString::fromUtf8("&Open\u2026"), this)),
+      cmd_aged_(new QPushButton(QString::fromUtf8("Arrears by &age\u2026"), this)),
       text1_(new QPlainTextEdit(this)),
       lbl_summary_(new QLabel(this)),
       lbl_status_(new QLabel(this)),
@@ -138,6 +141,12 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
 
   connect(cmd_exit_, &QPushButton::clicked, this, [this] { End(kExitNormal); });
   connect(cmd_open_, &QPushButton::clicked, this, [this] { ChooseAndOpenDatabase(); });
+  cmd_aged_->setObjectName(QStringLiteral("cmdAgedArrears"));
+  cmd_aged_->setToolTip(QStringLiteral("Who owes how much, and for how long"));
+  cmd_aged_->setFocusPolicy(Qt::StrongFocus);
+  cmd_aged_->setEnabled(false);  // once a check is completed
+  run_dialog_ = [](QDialog& dialog) { dialog.exec(); };
+  connect(cmd_aged_, &QPushButton::clicked, this, [this] { Guarded([this] { ShowAgedArrears(); }); });
 
   report_actions_ = new ReportActions(
       *this, *text1_, *steps_, context_, [this](const std::function<void()>& action) { Guarded(action); },
@@ -159,7 +168,8 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
   setTabOrder(save, save_pdf);
   setTabOrder(save_pdf, cmd_open_);
   setTabOrder(cmd_open_, copy);
-  setTabOrder(copy, cmd_exit_);
+  setTabOrder(copy, cmd_aged_);
+  setTabOrder(cmd_aged_, cmd_exit_);
 
   cmd_exit_->setFocus();
   resize(sizeHint());
@@ -228,6 +238,7 @@ void frmMain::CheckAndShow() {
   ShowSummary(steps_->Summary());
   if (steps_->Summary()) report_actions_->SetSummary(SummaryLine(*steps_->Summary()));
   if (steps_->CheckCompleted()) report_actions_->SetNotes(steps_->FindNotes(context_));
+  cmd_aged_->setEnabled(steps_->CheckCompleted());
   // The close box while the check ran: the program ends now that it is done.
   if (close_requested_) End(kExitNormal);
 }
@@ -239,6 +250,7 @@ void frmMain::OpenDatabase(const QString& path) {
     PathChanged();
     text1_->clear();
     report_actions_->Clear();
+    cmd_aged_->setEnabled(false);
     ShowSummary(std::nullopt);
     SetStatus(QString());
     if (!steps_->StartDatabase(path.toStdString())) {
@@ -323,6 +335,19 @@ void frmMain::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+void frmMain::ShowAgedArrears() {
+  if (!steps_->CheckCompleted() || checking_) return;
+  frmAgedArrears* shown = nullptr;
+  frmAgedArrears dialog(
+      steps_->Arrears(), lbl_database_->text(), QDate::currentDate(),
+      [this, &shown](const std::string& reference) {
+        Guarded([&] { ShowExplanation(*steps_, context_, reference, *shown, run_dialog_); });
+      },
+      steps_->messages(), this);
+  shown = &dialog;
+  run_dialog_(dialog);
+}
+
 frmMain::Places frmMain::PlacesFor(QSize size) const {
   Places places;
   const QSize label_hint = label1_->sizeHint();
@@ -367,10 +392,10 @@ QSize frmMain::minimumSizeHint() const {
   const Places at_design = PlacesFor(design);
   int width = std::max(design.width(), at_design.lbl_database.x() + Px(kLblDatabase.width) + Px(kPathRightMargin));
   Places places = PlacesFor(QSize(width, design.height()));
-  // Room on the bottom row for Open and Copy left of Exit, Notes, Save as
+  // Room on the bottom row for Open, Copy and Arrears by age left of Exit, Notes, Save as
   // CSV and Save as PDF right of it.
   const QSize button = ButtonSize(places.cmd_exit.size());
-  const int left_room = places.text1.x() + 2 * (button.width() + Px(kText1.left)) + places.cmd_exit.width() / 2;
+  const int left_room = places.text1.x() + 3 * (button.width() + Px(kText1.left)) + places.cmd_exit.width() / 2;
   const int right_room =
       Px(kTextRightMargin) + 3 * (button.width() + Px(kText1.left)) + (places.cmd_exit.width() + 1) / 2;
   const int centre_twips = 2 * kCmdExit.left + kCmdExit.width;  // the centre's share: this / (2 * kClientWidth)
@@ -390,7 +415,7 @@ QSize frmMain::minimumSizeHint() const {
 QSize frmMain::sizeHint() const { return minimumSizeHint(); }
 
 QSize frmMain::ButtonSize(QSize exit_size) const {
-  return report_actions_->ButtonSize(exit_size).expandedTo(cmd_open_->sizeHint());
+  return report_actions_->ButtonSize(exit_size).expandedTo(cmd_open_->sizeHint()).expandedTo(cmd_aged_->sizeHint());
 }
 
 void frmMain::resizeEvent(QResizeEvent* event) {
@@ -409,8 +434,9 @@ void frmMain::ArrangeControls() {
   SetStatus(status_text_);
   const QSize button = ButtonSize(places.cmd_exit.size());
   cmd_open_->setGeometry(QRect(QPoint(places.text1.left(), places.cmd_exit.top()), button));
-  report_actions_->Arrange(places.text1, places.cmd_exit, places.text1.left() + button.width() + Px(kText1.left),
-                           Px(kText1.left), button);
+  const int copy_left = places.text1.left() + button.width() + Px(kText1.left);
+  report_actions_->Arrange(places.text1, places.cmd_exit, copy_left, Px(kText1.left), button);
+  cmd_aged_->setGeometry(QRect(QPoint(copy_left + button.width() + Px(kText1.left), places.cmd_exit.top()), button));
   // The progress bar lies across the middle of Text1, which is empty while
   // the check runs.
   const int bar_height = prg_progress_->sizeHint().height();

@@ -32,14 +32,22 @@ std::string ProgramSteps::StartFailureAdvice(bool opened_by_user) {
 bool ProgramSteps::StartDatabase(const std::string& path) {
   checks_.clear();
   summary_.reset();
+  arrears_ = CollectedArrears{};
   completed_ = false;
   return arrevance::StartDatabase(database_, path);
 }
 
 std::string ProgramSteps::CheckVariances(AnalysisContext& context, ProgressObserver& progress) {
   assert(database_.IsOpen());
-  VarianceCheckResult result = RunVarianceCheck(database_, context, &progress);
+  AgeingCollector ageing;
+  VarianceCheckResult result = RunVarianceCheck(database_, context, &progress, &ageing);
   completed_ = result.completed();
+  arrears_ = CollectedArrears{};
+  if (completed_) {
+    // Names that could not be read (reported) leave the arrears without them.
+    if (!ReadTenantNames(database_, ageing.collected()).read()) ageing.collected().has_tenant_names = false;
+    arrears_ = std::move(ageing.collected());
+  }
   summary_ = SummariseCheck(result);
   checks_ = std::move(result.checks);
   return result.report;

@@ -50,6 +50,7 @@ class ProgramSteps : public RunSteps {
   bool CheckCompleted() const override { return completed_; }
   std::vector<TenancyCheck> Variances() const override;
   std::optional<CheckSummary> Summary() const override { return summary_; }
+  const CollectedArrears& Arrears() const override { return arrears_; }
   DataNotes FindNotes(const AnalysisContext& context) override;
   ExplainResult ExplainTenancy(const AnalysisContext& context, std::string_view reference) override;
 
@@ -63,6 +64,7 @@ class ProgramSteps : public RunSteps {
   // Every open tenancy the last check checked, in the report's order.
   std::vector<TenancyCheck> checks_;
   std::optional<CheckSummary> summary_;
+  CollectedArrears arrears_;
   bool completed_ = false;
 };
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/ageing.h"
 #include "analysis/analysis_context.h"
 #include "analysis/check_summary.h"
 #include "analysis/data_notes.h"
@@ -60,6 +61,14 @@ class RunSteps {
   // checked (check_summary.h); nothing before it, or when it could not be
   // completed.
   virtual std::optional<CheckSummary> Summary() const = 0;
+
+  // The arrears of the open tenancies as the last CheckVariances found them
+  // on their schedules, with the tenants' names (ageing.h), for the view of
+  // arrears by age; none before it, or when it could not be completed.
+  virtual const CollectedArrears& Arrears() const {
+    static const CollectedArrears kNone;
+    return kNone;
+  }
 
   // The notes on the open database after the last CheckVariances
   // (data_notes.h), with the context it set.

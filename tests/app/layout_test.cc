@@ -148,11 +148,12 @@ class LayoutTest : public QObject {
     // Once the (clean) report is shown every button takes the focus.
     QTRY_VERIFY(Control<QPushButton>(*window, "cmdSaveCsv")->isEnabled());
     QStringList order;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       order << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(order, (QStringList{"cmdSaveCsv", "cmdSavePdf", "cmdOpen", "cmdCopy", "cmdExit", "Text1"}));
+    QCOMPARE(order,
+             (QStringList{"cmdSaveCsv", "cmdSavePdf", "cmdOpen", "cmdCopy", "cmdAgedArrears", "cmdExit", "Text1"}));
     // Left to right on the row: Open, Copy, Exit, Save as CSV, Save as PDF.
     const int open_x = Control<QPushButton>(*window, "cmdOpen")->x();
     const int copy_x = Control<QPushButton>(*window, "cmdCopy")->x();

@@ -569,7 +569,7 @@ class ReportActionsTest : public QObject {
     QVERIFY(window.rect().contains(pdf->geometry()));
 
     QCOMPARE(QApplication::focusWidget(), exit);
-    const char* order[] = {"Text1", "cmdSaveCsv", "cmdSavePdf", "cmdOpen", "cmdCopy", "cmdExit"};
+    const char* order[] = {"Text1", "cmdSaveCsv", "cmdSavePdf", "cmdOpen", "cmdCopy", "cmdAgedArrears", "cmdExit"};
     for (const char* next : order) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QCOMPARE(QApplication::focusWidget()->objectName(), QString(next));

@@ -170,11 +170,12 @@ class SummaryNotesTest : public QObject {
     QVERIFY(checked.WaitForCheck());
     checked.window().findChild<QWidget*>("Text1")->setFocus();
     QStringList order;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       order << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(order, (QStringList{"cmdNotes", "cmdSaveCsv", "cmdSavePdf", "cmdOpen", "cmdCopy", "cmdExit", "Text1"}));
+    QCOMPARE(order, (QStringList{"cmdNotes", "cmdSaveCsv", "cmdSavePdf", "cmdOpen", "cmdCopy", "cmdAgedArrears",
+                                 "cmdExit", "Text1"}));
   }
 
   // A long summary in a large font wraps inside the window: the window grows
