@@ -45,9 +45,7 @@ class SortedItem : public QTableWidgetItem {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-AgeingDay DayOf(QDate date) {
-  return AgeingDayOf(date.year(), date.month(), date.day()).value_or(AgeingDay{});
-}
+AgeingDay DayOf(QDate date) { return AgeingDayOf(date.year(), date.month(), date.day()).value_or(AgeingDay{}); }
 
 QString AskForFile(QWidget* parent, const QString& suggested) {
   return QFileDialog::getSaveFileName(parent, QStringLiteral("Save the aged report"), suggested);
@@ -208,8 +206,8 @@ void frmAgedArrears::Refill() {
 
 void frmAgedArrears::SortBy(QTableWidget& table, SortChoice& choice, int column) {
   if (column < 0 || column >= table.columnCount()) return;
-  choice.order = choice.column == column && choice.order == Qt::AscendingOrder ? Qt::DescendingOrder
-                                                                                : Qt::AscendingOrder;
+  choice.order =
+      choice.column == column && choice.order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
   choice.column = column;
   Resort(table, choice);
 }
