@@ -39,8 +39,7 @@ class RecordedMessages : public MessageSink {
 Money M(const char* text) { return Money::FromText(text, '.'); }
 AgeingDay Day(const char* text) { return *ParseAgeingDay(text); }
 
-TenancyArrears Arrears(const char* reference, const char* name, const char* owing,
-                       std::vector<UnpaidPeriod> unpaid) {
+TenancyArrears Arrears(const char* reference, const char* name, const char* owing, std::vector<UnpaidPeriod> unpaid) {
   return TenancyArrears{reference, name, M(owing), std::move(unpaid)};
 }
 
@@ -73,9 +72,9 @@ int ColumnNamed(const QTableWidget& table, const QString& heading) {
 
 void ClickHeading(QTableWidget& table, int column) {
   QHeaderView* header = table.horizontalHeader();
-  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                    QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
-                           header->height() / 2));
+  QTest::mouseClick(
+      header->viewport(), Qt::LeftButton, {},
+      QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
 }
 
 std::string Slurp(const std::filesystem::path& path) {
@@ -149,8 +148,8 @@ class AgedViewTest : public QObject {
     RecordedMessages messages;
     std::vector<std::string> explained;
     frmAgedArrears view(
-        arrears, QString(), QDate(2024, 3, 31),
-        [&](const std::string& reference) { explained.push_back(reference); }, messages);
+        arrears, QString(), QDate(2024, 3, 31), [&](const std::string& reference) { explained.push_back(reference); },
+        messages);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     auto* table = view.findChild<QTableWidget*>("tblAged");
