@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -23,7 +24,9 @@
 #include "app/report_csv.h"
 #include "app/window/aged_arrears_dialog.h"
 #include "app/window/main_window.h"
+#include "app/window/program_steps.h"
 #include "errors/message_sink.h"
+#include "settings/settings_file.h"
 #include "tests/app/fake_run_steps.h"
 #include "tests/errors/log_test_support.h"
 
@@ -228,6 +231,43 @@ class AgedViewTest : public QObject {
     QCOMPARE(opened, (QStringList{"frmAgedArrears", "0"}));
     // The report is as it was.
     QCOMPARE(window.findChild<QPlainTextEdit*>("Text1")->toPlainText(), report);
+  }
+
+  // With the program's own steps on a copy of the demo database: the view
+  // holds the check's arrears with the tenants' names, and a double-click
+  // explains the tenancy as the report's lines do.
+  void OnTheDemoDatabaseTheViewExplainsItsTenancies() {
+    const test_support::TempFolder folder;
+    std::filesystem::copy_file(ARREVANCE_DEMO_DATABASE, folder.path() / "property.mdb");
+    test_support::ListClock clock{{test_support::LocalInstant(2024, 6, 3, 9, 30, 0)}};
+    std::vector<QString> boxes;
+    frmMain window(std::make_unique<ProgramSteps>(ProgramSetting{
+        clock, folder.path(), std::make_unique<FileSettingsStore>(),
+        [&](QMessageBox& box) { boxes.push_back(box.text()); }, (folder.path() / "property.mdb").string()}));
+    QStringList rows;
+    QStringList explained;
+    window.SetDialogRunnerForTesting([&](QDialog& dialog) {
+      if (dialog.objectName() != "frmAgedArrears") {
+        explained << dialog.findChild<QLabel*>("lblTenancy")->text();
+        return;
+      }
+      dialog.show();
+      if (!QTest::qWaitForWindowExposed(&dialog)) return;
+      auto* table = dialog.findChild<QTableWidget*>("tblAged");
+      for (int r = 0; r < table->rowCount(); ++r) rows << table->item(r, 0)->text() + " " + table->item(r, 1)->text();
+      const QPoint at = table->visualItemRect(table->item(1, 0)).center();
+      QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+      QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+    });
+    window.Load();
+    window.show();
+    auto* aged = window.findChild<QPushButton*>("cmdAgedArrears");
+    QVERIFY(QTest::qWaitFor([&] { return aged->isEnabled(); }, 20000));
+    QTest::mouseClick(aged, Qt::LeftButton);
+    QCOMPARE(rows.size(), 22);
+    QCOMPARE(rows.front(), QString("ABBO01 Aisha Abbott"));
+    QCOMPARE(explained, (QStringList{"BENN02"}));
+    QVERIFY(boxes.empty());
   }
 };
 
