@@ -86,6 +86,7 @@ QTableWidget* NewTable(const QString& name, QWidget* parent) {
   table->verticalHeader()->setVisible(false);
   table->horizontalHeader()->setSectionsClickable(true);
   table->horizontalHeader()->setSortIndicatorShown(false);
+  table->horizontalHeader()->setStretchLastSection(true);
   return table;
 }
 
