@@ -10,6 +10,7 @@
 #include <string>
 
 #include "analysis/ageing.h"
+#include "base/status.h"
 
 namespace arrevance {
 
@@ -23,7 +24,7 @@ struct AgedPdfReport {
 
 // Writes report as PDF to the file at path; nothing when it is written, or
 // what kept it from being written.
-using AgedPdfWriter = std::function<std::optional<std::string>(const AgedPdfReport& report, const std::string& path)>;
+using AgedPdfWriter = std::function<Status(const AgedPdfReport& report, const std::string& path)>;
 
 struct AgedOptions {
   std::optional<AgeingDay> as_of;  // none: today, by the run's clock

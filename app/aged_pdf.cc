@@ -78,17 +78,15 @@ void Body(QTextCursor& cursor, const AgedPdfReport& pdf, const QFont& font) {
 
 }  // namespace
 
-std::optional<std::string> WriteAgedPdf(const AgedPdfReport& report, const std::string& path, PaperSize paper) {
+Status WriteAgedPdf(const AgedPdfReport& report, const std::string& path, PaperSize paper) {
   assert(report.decimal_separator < '0' || report.decimal_separator > '9');
   PdfFrame frame;
   frame.title = kAgedPdfTitle;
   frame.database_path = report.database_path;
   frame.header_lines = {"As of: " + AgeingDayText(report.report.as_of), "Made: " + PdfLocalDateTime(report.made_at)};
   frame.landscape = true;
-  const Status written = WritePdfDocument(
+  return WritePdfDocument(
       frame, [&report](QTextCursor& cursor, const QFont& font) { Body(cursor, report, font); }, path, paper);
-  if (written.ok()) return std::nullopt;
-  return written.reason();
 }
 
 }  // namespace arrevance

@@ -20,7 +20,7 @@ inline constexpr const char* kAgedPdfTitle = "Arrears by age";
 
 // Writes report as PDF to path on paper. Returns nothing when the file is
 // written, or what kept it from being written.
-std::optional<std::string> WriteAgedPdf(const AgedPdfReport& report, const std::string& path, PaperSize paper);
+Status WriteAgedPdf(const AgedPdfReport& report, const std::string& path, PaperSize paper);
 
 }  // namespace arrevance
 

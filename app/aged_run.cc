@@ -60,9 +60,9 @@ int RunAgedReport(SharedDatabase& database, MessageSink& messages, const std::st
   pdf.made_at = made_at;
   pdf.report = report;
   pdf.decimal_separator = LocaleDecimalSeparator();
-  const std::optional<std::string> failure = options.pdf_writer(pdf, *options.pdf);
-  if (!failure) return kExitNoVariances;
-  messages.ShowMessage("The aged report could not be written as PDF to\r\n" + *options.pdf + "\r\n" + *failure);
+  const Status written = options.pdf_writer(pdf, *options.pdf);
+  if (written.ok()) return kExitNoVariances;
+  messages.ShowMessage("The aged report could not be written as PDF to\r\n" + *options.pdf + "\r\n" + written.reason());
   return kExitPdfNotWritten;
 }
 

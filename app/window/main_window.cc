@@ -1,6 +1,7 @@
 #include "app/window/main_window.h"
 
 #include <QCloseEvent>
+#include <QDate>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -31,6 +32,7 @@
 #include "app/top_level_error.h"
 #include "app/window/history_actions.h"
 #include "app/window/dropped_file.h"
+#include "app/window/aged_arrears_dialog.h"
 #include "app/window/path_label.h"
 #include "app/window/report_actions.h"
 #include "app/window/screen_text.h"
@@ -100,6 +102,7 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
       cmd_exit_(new QPushButton(QStringLiteral("E&xit"), this)),
       cmd_open_(new QPushButton(QString::fromUtf8("&Open\u2026"), this)),
       lbl_caption_(new QLabel(this)),
+      cmd_aged_(new QPushButton(QString::fromUtf8("Arrears by &age\u2026"), this)),
       text1_(new QPlainTextEdit(this)),
       lbl_summary_(new QLabel(this)),
       lbl_status_(new QLabel(this)),
@@ -158,6 +161,12 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
 
   connect(cmd_exit_, &QPushButton::clicked, this, [this] { End(exit_status_); });
   connect(cmd_open_, &QPushButton::clicked, this, [this] { ChooseAndOpenDatabase(); });
+  cmd_aged_->setObjectName(QStringLiteral("cmdAgedArrears"));
+  cmd_aged_->setToolTip(QStringLiteral("Who owes how much, and for how long"));
+  cmd_aged_->setFocusPolicy(Qt::StrongFocus);
+  cmd_aged_->setEnabled(false);  // once a check is completed
+  run_dialog_ = [](QDialog& dialog) { dialog.exec(); };
+  connect(cmd_aged_, &QPushButton::clicked, this, [this] { Guarded([this] { ShowAgedArrears(); }); });
 
   report_actions_ = new ReportActions(
       *this, *text1_, *steps_, context_, [this](const std::function<void()>& action) { Guarded(action); },
@@ -279,6 +288,7 @@ void frmMain::CheckAndShow() {
   }
   if (steps_->Summary()) report_actions_->SetSummary(SummaryLine(*steps_->Summary()));
   if (steps_->CheckCompleted()) report_actions_->SetNotes(steps_->FindNotes(context_));
+  cmd_aged_->setEnabled(steps_->CheckCompleted());
   // The close box while the check ran: the program ends now that it is done.
   if (close_requested_) End(kExitNormal);
 }
@@ -293,6 +303,7 @@ void frmMain::OpenDatabase(const QString& chosen) {
     text1_->clear();
     report_actions_->Clear();
     variance_table_->Clear();
+    cmd_aged_->setEnabled(false);
     ShowSummary(std::nullopt);
     ShowCaption(QString());
     SetStatus(QString());
@@ -385,6 +396,19 @@ void frmMain::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+void frmMain::ShowAgedArrears() {
+  if (!steps_->CheckCompleted() || checking_) return;
+  frmAgedArrears* shown = nullptr;
+  frmAgedArrears dialog(
+      steps_->Arrears(), lbl_database_->text(), QDate::currentDate(),
+      [this, &shown](const std::string& reference) {
+        Guarded([&] { ShowExplanation(*steps_, context_, reference, *shown, run_dialog_); });
+      },
+      steps_->messages(), this);
+  shown = &dialog;
+  run_dialog_(dialog);
+}
+
 frmMain::Places frmMain::PlacesFor(QSize size) const {
   Places places;
   const QSize label_hint = label1_->sizeHint();
@@ -442,10 +466,10 @@ QSize frmMain::minimumSizeHint() const {
   const Places at_design = PlacesFor(design);
   int width = std::max(design.width(), at_design.lbl_database.x() + Px(kLblDatabase.width) + Px(kPathRightMargin));
   Places places = PlacesFor(QSize(width, design.height()));
-  // Room on the bottom row for History, Open and Copy left of Exit, Notes,
-  // Save as CSV and Save as PDF right of it.
+  // Room on the bottom row for History, Open, Copy and Arrears by age left of
+  // Exit, Notes, Save as CSV and Save as PDF right of it.
   const QSize button = ButtonSize(places.cmd_exit.size());
-  const int left_room = places.text1.x() + 3 * (button.width() + Px(kText1.left)) + places.cmd_exit.width() / 2;
+  const int left_room = places.text1.x() + 4 * (button.width() + Px(kText1.left)) + places.cmd_exit.width() / 2;
   const int right_room =
       Px(kTextRightMargin) + 3 * (button.width() + Px(kText1.left)) + (places.cmd_exit.width() + 1) / 2;
   const int centre_twips = 2 * kCmdExit.left + kCmdExit.width;  // the centre's share: this / (2 * kClientWidth)
@@ -465,7 +489,7 @@ QSize frmMain::minimumSizeHint() const {
 QSize frmMain::sizeHint() const { return minimumSizeHint(); }
 
 QSize frmMain::ButtonSize(QSize exit_size) const {
-  return report_actions_->ButtonSize(exit_size).expandedTo(cmd_open_->sizeHint());
+  return report_actions_->ButtonSize(exit_size).expandedTo(cmd_open_->sizeHint()).expandedTo(cmd_aged_->sizeHint());
 }
 
 void frmMain::resizeEvent(QResizeEvent* event) {
@@ -488,7 +512,9 @@ void frmMain::ArrangeControls() {
   const int step = button.width() + Px(kText1.left);
   history_actions_->button()->setGeometry(QRect(QPoint(places.text1.left(), places.cmd_exit.top()), button));
   cmd_open_->setGeometry(QRect(QPoint(places.text1.left() + step, places.cmd_exit.top()), button));
-  report_actions_->Arrange(places.text1, places.cmd_exit, places.text1.left() + 2 * step, Px(kText1.left), button);
+  const int copy_left = places.text1.left() + 2 * step;
+  report_actions_->Arrange(places.text1, places.cmd_exit, copy_left, Px(kText1.left), button);
+  cmd_aged_->setGeometry(QRect(QPoint(copy_left + step, places.cmd_exit.top()), button));
   FollowVisualTabOrder(*this);
   // The progress bar lies across the middle of Text1, which is empty while
   // the check runs.

@@ -44,6 +44,10 @@
 // the summary line lies between Text1 and the buttons' row and wraps where
 // it is longer than Text1 is wide; cmdOpen and cmdCopy sit left of cmdExit
 // on its row, cmdNotes, cmdSaveCsv and cmdSavePdf right of it.
+//
+// "Arrears by age..." (cmdAgedArrears, Alt+A), right of cmdCopy, opens the
+// aged report of a completed check (aged_arrears_dialog.h); the report in
+// Text1 stays as it is.
 #ifndef ARREVANCE_APP_WINDOW_MAIN_WINDOW_H_
 #define ARREVANCE_APP_WINDOW_MAIN_WINDOW_H_
 
@@ -62,6 +66,7 @@
 #include "app/window/progress_display.h"
 #include "app/window/run_steps.h"
 
+class QDialog;
 class QDragEnterEvent;
 class QDropEvent;
 class QLabel;
@@ -120,6 +125,11 @@ class frmMain : public QWidget {
   using OpenFileChooser = std::function<QString(QWidget* parent, const QString& folder)>;
   void SetOpenFileChooserForTesting(OpenFileChooser chooser) { choose_database_ = std::move(chooser); }
 
+  // Shows a dialog the window opens (the arrears by age, an explanation
+  // from it) and returns once it is closed; the default runs it modal.
+  using DialogRunner = std::function<void(QDialog& dialog)>;
+  void SetDialogRunnerForTesting(DialogRunner runner) { run_dialog_ = std::move(runner); }
+
   // The smallest client area that holds every control's text.
   QSize minimumSizeHint() const override;
   QSize sizeHint() const override;
@@ -142,6 +152,8 @@ class frmMain : public QWidget {
   void CheckAndShow();
   // Asks for a database file and opens it.
   void ChooseAndOpenDatabase();
+  // Opens the view of arrears by age (aged_arrears_dialog.h).
+  void ShowAgedArrears();
   // The path label or the summary changed: the window grows where the text
   // needs it.
   void PathChanged();
@@ -179,6 +191,7 @@ class frmMain : public QWidget {
   QPushButton* cmd_open_;
   HistoryActions* history_actions_ = nullptr;  // cmdHistory, the since line
   QLabel* lbl_caption_;
+  QPushButton* cmd_aged_;
   QPlainTextEdit* text1_;
   QLabel* lbl_summary_;
   QLabel* lbl_status_;
@@ -188,6 +201,7 @@ class frmMain : public QWidget {
   VarianceTable* variance_table_ = nullptr;
   ProgressDisplay::Clock progress_clock_;
   OpenFileChooser choose_database_;
+  DialogRunner run_dialog_;
 
   bool run_queued_ = false;
   bool run_done_ = false;         // the first run is over, the window stays

@@ -43,6 +43,7 @@ std::string ProgramSteps::NoDatabaseLine(const std::string& path, bool opened_by
 bool ProgramSteps::StartDatabase(const std::string& path) {
   checks_.clear();
   summary_.reset();
+  arrears_ = CollectedArrears{};
   completed_ = false;
   since_line_.clear();
   history_messages_.clear();
@@ -57,7 +58,8 @@ bool ProgramSteps::StartDatabase(const std::string& path) {
 std::string ProgramSteps::CheckVariances(AnalysisContext& context, ProgressObserver& progress) {
   assert(database_.IsOpen());
   CheckHistoryRun history(HistoryRequest{keep_history_, {history::Baseline::Kind::kLast, 0}}, database_, true);
-  VarianceCheckResult result = RunVarianceCheck(database_, context, &progress);
+  AgeingCollector ageing;
+  VarianceCheckResult result = RunVarianceCheck(database_, context, &progress, &ageing);
   const std::time_t checked_at = clock_.Now();
   file_line_ = arrevance::FileLine(history.Fingerprint());
   if (history.keeps()) {
@@ -71,6 +73,12 @@ std::string ProgramSteps::CheckVariances(AnalysisContext& context, ProgressObser
     if (!since.empty()) since_line_ = since.front();
   }
   completed_ = result.completed();
+  arrears_ = CollectedArrears{};
+  if (completed_) {
+    // Names that could not be read (reported) leave the arrears without them.
+    if (!ReadTenantNames(database_, ageing.collected()).read()) ageing.collected().has_tenant_names = false;
+    arrears_ = std::move(ageing.collected());
+  }
   summary_ = SummariseCheck(result);
   checks_ = std::move(result.checks);
   return result.report;

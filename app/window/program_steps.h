@@ -54,6 +54,7 @@ class ProgramSteps : public RunSteps {
   std::vector<TenancyCheck> Variances() const override;
   std::optional<CheckSummary> Summary() const override { return summary_; }
   std::map<std::string, std::string> TenantNames() override;
+  const CollectedArrears& Arrears() const override { return arrears_; }
   DataNotes FindNotes(const AnalysisContext& context) override;
   ExplainResult ExplainTenancy(const AnalysisContext& context, std::string_view reference) override;
   std::string SinceLine() const override { return since_line_; }
@@ -72,6 +73,7 @@ class ProgramSteps : public RunSteps {
   // Every open tenancy the last check checked, in the report's order.
   std::vector<TenancyCheck> checks_;
   std::optional<CheckSummary> summary_;
+  CollectedArrears arrears_;
   bool completed_ = false;
   // The audit history of the last check.
   const Clock& clock_;

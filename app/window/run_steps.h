@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/ageing.h"
 #include "analysis/analysis_context.h"
 #include "analysis/check_summary.h"
 #include "analysis/data_notes.h"
@@ -71,6 +72,13 @@ class RunSteps {
   // tenancy table holds them (tenancy_details.h).
   // REQUIRES: StartDatabase has returned true.
   virtual std::map<std::string, std::string> TenantNames() = 0;
+  // The arrears of the open tenancies as the last CheckVariances found them
+  // on their schedules, with the tenants' names (ageing.h), for the view of
+  // arrears by age; none before it, or when it could not be completed.
+  virtual const CollectedArrears& Arrears() const {
+    static const CollectedArrears kNone;
+    return kNone;
+  }
 
   // The notes on the open database after the last CheckVariances
   // (data_notes.h), with the context it set.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <random>
 #include <string>
@@ -108,6 +109,25 @@ TEST(AgeScheduleTest, TimeOfDayDoesNotAge) {
   old.balance = M("1");
   const TenancyAgeing aged = AgeSchedule(early, Sum(early), AgeingDay{0}, AgeingLimits());
   EXPECT_EQ(aged.days_in_arrears, 1);
+}
+
+TEST(AgeScheduleTest, DatesAtTheEdgesOfTheRange) {
+  // 100-01-01 and 9999-12-31, the dates the reader accepts, and a stored
+  // value that is no date at all (a damaged field read as NaN).
+  const double first = static_cast<double>(AgeingDayOf(100, 1, 1)->ole_day);
+  const double last = static_cast<double>(AgeingDayOf(9999, 12, 31)->ole_day);
+  RentSchedule schedule;
+  for (const double day : {first, last, std::nan("")}) {
+    RentPeriod& period = schedule.Append();
+    period.period_from = OleDate{day};
+    period.balance = M("1");
+  }
+  const TenancyAgeing ageing = AgeSchedule(schedule, Sum(schedule), On(0), AgeingLimits());
+  EXPECT_EQ(ageing.buckets, (std::vector<Money>{M("0"), M("0"), M("0"), M("2")}));
+  EXPECT_EQ(ageing.not_yet_due, M("1"));
+  EXPECT_EQ(ageing.days_in_arrears, kDay0 - AgeingDayOf(100, 1, 1)->ole_day);
+  EXPECT_TRUE(ageing.undated_unpaid);
+  EXPECT_EQ(AgeingDayText(*ageing.oldest_unpaid_from), "0100-01-01");
 }
 
 TEST(AgeScheduleTest, APeriodWithoutAFirstDayCountsAsOldest) {

@@ -146,7 +146,7 @@ class LayoutTest : public QObject {
     // Once the (clean) report is shown every button takes the focus.
     QTRY_VERIFY(Control<QPushButton>(*window, "cmdSaveCsv")->isEnabled());
     QStringList order;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       order << QApplication::focusWidget()->objectName();
     }

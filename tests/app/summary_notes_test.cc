@@ -204,7 +204,7 @@ class SummaryNotesTest : public QObject {
     QVERIFY(checked.WaitForCheck());
     checked.window().findChild<QWidget*>("Text1")->setFocus();
     QStringList order;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       order << QApplication::focusWidget()->objectName();
     }
