@@ -119,8 +119,22 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
   return OnStartedDatabase(
       database, streams, setting,
       [&](SharedDatabase& shared, MessageSink& messages, const std::string& path) {
+        // The check, and the notes when they are wanted, from one state of
+        // the file (the notes are found once, for the terminal and the PDF
+        // file alike).
+        const bool pdf = extras.pdf.has_value();
+        const bool want_notes = pdf || (extras.notes && format == ReportFormat::kText);
         AnalysisContext context;
-        const VarianceCheckResult result = RunVarianceCheck(shared, context, progress);
+        std::optional<DataNotes> notes;
+        const VarianceCheckResult result = ReadOneState(shared, path, [&] {
+          context = AnalysisContext{};  // each try as the first
+          notes.reset();
+          VarianceCheckResult read = RunVarianceCheck(shared, context, progress);
+          if (read.completed() && want_notes) {
+            notes = FindDataNotes(shared, context, read.checks, LocaleDecimalSeparator());
+          }
+          return read;
+        });
         // When the check was done, as the window stamps it.
         const std::time_t checked_at = setting.clock.Now();
         if (progress != nullptr) progress->Erase();
@@ -138,13 +152,6 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
           if (result.completed() && extras.summary) {
             streams.out << '\n' << SummaryLine(SummariseChecks(result.checks)) << '\n';
           }
-        }
-        // The notes are found once, for the terminal and the PDF file alike.
-        const bool pdf = extras.pdf.has_value();
-        std::optional<DataNotes> notes;
-        if (result.completed() && (pdf || (extras.notes && format == ReportFormat::kText))) {
-          streams.out.flush();
-          notes = FindDataNotes(shared, context, result.checks, LocaleDecimalSeparator());
         }
         if (notes && extras.notes && format == ReportFormat::kText) streams.out << '\n' << NotesText(*notes);
         streams.out.flush();

@@ -1,6 +1,8 @@
 #include "data/database.h"
 
+#include <chrono>
 #include <new>
+#include <thread>
 
 #include "base/file_exists.h"
 #include "base/program_error.h"
@@ -20,9 +22,11 @@ void AskHook(const SharedDatabase::FaultHook& hook, std::string_view label) {
   if (std::optional<DataError> error = hook(label)) throw EngineFailure(std::move(*error));
 }
 
-// Runs body, reporting any failure under label. Returns whether it failed.
+// Runs body, reporting any failure under label (a change of the file held
+// by holder instead, when it holds them). Returns whether it failed.
 template <typename Body>
-bool Trapped(ErrorReporter& reporter, std::string_view label, Body&& body, int silent_number = 0) {
+bool Trapped(ErrorReporter& reporter, std::string_view label, Body&& body, int silent_number = 0,
+             SharedDatabase* holder = nullptr) {
   DataError error;
   try {
     body();
@@ -33,6 +37,11 @@ bool Trapped(ErrorReporter& reporter, std::string_view label, Body&& body, int s
     error = MakeEngineError(EngineErrorCode::kOutOfMemory);
   } catch (const std::exception& e) {
     error = MakeEngineError(EngineErrorCode::kUnexpected, {e.what()});
+  }
+  if (holder != nullptr && holder->holding_changes() &&
+      error.number == EngineErrorNumber(EngineErrorCode::kDatabaseChanging)) {
+    holder->NoteHeldChange();
+    return true;
   }
   if (silent_number == 0 || error.number != silent_number) {
     reporter.ReportDataError(label, error);
@@ -80,14 +89,23 @@ bool StartDatabase(SharedDatabase& database, const std::string& path) {
   return !failed;
 }
 
+bool RestartForAnotherTry(SharedDatabase& database, const std::string& path, int tries_so_far) {
+  constexpr auto kPause = std::chrono::milliseconds(250);
+  std::this_thread::sleep_for(kPause * tries_so_far);
+  return StartDatabase(database, path);
+}
+
 void CreateSet(SharedDatabase& database, RecordSet& handle, std::string_view statement,
                SetMode /*mode: the engine only reads*/) {
-  Trapped(database.reporter(), "Data Create Set", [&] {
-    AskHook(database.fault_hook(), "Data Create Set");
-    if (!database.database()) throw EngineFailure(EngineErrorCode::kNoDatabase);
-    sql::ResultSet results = RunStatement(database.database(), statement, database.read_observer());
-    handle.Reset(std::make_unique<OpenSet>(std::move(results), database.reporter(), database.fault_hook()));
-  });
+  Trapped(
+      database.reporter(), "Data Create Set",
+      [&] {
+        AskHook(database.fault_hook(), "Data Create Set");
+        if (!database.database()) throw EngineFailure(EngineErrorCode::kNoDatabase);
+        sql::ResultSet results = RunStatement(database.database(), statement, database.read_observer());
+        handle.Reset(std::make_unique<OpenSet>(std::move(results), database.reporter(), database.fault_hook()));
+      },
+      0, &database);
 }
 
 bool IsSetEmpty(RecordSet& handle) {

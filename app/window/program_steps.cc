@@ -33,12 +33,18 @@ bool ProgramSteps::StartDatabase(const std::string& path) {
   checks_.clear();
   summary_.reset();
   completed_ = false;
+  path_ = path;
   return arrevance::StartDatabase(database_, path);
 }
 
 std::string ProgramSteps::CheckVariances(AnalysisContext& context, ProgressObserver& progress) {
   assert(database_.IsOpen());
-  VarianceCheckResult result = RunVarianceCheck(database_, context, &progress);
+  // From one state of the file, started again when it changed under it.
+  const AnalysisContext before = context;
+  VarianceCheckResult result = ReadOneState(database_, path_, [&] {
+    context = before;
+    return RunVarianceCheck(database_, context, &progress);
+  });
   completed_ = result.completed();
   summary_ = SummariseCheck(result);
   checks_ = std::move(result.checks);

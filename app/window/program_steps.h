@@ -58,6 +58,7 @@ class ProgramSteps : public RunSteps {
   std::filesystem::path program_folder_;
   std::unique_ptr<SettingsStore> settings_;
   std::optional<std::string> database_named_;
+  std::string path_;  // the database started last
   ErrorReporter reporter_;
   SharedDatabase database_;
   // Every open tenancy the last check checked, in the report's order.
