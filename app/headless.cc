@@ -169,20 +169,37 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
 int RunHeadlessExplain(std::string_view reference, const std::optional<std::string>& database, HeadlessStreams streams,
                        const HeadlessSetting& setting, ReportFormat format) {
   return OnStartedDatabase(
-      database, streams, setting, [&](SharedDatabase& shared, MessageSink& messages, const std::string& /*path*/) {
+      database, streams, setting, [&](SharedDatabase& shared, MessageSink& messages, const std::string& path) {
+        // The context, the explanation and its notes, from one state of the
+        // file.
+        struct Reading {
+          ReadOutcome load = ReadOutcome::Read();
+          ExplainResult result;
+          std::optional<DataNotes> notes;
+        };
         AnalysisContext context;
-        const ReadOutcome load = LoadAnalysisContext(shared, context);
-        if (!load.read()) {
-          messages.ShowMessage(ExplainUnreadTableText(load.unread_table()));
+        const Reading reading = ReadOneState(shared, path, [&] {
+          Reading read;
+          context = AnalysisContext{};  // each try as the first
+          read.load = LoadAnalysisContext(shared, context);
+          if (!read.load.read()) return read;
+          try {
+            read.result = ExplainTenancy(shared, context, reference);
+          } catch (ProgramError& error) {
+            if (error.tenancy().empty()) error.set_tenancy(std::string(reference));
+            throw;
+          }
+          if (read.result.outcome == ExplainOutcome::kExplained && format != ReportFormat::kCsv) {
+            read.notes = FindTenancyNotes(shared, context, read.result.explanation.reference,
+                                          read.result.explanation.periods.size(), LocaleDecimalSeparator());
+          }
+          return read;
+        });
+        if (!reading.load.read()) {
+          messages.ShowMessage(ExplainUnreadTableText(reading.load.unread_table()));
           return kExitNotChecked;
         }
-        ExplainResult result;
-        try {
-          result = ExplainTenancy(shared, context, reference);
-        } catch (ProgramError& error) {
-          if (error.tenancy().empty()) error.set_tenancy(std::string(reference));
-          throw;
-        }
+        const ExplainResult& result = reading.result;
         if (result.outcome != ExplainOutcome::kExplained) {
           messages.ShowMessage(ExplainFailureText(result.outcome, reference));
           return result.outcome == ExplainOutcome::kNoSuchTenancy ? kExitNoSuchTenancy : kExitNotChecked;
@@ -191,9 +208,7 @@ int RunHeadlessExplain(std::string_view reference, const std::optional<std::stri
           streams.out << ExplanationCsv(result.explanation);
         } else {
           streams.out << ExplanationText(MakeExplanationTable(result.explanation, LocaleDecimalSeparator()));
-          const DataNotes notes = FindTenancyNotes(shared, context, result.explanation.reference,
-                                                   result.explanation.periods.size(), LocaleDecimalSeparator());
-          streams.out << '\n' << NotesText(notes);
+          streams.out << '\n' << NotesText(*reading.notes);
         }
         streams.out.flush();
         return result.explanation.Differs() ? kExitVariancesListed : kExitNoVariances;
