@@ -164,16 +164,34 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
   return OnStartedDatabase(
       database, streams, setting,
       [&](SharedDatabase& shared, MessageSink& messages, const std::string& path) {
+        // The check, and the notes when they are wanted, from one state of
+        // the file (the notes are found once, for the terminal and the PDF
+        // file alike).
+        const bool pdf = extras.pdf.has_value();
+        const bool want_notes = pdf || (extras.notes && format == ReportFormat::kText);
         AnalysisContext context;
         std::optional<AgeingCollector> ageing;
-        if (aged && format == ReportFormat::kText) ageing.emplace();
-        CheckHistoryRun history(extras.history, shared, extras.summary || extras.pdf);
-        const VarianceCheckResult result =
-            RunVarianceCheck(shared, context, progress, ageing.has_value() ? &*ageing : nullptr);
+        std::optional<CheckHistoryRun> history;
+        std::optional<DataNotes> notes;
+        const VarianceCheckResult result = ReadOneState(shared, path, [&] {
+          context = AnalysisContext{};  // each try as the first
+          notes.reset();
+          ageing.reset();
+          if (aged && format == ReportFormat::kText) ageing.emplace();
+          // The fingerprint is taken of the state this try reads.
+          history.reset();
+          history.emplace(extras.history, shared, extras.summary || extras.pdf);
+          VarianceCheckResult read =
+              RunVarianceCheck(shared, context, progress, ageing.has_value() ? &*ageing : nullptr);
+          if (read.completed() && (want_notes || history->keeps())) {
+            notes = FindDataNotes(shared, context, read.checks, LocaleDecimalSeparator());
+          }
+          return read;
+        });
         // When the check was done, as the window stamps it.
         const std::time_t checked_at = setting.clock.Now();
         if (progress != nullptr) progress->Erase();
-        const history::FingerprintResult& fingerprint = history.Fingerprint();
+        const history::FingerprintResult& fingerprint = history->Fingerprint();
         if (format == ReportFormat::kCsv) {
           if (!result.completed()) {
             messages.ShowMessage(result.report);
@@ -194,16 +212,9 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
           streams.out.flush();
           messages.ShowMessage(DamageWarning(result.row_count_mismatches));
         }
-        // The notes are found once, for the terminal and the PDF file alike.
-        const bool pdf = extras.pdf.has_value();
-        std::optional<DataNotes> notes;
-        if (result.completed() && (pdf || history.keeps() || (extras.notes && format == ReportFormat::kText))) {
-          streams.out.flush();
-          notes = FindDataNotes(shared, context, result.checks, LocaleDecimalSeparator());
-        }
-        RecordInHistory(history, result, notes, checked_at, path, database.has_value(), messages);
+        RecordInHistory(*history, result, notes, checked_at, path, database.has_value(), messages);
         if (format == ReportFormat::kText) {
-          const std::vector<std::string> since = history.SinceLines(LocaleDecimalSeparator());
+          const std::vector<std::string> since = history->SinceLines(LocaleDecimalSeparator());
           if (!since.empty()) streams.out << '\n';
           for (const std::string& line : since) streams.out << line << '\n';
         }
@@ -238,20 +249,37 @@ int RunHeadlessAged(const std::optional<std::string>& database, HeadlessStreams 
 int RunHeadlessExplain(std::string_view reference, const std::optional<std::string>& database, HeadlessStreams streams,
                        const HeadlessSetting& setting, ReportFormat format, const AgedOptions& ageing) {
   return OnStartedDatabase(
-      database, streams, setting, [&](SharedDatabase& shared, MessageSink& messages, const std::string& /*path*/) {
+      database, streams, setting, [&](SharedDatabase& shared, MessageSink& messages, const std::string& path) {
+        // The context, the explanation and its notes, from one state of the
+        // file.
+        struct Reading {
+          ReadOutcome load = ReadOutcome::Read();
+          ExplainResult result;
+          std::optional<DataNotes> notes;
+        };
         AnalysisContext context;
-        const ReadOutcome load = LoadAnalysisContext(shared, context);
-        if (!load.read()) {
-          messages.ShowMessage(ExplainUnreadTableText(load.unread_table()));
+        const Reading reading = ReadOneState(shared, path, [&] {
+          Reading read;
+          context = AnalysisContext{};  // each try as the first
+          read.load = LoadAnalysisContext(shared, context);
+          if (!read.load.read()) return read;
+          try {
+            read.result = ExplainTenancy(shared, context, reference);
+          } catch (ProgramError& error) {
+            if (error.tenancy().empty()) error.set_tenancy(std::string(reference));
+            throw;
+          }
+          if (read.result.outcome == ExplainOutcome::kExplained && format != ReportFormat::kCsv) {
+            read.notes = FindTenancyNotes(shared, context, read.result.explanation.reference,
+                                          read.result.explanation.periods.size(), LocaleDecimalSeparator());
+          }
+          return read;
+        });
+        if (!reading.load.read()) {
+          messages.ShowMessage(ExplainUnreadTableText(reading.load.unread_table()));
           return kExitNotChecked;
         }
-        ExplainResult result;
-        try {
-          result = ExplainTenancy(shared, context, reference);
-        } catch (ProgramError& error) {
-          if (error.tenancy().empty()) error.set_tenancy(std::string(reference));
-          throw;
-        }
+        const ExplainResult& result = reading.result;
         if (result.outcome != ExplainOutcome::kExplained) {
           messages.ShowMessage(ExplainFailureText(result.outcome, reference));
           return result.outcome == ExplainOutcome::kNoSuchTenancy ? kExitNoSuchTenancy : kExitNotChecked;
@@ -260,9 +288,7 @@ int RunHeadlessExplain(std::string_view reference, const std::optional<std::stri
           streams.out << ExplanationCsv(result.explanation);
         } else {
           streams.out << ExplanationText(MakeExplanationTable(result.explanation, LocaleDecimalSeparator()));
-          const DataNotes notes = FindTenancyNotes(shared, context, result.explanation.reference,
-                                                   result.explanation.periods.size(), LocaleDecimalSeparator());
-          streams.out << '\n' << NotesText(notes);
+          streams.out << '\n' << NotesText(*reading.notes);
           const AgeingDay as_of = ageing.as_of.value_or(TodayOf(setting.clock));
           streams.out << '\n'
                       << TenancyAgeingText(AgeExplanation(result.explanation, as_of, ageing.limits), ageing.limits,

@@ -1,9 +1,11 @@
 #include "data/database.h"
 
 #include <cassert>
+#include <chrono>
 #include <filesystem>
 #include <new>
 #include <system_error>
+#include <thread>
 
 #include "base/file_exists.h"
 #include "base/program_error.h"
@@ -26,12 +28,13 @@ void AskHook(const SharedDatabase::FaultHook& hook, std::string_view label) {
   if (std::optional<DataError> error = hook(label)) throw EngineFailure(std::move(*error));
 }
 
-// Runs body, reporting any failure under label. Returns whether it failed.
+// Runs body, reporting any failure under label (a change of the file held
+// by holder instead, when it holds them). Returns whether it failed.
 // plain_words, when given, is read once body has failed: the line the
 // report adds after the engine's message.
 template <typename Body>
 bool Trapped(ErrorReporter& reporter, std::string_view label, Body&& body, int silent_number = 0,
-             const std::string* plain_words = nullptr) {
+             SharedDatabase* holder = nullptr, const std::string* plain_words = nullptr) {
   DataError error;
   try {
     body();
@@ -42,6 +45,11 @@ bool Trapped(ErrorReporter& reporter, std::string_view label, Body&& body, int s
     error = MakeEngineError(EngineErrorCode::kOutOfMemory);
   } catch (const std::exception& e) {
     error = MakeEngineError(EngineErrorCode::kUnexpected, {e.what()});
+  }
+  if (holder != nullptr && holder->holding_changes() &&
+      error.number == EngineErrorNumber(EngineErrorCode::kDatabaseChanging)) {
+    holder->NoteHeldChange();
+    return true;
   }
   if (silent_number == 0 || error.number != silent_number) {
     reporter.ReportDataError(label, error,
@@ -115,7 +123,7 @@ bool StartDatabase(SharedDatabase& database, const std::string& path) {
           throw;
         }
       },
-      0, &plain_words);
+      0, nullptr, &plain_words);
   return !failed;
 }
 
@@ -128,14 +136,23 @@ bool HasTable(const SharedDatabase& database, std::string_view name) {
   return false;
 }
 
+bool RestartForAnotherTry(SharedDatabase& database, const std::string& path, int tries_so_far) {
+  constexpr auto kPause = std::chrono::milliseconds(250);
+  std::this_thread::sleep_for(kPause * tries_so_far);
+  return StartDatabase(database, path);
+}
+
 void CreateSet(SharedDatabase& database, RecordSet& handle, std::string_view statement,
                SetMode /*mode: the engine only reads*/) {
-  Trapped(database.reporter(), "Data Create Set", [&] {
-    AskHook(database.fault_hook(), "Data Create Set");
-    if (!database.database()) throw EngineFailure(EngineErrorCode::kNoDatabase);
-    sql::ResultSet results = RunStatement(database.database(), statement, database.read_observer());
-    handle.Reset(std::make_unique<OpenSet>(std::move(results), database.reporter(), database.fault_hook()));
-  });
+  Trapped(
+      database.reporter(), "Data Create Set",
+      [&] {
+        AskHook(database.fault_hook(), "Data Create Set");
+        if (!database.database()) throw EngineFailure(EngineErrorCode::kNoDatabase);
+        sql::ResultSet results = RunStatement(database.database(), statement, database.read_observer());
+        handle.Reset(std::make_unique<OpenSet>(std::move(results), database.reporter(), database.fault_hook()));
+      },
+      0, &database);
 }
 
 bool IsSetEmpty(RecordSet& handle) {

@@ -18,6 +18,11 @@
 // After a failure of IsSetEmpty, IsSetAtEnd or MoveToNext the set counts as
 // at its end, so a loop over it stops; the failure is reported once.
 //
+// A whole reading of the database (a check and its notes) run through
+// ReadOneState sees one state of the file: a statement that finds the file
+// changed since the database was started makes the reading start again on
+// the database started afresh, a few times, before that failure is reported.
+//
 // The database is never written or locked, whatever SetMode says, and no
 // lock file is made beside it.
 #ifndef ARREVANCE_DATA_DATABASE_H_
@@ -30,6 +35,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "errors/data_error.h"
 #include "errors/error_report.h"
@@ -83,12 +89,51 @@ class SharedDatabase {
   const std::shared_ptr<OpenDatabase>& database() const { return database_; }
   void set_database(std::shared_ptr<OpenDatabase> database) { database_ = std::move(database); }
 
+  // While changes are held (ReadOneState), a statement that fails because
+  // the file is being changed (3197) is not reported; the failure is noted
+  // for TakeHeldChange instead.
+  void HoldChanges(bool hold) { holding_changes_ = hold; }
+  bool holding_changes() const { return holding_changes_; }
+  void NoteHeldChange() { held_change_ = true; }
+  // Whether a change was held since the last call.
+  bool TakeHeldChange() { return std::exchange(held_change_, false); }
+
  private:
   ErrorReporter& reporter_;
   std::shared_ptr<OpenDatabase> database_;
   FaultHook fault_hook_;
   ReadObserver* read_observer_ = nullptr;
+  bool holding_changes_ = false;
+  bool held_change_ = false;
 };
+
+// Tries of one reading by ReadOneState, in all.
+inline constexpr int kOneStateTries = 3;
+
+// Starts database from path again for the next try of a reading, after a
+// pause that grows with the try's number; false (the failure reported) when
+// it cannot be started.
+bool RestartForAnotherTry(SharedDatabase& database, const std::string& path, int tries_so_far);
+
+// Runs read, a whole reading of the database (a check and its notes, say),
+// so that all it reads comes from one state of the file. While tries remain,
+// a statement of it that finds the file changed since the database was
+// started fails without being reported, and once read has returned it runs
+// again on the database started afresh from path, up to kOneStateTries
+// times in all; a failure of the last try is reported as any other. Returns
+// the last try's result.
+// REQUIRES: database was started from path.
+template <typename Read>
+auto ReadOneState(SharedDatabase& database, const std::string& path, Read&& read) -> decltype(read()) {
+  for (int tries = 1;; ++tries) {
+    const bool last = tries == kOneStateTries;
+    database.HoldChanges(!last);
+    (void)database.TakeHeldChange();
+    auto result = read();
+    database.HoldChanges(false);
+    if (!database.TakeHeldChange() || last || !RestartForAnotherTry(database, path, tries)) return result;
+  }
+}
 
 // A handle that is absent or holds one open record set. Assigning another
 // set to it, or destroying it, releases the set it held.

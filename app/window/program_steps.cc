@@ -57,19 +57,31 @@ bool ProgramSteps::StartDatabase(const std::string& path) {
 
 std::string ProgramSteps::CheckVariances(AnalysisContext& context, ProgressObserver& progress) {
   assert(database_.IsOpen());
-  CheckHistoryRun history(HistoryRequest{keep_history_, {history::Baseline::Kind::kLast, 0}}, database_, true);
+  // From one state of the file, started again when it changed under it.
+  const AnalysisContext before = context;
+  std::optional<CheckHistoryRun> history;
   AgeingCollector ageing;
-  VarianceCheckResult result = RunVarianceCheck(database_, context, &progress, &ageing);
+  std::vector<std::string> notes;
+  VarianceCheckResult result = ReadOneState(database_, path_, [&] {
+    context = before;
+    ageing = AgeingCollector{};
+    notes.clear();
+    // The fingerprint is taken of the state this try reads.
+    history.reset();
+    history.emplace(HistoryRequest{keep_history_, {history::Baseline::Kind::kLast, 0}}, database_, true);
+    VarianceCheckResult read = RunVarianceCheck(database_, context, &progress, &ageing);
+    if (read.completed() && history->keeps()) {
+      notes = NoteLines(FindDataNotes(database_, context, read.checks, LocaleDecimalSeparator()));
+    }
+    return read;
+  });
   const std::time_t checked_at = clock_.Now();
-  file_line_ = arrevance::FileLine(history.Fingerprint());
-  if (history.keeps()) {
-    std::vector<std::string> notes;
-    if (result.completed())
-      notes = NoteLines(FindDataNotes(database_, context, result.checks, LocaleDecimalSeparator()));
-    history.Record(result, notes, checked_at, path_,
-                   path_named_ ? history::DatabaseChoice::kNamed : history::DatabaseChoice::kSettings);
-    history_messages_ = history.outcome().messages;
-    const std::vector<std::string> since = history.SinceLines(LocaleDecimalSeparator());
+  file_line_ = arrevance::FileLine(history->Fingerprint());
+  if (history->keeps()) {
+    history->Record(result, notes, checked_at, path_,
+                    path_named_ ? history::DatabaseChoice::kNamed : history::DatabaseChoice::kSettings);
+    history_messages_ = history->outcome().messages;
+    const std::vector<std::string> since = history->SinceLines(LocaleDecimalSeparator());
     if (!since.empty()) since_line_ = since.front();
   }
   completed_ = result.completed();

@@ -149,9 +149,9 @@ TEST_F(ConfinementTest, TheProgramAnswersAFilteredCallAsAReaderCrash) {
   EXPECT_EQ(record.last_fault, jet::ReaderFault::kCrashed);
 }
 
-// Every reader a read of the whole database starts (the catalog's, then one
-// per table) is seen while it runs: each is under the filter (Seccomp: 2,
-// the filter mode) with no_new_privs.
+// The reader of a read of the whole database (one for the catalog and every
+// table) is seen at each request while it runs: it is under the filter
+// (Seccomp: 2, the filter mode) with no_new_privs.
 TEST_F(ConfinementTest, EveryReaderRunsUnderTheFilterWithNoNewPrivs) {
   jet::IsolationOptions options;
   std::set<long> seen;
@@ -192,7 +192,7 @@ TEST_F(ConfinementTest, EveryReaderRunsUnderTheFilterWithNoNewPrivs) {
     file->ReadRows(t, columns, sink);
   }
   EXPECT_EQ(started, static_cast<int>(file->tables().size()) + 1);
-  EXPECT_EQ(seen.size(), static_cast<std::size_t>(started));
+  EXPECT_EQ(seen.size(), 1u);
   EXPECT_TRUE(problems.empty()) << problems.front();
 }
 

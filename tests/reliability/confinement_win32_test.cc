@@ -106,36 +106,38 @@ TEST_F(ConfinementTest, TheReaderRunsWithARestrictedToken) {
   EXPECT_EQ(run.status, static_cast<std::uint32_t>(kCallMade));
 }
 
-// A reader whose parent ends goes with it, whatever the job does (Wine does
-// not end a job's processes when its last handle closes): the reader
-// watches its parent itself.
+// A reader whose parent ends goes with it, started as the program starts
+// it and started bare (in no job, so that only its own watch of its parent
+// can end it; Wine does not always end a job's processes with its owner).
 TEST_F(ConfinementTest, TheReaderEndsWithItsParent) {
-  const fs::path id_file = folder_.path() / "reader.id";
-  std::wstring line = L"\"" + fs::path(ARREVANCE_READER_PARENT).wstring() + L"\" \"" +
-                      fs::path(ARREVANCE_CONFINED_READER).wstring() + L"\" \"" + file_.wstring() + L"\" \"" +
-                      id_file.wstring() + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION parent{};
-  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                             &startup, &parent));
-  CloseHandle(parent.hThread);
-  DWORD reader_id = 0;
-  for (int i = 0; i < 600 && reader_id == 0; ++i) {
-    std::ifstream(id_file) >> reader_id;
-    if (reader_id == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (const wchar_t* how : {L"", L" bare"}) {
+    SCOPED_TRACE(*how == L'\0' ? "as the program starts it" : "bare");
+    const fs::path id_file = folder_.path() / (std::wstring(L"reader") + (*how == L'\0' ? L"" : L"-bare") + L".id");
+    std::wstring line = L"\"" + fs::path(ARREVANCE_READER_PARENT).wstring() + L"\" \"" +
+                        fs::path(ARREVANCE_CONFINED_READER).wstring() + L"\" \"" + file_.wstring() + L"\" \"" +
+                        id_file.wstring() + L"\"" + how;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION parent{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                               &startup, &parent));
+    CloseHandle(parent.hThread);
+    DWORD reader_id = 0;
+    for (int i = 0; i < 600 && reader_id == 0; ++i) {
+      std::ifstream(id_file) >> reader_id;
+      if (reader_id == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    HANDLE reader = reader_id == 0 ? nullptr : OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, reader_id);
+    TerminateProcess(parent.hProcess, 1);
+    WaitForSingleObject(parent.hProcess, INFINITE);
+    CloseHandle(parent.hProcess);
+    ASSERT_NE(reader, nullptr) << "the parent did not start its reader";
+    // Bounded, but far beyond the moment it takes: the end is what is shown.
+    const DWORD waited = WaitForSingleObject(reader, 60'000);
+    if (waited != WAIT_OBJECT_0) TerminateProcess(reader, 1);
+    CloseHandle(reader);
+    EXPECT_EQ(waited, static_cast<DWORD>(WAIT_OBJECT_0)) << "the reader outlived its parent";
   }
-  ASSERT_NE(reader_id, 0u) << "the parent did not start its reader";
-  HANDLE reader = OpenProcess(SYNCHRONIZE, FALSE, reader_id);
-  ASSERT_NE(reader, nullptr) << "the reader is not running";
-  TerminateProcess(parent.hProcess, 1);
-  WaitForSingleObject(parent.hProcess, INFINITE);
-  CloseHandle(parent.hProcess);
-  // Bounded, but far beyond the moment it takes: the end is what is shown.
-  const DWORD waited = WaitForSingleObject(reader, 60'000);
-  if (waited != WAIT_OBJECT_0) TerminateProcess(reader, 1);
-  CloseHandle(reader);
-  EXPECT_EQ(waited, static_cast<DWORD>(WAIT_OBJECT_0)) << "the reader outlived its parent";
 }
 
 }  // namespace

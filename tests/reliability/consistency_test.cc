@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/database.h"
 #include "errors/engine_error.h"
 #include "reader/isolated_jet_file.h"
 #include "sql/engine.h"
@@ -17,6 +18,7 @@
 #include "tests/errors/log_test_support.h"
 #include "tests/fuzz/seed_databases.h"
 #include "tests/reliability/damage.h"
+#include "tests/support/started_database.h"
 
 namespace arrevance::test_support {
 namespace {
@@ -202,6 +204,67 @@ TEST_F(ConsistencyTest, AFileReplacedByAnotherAfterOpeningIsStillTheOneOpened) {
   fs::rename(other, file_);
   EXPECT_EQ(Csv(*engine, kPeriods), kT2Periods);
   EXPECT_EQ(record_.restarts, 0);
+}
+
+// A whole reading through the data-access routines (a check, say) whose
+// later table finds the file changed since the database was started: the
+// reading starts again from a fresh start of the database, so that its
+// tables all come from one state of the file; the change is reported only
+// when the file keeps changing.
+class OneStateTest : public ConsistencyTest {
+ protected:
+  // The reading: two tables' row counts, the second read after the first.
+  std::pair<std::string, std::string> Read(SharedDatabase& database) {
+    ++tries_;
+    statements_ = 0;
+    return {QueryValue(database, "count(*)", "rent_periods", ""), QueryValue(database, "count(*)", "revenues", "")};
+  }
+
+  // Changes the file just before the second statement of the tries asked.
+  void ChangeBeforeTheSecondTable(SharedDatabase& database, int up_to_try) {
+    database.SetFaultHookForTesting([this, up_to_try](std::string_view label) -> std::optional<DataError> {
+      if (label == "Data Create Set" && ++statements_ == 2 && tries_ <= up_to_try) Touch(file_);
+      return std::nullopt;
+    });
+  }
+
+  int tries_ = 0;
+  int statements_ = 0;
+};
+
+TEST_F(OneStateTest, AReadingThatSawTheFileChangeStartsAgainWhole) {
+  StartedDatabase started(file_);
+  ASSERT_TRUE(started.started());
+  ChangeBeforeTheSecondTable(started.database(), 1);
+  const auto counts = ReadOneState(started.database(), file_.string(), [&] { return Read(started.database()); });
+  EXPECT_EQ(tries_, 2);
+  EXPECT_EQ(counts.first, "12");
+  EXPECT_EQ(counts.second, "9");
+  EXPECT_TRUE(started.messages().empty()) << started.messages().front();
+}
+
+TEST_F(OneStateTest, AFileThatKeepsChangingIsReportedOnceAfterTheLastTry) {
+  StartedDatabase started(file_);
+  ASSERT_TRUE(started.started());
+  ChangeBeforeTheSecondTable(started.database(), kOneStateTries);
+  const auto counts = ReadOneState(started.database(), file_.string(), [&] { return Read(started.database()); });
+  EXPECT_EQ(tries_, kOneStateTries);
+  EXPECT_EQ(counts.first, "12");
+  EXPECT_EQ(counts.second, "");  // not read: never the count of another state
+  ASSERT_EQ(started.messages().size(), 1u);
+  EXPECT_NE(started.messages().front().find("3197"), std::string::npos) << started.messages().front();
+  EXPECT_NE(started.messages().front().find("another program was changing the file"), std::string::npos)
+      << started.messages().front();
+}
+
+TEST_F(OneStateTest, AChangeOutsideAReadingIsReportedAtOnce) {
+  StartedDatabase started(file_);
+  ASSERT_TRUE(started.started());
+  EXPECT_EQ(QueryValue(started.database(), "count(*)", "rent_periods", ""), "12");
+  Touch(file_);
+  EXPECT_EQ(QueryValue(started.database(), "count(*)", "revenues", ""), "");
+  ASSERT_EQ(started.messages().size(), 1u);
+  EXPECT_NE(started.messages().front().find("3197"), std::string::npos) << started.messages().front();
 }
 
 }  // namespace

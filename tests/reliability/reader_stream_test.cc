@@ -161,7 +161,7 @@ TEST(ReaderStreamTest, BrokenBodiesAreRefused) {
   EXPECT_TRUE(no_columns.Decode(std::vector<std::uint8_t>{2, 0, 0, 0, 0, 0}, empty_rows, &two));
   EXPECT_EQ(two, 2u);
   MessageSplitter splitter;
-  const std::uint8_t unknown[] = {'Q', 0, 0, 0, 0};
+  const std::uint8_t unknown[] = {'X', 0, 0, 0, 0};
   splitter.Feed(unknown, sizeof unknown);
   EXPECT_FALSE(splitter.Next().has_value());
   EXPECT_TRUE(splitter.broken());
@@ -300,6 +300,56 @@ TEST(ReaderStreamTest, BrokenColumnBatchesAreRefusedWhole) {
   RowDecoder no_columns({});
   EXPECT_FALSE(no_columns.Decode(std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}, sink, &count));
   (void)unused;
+}
+
+}  // namespace
+}  // namespace arrevance::jet::stream
+
+namespace arrevance::jet::stream {
+namespace {
+
+// A session's requests come through the splitter as they went, one after
+// the other; a request that breaks a rule is refused.
+TEST(ReaderStreamRequestTest, RequestsComeThroughAsTheyWentAndBrokenOnesAreRefused) {
+  Request catalog;
+  Request rows;
+  rows.verb = Request::Verb::kRows;
+  rows.table = 5;
+  rows.columns = {0, 3, 4095};
+  Request no_columns;
+  no_columns.verb = Request::Verb::kRows;
+  no_columns.table = 2;
+  const std::string bytes = EncodeRequest(catalog) + EncodeRequest(rows) + EncodeRequest(no_columns);
+  MessageSplitter splitter;
+  // Byte by byte: a request split anywhere is whole once its last byte came.
+  std::vector<Request> got;
+  for (const char c : bytes) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    splitter.Feed(&byte, 1);
+    while (std::optional<MessageSplitter::Message> message = splitter.Next()) {
+      ASSERT_EQ(message->kind, Kind::kRequest);
+      const std::optional<Request> request = DecodeRequest(message->body);
+      ASSERT_TRUE(request.has_value());
+      got.push_back(*request);
+    }
+  }
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0], catalog);
+  EXPECT_EQ(got[1], rows);
+  EXPECT_EQ(got[2], no_columns);
+  EXPECT_EQ(splitter.pending(), 0u);
+
+  const std::vector<std::vector<std::uint8_t>> broken = {
+      {},                                         // no verb
+      {'x'},                                      // an unknown verb
+      {'c', 0},                                   // the catalog with more
+      {'r', 1, 0, 0},                             // a table number cut short
+      {'r', 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0},  // two columns announced, one given
+      {'r', 1, 0, 0, 0, 0, 0x10, 0, 0},           // more columns than any table has
+  };
+  for (const std::vector<std::uint8_t>& body : broken) {
+    EXPECT_FALSE(DecodeRequest(body).has_value()) << body.size() << " bytes";
+  }
 }
 
 }  // namespace
