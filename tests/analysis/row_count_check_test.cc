@@ -61,6 +61,9 @@ class RowCountCheckTest : public test_support::StartedDatabaseTest {
   // it and runs the check.
   VarianceCheckResult Check(const PropertyDatabase& db,
                             const std::vector<std::pair<const char*, std::uint32_t>>& recorded) {
+    // The database started before holds its file open (Windows would not
+    // let it be replaced).
+    started_.reset();
     const std::filesystem::path file = db.WriteIn(folder_.path());
     for (const auto& [column, rows] : recorded) SetRecordedRowCount(file, column, rows);
     StartFile(file);

@@ -232,8 +232,8 @@ TEST_F(DamagedDemoTest, EveryCopyGivesTheSoundReportAnErrorOrTheWarning) {
   std::size_t changed_where_pages_show_it = 0;
   std::size_t tried = 0;
   // Under Windows (and Wine) each read of a table starts a process that
-  // costs far more than here: every sixteenth copy, spread over every kind.
-  const std::size_t stride = platform::IsWindows() ? 16 : 1;
+  // costs far more than here: every eighth copy, spread over every kind.
+  const std::size_t stride = platform::IsWindows() ? 8 : 1;
   for (std::size_t i = 0; i < damages.size(); i += stride) {
     const Damage& damage = damages[i];
     ++tried;
