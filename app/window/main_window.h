@@ -20,8 +20,9 @@
 // Once the report of a completed check is shown, the summary line lblSummary
 // under it says how many open tenancies were checked, how many differ and
 // the recorded and calculated owing over all of them (check_summary.h), and
-// the notes on the data are found (data_notes.h). A check whose file may be
-// damaged shows the warning above the report, in Text1 (ReportUnderWarning). The variances can be
+// the notes on the data are found (data_notes.h); a check whose file may be
+// damaged shows its warning above the report, in Text1 (ReportUnderWarning).
+// The variances can be
 // explained, copied and saved as CSV, the report saved as PDF, and the notes
 // listed (report_actions.h: the buttons cmdCopy, cmdSaveCsv, cmdSavePdf and
 // cmdNotes), and another

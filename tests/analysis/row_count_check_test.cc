@@ -50,8 +50,8 @@ struct TableColumn {
   std::uint64_t rows;  // as written
 };
 constexpr TableColumn kTables[] = {
-    {CheckTable::kOptions, "rent_group", 1},      {CheckTable::kGlcodes, "pay_extra_charges", 2},
-    {CheckTable::kTenancy, "closed_yn", 2},       {CheckTable::kRentPeriods, "period_from", 3},
+    {CheckTable::kOptions, "rent_group", 1},     {CheckTable::kGlcodes, "pay_extra_charges", 2},
+    {CheckTable::kTenancy, "closed_yn", 2},      {CheckTable::kRentPeriods, "period_from", 3},
     {CheckTable::kRevenues, "revenue group", 3},
 };
 
@@ -59,7 +59,11 @@ class RowCountCheckTest : public test_support::StartedDatabaseTest {
  protected:
   // Writes db, makes the definitions of tables record recorded rows, starts
   // it and runs the check.
-  VarianceCheckResult Check(const PropertyDatabase& db, const std::vector<std::pair<const char*, std::uint32_t>>& recorded) {
+  VarianceCheckResult Check(const PropertyDatabase& db,
+                            const std::vector<std::pair<const char*, std::uint32_t>>& recorded) {
+    // The database started before holds its file open (Windows would not
+    // let it be replaced).
+    started_.reset();
     const std::filesystem::path file = db.WriteIn(folder_.path());
     for (const auto& [column, rows] : recorded) SetRecordedRowCount(file, column, rows);
     StartFile(file);

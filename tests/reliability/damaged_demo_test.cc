@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "analysis/row_count_check.h"
 #include "app/command_line.h"
 #include "app/headless.h"
+#include "platform/system.h"
 #include "settings/settings_file.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/reliability/damage.h"
@@ -45,14 +47,17 @@ enum class Outcome {
   kSoundReport,  // the sound file's report, nothing said
   kFailed,       // stopped with 3049 or 3343
   kFlagged,      // a report, with the warning that the file may be damaged
+  kOtherError,   // stopped with another error (a table not found, say)
   kChanged,      // any other report: the damage went unseen
 };
+constexpr std::size_t kOutcomes = 5;
 
 const char* OutcomeName(Outcome outcome) {
   switch (outcome) {
     case Outcome::kSoundReport: return "the sound report";
     case Outcome::kFailed: return "failed with 3049 or 3343";
     case Outcome::kFlagged: return "flagged as damaged";
+    case Outcome::kOtherError: return "failed with another error";
     case Outcome::kChanged: return "changed without an error";
   }
   return "";
@@ -114,6 +119,7 @@ class DamagedDemoTest : public ::testing::Test {
     const bool engine_error =
         run.err.find("3049 - ") != std::string::npos || run.err.find("3343 - ") != std::string::npos;
     if (run.status == kExitNotChecked && engine_error) return Outcome::kFailed;
+    if (run.status == kExitNotChecked && !run.err.empty()) return Outcome::kOtherError;
     if (run.status == kExitFileShowsDamage && run.out.find(kFileMayBeDamaged) != std::string::npos) {
       return Outcome::kFlagged;
     }
@@ -234,30 +240,40 @@ class DamagedDemoTest : public ::testing::Test {
 TEST_F(DamagedDemoTest, EveryCopyGivesTheSoundReportAnErrorOrTheWarning) {
   const std::vector<Damage> damages = Damages();
   ASSERT_GT(damages.size(), 300u);
-  std::size_t counts[4] = {};
+  std::array<std::size_t, kOutcomes> counts{};
   std::size_t changed_where_pages_show_it = 0;
-  for (const Damage& damage : damages) {
+  std::size_t tried = 0;
+  // Under Windows (and Wine) each read of a table starts a process that
+  // costs far more than here: every eighth copy, spread over every kind.
+  const std::size_t stride = platform::IsWindows() ? 8 : 1;
+  for (std::size_t i = 0; i < damages.size(); i += stride) {
+    const Damage& damage = damages[i];
+    ++tried;
     SCOPED_TRACE(damage.what);
     Bytes bytes = demo_;
     damage.apply(bytes);
     WriteFileBytes(path_, bytes);
     const CheckRun run = Check();
     const Outcome outcome = Classify(run);
-    ++counts[static_cast<int>(outcome)];
+    ++counts[static_cast<std::size_t>(outcome)];
     if (outcome == Outcome::kChanged && damage.pages_show_it) ++changed_where_pages_show_it;
     if (damage.pages_show_it) {
       EXPECT_TRUE(outcome == Outcome::kSoundReport || outcome == Outcome::kFailed)
           << OutcomeName(outcome) << "\nstatus " << run.status << "\n"
           << run.out << run.err;
     } else {
-      EXPECT_NE(outcome, Outcome::kChanged) << "status " << run.status << "\n" << run.out << run.err;
+      EXPECT_TRUE(outcome != Outcome::kChanged && outcome != Outcome::kOtherError)
+          << OutcomeName(outcome) << "\nstatus " << run.status << "\n"
+          << run.out << run.err;
     }
   }
   // The figures, for the record of the test run.
-  std::cout << "damaged copies: " << damages.size();
-  for (int o = 0; o < 4; ++o) std::cout << "; " << OutcomeName(static_cast<Outcome>(o)) << ": " << counts[o];
+  std::cout << "damaged copies: " << tried;
+  for (std::size_t o = 0; o < kOutcomes; ++o)
+    std::cout << "; " << OutcomeName(static_cast<Outcome>(o)) << ": " << counts[o];
   std::cout << "; changed where the pages show the damage: " << changed_where_pages_show_it << "\n";
-  EXPECT_EQ(counts[static_cast<int>(Outcome::kChanged)], 0u);
+  EXPECT_EQ(counts[static_cast<std::size_t>(Outcome::kChanged)], 0u);
+  EXPECT_EQ(counts[static_cast<std::size_t>(Outcome::kOtherError)], 0u);
 }
 
 }  // namespace
