@@ -29,6 +29,7 @@
 #include "app/version.h"
 #include "base/money.h"
 #include "base/program_error.h"
+#include "base/visible_text.h"
 #include "platform/system.h"
 
 namespace arrevance {
@@ -111,6 +112,11 @@ class ReportDocument {
   ReportDocument(const PdfReport& report, QPaintDevice& device, const QFont& font) {
     doc_.setDocumentMargin(0);
     doc_.setDefaultFont(font);
+    // A word longer than its line (a reference without blanks) is broken
+    // where the line ends rather than pushed past it.
+    QTextOption option = doc_.defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    doc_.setDefaultTextOption(option);
     // Laid out once, when it is all there (a table laid out again after
     // every cell takes minutes for a few hundred rows).
     QTextCursor cursor(&doc_);
@@ -150,7 +156,7 @@ class ReportDocument {
     cursor.setBlockFormat(Spaced(0));
     cursor.insertText(QString::fromUtf8(kPdfTitle), Bold(font, 1.6));
     cursor.insertBlock(Spaced(line * 0.6), QTextCharFormat());
-    cursor.insertText(QStringLiteral("Database: ") + Q(report.database_path));
+    cursor.insertText(QStringLiteral("Database: ") + Q(VisibleText(report.database_path)));
     cursor.insertBlock(Spaced(0));
     cursor.insertText(QStringLiteral("Checked: ") + Q(LocalDateTime(report.checked_at)));
     cursor.insertBlock(Spaced(0));
@@ -186,7 +192,7 @@ class ReportDocument {
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const int r = static_cast<int>(i) + 1;
       const TenancyCheck& check = *rows[i];
-      Cell(*table, r, 0, Q(check.reference), {});
+      Cell(*table, r, 0, Q(VisibleText(check.reference)), {});
       Cell(*table, r, 1, Q(check.stored.ToText(sep)), {});
       Cell(*table, r, 2, Q(check.calculated.ToText(sep)), {});
       Cell(*table, r, 3, Q(Difference(check, sep)), {});
@@ -206,8 +212,10 @@ class ReportDocument {
     QTextCursor cell = place.firstCursorPosition();
     QTextBlockFormat block;
     block.setAlignment(column == 0 ? Qt::AlignLeft : Qt::AlignRight);
-    // A row is one line: it cannot be split between pages.
-    block.setNonBreakableLines(true);
+    // An amount is never broken; a reference longer than its column wraps
+    // within it (anywhere, if it has no blanks), so that the amounts keep
+    // their columns on the page whatever the reference.
+    block.setNonBreakableLines(column != 0);
     cell.setBlockFormat(block);
     cell.insertText(text, format);
   }
@@ -284,7 +292,7 @@ std::optional<std::string> WriteReportPdf(const PdfReport& report, const std::st
     QPdfWriter writer(&pdf);
     writer.setPageSize(QPageSize(paper == PaperSize::kLetter ? QPageSize::Letter : QPageSize::A4));
     writer.setPageMargins(QMarginsF(18, 18, 18, 14), QPageLayout::Millimeter);
-    writer.setTitle(QString::fromUtf8(kPdfTitle) + QStringLiteral(": ") + Q(report.database_path));
+    writer.setTitle(QString::fromUtf8(kPdfTitle) + QStringLiteral(": ") + Q(VisibleText(report.database_path)));
     writer.setCreator(QStringLiteral("Arrevance ") + QString::fromUtf8(kProgramVersion));
     QFont font;
     font.setPointSizeF(10);

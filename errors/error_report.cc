@@ -6,6 +6,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/visible_text.h"
+
 #include "errors/error_log.h"
 #include "platform/system.h"
 
@@ -58,7 +60,7 @@ void ErrorReporter::AppendErrorLog(std::string_view message) {
     if (!file) return;
     std::string entry = LogTimeStamp(LocalTime(clock_.Now()));
     entry += ' ';
-    entry += message;
+    entry += VisibleText(message, LineBreaks::kKept);
     entry += "\r\n";
     std::fwrite(entry.data(), 1, entry.size(), file.get());
   } catch (...) {
@@ -67,7 +69,8 @@ void ErrorReporter::AppendErrorLog(std::string_view message) {
 }
 
 std::string DataErrorMessage(const DataError& error) {
-  return "General Errors...\r\n\r\n" + std::to_string(error.number) + " - " + error.description + "\r\n\r\n";
+  return "General Errors...\r\n\r\n" + std::to_string(error.number) + " - " + VisibleText(error.description) +
+         "\r\n\r\n";
 }
 
 }  // namespace arrevance
