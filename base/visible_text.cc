@@ -65,9 +65,7 @@ std::string VisibleText(std::string_view utf8, LineBreaks breaks) {
     if (byte < 0x80) {
       const bool kept_break = breaks == LineBreaks::kKept &&
                               (byte == '\n' || (byte == '\r' && at + 1 < utf8.size() && utf8[at + 1] == '\n'));
-      if (byte >= 0x20 && byte != 0x7F) {
-        out += static_cast<char>(byte);
-      } else if (kept_break) {
+      if ((byte >= 0x20 && byte != 0x7F) || kept_break) {
         out += static_cast<char>(byte);
       } else if (byte == '\n') {
         out += "\\n";
