@@ -23,12 +23,17 @@ TEST(VisibleTextTest, EscapesWhatWouldActAndKeepsTheRest) {
       {"\x1b[31mred", "\\x1b[31mred"},
       {"del\x7f", "del\\x7f"},
       {"nel\xC2\x85 csi\xC2\x9B", "nel\\u0085 csi\\u009b"},
-      {"\xE2\x80\xAE" "KCAB", "\\u202eKCAB"},
-      {"\xE2\x80\x8E\xE2\x80\x8F\xD8\x9C\xE2\x81\xA6\xE2\x81\xA9\xE2\x80\xAA", "\\u200e\\u200f\\u061c\\u2066\\u2069\\u202a"},
+      {"\xE2\x80\xAE"
+       "KCAB",
+       "\\u202eKCAB"},
+      {"\xE2\x80\x8E\xE2\x80\x8F\xD8\x9C\xE2\x81\xA6\xE2\x81\xA9\xE2\x80\xAA",
+       "\\u200e\\u200f\\u061c\\u2066\\u2069\\u202a"},
       {"line\xE2\x80\xA8par\xE2\x80\xA9", "line\\u2028par\\u2029"},
       // Bytes that are no UTF-8: a lone C1 byte, a cut sequence, an
       // overlong form, a surrogate.
-      {"\x9b" "31m", "\\x9b31m"},
+      {"\x9b"
+       "31m",
+       "\\x9b31m"},
       {"cut\xE2\x80", "cut\\xe2\\x80"},
       {"\xC0\xAF", "\\xc0\\xaf"},
       {"\xED\xA0\x80", "\\xed\\xa0\\x80"},
