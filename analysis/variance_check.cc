@@ -8,6 +8,7 @@
 #include "analysis/schedule.h"
 #include "analysis/set_reading.h"
 #include "base/program_error.h"
+#include "base/visible_text.h"
 
 namespace arrevance {
 
@@ -176,7 +177,7 @@ std::string VarianceReport(std::span<const TenancyCheck> checks) {
   std::string report;
   for (const TenancyCheck& check : checks) {
     if (!check.Differs()) continue;
-    report += check.reference;
+    report += VisibleText(check.reference);
     report += " will change from ";
     report += check.stored.ToText();
     report += " owing to ";

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/ole_date.h"
+#include "base/visible_text.h"
 
 namespace arrevance {
 
@@ -137,12 +138,12 @@ std::string Padded(std::string_view text, std::size_t width, bool right) {
 
 std::string ExplainFailureText(ExplainOutcome outcome, std::string_view reference) {
   switch (outcome) {
-    case ExplainOutcome::kNoSuchTenancy: return "No open tenancy has the reference '" + std::string(reference) + "'.";
+    case ExplainOutcome::kNoSuchTenancy: return "No open tenancy has the reference '" + VisibleText(reference) + "'.";
     case ExplainOutcome::kTenanciesNotRead: return ExplainUnreadTableText(CheckTable::kTenancy);
     case ExplainOutcome::kRentPeriodsNotRead: return ExplainUnreadTableText(CheckTable::kRentPeriods);
     case ExplainOutcome::kReceiptsNotRead: return ExplainUnreadTableText(CheckTable::kRevenues);
     case ExplainOutcome::kRowsNotMatched:
-      return "The rent periods of '" + std::string(reference) +
+      return "The rent periods of '" + VisibleText(reference) +
              "' did not read the same twice (the database may be in use and changing); try again.";
     case ExplainOutcome::kExplained: break;
   }
@@ -178,7 +179,7 @@ std::string ExplanationText(const ExplanationTable& table) {
   std::size_t label_width = 0;
   for (const ExplanationFact& fact : table.facts) label_width = std::max(label_width, fact.label.size() + 1);
   for (const ExplanationFact& fact : table.facts) {
-    text += Padded(fact.label + ":", label_width, false) + "  " + fact.value + "\n";
+    text += Padded(fact.label + ":", label_width, false) + "  " + VisibleText(fact.value) + "\n";
   }
 
   // With a credit in the table, the other rent due figures leave room for

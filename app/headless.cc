@@ -18,6 +18,7 @@
 #include "app/report_csv.h"
 #include "app/top_level_error.h"
 #include "base/program_error.h"
+#include "base/visible_text.h"
 #include "data/database.h"
 #include "errors/error_report.h"
 #include "platform/system.h"
@@ -89,7 +90,7 @@ void StreamMessageSink::ShowMessage(const std::string& text) {
   // A message box's trailing line breaks only pad it; here one blank line
   // parts the messages.
   if (before_each_) before_each_();
-  stream_ << TrimTrailingLineEnds(WithPlatformLineEnds(text)) << "\n\n";
+  stream_ << TrimTrailingLineEnds(WithPlatformLineEnds(VisibleText(text, LineBreaks::kKept))) << "\n\n";
   stream_.flush();
 }
 
@@ -141,7 +142,8 @@ int WritePdf(const CheckExtras& extras, const std::string& database_path, std::t
   report.file_line = file_line;
   const Status written = extras.pdf_writer(report, *extras.pdf);
   if (written.ok()) return status;
-  messages.ShowMessage("The report could not be written as PDF to\r\n" + *extras.pdf + "\r\n" + written.reason());
+  messages.ShowMessage("The report could not be written as PDF to\r\n" + VisibleText(*extras.pdf) + "\r\n" +
+                       VisibleText(written.reason()));
   return kExitPdfNotWritten;
 }
 

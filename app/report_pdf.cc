@@ -29,6 +29,7 @@
 #include "app/version.h"
 #include "base/money.h"
 #include "base/program_error.h"
+#include "base/visible_text.h"
 #include "platform/system.h"
 
 namespace arrevance {
@@ -104,6 +105,11 @@ class ReportDocument {
   ReportDocument(const PdfFrame& frame, const PdfBody& body, QPaintDevice& device, const QFont& font) {
     doc_.setDocumentMargin(0);
     doc_.setDefaultFont(font);
+    // A word longer than its line (a reference without blanks) is broken
+    // where the line ends rather than pushed past it.
+    QTextOption option = doc_.defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    doc_.setDefaultTextOption(option);
     // Laid out once, when it is all there (a table laid out again after
     // every cell takes minutes for a few hundred rows).
     QTextCursor cursor(&doc_);
@@ -137,10 +143,10 @@ class ReportDocument {
     cursor.setBlockFormat(Spaced(0));
     cursor.insertText(Q(frame.title), Bold(font, 1.6));
     cursor.insertBlock(Spaced(line * 0.6), QTextCharFormat());
-    cursor.insertText(QStringLiteral("Database: ") + Q(frame.database_path));
+    cursor.insertText(QStringLiteral("Database: ") + Q(VisibleText(frame.database_path)));
     for (const std::string& header_line : frame.header_lines) {
       cursor.insertBlock(Spaced(0));
-      cursor.insertText(Q(header_line));
+      cursor.insertText(Q(VisibleText(header_line)));
     }
     cursor.insertBlock(Spaced(line));
   }
@@ -173,7 +179,7 @@ class ReportDocument {
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const int r = static_cast<int>(i) + 1;
       const TenancyCheck& check = *rows[i];
-      Cell(*table, r, 0, Q(check.reference), {});
+      Cell(*table, r, 0, Q(VisibleText(check.reference)), {});
       Cell(*table, r, 1, Q(check.stored.ToText(sep)), {});
       Cell(*table, r, 2, Q(check.calculated.ToText(sep)), {});
       Cell(*table, r, 3, Q(Difference(check, sep)), {});
@@ -193,8 +199,10 @@ class ReportDocument {
     QTextCursor cell = place.firstCursorPosition();
     QTextBlockFormat block;
     block.setAlignment(column == 0 ? Qt::AlignLeft : Qt::AlignRight);
-    // A row is one line: it cannot be split between pages.
-    block.setNonBreakableLines(true);
+    // An amount is never broken; a reference longer than its column wraps
+    // within it (anywhere, if it has no blanks), so that the amounts keep
+    // their columns on the page whatever the reference.
+    block.setNonBreakableLines(column != 0);
     cell.setBlockFormat(block);
     cell.insertText(text, format);
   }
@@ -304,7 +312,7 @@ Status WritePdfDocument(const PdfFrame& frame, const PdfBody& body, const std::s
     writer.setPageSize(QPageSize(paper == PaperSize::kLetter ? QPageSize::Letter : QPageSize::A4));
     writer.setPageOrientation(frame.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     writer.setPageMargins(QMarginsF(18, 18, 18, 14), QPageLayout::Millimeter);
-    writer.setTitle(Q(frame.title) + QStringLiteral(": ") + Q(frame.database_path));
+    writer.setTitle(Q(frame.title) + QStringLiteral(": ") + Q(VisibleText(frame.database_path)));
     writer.setCreator(QStringLiteral("Arrevance ") + QString::fromUtf8(kProgramVersion));
     QFont font;
     font.setPointSizeF(10);

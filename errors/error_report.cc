@@ -6,6 +6,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/visible_text.h"
+
 #include "errors/error_log.h"
 #include "platform/system.h"
 
@@ -61,7 +63,7 @@ void ErrorReporter::AppendErrorLog(std::string_view message) {
     if (!file) return;
     std::string entry = LogTimeStamp(LocalTime(clock_.Now()));
     entry += ' ';
-    entry += message;
+    entry += VisibleText(message, LineBreaks::kKept);
     entry += "\r\n";
     std::fwrite(entry.data(), 1, entry.size(), file.get());
   } catch (...) {
@@ -71,9 +73,9 @@ void ErrorReporter::AppendErrorLog(std::string_view message) {
 
 std::string DataErrorMessage(const DataError& error, std::string_view plain_words) {
   std::string message =
-      "General Errors...\r\n\r\n" + std::to_string(error.number) + " - " + error.description + "\r\n\r\n";
+      "General Errors...\r\n\r\n" + std::to_string(error.number) + " - " + VisibleText(error.description) + "\r\n\r\n";
   if (!plain_words.empty()) {
-    message += plain_words;
+    message += VisibleText(plain_words);
     message += "\r\n";
   }
   return message;

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "base/file_exists.h"
+#include "base/visible_text.h"
 #include "settings/registry_reader.h"
 #include "settings/wine_paths.h"
 
@@ -83,9 +84,9 @@ bool IsNetworkable(std::string_view text) {
 
 std::string FallbackWarning(std::string_view unreachable, std::string_view path) {
   std::string text = "Unable to access \r\n";
-  text += unreachable;
+  text += VisibleText(unreachable);
   text += "\r\nReverting back to \r\n";
-  text += path;
+  text += VisibleText(path);
   return text;
 }
 

@@ -146,6 +146,7 @@ bool Parser::ParseKeyLine(Units rest) {
     // What follows is the time stamp of the key's last change.
     root_ = wine_root_;
     key_ = wine_base_.empty() ? name : wine_base_ + u'\\' + name;
+    if (std::optional<std::string> fault = RegistryHive::KeyPathFault(key_)) return Fail(std::move(*fault));
     hive_.CreateKey(root_, key_);
     section_ = Section::kKey;
     return true;
@@ -161,6 +162,7 @@ bool Parser::ParseKeyLine(Units rest) {
   if (!root) return Fail("Unknown root key");
   root_ = *root;
   key_ = slash == Units::npos ? std::u16string() : std::u16string(name.substr(slash + 1));
+  if (std::optional<std::string> fault = RegistryHive::KeyPathFault(key_)) return Fail(std::move(*fault));
   if (deleting) {
     hive_.DeleteKey(root_, key_);
     section_ = Section::kDeleted;

@@ -18,18 +18,29 @@ bool IsRegularFile(const std::filesystem::path& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
+// The file's bytes; nullopt when it is no regular file, larger than a
+// settings file may be, or cannot be read to its end, whatever the reason
+// (a read the system refuses, as /proc/self/mem's is; memory).
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
   if (!IsRegularFile(path)) return std::nullopt;
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxSettingsFileBytes) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(size));
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad() || bytes.size() > kMaxSettingsFileBytes) return std::nullopt;
-  return bytes;
+  try {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    // By the bytes read, not by the size the system gives: a file of /proc
+    // says 0 and holds more.
+    std::string bytes;
+    char chunk[1 << 16];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+      bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+      if (bytes.size() > kMaxSettingsFileBytes) return std::nullopt;
+      if (!in) break;
+    }
+    if (in.bad()) return std::nullopt;
+    return bytes;
+  } catch (...) {
+    // The C++ library reports some failed reads by throwing.
+    return std::nullopt;
+  }
 }
 
 std::optional<std::string> NonEmpty(const EnvironmentLookup& environment, const char* name) {

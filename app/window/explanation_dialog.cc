@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "app/window/screen_text.h"
+#include "base/visible_text.h"
 #include "errors/message_sink.h"
 
 namespace arrevance {
@@ -33,8 +34,8 @@ std::size_t CalculatedCounterpart(std::size_t recorded_column) {
   }
 }
 
-QString Utf8(const std::string& text) { return QString::fromStdString(text); }
-QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+// Each piece of text as shown: one line, what would act escaped.
+QString Utf8(std::string_view text) { return QString::fromStdString(VisibleText(text)); }
 
 }  // namespace
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/visible_text.h"
+
 namespace arrevance {
 
 PathLabel::PathLabel(QWidget* parent) : QLabel(parent) {
@@ -21,7 +23,8 @@ PathLabel::PathLabel(QWidget* parent) : QLabel(parent) {
 qreal PathLabel::LayOut(QTextLayout& layout, int text_width) const {
   QTextOption option(alignment());
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setText(text());
+  // The path as held, shown with what would act instead of showing escaped.
+  layout.setText(QString::fromStdString(VisibleText(text().toStdString())));
   layout.setFont(font());
   layout.setTextOption(option);
   layout.beginLayout();

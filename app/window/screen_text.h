@@ -6,10 +6,14 @@
 #include <QString>
 #include <string>
 
+#include "base/visible_text.h"
+
 namespace arrevance {
 
+// Characters that would act instead of showing are escaped on the way
+// (visible_text.h); the line breaks stay.
 inline QString ScreenText(const std::string& text) {
-  QString result = QString::fromStdString(text);
+  QString result = QString::fromStdString(VisibleText(text, LineBreaks::kKept));
   result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   return result;
 }

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "base/standard_output.h"
+#include "base/visible_text.h"
 #include "data/cli/csv.h"
 #include "data/cli/unsupported.h"
 #include "data/open_database.h"
@@ -34,11 +35,12 @@ constexpr int kOutputNotWritten = 5;
 // column: its name and, aligned, the type Access calls it.
 void WriteTables(const jet::JetFile& file, std::ostream& out) {
   for (const jet::TableInfo& table : file.tables()) {
-    out << table.name << "\n";
+    out << VisibleText(table.name) << "\n";
     std::size_t width = 0;
-    for (const jet::ColumnInfo& column : table.columns) width = std::max(width, column.name.size());
+    for (const jet::ColumnInfo& column : table.columns) width = std::max(width, VisibleText(column.name).size());
     for (const jet::ColumnInfo& column : table.columns) {
-      out << "  " << column.name << std::string(width - column.name.size() + 2, ' ') << column.type_name << "\n";
+      const std::string name = VisibleText(column.name);
+      out << "  " << name << std::string(width - name.size() + 2, ' ') << column.type_name << "\n";
     }
   }
 }
@@ -89,6 +91,6 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     error = MakeEngineError(EngineErrorCode::kOutOfMemory);
   }
-  std::cerr << error.number << " - " << error.description << "\n";
+  std::cerr << error.number << " - " << VisibleText(error.description) << "\n";
   return 1;
 }

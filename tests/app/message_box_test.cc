@@ -45,6 +45,14 @@ class MessageBoxTest : public QObject {
              QString::fromUtf8("Unable to access \n<b>S:\\Data\\property.mdb</b>\nReverting back to \n\u00e9t\u00e9"));
   }
 
+  // Its line breaks stay; what would act instead of showing is escaped.
+  void ControlCharactersAreShownEscaped() {
+    QString shown;
+    MessageBoxSink sink([&](QMessageBox& box) { shown = box.text(); });
+    sink.ShowMessage("Unable to access \r\n/tmp/\x1b[2J\a\xE2\x80\xAEKCAB\rx.mdb");
+    QCOMPARE(shown, QString::fromUtf8("Unable to access \n/tmp/\\x1b[2J\\x07\\u202eKCAB\\rx.mdb"));
+  }
+
   void MessagesComeInTheOrderShown() {
     QStringList shown;
     MessageBoxSink sink([&](QMessageBox& box) { shown.append(box.text()); });

@@ -40,6 +40,7 @@
 #include "settings/settings_file.h"
 #include "tests/app/fake_run_steps.h"
 #include "tests/errors/log_test_support.h"
+#include "tests/support/special_files.h"
 #include "tests/support/started_database.h"
 
 namespace arrevance {
@@ -511,6 +512,35 @@ class ReportActionsTest : public QObject {
     QCOMPARE(demo.boxes.size(), std::size_t{1});
     QVERIFY(demo.boxes[0].startsWith("The report could not be saved to\n" + chosen));
     QVERIFY(!fs::exists(out.path() / "no such folder"));
+  }
+
+  // Save as CSV and as PDF replace only a regular file: a FIFO, a folder,
+  // or a link to one, is refused with a message and left as it was.
+  void SaveAsNeverReplacesWhatIsNotARegularFile() {
+    DemoWindow demo;
+    QVERIFY(demo.WaitForReport());
+    TempFolder out;
+    QVERIFY(test_support::MakeFifo(out.path() / "fifo.csv"));
+    fs::create_directory(out.path() / "folder.pdf");
+    fs::create_symlink("fifo.csv", out.path() / "to-fifo.pdf");
+    std::size_t shown = 0;
+    for (const char* name : {"fifo.csv", "folder.pdf", "to-fifo.pdf"}) {
+      const fs::path target = out.path() / name;
+      demo.actions()->SetSaveFileChooserForTesting(
+          [&](QWidget*, const QString&) { return QString::fromStdString(target.string()); });
+      for (const char* button : {"cmdSaveCsv", "cmdSavePdf"}) {
+        QTest::mouseClick(demo.button(button), Qt::LeftButton);
+        ++shown;
+        QTRY_COMPARE(demo.boxes.size(), shown);
+        QVERIFY2(demo.boxes.back().startsWith("The report could not be saved to\n" +
+                                              QString::fromStdString(target.string())),
+                 qPrintable(demo.boxes.back()));
+        QVERIFY2(demo.boxes.back().contains("it is not a regular file"), qPrintable(demo.boxes.back()));
+      }
+    }
+    QCOMPARE(fs::symlink_status(out.path() / "fifo.csv").type(), fs::file_type::fifo);
+    QCOMPARE(fs::symlink_status(out.path() / "folder.pdf").type(), fs::file_type::directory);
+    QCOMPARE(fs::symlink_status(out.path() / "to-fifo.pdf").type(), fs::file_type::symlink);
   }
 
   void SaveAsCsvSaysWhenTheFileCannotBeWritten() {

@@ -82,6 +82,26 @@ TEST_F(ErrorReportTest, ShowsTheMessageThenLogsTheSameText) {
   EXPECT_EQ(ReadFile(program_.path() / "errJan08.log"), "12/01/08 05:05:34 " + message + "\r\n");
 }
 
+// A line break or an escape sequence in the failure's text (a path in it,
+// say) cannot start a forged entry of the log or act on a terminal: the
+// entry keeps its own line breaks only.
+TEST_F(ErrorReportTest, DataInTheMessageCannotForgeAnEntry) {
+  ListClock clock({LocalInstant(2008, 1, 12, 5, 5, 34)});
+  ErrorReporter reporter(sink_, clock, program_.path());
+  const DataError error{3024, kEngineSource,
+                        "Could not find file '/tmp/x\n12/01/08 05:05:35 General Errors...\x1b[2J\xE2\x80\xAE.mdb'."};
+  reporter.ReportDataError("Data Start", error);
+  const std::string shown =
+      "General Errors...\r\n\r\n3024 - Could not find file '/tmp/x\\n12/01/08 05:05:35 General "
+      "Errors...\\x1b[2J\\u202e.mdb'.\r\n\r\n";
+  EXPECT_EQ(sink_.messages, std::vector<std::string>{shown});
+  EXPECT_EQ(ReadFile(program_.path() / "errJan08.log"), "12/01/08 05:05:34 " + shown + "\r\n");
+  // What is logged without a report is held to the same rule.
+  reporter.AppendErrorLog("bell\a");
+  EXPECT_EQ(ReadFile(program_.path() / "errJan08.log"),
+            "12/01/08 05:05:34 " + shown + "\r\n12/01/08 05:05:34 bell\\x07\r\n");
+}
+
 TEST_F(ErrorReportTest, MonthEndAndNewMonth) {
   ListClock clock({LocalInstant(2008, 1, 31, 23, 59, 58), LocalInstant(2008, 1, 31, 23, 59, 58),
                    LocalInstant(2008, 1, 31, 23, 59, 59), LocalInstant(2008, 1, 31, 23, 59, 59),

@@ -544,5 +544,46 @@ TEST_F(ProgramTest, OutputThatCannotBeWrittenIsSaid) {
   }
 }
 
+// A reference that holds a line break, escape sequences or a
+// bidirectional control cannot forge a variance line, a note or an
+// explanation: each is shown escaped, so that every line of the report is
+// one variance; the CSV keeps the exact value inside its quoting.
+TEST_F(ProgramTest, DataCannotForgeTheReport) {
+  const std::string forged = "ZZ\nZZZZ99 will change from 0 owing to 1000000 owing.";
+  const std::string hidden =
+      "\x1b[2J\a\xE2\x80\xAE"
+      "KCAB";
+  PropertyDatabase db = Agreeing();
+  db.WidestCodes().Tenancy(forged).Period(forged, Day(0), "100", "0", "0", "0").Receipt(forged, "RENT", "10");
+  db.Tenancy(hidden).Period(hidden, Day(0), "100", "0", "0", "0");
+  db.Receipt("X\r\n" + hidden, "RENT", "5");
+  const std::filesystem::path file = install_.path() / "elsewhere.mdb";
+  db.Write(file);
+
+  const ProgramRun check = Run({"--check", "--notes", file.string()});
+  EXPECT_EQ(check.status, kExitVariancesListed) << check.err;
+  EXPECT_THAT(check.out, HasSubstr("ZZ\\nZZZZ99 will change from 0 owing to 1000000 owing. will change from 100 owing "
+                                   "to 90 owing.\n"));
+  EXPECT_THAT(check.out, Not(HasSubstr("\nZZZZ99")));
+  EXPECT_THAT(check.out, HasSubstr("X\\r\\n\\x1b[2J\\x07\\u202eKCAB"));
+  const ProgramRun explain = Run({"--explain", forged, file.string()});
+  EXPECT_EQ(explain.status, kExitVariancesListed) << explain.err;
+  EXPECT_THAT(explain.out, HasSubstr("ZZ\\nZZZZ99 will change"));
+  const ProgramRun missing = Run({"--explain", hidden + "X", file.string()});
+  EXPECT_EQ(missing.status, kExitNoSuchTenancy);
+  EXPECT_THAT(missing.err, HasSubstr("'\\x1b[2J\\x07\\u202eKCABX'"));
+  for (const ProgramRun* run : {&check, &explain, &missing}) {
+    for (const std::string& raw :
+         {std::string("\x1b"), std::string("\a"), std::string("\xE2\x80\xAE"), std::string("\r")}) {
+      EXPECT_EQ(run->out.find(raw), std::string::npos) << run->out;
+      EXPECT_EQ(run->err.find(raw), std::string::npos) << run->err;
+    }
+  }
+
+  const ProgramRun csv = Run({"--check", "--csv", file.string()});
+  EXPECT_EQ(csv.status, kExitVariancesListed) << csv.err;
+  EXPECT_THAT(csv.out, HasSubstr("\"" + forged + "\""));
+}
+
 }  // namespace
 }  // namespace arrevance

@@ -359,6 +359,54 @@ TEST_F(PdfReportTest, WhatIsNotARegularFileIsNeverReplaced) {
   EXPECT_THAT(Text(kept, 1), HasSubstr("T001"));
 }
 
+// A reference as long as a Text field holds (255 characters, with no blank
+// to break it at) wraps within its column: every amount stays on the page,
+// on the reference's first line, and the reference is there whole. A
+// bidirectional control in a reference is shown as its escape, not obeyed.
+TEST_F(PdfReportTest, LongReferencesWrapAndKeepEveryAmountOnThePage) {
+  std::string longest;
+  for (int i = 0; longest.size() < 255; ++i) longest += static_cast<char>('A' + i % 26);
+  const std::string reversed =
+      "\xE2\x80\xAE"
+      "KCAB";
+  PropertyDatabase db;
+  db.WidestCodes().RentGroup("RENT").Group("RENT", false);
+  for (const std::string& reference : {longest, reversed, std::string("T001")}) {
+    db.Tenancy(reference).Period(reference, Day(0), "100", "0", "0", "0").Receipt(reference, "RENT", "10.5");
+  }
+  const std::filesystem::path database = data_.path() / "property.mdb";
+  db.Write(database);
+  const std::filesystem::path pdf = data_.path() / "report.pdf";
+
+  const ProgramRun run = program_.Run({"--check", "--pdf", pdf.string(), database.string()});
+  ASSERT_EQ(run.status, kExitVariancesListed) << run.err;
+  const std::string text = Text(pdf);
+  const std::regex amounts("^\\s*(\\S+)\\s+100\\s+89\\.5\\s+-10\\.5\\s*$");
+  std::vector<std::string> first_parts;
+  std::string joined;
+  bool in_long = false;
+  for (const std::string& line : Lines(text)) {
+    std::smatch match;
+    const bool row = std::regex_match(line, match, amounts);
+    if (row) first_parts.push_back(match[1]);
+    if (row && longest.rfind(match[1], 0) == 0) {
+      in_long = true;
+      joined = match[1];
+    } else if (in_long && !row && !line.empty() && line.find_first_not_of(' ') != std::string::npos &&
+               longest.find(Flat(line).substr(Flat(line).find_first_not_of(' '))) != std::string::npos) {
+      joined += Flat(line).substr(Flat(line).find_first_not_of(' '));
+    } else {
+      in_long = false;
+    }
+  }
+  // Each of the three rows with its three amounts, on the page.
+  ASSERT_EQ(first_parts.size(), 3u) << text;
+  EXPECT_LT(first_parts[0].size(), longest.size()) << "the long reference wraps";
+  EXPECT_EQ(joined, longest) << text;
+  EXPECT_THAT(text, HasSubstr("\\u202eKCAB"));
+  EXPECT_THAT(text, Not(HasSubstr(reversed)));
+}
+
 TEST_F(PdfReportTest, CheckNotCompletedWritesNoFile) {
   PropertyDatabase db = ManyVariances();
   db.Without("rent_periods");

@@ -177,6 +177,22 @@ TEST(RegFileParserTest, LineBreaksOfEveryKind) {
   }
 }
 
+// Up to Windows' own limits a key path is read: names of 255 characters,
+// 512 levels; doubled backslashes make no level.
+TEST(RegFileParserTest, KeyPathsUpToTheLimitsAreRead) {
+  const std::string name(255, 'n');
+  std::string deep;
+  std::u16string deep_path;
+  for (int i = 0; i < 512; ++i) {
+    deep += "\\" + name;
+    deep_path += u"\\" + std::u16string(name.begin(), name.end());
+  }
+  RegistryHive hive = Parse("REGEDIT4\r\n[HKEY_LOCAL_MACHINE" + deep + "\\\\]\r\n\"A\"=\"x\"\r\n");
+  EXPECT_NE(hive.FindValue(kMachine, deep_path, u"A"), nullptr);
+  EXPECT_TRUE(hive.HasKey(kMachine, deep_path.substr(0, 256 * 300)));
+  EXPECT_FALSE(hive.HasKey(kMachine, deep_path + u"\\n"));
+}
+
 TEST(RegFileParserTest, HeaderOnlyIsSoundAndEmpty) {
   for (const std::string& file :
        {std::string("REGEDIT4"), std::string("REGEDIT4 \r\n"), std::string("WINE REGISTRY Version 2\n"),
@@ -194,6 +210,18 @@ struct DamagedCase {
 };
 
 void PrintTo(const DamagedCase& c, std::ostream* out) { *out << c.name; }
+
+// "\\k" levels times (a Wine file doubles each backslash).
+std::string Levels(int levels) {
+  std::string path;
+  for (int i = 0; i < levels; ++i) path += "\\k";
+  return path;
+}
+std::string WineLevels(int levels) {
+  std::string path;
+  for (int i = 0; i < levels; ++i) path += "\\\\k";
+  return path;
+}
 
 std::vector<DamagedCase> DamagedCases() {
   const std::string head =
@@ -242,6 +270,14 @@ std::vector<DamagedCase> DamagedCases() {
       {"WineUnterminatedKey", wine + "[Software\\\\X\n", 4},
       {"WineUnknownRoot", "WINE REGISTRY Version 2\n;; All keys relative to \\\\Elsewhere\n[A] 1\n", 2},
       {"BinaryNoise", std::string("\x00\x01\x02\xFF\xFE\x80\n\n\x7F", 9), 1},
+      // Beyond Windows' own limits: a name of 256 characters, 513 levels
+      // (and the 30,000 of a hostile file); a deletion counts alike.
+      {"KeyNameTooLong", head + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\" + std::string(256, 'k') + "]\r\n", 4},
+      {"KeyPathTooDeep", head + "[HKEY_LOCAL_MACHINE" + Levels(513) + "]\r\n", 4},
+      {"KeyPathFarTooDeep", head + "[HKEY_LOCAL_MACHINE" + Levels(30000) + "]\r\n", 4},
+      {"DeletedKeyTooDeep", head + "[-HKEY_LOCAL_MACHINE" + Levels(513) + "]\r\n", 4},
+      {"WineKeyNameTooLong", wine + "[Software\\\\" + std::string(256, 'k') + "] 1\n", 4},
+      {"WineKeyPathTooDeep", wine + "[k" + WineLevels(512) + "] 1\n", 4},
   };
 }
 

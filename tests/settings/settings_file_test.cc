@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -100,6 +101,16 @@ TEST(LoadSettingsFileTest, UnreadableOrDamagedGivesNoSettings) {
   FileSettingsStore store = LoadSettingsFile({garbage, std::nullopt});
   ASSERT_TRUE(store.damage());
   EXPECT_EQ(store.damage()->line, 5u);
+}
+
+// A file the system refuses to read (the memory of this process, a regular
+// file to stat whose reads fail) gives no settings; the run goes on.
+TEST(LoadSettingsFileTest, FileThatCannotBeReadGivesNoSettings) {
+  if (!std::filesystem::is_regular_file("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem here";
+  FileSettingsStore store;
+  EXPECT_NO_THROW(store = LoadSettingsFile({"/proc/self/mem", std::nullopt}));
+  EXPECT_EQ(ReadSetting(store, "Settings", "APPPath", "-"), "-");
+  EXPECT_FALSE(store.damage());
 }
 
 TEST(LoadSettingsFileTest, KeepsTheWinePrefix) {

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <stdexcept>
+#include <utility>
 
 namespace arrevance::test_support {
 
@@ -48,6 +49,17 @@ PropertyDatabase& PropertyDatabase::RentGroup(Cell code) {
 
 PropertyDatabase& PropertyDatabase::Group(Cell code, bool pays_extra_charges) {
   Table("glcodes").rows.push_back({std::move(code), "a revenue group", pays_extra_charges});
+  return *this;
+}
+
+PropertyDatabase& PropertyDatabase::WidestCodes() {
+  for (const auto& [table, column] : {std::pair<const char*, const char*>{"tenancy", "reference"},
+                                      {"rent_periods", "tenant_code"},
+                                      {"revenues", "tenant_code"}}) {
+    for (jw::Column& declared : Table(table).columns) {
+      if (declared.name == column) declared = jw::TextColumn(column, 255);
+    }
+  }
   return *this;
 }
 

@@ -66,6 +66,9 @@ class PropertyDatabase {
   // for (Cur for Currency, the default). Rows added before keep their values.
   PropertyDatabase& AmountColumns(std::function<jetwriter::Column(std::string name)> column,
                                   std::function<Cell(const char* text)> amount);
+  // Makes the tenancy codes (reference, and the tenant_code of rent_periods
+  // and revenues) Text columns of the most Jet allows, 255 characters.
+  PropertyDatabase& WidestCodes();
   // Leaves table out of the file.
   PropertyDatabase& Without(const std::string& table);
   // Replaces table's columns (and drops its rows), for tests of odd schemas.
