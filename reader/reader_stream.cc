@@ -33,10 +33,6 @@ void PutTable(std::string& out, const TableInfo& table) {
   }
 }
 
-// A row's null mask: a bit per column, and never less than one byte, so that
-// no row is free and a batch's row count is bounded by its size.
-std::size_t MaskBytes(std::size_t columns) { return columns / 8 + 1; }
-
 bool ValidKind(std::uint8_t kind) { return kind <= static_cast<std::uint8_t>(ColumnKind::kUnsupported); }
 
 bool IsTextKind(ColumnKind kind) {
@@ -267,8 +263,6 @@ class EncodingLane final : public RowLane {
 void Writer::BeginRows(std::vector<ColumnKind> kinds) {
   FlushRows();
   kinds_ = std::move(kinds);
-  last_text_.assign(kinds_.size(), std::string());
-  have_last_.assign(kinds_.size(), false);
   encoder_.reset();
   if (!kinds_.empty()) encoder_ = std::make_unique<BatchEncoder>(kinds_);
 }
@@ -295,69 +289,20 @@ void Writer::AddRow(std::span<const Field> fields) {
     if (encoder_->Full()) FlushRows();
     return;
   }
-  const std::size_t mask_at = batch_.size();
-  batch_.append(MaskBytes(fields.size()), '\0');
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const Field& field = fields[i];
-    if (field.null) {
-      batch_[mask_at + i / 8] = static_cast<char>(batch_[mask_at + i / 8] | (1 << (i % 8)));
-      continue;
-    }
-    switch (kinds_[i]) {
-      case ColumnKind::kBoolean: Put8(batch_, field.integer != 0 ? 1 : 0); break;
-      case ColumnKind::kByte: Put8(batch_, static_cast<std::uint8_t>(field.integer)); break;
-      case ColumnKind::kInteger: Put16(batch_, static_cast<std::uint16_t>(field.integer)); break;
-      case ColumnKind::kLong: Put32(batch_, static_cast<std::uint32_t>(field.integer)); break;
-      case ColumnKind::kCurrency:
-      case ColumnKind::kBigInt: Put64(batch_, static_cast<std::uint64_t>(field.integer)); break;
-      case ColumnKind::kSingle: {
-        const auto value = static_cast<float>(field.number);
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        Put32(batch_, bits);
-        break;
-      }
-      case ColumnKind::kDouble:
-      case ColumnKind::kDateTime: {
-        std::uint64_t bits = 0;
-        std::memcpy(&bits, &field.number, sizeof bits);
-        Put64(batch_, bits);
-        break;
-      }
-      case ColumnKind::kText:
-      case ColumnKind::kMemo:
-      case ColumnKind::kGuid:
-      case ColumnKind::kBinary:
-      case ColumnKind::kDecimal:
-      case ColumnKind::kDateTimeExtended:
-        if (have_last_[i] && field.text == last_text_[i]) {
-          Put8(batch_, 0);
-        } else {
-          PutVarint(batch_, field.text.size() + 1);
-          batch_.append(field.text);
-          last_text_[i].assign(field.text);
-          have_last_[i] = true;
-        }
-        break;
-      case ColumnKind::kUnsupported: break;  // present, with no value
-    }
-  }
+  // No columns: the rows' number alone.
   ++batch_rows_;
   ++rows_;
-  if (batch_.size() >= kBatchBytes) FlushRows();
+  if (batch_rows_ >= kMaxBatchCells) FlushRows();
 }
 
 void Writer::FlushRows() {
   if (encoder_ && encoder_->rows() > 0) Message(Kind::kRows, encoder_->Finish());
   if (batch_rows_ == 0) return;
   std::string body;
-  body.reserve(batch_.size() + 4);
+  Put32(body, kRowCountMarker);
   Put32(body, batch_rows_);
-  body.append(batch_);
   Message(Kind::kRows, body);
-  batch_.clear();
   batch_rows_ = 0;
-  have_last_.assign(kinds_.size(), false);  // repeats stay within a batch
 }
 
 void Writer::Flush() { FlushRows(); }
@@ -438,8 +383,7 @@ std::optional<std::uint64_t> DecodeEnd(std::span<const std::uint8_t> body) {
   return rows;
 }
 
-RowDecoder::RowDecoder(std::vector<ColumnKind> kinds)
-    : kinds_(std::move(kinds)), fields_(kinds_.size()), have_last_(kinds_.size(), false), last_text_(kinds_.size()) {}
+RowDecoder::RowDecoder(std::vector<ColumnKind> kinds) : kinds_(std::move(kinds)), fields_(kinds_.size()) {}
 
 bool RowDecoder::DecodeColumns(std::span<const std::uint8_t> body, RowSink& sink, std::uint64_t* rows) {
   Cursor in(body);
@@ -542,78 +486,15 @@ bool RowDecoder::DecodeColumns(std::span<const std::uint8_t> body, RowSink& sink
 
 bool RowDecoder::Decode(std::span<const std::uint8_t> body, RowSink& sink, std::uint64_t* rows) {
   Cursor in(body);
-  const std::uint32_t count = in.Get32();
+  const std::uint32_t marker = in.Get32();
   if (!in.ok()) return false;
-  if (count == kColumnBatchMarker) return DecodeColumns(body, sink, rows);
-  const std::size_t mask_bytes = MaskBytes(kinds_.size());
-  if (count > body.size() / mask_bytes) return false;
-  // A repeated text refers to its row before in this batch, whose field
-  // still points into body.
-  have_last_.assign(kinds_.size(), false);
-  for (std::uint32_t r = 0; r < count; ++r) {
-    const std::uint8_t* mask = in.Take(mask_bytes);
-    if (!in.ok()) return false;
-    for (std::size_t i = 0; i < kinds_.size(); ++i) {
-      Field& field = fields_[i];
-      field = Field{};
-      if ((mask[i / 8] & (1u << (i % 8))) != 0) {
-        if (kinds_[i] == ColumnKind::kBoolean) return false;  // never Null
-        continue;
-      }
-      field.null = false;
-      switch (kinds_[i]) {
-        case ColumnKind::kBoolean: {
-          const std::uint8_t v = in.Get8();
-          if (v > 1) return false;
-          field.integer = v == 1 ? -1 : 0;
-          break;
-        }
-        case ColumnKind::kByte: field.integer = in.Get8(); break;
-        case ColumnKind::kInteger: field.integer = static_cast<std::int16_t>(in.Get16()); break;
-        case ColumnKind::kLong: field.integer = static_cast<std::int32_t>(in.Get32()); break;
-        case ColumnKind::kCurrency:
-        case ColumnKind::kBigInt: field.integer = static_cast<std::int64_t>(in.Get64()); break;
-        case ColumnKind::kSingle: {
-          const std::uint32_t bits = in.Get32();
-          float value = 0;
-          std::memcpy(&value, &bits, sizeof value);
-          field.number = static_cast<double>(value);
-          break;
-        }
-        case ColumnKind::kDouble:
-        case ColumnKind::kDateTime: {
-          const std::uint64_t bits = in.Get64();
-          std::memcpy(&field.number, &bits, sizeof field.number);
-          break;
-        }
-        case ColumnKind::kText:
-        case ColumnKind::kMemo:
-        case ColumnKind::kGuid:
-        case ColumnKind::kBinary:
-        case ColumnKind::kDecimal:
-        case ColumnKind::kDateTimeExtended: {
-          const std::uint64_t size = in.GetVarint();
-          if (size == 0) {
-            if (!have_last_[i]) return false;  // nothing to repeat
-            field.text = last_text_[i];
-          } else {
-            const std::uint8_t* p = in.Take(size > kMaxMessageBytes ? SIZE_MAX : size - 1);
-            if (p == nullptr) return false;
-            field.text = {reinterpret_cast<const char*>(p), static_cast<std::size_t>(size - 1)};
-            last_text_[i] = field.text;
-            have_last_[i] = true;
-          }
-          // The engine takes a Decimal's text as an exact number.
-          if (kinds_[i] == ColumnKind::kDecimal && !IsDecimalText(field.text)) return false;
-          break;
-        }
-        case ColumnKind::kUnsupported: break;  // present, with no value
-      }
-      if (!in.ok()) return false;
-    }
-    sink.AddRow(fields_);
-    ++*rows;
-  }
+  if (marker == kColumnBatchMarker) return DecodeColumns(body, sink, rows);
+  // Nothing else but the rows' number of a read of no columns.
+  if (marker != kRowCountMarker || !kinds_.empty()) return false;
+  const std::uint32_t count = in.Get32();
+  if (!in.AtEnd() || count == 0 || count > kMaxBatchCells) return false;
+  for (std::uint32_t r = 0; r < count; ++r) sink.AddRow(fields_);
+  *rows += count;
   return in.AtEnd();
 }
 
