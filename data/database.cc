@@ -222,7 +222,7 @@ Value FieldValue(const RecordSet& handle, std::string_view field_name) {
   }
   const std::optional<std::size_t> column = set->results().FindColumn(field_name);
   if (!column) throw MakeProgramError(EngineErrorCode::kItemNotFound);
-  if (set->AtEnd()) throw ProgramError(3021, "No current record.");
+  if (set->AtEnd()) throw MakeProgramError(EngineErrorCode::kNoCurrentRecord);
   try {
     return set->results().Get(set->position(), *column);
   } catch (const EngineFailure& failure) {

@@ -95,8 +95,8 @@ DataError MakeEngineError(EngineErrorCode code, std::initializer_list<std::strin
 int EngineErrorNumber(EngineErrorCode code) { return Find(code).number; }
 
 ProgramError MakeProgramError(EngineErrorCode code, std::initializer_list<std::string_view> fill) {
-  DataError error = MakeEngineError(code, fill);
-  return ProgramError(error.number, std::move(error.description));
+  const DataError error = MakeEngineError(code, fill);
+  return ProgramError(error.number, error.description);
 }
 
 }  // namespace arrevance

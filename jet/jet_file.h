@@ -91,6 +91,13 @@ struct RowBatch {
 };
 
 // Rows collected on a thread of a read's own, for its sink (RowSink::NewLane).
+//
+// Thread-safety of a read: a read of many pages decodes runs of them on
+// worker threads of its own (as many as platform::WorkerThreads allows),
+// each run into a lane that one thread fills at a time, and joins them
+// before it returns. Everything else a sink is called with (AddRow,
+// AddBatch, TakeLane, Restart) comes on the thread that called ReadRows.
+// A JetFile is read from one thread at a time.
 class RowLane {
  public:
   virtual ~RowLane() = default;

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "jet/wire_coding.h"
+
 namespace arrevance::jet {
 
 struct JetFormat {
@@ -53,15 +55,7 @@ inline constexpr unsigned char kFixedLengthColumn = 0x01;
 const JetFormat& Jet3Format();
 const JetFormat& Jet4Format();
 
-// Little-endian fields.
-inline std::uint16_t Get16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-inline std::uint32_t Get32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-inline std::uint64_t Get64(const unsigned char* p) {
-  return static_cast<std::uint64_t>(Get32(p)) | (static_cast<std::uint64_t>(Get32(p + 4)) << 32);
-}
+// Little-endian fields: Get16, Get32, Get64 (wire_coding.h).
 
 }  // namespace arrevance::jet
 

@@ -10,6 +10,7 @@
 
 #include "jet/decimal_text.h"
 #include "jet/fixed_value.h"
+#include "jet/wire_coding.h"
 #include "platform/system.h"
 
 namespace arrevance::jet::stream {
@@ -19,33 +20,6 @@ namespace {
 constexpr std::uint32_t kMaxNameBytes = 64u << 10;
 constexpr std::uint32_t kMaxColumns = 4096;
 constexpr std::uint32_t kMaxTables = 1u << 20;
-
-void Put8(std::string& out, std::uint8_t v) { out.push_back(static_cast<char>(v)); }
-
-// v little-endian, appended in one go (every row passes through here).
-template <typename Unsigned>
-void PutLittleEndian(std::string& out, Unsigned v) {
-  char bytes[sizeof v];
-  for (std::size_t i = 0; i < sizeof v; ++i) bytes[i] = static_cast<char>(v >> (8 * i));
-  out.append(bytes, sizeof bytes);
-}
-
-void Put16(std::string& out, std::uint16_t v) { PutLittleEndian(out, v); }
-void Put32(std::string& out, std::uint32_t v) { PutLittleEndian(out, v); }
-void Put64(std::string& out, std::uint64_t v) { PutLittleEndian(out, v); }
-
-void PutVarint(std::string& out, std::uint64_t v) {
-  while (v >= 0x80) {
-    Put8(out, static_cast<std::uint8_t>(v | 0x80));
-    v >>= 7;
-  }
-  Put8(out, static_cast<std::uint8_t>(v));
-}
-
-void PutText(std::string& out, std::string_view text) {
-  PutVarint(out, text.size());
-  out.append(text);
-}
 
 void PutTable(std::string& out, const TableInfo& table) {
   PutText(out, table.name);
@@ -58,79 +32,6 @@ void PutTable(std::string& out, const TableInfo& table) {
     PutText(out, column.type_name);
   }
 }
-
-// Reads a body front to back; any read past its end makes ok() false and
-// gives zeros from then on.
-class Cursor {
- public:
-  explicit Cursor(std::span<const std::uint8_t> body) : p_(body.data()), end_(p_ + body.size()) {}
-
-  bool ok() const { return ok_; }
-  bool AtEnd() const { return ok_ && p_ == end_; }
-
-  const std::uint8_t* Take(std::size_t n) {
-    if (!ok_ || static_cast<std::size_t>(end_ - p_) < n) {
-      ok_ = false;
-      return nullptr;
-    }
-    const std::uint8_t* at = p_;
-    p_ += n;
-    return at;
-  }
-
-  std::uint8_t Get8() {
-    const std::uint8_t* p = Take(1);
-    return p == nullptr ? 0 : p[0];
-  }
-  std::uint16_t Get16() {
-    const std::uint8_t* p = Take(2);
-    return p == nullptr ? 0 : static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-  }
-  std::uint32_t Get32() {
-    const std::uint8_t* p = Take(4);
-    if (p == nullptr) return 0;
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-  }
-  std::uint64_t Get64() {
-    const std::uint64_t low = Get32();
-    return low | (static_cast<std::uint64_t>(Get32()) << 32);
-  }
-  std::uint64_t GetVarint() {
-    std::uint64_t v = 0;
-    for (int shift = 0; shift < 64; shift += 7) {
-      const std::uint8_t* p = Take(1);
-      if (p == nullptr) return 0;
-      v |= static_cast<std::uint64_t>(*p & 0x7F) << shift;
-      if ((*p & 0x80) == 0) {
-        // The tenth byte may carry only the top bit.
-        if (shift == 63 && *p > 1) ok_ = false;
-        return v;
-      }
-    }
-    ok_ = false;
-    return 0;
-  }
-  std::string_view GetText(std::uint64_t max) {
-    const std::uint64_t size = GetVarint();
-    if (size > max) {
-      ok_ = false;
-      return {};
-    }
-    const std::uint8_t* p = Take(static_cast<std::size_t>(size));
-    if (p == nullptr) return {};
-    return {reinterpret_cast<const char*>(p), static_cast<std::size_t>(size)};
-  }
-
- private:
-  const std::uint8_t* p_;
-  const std::uint8_t* end_;
-  bool ok_ = true;
-};
-
-// A row's null mask: a bit per column, and never less than one byte, so that
-// no row is free and a batch's row count is bounded by its size.
-std::size_t MaskBytes(std::size_t columns) { return columns / 8 + 1; }
 
 bool ValidKind(std::uint8_t kind) { return kind <= static_cast<std::uint8_t>(ColumnKind::kUnsupported); }
 
@@ -362,8 +263,6 @@ class EncodingLane final : public RowLane {
 void Writer::BeginRows(std::vector<ColumnKind> kinds) {
   FlushRows();
   kinds_ = std::move(kinds);
-  last_text_.assign(kinds_.size(), std::string());
-  have_last_.assign(kinds_.size(), false);
   encoder_.reset();
   if (!kinds_.empty()) encoder_ = std::make_unique<BatchEncoder>(kinds_);
 }
@@ -390,69 +289,20 @@ void Writer::AddRow(std::span<const Field> fields) {
     if (encoder_->Full()) FlushRows();
     return;
   }
-  const std::size_t mask_at = batch_.size();
-  batch_.append(MaskBytes(fields.size()), '\0');
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const Field& field = fields[i];
-    if (field.null) {
-      batch_[mask_at + i / 8] = static_cast<char>(batch_[mask_at + i / 8] | (1 << (i % 8)));
-      continue;
-    }
-    switch (kinds_[i]) {
-      case ColumnKind::kBoolean: Put8(batch_, field.integer != 0 ? 1 : 0); break;
-      case ColumnKind::kByte: Put8(batch_, static_cast<std::uint8_t>(field.integer)); break;
-      case ColumnKind::kInteger: Put16(batch_, static_cast<std::uint16_t>(field.integer)); break;
-      case ColumnKind::kLong: Put32(batch_, static_cast<std::uint32_t>(field.integer)); break;
-      case ColumnKind::kCurrency:
-      case ColumnKind::kBigInt: Put64(batch_, static_cast<std::uint64_t>(field.integer)); break;
-      case ColumnKind::kSingle: {
-        const auto value = static_cast<float>(field.number);
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        Put32(batch_, bits);
-        break;
-      }
-      case ColumnKind::kDouble:
-      case ColumnKind::kDateTime: {
-        std::uint64_t bits = 0;
-        std::memcpy(&bits, &field.number, sizeof bits);
-        Put64(batch_, bits);
-        break;
-      }
-      case ColumnKind::kText:
-      case ColumnKind::kMemo:
-      case ColumnKind::kGuid:
-      case ColumnKind::kBinary:
-      case ColumnKind::kDecimal:
-      case ColumnKind::kDateTimeExtended:
-        if (have_last_[i] && field.text == last_text_[i]) {
-          Put8(batch_, 0);
-        } else {
-          PutVarint(batch_, field.text.size() + 1);
-          batch_.append(field.text);
-          last_text_[i].assign(field.text);
-          have_last_[i] = true;
-        }
-        break;
-      case ColumnKind::kUnsupported: break;  // present, with no value
-    }
-  }
+  // No columns: the rows' number alone.
   ++batch_rows_;
   ++rows_;
-  if (batch_.size() >= kBatchBytes) FlushRows();
+  if (batch_rows_ >= kMaxBatchCells) FlushRows();
 }
 
 void Writer::FlushRows() {
   if (encoder_ && encoder_->rows() > 0) Message(Kind::kRows, encoder_->Finish());
   if (batch_rows_ == 0) return;
   std::string body;
-  body.reserve(batch_.size() + 4);
+  Put32(body, kRowCountMarker);
   Put32(body, batch_rows_);
-  body.append(batch_);
   Message(Kind::kRows, body);
-  batch_.clear();
   batch_rows_ = 0;
-  have_last_.assign(kinds_.size(), false);  // repeats stay within a batch
 }
 
 void Writer::Flush() { FlushRows(); }
@@ -533,8 +383,7 @@ std::optional<std::uint64_t> DecodeEnd(std::span<const std::uint8_t> body) {
   return rows;
 }
 
-RowDecoder::RowDecoder(std::vector<ColumnKind> kinds)
-    : kinds_(std::move(kinds)), fields_(kinds_.size()), have_last_(kinds_.size(), false), last_text_(kinds_.size()) {}
+RowDecoder::RowDecoder(std::vector<ColumnKind> kinds) : kinds_(std::move(kinds)), fields_(kinds_.size()) {}
 
 bool RowDecoder::DecodeColumns(std::span<const std::uint8_t> body, RowSink& sink, std::uint64_t* rows) {
   Cursor in(body);
@@ -637,78 +486,15 @@ bool RowDecoder::DecodeColumns(std::span<const std::uint8_t> body, RowSink& sink
 
 bool RowDecoder::Decode(std::span<const std::uint8_t> body, RowSink& sink, std::uint64_t* rows) {
   Cursor in(body);
-  const std::uint32_t count = in.Get32();
+  const std::uint32_t marker = in.Get32();
   if (!in.ok()) return false;
-  if (count == kColumnBatchMarker) return DecodeColumns(body, sink, rows);
-  const std::size_t mask_bytes = MaskBytes(kinds_.size());
-  if (count > body.size() / mask_bytes) return false;
-  // A repeated text refers to its row before in this batch, whose field
-  // still points into body.
-  have_last_.assign(kinds_.size(), false);
-  for (std::uint32_t r = 0; r < count; ++r) {
-    const std::uint8_t* mask = in.Take(mask_bytes);
-    if (!in.ok()) return false;
-    for (std::size_t i = 0; i < kinds_.size(); ++i) {
-      Field& field = fields_[i];
-      field = Field{};
-      if ((mask[i / 8] & (1u << (i % 8))) != 0) {
-        if (kinds_[i] == ColumnKind::kBoolean) return false;  // never Null
-        continue;
-      }
-      field.null = false;
-      switch (kinds_[i]) {
-        case ColumnKind::kBoolean: {
-          const std::uint8_t v = in.Get8();
-          if (v > 1) return false;
-          field.integer = v == 1 ? -1 : 0;
-          break;
-        }
-        case ColumnKind::kByte: field.integer = in.Get8(); break;
-        case ColumnKind::kInteger: field.integer = static_cast<std::int16_t>(in.Get16()); break;
-        case ColumnKind::kLong: field.integer = static_cast<std::int32_t>(in.Get32()); break;
-        case ColumnKind::kCurrency:
-        case ColumnKind::kBigInt: field.integer = static_cast<std::int64_t>(in.Get64()); break;
-        case ColumnKind::kSingle: {
-          const std::uint32_t bits = in.Get32();
-          float value = 0;
-          std::memcpy(&value, &bits, sizeof value);
-          field.number = static_cast<double>(value);
-          break;
-        }
-        case ColumnKind::kDouble:
-        case ColumnKind::kDateTime: {
-          const std::uint64_t bits = in.Get64();
-          std::memcpy(&field.number, &bits, sizeof field.number);
-          break;
-        }
-        case ColumnKind::kText:
-        case ColumnKind::kMemo:
-        case ColumnKind::kGuid:
-        case ColumnKind::kBinary:
-        case ColumnKind::kDecimal:
-        case ColumnKind::kDateTimeExtended: {
-          const std::uint64_t size = in.GetVarint();
-          if (size == 0) {
-            if (!have_last_[i]) return false;  // nothing to repeat
-            field.text = last_text_[i];
-          } else {
-            const std::uint8_t* p = in.Take(size > kMaxMessageBytes ? SIZE_MAX : size - 1);
-            if (p == nullptr) return false;
-            field.text = {reinterpret_cast<const char*>(p), static_cast<std::size_t>(size - 1)};
-            last_text_[i] = field.text;
-            have_last_[i] = true;
-          }
-          // The engine takes a Decimal's text as an exact number.
-          if (kinds_[i] == ColumnKind::kDecimal && !IsDecimalText(field.text)) return false;
-          break;
-        }
-        case ColumnKind::kUnsupported: break;  // present, with no value
-      }
-      if (!in.ok()) return false;
-    }
-    sink.AddRow(fields_);
-    ++*rows;
-  }
+  if (marker == kColumnBatchMarker) return DecodeColumns(body, sink, rows);
+  // Nothing else but the rows' number of a read of no columns.
+  if (marker != kRowCountMarker || !kinds_.empty()) return false;
+  const std::uint32_t count = in.Get32();
+  if (!in.AtEnd() || count == 0 || count > kMaxBatchCells) return false;
+  for (std::uint32_t r = 0; r < count; ++r) sink.AddRow(fields_);
+  *rows += count;
   return in.AtEnd();
 }
 

@@ -14,25 +14,21 @@
 //   'E' error     the engine error that ended the read: number, description
 //   'Z' end       the read is complete; the number of rows sent
 //
-// A row is a null bitmap (a bit per column, set for Null; columns / 8 + 1
-// bytes, so even a row of no columns takes a byte), then each non-Null
-// field: Yes/No and Byte one byte, Integer two, Long and Single four,
-// Currency, Double and Date/Time eight, text a variable-length count plus
-// one and its UTF-8 bytes (Binary the same with its bytes), or a count of 0
-// for the same value as the column's field in the row before in the same
-// batch (neighbouring rows often repeat a value); a field of a column the
-// reader cannot decode is its null bit alone. Numbers are little-endian.
-//
-// A batch of a read of one or more columns is sent column by column
-// instead: the 32-bit marker FFFFFFFF, the 32-bit row count, then for each
-// column a flag byte (1: a null bitmap of a bit per row follows, set for
-// Null; 0: no row is Null) and the values of its non-Null rows: Yes/No as a
-// bitmap of a bit per row (never Null), fixed-width numbers as above one
-// after the other, and a text kind as the batch's distinct texts of the
+// Rows come in column batches: the 32-bit marker FFFFFFFF, the 32-bit row
+// count, then for each column a flag byte (1: a null bitmap of a bit per
+// row follows, set for Null; 0: no row is Null) and the values of its
+// non-Null rows: Yes/No as a bitmap of a bit per row (never Null), Byte one
+// byte, Integer two, Long and Single four, Currency, Double and Date/Time
+// eight, one after the other, and a text kind (Text, Memo, Binary, GUID,
+// Decimal, Date/Time Extended) as the batch's distinct texts of the
 // column (a varint count, then each as a varint length and its bytes)
 // followed by a varint index into them per non-Null row. Bitmaps are
-// (rows + 7) / 8 bytes, low bit first, unused bits zero. A batch holds at
-// most kMaxBatchCells fields.
+// (rows + 7) / 8 bytes, low bit first, unused bits zero; a column the
+// reader cannot decode is its null bitmap alone. Numbers are
+// little-endian (wire_coding.h). A batch holds at most kMaxBatchCells
+// fields. A read of no columns sends its rows' number alone: the 32-bit
+// marker FFFFFFFE and a 32-bit count from 1 to kMaxBatchCells. The decoder
+// refuses any other body of a rows message.
 //
 // The writer trusts its input; the decoders trust nothing: the other side
 // may have been killed mid-message or be reading a damaged file, so every
@@ -74,6 +70,7 @@ inline constexpr std::size_t kBatchBytes = 256u << 10;
 // No column batch holds more fields (rows times columns).
 inline constexpr std::size_t kMaxBatchCells = std::size_t{1} << 20;
 inline constexpr std::uint32_t kColumnBatchMarker = 0xFFFFFFFFu;
+inline constexpr std::uint32_t kRowCountMarker = 0xFFFFFFFEu;
 
 // Builds the body of a column batch from rows.
 class BatchEncoder {
@@ -143,10 +140,7 @@ class Writer final : public RowSink {
 
   int fd_;
   std::vector<ColumnKind> kinds_;
-  std::vector<std::string> last_text_;  // per column: the text sent last
-  std::vector<bool> have_last_;
-  std::string batch_;  // rows of no columns
-  std::uint32_t batch_rows_ = 0;
+  std::uint32_t batch_rows_ = 0;           // rows of no columns, not sent yet
   std::unique_ptr<BatchEncoder> encoder_;  // rows of one column or more
   std::uint64_t rows_ = 0;
 };
@@ -210,8 +204,6 @@ class RowDecoder {
   std::vector<BatchColumn> batch_columns_;
   std::vector<ColumnKind> kinds_;
   std::vector<Field> fields_;
-  std::vector<bool> have_last_;              // per column: a text came in this batch
-  std::vector<std::string_view> last_text_;  // per column: that text, in the body
 };
 
 // One request of a session.

@@ -132,6 +132,49 @@ TEST(ReaderStreamTest, RowsComeThroughAsTheyWent) {
   }
 }
 
+// A read of no columns sends its rows' number alone, in messages of at
+// most a batch's fields, and they count out to the rows written.
+TEST(ReaderStreamTest, RowsOfNoColumnsComeThroughAsTheirNumber) {
+  const std::size_t written = 2 * kMaxBatchCells + 12345;
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  {
+    Writer out(fileno(file));
+    out.BeginRows({});
+    for (std::size_t r = 0; r < written; ++r) out.AddRow({});
+    out.WriteEnd(out.rows_written());
+    out.Flush();
+  }
+  const std::vector<std::uint8_t> bytes = ReadBackAndClose(file);
+  MessageSplitter splitter;
+  splitter.Feed(bytes.data(), bytes.size());
+  RowDecoder decoder({});
+  struct Count : RowSink {
+    void AddRow(std::span<const Field> fields) override {
+      EXPECT_TRUE(fields.empty());
+      ++rows;
+    }
+    std::size_t rows = 0;
+  } sink;
+  std::uint64_t count = 0;
+  std::optional<std::uint64_t> end;
+  int messages = 0;
+  while (auto message = splitter.Next()) {
+    if (message->kind == Kind::kRows) {
+      EXPECT_EQ(message->body.size(), 8u);
+      ASSERT_TRUE(decoder.Decode(message->body, sink, &count));
+      ++messages;
+    } else {
+      ASSERT_EQ(message->kind, Kind::kEnd);
+      end = DecodeEnd(message->body);
+    }
+  }
+  EXPECT_EQ(messages, 3);
+  EXPECT_EQ(count, written);
+  EXPECT_EQ(sink.rows, written);
+  EXPECT_EQ(end, written);
+}
+
 TEST(ReaderStreamTest, BrokenBodiesAreRefused) {
   Collect sink;
   std::uint64_t count = 0;
@@ -150,16 +193,31 @@ TEST(ReaderStreamTest, BrokenBodiesAreRefused) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(decoder.Decode(c.body, sink, &count));
   }
-  // Rows of no columns still take a byte each: a claim of four billion in
-  // a short body is refused at once, not counted out.
+  // Rows of no columns come as their number alone, at most a batch's
+  // fields: a claim of four billion is refused at once, not counted out,
+  // and so is a body of rows of any other form, the per-field rows of an
+  // older reader among them.
   RowDecoder no_columns({});
   struct : RowSink {
     void AddRow(std::span<const Field> fields) override { EXPECT_TRUE(fields.empty()); }
   } empty_rows;
   EXPECT_FALSE(no_columns.Decode(std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0}, empty_rows, &count));
   std::uint64_t two = 0;
-  EXPECT_TRUE(no_columns.Decode(std::vector<std::uint8_t>{2, 0, 0, 0, 0, 0}, empty_rows, &two));
+  EXPECT_TRUE(no_columns.Decode(std::vector<std::uint8_t>{0xFE, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0}, empty_rows, &two));
   EXPECT_EQ(two, 2u);
+  for (const std::vector<std::uint8_t>& refused : std::vector<std::vector<std::uint8_t>>{
+           {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},  // four billion
+           {0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},              // none
+           {0xFE, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 0},           // a byte after the count
+           {0xFE, 0xFF, 0xFF, 0xFF, 2, 0},                    // the count cut short
+           {2, 0, 0, 0, 0, 0},                                // per-field rows
+       }) {
+    std::uint64_t none = 0;
+    EXPECT_FALSE(no_columns.Decode(refused, empty_rows, &none));
+    EXPECT_EQ(none, 0u);
+  }
+  // A read of columns takes no count of rows without them.
+  EXPECT_FALSE(decoder.Decode(std::vector<std::uint8_t>{0xFE, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0}, sink, &count));
   MessageSplitter splitter;
   const std::uint8_t unknown[] = {'X', 0, 0, 0, 0};
   splitter.Feed(unknown, sizeof unknown);
