@@ -86,7 +86,7 @@ StoreStatus Status(sqlite3* db, int code) {
 // One prepared statement, finalized when it goes.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) : db_(db) { code_ = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr); }
+  Statement(sqlite3* db, const char* sql) { code_ = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr); }
   ~Statement() { sqlite3_finalize(statement_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -142,7 +142,6 @@ class Statement {
     if (code != SQLITE_OK && code_ == SQLITE_OK) code_ = code;
   }
 
-  sqlite3* db_;
   sqlite3_stmt* statement_ = nullptr;
   int code_ = SQLITE_OK;
 };
