@@ -107,8 +107,9 @@ class SinceRunTest : public test_support::HeadlessFixture {
     err_.str("");
     CheckExtras extras;
     extras.summary = line.summary;
+    const ReportFormat format = line.csv ? ReportFormat::kCsv : ReportFormat::kText;
     extras.history = HistoryRequestOf(line);
-    return RunHeadlessCheck(database.string(), Streams(), Setting(), ReportFormat::kText, extras);
+    return RunHeadlessCheck(database.string(), Streams(), Setting(), format, extras);
   }
 
   std::string Tail() const {
@@ -152,6 +153,22 @@ TEST_F(SinceRunTest, WhatChangedSinceTheLastCheckOfTheDatabase) {
   const std::string listing = listed.str();
   EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 4);
   EXPECT_THAT(listing, ::testing::StartsWith("4  2024-06-03 09:30:00  4 checked, 3 differ  "));
+}
+
+TEST_F(SinceRunTest, ACheckThatCouldNotBeCompletedIsRecordedAsFailedWithItsMessage) {
+  PropertyDatabase db = FirstMonth();
+  db.Without("rent_periods");
+  const std::filesystem::path file = Write(db);
+  for (const std::vector<std::string_view>& arguments :
+       {std::vector<std::string_view>{"--since-last"}, std::vector<std::string_view>{"--csv"}}) {
+    EXPECT_EQ(Check(file, arguments), kExitNotChecked);
+  }
+  // Nothing to compare a failed check with, and nothing said of it.
+  EXPECT_THAT(out_.str(), ::testing::Not(HasSubstr("Since the check")));
+  test_support::OtherConnection other(History());
+  EXPECT_EQ(other.Value("SELECT count(*) FROM checks WHERE completed = 0"), "2");
+  EXPECT_THAT(other.Value("SELECT failure FROM checks ORDER BY id LIMIT 1"), HasSubstr("rent_periods"));
+  EXPECT_EQ(other.Value("SELECT count(*) FROM variances"), "0");
 }
 
 TEST_F(SinceRunTest, NoHistoryLeavesTheFileUntouched) {
