@@ -349,15 +349,15 @@ std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path
       break;
     }
   }
-  if (target.empty()) return std::nullopt;
-  std::filesystem::rename(path, target, error);
-  if (error) return std::nullopt;
+  if (target.empty() || !platform::RenameWithoutReplacing(path, target)) return std::nullopt;
   for (const char* suffix : {"-wal", "-shm"}) {
     std::filesystem::path from = path;
     from += suffix;
     std::filesystem::path to = target;
     to += suffix;
-    if (std::filesystem::exists(std::filesystem::symlink_status(from, error))) std::filesystem::rename(from, to, error);
+    if (std::filesystem::exists(std::filesystem::symlink_status(from, error))) {
+      (void)platform::RenameWithoutReplacing(from, to);
+    }
   }
   return target;
 }
