@@ -39,6 +39,7 @@ bool ProgramSteps::StartDatabase(const std::string& path) {
   completed_ = false;
   since_line_.clear();
   history_messages_.clear();
+  notes_.reset();
   file_line_.clear();
   // Named on the command line or opened in the window, or else the
   // settings' choice.
@@ -55,8 +56,10 @@ std::string ProgramSteps::CheckVariances(AnalysisContext& context, ProgressObser
   file_line_ = arrevance::FileLine(history.Fingerprint());
   if (history.keeps()) {
     std::vector<std::string> notes;
-    if (result.completed())
-      notes = NoteLines(FindDataNotes(database_, context, result.checks, LocaleDecimalSeparator()));
+    if (result.completed()) {
+      notes_ = FindDataNotes(database_, context, result.checks, LocaleDecimalSeparator());
+      notes = NoteLines(*notes_);
+    }
     history.Record(result, notes, checked_at, path_,
                    path_named_ ? history::DatabaseChoice::kNamed : history::DatabaseChoice::kSettings);
     history_messages_ = history.outcome().messages;
@@ -79,6 +82,8 @@ std::vector<TenancyCheck> ProgramSteps::Variances() const {
 
 DataNotes ProgramSteps::FindNotes(const AnalysisContext& context) {
   assert(completed_ && database_.IsOpen());
+  // Found once for the record already, on the same check and context.
+  if (notes_) return *notes_;
   return FindDataNotes(database_, context, checks_, LocaleDecimalSeparator());
 }
 
