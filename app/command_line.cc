@@ -185,7 +185,9 @@ std::string UsageText(std::string_view program) {
          "  3  an error the program does not handle (its number and description are shown)\n"
          "  4  --explain: no tenancy, open or closed, has that reference\n"
          "  5  --pdf: the PDF file could not be written (the report was printed)\n"
-         "  64 the command line was not understood\n";
+         "  64 the command line was not understood\n"
+         "--history exits 0 when it has listed the checks (none too), 2 when the\n"
+         "history could not be read.\n";
 }
 
 }  // namespace arrevance
