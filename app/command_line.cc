@@ -230,7 +230,9 @@ std::string UsageText(std::string_view program) {
          "  5  --pdf: the PDF file could not be written (the report was printed)\n"
          "  6  --check: the report was made, but the file shows damage: rows read from a\n"
          "     table it reads differ from the count the table's definition records\n"
-         "  64 the command line was not understood\n";
+         "  64 the command line was not understood\n"
+         "--history exits 0 when it has listed the checks (none too), 2 when the\n"
+         "history could not be read.\n";
 }
 
 }  // namespace arrevance

@@ -225,7 +225,8 @@ RecordOutcome RecordCheck(const std::filesystem::path& path, CheckRecord record,
 }
 
 std::vector<std::string> SinceLines(const RecordOutcome& outcome, const Baseline& baseline, char decimal_separator) {
-  if (baseline.kind == Baseline::Kind::kNone) return {};
+  // A check that could not be completed has nothing to compare.
+  if (baseline.kind == Baseline::Kind::kNone || !outcome.record.completed) return {};
   if (outcome.comparison) return ComparisonLines(*outcome.comparison, decimal_separator);
   if (!outcome.read || baseline.kind == Baseline::Kind::kChosen) return {};
   return {"No earlier completed check of this database is recorded in the history."};

@@ -101,6 +101,10 @@ std::filesystem::path UserDataFolder(std::string_view posix_name, std::string_vi
 // Windows already). False when the folder is not there afterwards.
 bool MakePrivateFolders(const std::filesystem::path& folder);
 
+// Renames from to to unless something is at to already, which is never
+// replaced; false when it was not renamed.
+bool RenameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Makes an empty file at path that only its owner can read or write (0600
 // on POSIX; on Windows the profile folder's own access), unless a file is
 // there already, which is left as it is. False when neither holds.

@@ -21,7 +21,7 @@ HistoryActions::HistoryActions(QWidget& window, RunSteps& steps)
 }
 
 QString HistoryActions::SummaryText(const QString& summary) const {
-  const QString since = QString::fromStdString(steps_.SinceLine());
+  QString since = QString::fromStdString(steps_.SinceLine());
   if (since.isEmpty()) return summary;
   if (summary.isEmpty()) return since;
   return summary + QLatin1Char('\n') + since;

@@ -47,6 +47,7 @@ bool ProgramSteps::StartDatabase(const std::string& path) {
   completed_ = false;
   since_line_.clear();
   history_messages_.clear();
+  notes_.reset();
   file_line_.clear();
   // Named on the command line or opened in the window, or else the
   // settings' choice.
@@ -66,12 +67,14 @@ std::string ProgramSteps::CheckVariances(AnalysisContext& context, ProgressObser
     context = before;
     ageing = AgeingCollector{};
     notes.clear();
+    notes_.reset();
     // The fingerprint is taken of the state this try reads.
     history.reset();
     history.emplace(HistoryRequest{keep_history_, {history::Baseline::Kind::kLast, 0}}, database_, true);
     VarianceCheckResult read = RunVarianceCheck(database_, context, &progress, &ageing);
     if (read.completed() && history->keeps()) {
-      notes = NoteLines(FindDataNotes(database_, context, read.checks, LocaleDecimalSeparator()));
+      notes_ = FindDataNotes(database_, context, read.checks, LocaleDecimalSeparator());
+      notes = NoteLines(*notes_);
     }
     return read;
   });
@@ -111,6 +114,8 @@ std::map<std::string, std::string> ProgramSteps::TenantNames() {
 
 DataNotes ProgramSteps::FindNotes(const AnalysisContext& context) {
   assert(completed_ && database_.IsOpen());
+  // Found once for the record already, on the same check and context.
+  if (notes_) return *notes_;
   return FindDataNotes(database_, context, checks_, LocaleDecimalSeparator());
 }
 

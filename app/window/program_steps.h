@@ -83,6 +83,8 @@ class ProgramSteps : public RunSteps {
   std::string since_line_;
   std::vector<std::string> history_messages_;
   std::string file_line_;
+  // The notes the last check's record holds, found once for it and the window.
+  std::optional<DataNotes> notes_;
 };
 
 }  // namespace arrevance

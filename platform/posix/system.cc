@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -134,6 +135,19 @@ bool MakePrivateFolders(const std::filesystem::path& folder) {
   }
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
   return std::filesystem::is_directory(folder, error);
+}
+
+bool RenameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  // Where the file system has no such rename: a second name, which cannot
+  // replace anything, then the first taken away.
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  if (::unlink(from.c_str()) != 0) {
+    (void)::unlink(to.c_str());
+    return false;
+  }
+  return true;
 }
 
 bool MakePrivateFile(const std::filesystem::path& path) {

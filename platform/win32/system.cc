@@ -145,6 +145,11 @@ bool MakePrivateFolders(const std::filesystem::path& folder) {
   return std::filesystem::is_directory(folder, error);
 }
 
+bool RenameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  // Without MOVEFILE_REPLACE_EXISTING an existing target makes it fail.
+  return ::MoveFileExW(from.c_str(), to.c_str(), 0) != 0;
+}
+
 bool MakePrivateFile(const std::filesystem::path& path) {
   const HANDLE file =
       ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);

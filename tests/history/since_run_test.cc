@@ -47,6 +47,48 @@ PropertyDatabase SecondMonth() {
   return db;
 }
 
+TEST(HistoryCommandLineTest, OptionsAndTheirCompanions) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    Command command;
+    bool no_history, since_last;
+    std::optional<std::int64_t> since;
+  };
+  const Case cases[] = {
+      {{"--check", "--since-last"}, Command::kCheck, false, true, std::nullopt},
+      {{"--check", "--since", "12", "a.mdb"}, Command::kCheck, false, false, 12},
+      {{"--check", "--no-history"}, Command::kCheck, true, false, std::nullopt},
+      {{"--no-history", "a.mdb"}, Command::kWindow, true, false, std::nullopt},
+      {{"--history"}, Command::kHistory, false, false, std::nullopt},
+      {{"--history", "--csv", "a.mdb"}, Command::kHistory, false, false, std::nullopt},
+      {{"--check", "--since"}, Command::kUsageError, false, false, std::nullopt},
+      {{"--check", "--since", "0"}, Command::kUsageError, false, false, std::nullopt},
+      {{"--check", "--since", "-3"}, Command::kUsageError, false, false, std::nullopt},
+      {{"--check", "--since", "7x"}, Command::kUsageError, false, false, std::nullopt},
+      {{"--check", "--since", "1", "--since", "2"}, Command::kUsageError, false, false, std::nullopt},
+      {{"--check", "--since-last", "--since", "2"}, Command::kUsageError, false, false, std::nullopt},
+      {{"--check", "--since-last", "--no-history"}, Command::kUsageError, false, false, std::nullopt},
+      {{"--check", "--since-last", "--csv"}, Command::kUsageError, false, false, std::nullopt},
+      {{"--since-last"}, Command::kUsageError, false, false, std::nullopt},
+      {{"--history", "--no-history"}, Command::kUsageError, false, false, std::nullopt},
+      {{"--history", "--check"}, Command::kUsageError, false, false, std::nullopt},
+      {{"--explain", "T1", "--no-history"}, Command::kUsageError, false, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (std::string_view argument : c.arguments) shown += std::string(argument) + " ";
+    const CommandLine line = ParseCommandLine(c.arguments);
+    EXPECT_EQ(line.command, c.command) << shown << line.error;
+    if (c.command == Command::kUsageError) {
+      EXPECT_FALSE(line.error.empty()) << shown;
+      continue;
+    }
+    EXPECT_EQ(line.no_history, c.no_history) << shown;
+    EXPECT_EQ(line.since_last, c.since_last) << shown;
+    EXPECT_EQ(line.since_check, c.since) << shown;
+  }
+}
+
 class SinceRunTest : public test_support::HeadlessFixture {
  protected:
   void SetUp() override {
@@ -65,8 +107,9 @@ class SinceRunTest : public test_support::HeadlessFixture {
     err_.str("");
     CheckExtras extras;
     extras.summary = line.summary;
+    const ReportFormat format = line.csv ? ReportFormat::kCsv : ReportFormat::kText;
     extras.history = HistoryRequestOf(line);
-    return RunHeadlessCheck(database.string(), Streams(), Setting(), ReportFormat::kText, extras);
+    return RunHeadlessCheck(database.string(), Streams(), Setting(), format, extras);
   }
 
   std::string Tail() const {
@@ -110,6 +153,22 @@ TEST_F(SinceRunTest, WhatChangedSinceTheLastCheckOfTheDatabase) {
   const std::string listing = listed.str();
   EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 4);
   EXPECT_THAT(listing, ::testing::StartsWith("4  2024-06-03 09:30:00  4 checked, 3 differ  "));
+}
+
+TEST_F(SinceRunTest, ACheckThatCouldNotBeCompletedIsRecordedAsFailedWithItsMessage) {
+  PropertyDatabase db = FirstMonth();
+  db.Without("rent_periods");
+  const std::filesystem::path file = Write(db);
+  for (const std::vector<std::string_view>& arguments :
+       {std::vector<std::string_view>{"--since-last"}, std::vector<std::string_view>{"--csv"}}) {
+    EXPECT_EQ(Check(file, arguments), kExitNotChecked);
+  }
+  // Nothing to compare a failed check with, and nothing said of it.
+  EXPECT_THAT(out_.str(), ::testing::Not(HasSubstr("Since the check")));
+  test_support::OtherConnection other(History());
+  EXPECT_EQ(other.Value("SELECT count(*) FROM checks WHERE completed = 0"), "2");
+  EXPECT_THAT(other.Value("SELECT failure FROM checks ORDER BY id LIMIT 1"), HasSubstr("rent_periods"));
+  EXPECT_EQ(other.Value("SELECT count(*) FROM variances"), "0");
 }
 
 TEST_F(SinceRunTest, NoHistoryLeavesTheFileUntouched) {
