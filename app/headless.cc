@@ -198,7 +198,7 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
           if (!result.completed()) {
             messages.ShowMessage(result.report);
             if (extras.pdf) messages.ShowMessage(kNoPdfWritten);
-            RecordInHistory(history, result, std::nullopt, checked_at, path, database.has_value(), messages);
+            RecordInHistory(*history, result, std::nullopt, checked_at, path, database.has_value(), messages);
             return kExitNotChecked;
           }
           streams.out << VarianceCsv(result.checks);
