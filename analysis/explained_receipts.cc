@@ -30,9 +30,9 @@ ReadOutcome ReadExplainedReceipts(SharedDatabase& database, const AnalysisContex
                                   std::vector<ExplainedReceipt>& receipts) {
   receipts.clear();
   RecordSet handle;
-  const ReadOutcome opened = OpenForReading(database, handle, CheckTable::kRevenues,
-                                            "select * from revenues where tenant_code = '" + QuoteText(tenant_code) +
-                                                "'");
+  const ReadOutcome opened =
+      OpenForReading(database, handle, CheckTable::kRevenues,
+                     "select * from revenues where tenant_code = '" + QuoteText(tenant_code) + "'");
   if (!opened.read()) return opened;
   const std::vector<std::string> extra_groups = ExtraChargeGroupCodes(context.PECGroups);
   const std::string_view date_field = HasField(handle, "receipt_date") ? "receipt_date" : "date";
@@ -56,8 +56,8 @@ ReadOutcome ReadExplainedReceipts(SharedDatabase& database, const AnalysisContex
       receipt.use = ReceiptUse::kRent;
     } else if (std::any_of(extra_groups.begin(), extra_groups.end(), is)) {
       if (rent_group_pays_extras) {
-        receipt.why_not_counted = "the rent group pays extra charges itself; revenue group " + *receipt.group +
-                                  "'s receipts are not read";
+        receipt.why_not_counted =
+            "the rent group pays extra charges itself; revenue group " + *receipt.group + "'s receipts are not read";
       } else {
         receipt.use = ReceiptUse::kExtraCharges;
       }

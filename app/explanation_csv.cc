@@ -48,8 +48,8 @@ std::string ExplanationCsv(const TenancyExplanation& explanation) {
       const std::string& cell = row.cells[c];
       if (c == kReceiptAmountColumn) {
         if (cell != kNullText) csv += cell;
-      } else if (c == kReceiptDateColumn && cell.empty()) {
-        // No date: an empty field.
+      } else if (cell.empty()) {
+        // No date or number: an empty field.
       } else {
         csv += SpreadsheetTextField(cell);
       }
