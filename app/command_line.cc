@@ -66,8 +66,11 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   if (line.csv && line.command != Command::kCheck && line.command != Command::kExplain) {
     return UsageError("--csv goes with --check or --explain");
   }
-  if ((line.summary || line.notes || line.pdf.has_value()) && line.command != Command::kCheck) {
-    return UsageError("--summary, --notes and --pdf go with --check");
+  if ((line.summary || line.notes) && line.command != Command::kCheck) {
+    return UsageError("--summary and --notes go with --check");
+  }
+  if (line.pdf.has_value() && line.command != Command::kCheck && line.command != Command::kExplain) {
+    return UsageError("--pdf goes with --check or --explain");
   }
   if ((line.summary || line.notes) && line.csv) {
     return UsageError("--summary and --notes go with the report, not with --csv");
@@ -79,7 +82,8 @@ std::string UsageText(std::string_view program) {
   const std::string name(program);
   return "Usage: " + name + " [--check [DATABASE]]\n" + "       " + name + " DATABASE\n" + "       " + name +
          " --check [--summary] [--notes] [--pdf FILE] [DATABASE]\n" + "       " + name +
-         " --check --csv [--pdf FILE] [DATABASE]\n" + "       " + name + " --explain REFERENCE [--csv] [DATABASE]\n" +
+         " --check --csv [--pdf FILE] [DATABASE]\n" + "       " + name +
+         " --explain REFERENCE [--csv] [--pdf FILE] [DATABASE]\n" +
          "Audits the arrears of a property-management database: recalculates what every\n"
          "open tenancy owes and lists each tenancy whose recorded owing differs.\n"
          "\n"
@@ -101,7 +105,11 @@ std::string UsageText(std::string_view program) {
          "  --pdf FILE          with --check: also write the report as PDF to FILE: the\n"
          "                      database, the date and time of the check, the summary\n"
          "                      line, the variances as a table and the notes on the\n"
-         "                      data, on A4 or on Letter as the locale prints\n"
+         "                      data, on A4 or on Letter as the locale prints.\n"
+         "                      With --explain: also write the tenancy's statement\n"
+         "                      as PDF to FILE: the company's and the tenant's names\n"
+         "                      and addresses, each rent period with its running\n"
+         "                      balance, the receipts and the amount owing\n"
          "  --explain REFERENCE [DATABASE]\n"
          "                      show how the tenancy REFERENCE was recalculated: its\n"
          "                      receipts, and each rent period's figures beside what\n"

@@ -8,6 +8,7 @@
 #include "analysis/data_notes.h"
 #include "analysis/explanation.h"
 #include "analysis/property_start.h"
+#include "analysis/tenancy_details.h"
 #include "analysis/variance_check.h"
 #include "app/command_line.h"
 #include "app/explanation_csv.h"
@@ -178,9 +179,9 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
 }
 
 int RunHeadlessExplain(std::string_view reference, const std::optional<std::string>& database, HeadlessStreams streams,
-                       const HeadlessSetting& setting, ReportFormat format) {
+                       const HeadlessSetting& setting, ReportFormat format, const StatementExtras& extras) {
   return OnStartedDatabase(
-      database, streams, setting, [&](SharedDatabase& shared, MessageSink& messages, const std::string& /*path*/) {
+      database, streams, setting, [&](SharedDatabase& shared, MessageSink& messages, const std::string& path) {
         AnalysisContext context;
         const ReadOutcome load = LoadAnalysisContext(shared, context);
         if (!load.read()) {
@@ -207,7 +208,18 @@ int RunHeadlessExplain(std::string_view reference, const std::optional<std::stri
           streams.out << '\n' << NotesText(notes);
         }
         streams.out.flush();
-        return result.explanation.Differs() ? kExitVariancesListed : kExitNoVariances;
+        const int status = result.explanation.Differs() ? kExitVariancesListed : kExitNoVariances;
+        if (!extras.pdf) return status;
+        assert(extras.statement_writer);
+        TenancyStatement statement;
+        statement.database_path = path;
+        statement.parties = FindTenancyParties(shared, result.explanation.reference);
+        statement.made_at = setting.clock.Now();
+        statement.explanation = std::move(result.explanation);
+        const std::optional<std::string> failure = extras.statement_writer(statement, *extras.pdf);
+        if (!failure) return status;
+        messages.ShowMessage("The statement could not be written as PDF to\r\n" + *extras.pdf + "\r\n" + *failure);
+        return kExitPdfNotWritten;
       });
 }
 
