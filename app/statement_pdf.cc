@@ -54,7 +54,8 @@ QString PeriodsTable(const TenancyExplanation& explanation) {
   QString html = QStringLiteral("<h3>Rent periods</h3>");
   if (explanation.periods.empty()) return html + QStringLiteral("<p>None.</p>");
   html += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" border=\"0.5\">");
-  html += HeadingRow({"From", "To", "Rent due", "Extra charges", "Paid", "Extra charges paid", "Running balance"}, 2, 6);
+  html +=
+      HeadingRow({"From", "To", "Rent due", "Extra charges", "Paid", "Extra charges paid", "Running balance"}, 2, 6);
   Money running;
   for (const PeriodExplanation& period : explanation.periods) {
     const RentPeriod& p = period.calculated;
@@ -134,7 +135,8 @@ std::unique_ptr<QTextDocument> StatementDocument(const TenancyStatement& stateme
               .arg(owing < Money::Zero() ? QStringLiteral("In credit") : QStringLiteral("Amount owing"),
                    LocaleAmount(owing < Money::Zero() ? owing.Abs() : owing));
   html += QStringLiteral(
-      "<p><small>Each receipt is allocated to the rent periods oldest first. Prepared with Arrevance %1.</small></p>")
+              "<p><small>Each receipt is allocated to the rent periods oldest first. Prepared with Arrevance "
+              "%1.</small></p>")
               .arg(QString::fromUtf8(kProgramVersion));
   html += QStringLiteral("</body></html>");
 

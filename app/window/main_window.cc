@@ -1,5 +1,6 @@
 #include "app/window/main_window.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -12,6 +13,8 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QMimeData>
+#include <QPageLayout>
+#include <QPagedPaintDevice>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -19,6 +22,7 @@
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QTableView>
+#include <QTextDocument>
 #include <QUrl>
 #include <algorithm>
 #include <cassert>
@@ -30,6 +34,7 @@
 #include "analysis/check_summary.h"
 #include "app/top_level_error.h"
 #include "app/window/path_label.h"
+#include "app/window/print_support.h"
 #include "app/window/report_actions.h"
 #include "app/window/screen_text.h"
 #include "app/window/twips.h"
@@ -96,6 +101,7 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
       lbl_database_(new PathLabel(this)),
       cmd_exit_(new QPushButton(QStringLiteral("E&xit"), this)),
       cmd_open_(new QPushButton(QString::fromUtf8("&Open\u2026"), this)),
+      cmd_print_(new QPushButton(QString::fromUtf8("P&rint\u2026"), this)),
       lbl_caption_(new QLabel(this)),
       text1_(new QPlainTextEdit(this)),
       lbl_summary_(new QLabel(this)),
@@ -155,6 +161,14 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
 
   connect(cmd_exit_, &QPushButton::clicked, this, [this] { End(exit_status_); });
   connect(cmd_open_, &QPushButton::clicked, this, [this] { ChooseAndOpenDatabase(); });
+  cmd_print_->setObjectName(QStringLiteral("cmdPrint"));
+  cmd_print_->setToolTip(QStringLiteral("Print the report (Ctrl+P)"));
+  cmd_print_->setFocusPolicy(Qt::StrongFocus);
+  cmd_print_->setEnabled(false);  // once a report is shown
+  cmd_print_->setVisible(CanPrint());
+  connect(cmd_print_, &QPushButton::clicked, this, [this] { PrintReport(); });
+  auto* print_key = new QShortcut(QKeySequence::Print, this);
+  connect(print_key, &QShortcut::activated, this, [this] { PrintReport(); });
 
   report_actions_ = new ReportActions(
       *this, *text1_, *steps_, context_, [this](const std::function<void()>& action) { Guarded(action); },
@@ -179,7 +193,8 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
   setTabOrder(save, save_pdf);
   setTabOrder(save_pdf, cmd_open_);
   setTabOrder(cmd_open_, copy);
-  setTabOrder(copy, cmd_exit_);
+  setTabOrder(copy, cmd_print_);
+  setTabOrder(cmd_print_, cmd_exit_);
 
   cmd_exit_->setFocus();
   resize(sizeHint());
@@ -274,6 +289,7 @@ void frmMain::CheckAndShow() {
     report = steps_->CheckVariances(context_, progress);
   }
   text1_->setPlainText(ScreenText(report));
+  cmd_print_->setEnabled(!report.empty());
   const bool listed = steps_->CheckCompleted() && !steps_->Variances().empty();
   const int tabs_height = variance_table_->TabsHeight();
   if (listed) {
@@ -297,6 +313,7 @@ void frmMain::OpenDatabase(const QString& path) {
     lbl_database_->setText(path);
     PathChanged();
     text1_->clear();
+    cmd_print_->setEnabled(false);
     report_actions_->Clear();
     variance_table_->Clear();
     ShowSummary(std::nullopt);
@@ -313,6 +330,32 @@ void frmMain::OpenDatabase(const QString& path) {
     CheckAndShow();
     SetStatus(QStringLiteral("Checked %1").arg(path));
   });
+}
+
+void frmMain::PrintReport() {
+  if (ended_ || checking_ || !cmd_print_->isEnabled() || !CanPrint()) return;
+  // The report as Text1 shows it, under the database's path and the caption,
+  // and the summary line after it.
+  QTextDocument document;
+  QFont font(QStringLiteral("monospace"));
+  font.setStyleHint(QFont::TypeWriter);
+  font.setPointSizeF(9);
+  document.setDefaultFont(font);
+  QString text = QStringLiteral("Database: ") + lbl_database_->text() + QStringLiteral("\n\n");
+  if (!lbl_caption_->isHidden()) text += lbl_caption_->text() + QStringLiteral("\n\n");
+  text += text1_->toPlainText();
+  if (!lbl_summary_->text().isEmpty()) text += QStringLiteral("\n\n") + lbl_summary_->text();
+  document.setPlainText(text);
+  const bool printed = PrintPages(
+      this, QStringLiteral("Print the variance report"),
+      [&](QPagedPaintDevice& device) {
+        document.documentLayout()->setPaintDevice(&device);
+        document.setPageSize(device.pageLayout().paintRectPixels(device.logicalDpiX()).size());
+        document.print(&device);
+        return true;
+      },
+      print_output_);
+  SetStatus(printed ? QStringLiteral("Printed the report.") : QStringLiteral("The report was not printed."));
 }
 
 void frmMain::ShowSummary(const std::optional<CheckSummary>& summary) {
@@ -443,10 +486,12 @@ QSize frmMain::minimumSizeHint() const {
   const Places at_design = PlacesFor(design);
   int width = std::max(design.width(), at_design.lbl_database.x() + Px(kLblDatabase.width) + Px(kPathRightMargin));
   Places places = PlacesFor(QSize(width, design.height()));
-  // Room on the bottom row for Open and Copy left of Exit, Notes, Save as
-  // CSV and Save as PDF right of it.
+  // Room on the bottom row for Open, Copy and Print left of Exit, Notes,
+  // Save as CSV and Save as PDF right of it.
   const QSize button = ButtonSize(places.cmd_exit.size());
-  const int left_room = places.text1.x() + 2 * (button.width() + Px(kText1.left)) + places.cmd_exit.width() / 2;
+  const int left_buttons = CanPrint() ? 3 : 2;
+  const int left_room =
+      places.text1.x() + left_buttons * (button.width() + Px(kText1.left)) + places.cmd_exit.width() / 2;
   const int right_room =
       Px(kTextRightMargin) + 3 * (button.width() + Px(kText1.left)) + (places.cmd_exit.width() + 1) / 2;
   const int centre_twips = 2 * kCmdExit.left + kCmdExit.width;  // the centre's share: this / (2 * kClientWidth)
@@ -466,7 +511,7 @@ QSize frmMain::minimumSizeHint() const {
 QSize frmMain::sizeHint() const { return minimumSizeHint(); }
 
 QSize frmMain::ButtonSize(QSize exit_size) const {
-  return report_actions_->ButtonSize(exit_size).expandedTo(cmd_open_->sizeHint());
+  return report_actions_->ButtonSize(exit_size).expandedTo(cmd_open_->sizeHint()).expandedTo(cmd_print_->sizeHint());
 }
 
 void frmMain::resizeEvent(QResizeEvent* event) {
@@ -487,6 +532,8 @@ void frmMain::ArrangeControls() {
   SetStatus(status_text_);
   const QSize button = ButtonSize(places.cmd_exit.size());
   cmd_open_->setGeometry(QRect(QPoint(places.text1.left(), places.cmd_exit.top()), button));
+  cmd_print_->setGeometry(
+      QRect(QPoint(places.text1.left() + 2 * (button.width() + Px(kText1.left)), places.cmd_exit.top()), button));
   report_actions_->Arrange(places.text1, places.cmd_exit, places.text1.left() + button.width() + Px(kText1.left),
                            Px(kText1.left), button);
   // The progress bar lies across the middle of Text1, which is empty while

@@ -117,6 +117,13 @@ class frmMain : public QWidget {
   using OpenFileChooser = std::function<QString(QWidget* parent, const QString& folder)>;
   void SetOpenFileChooserForTesting(OpenFileChooser chooser) { choose_database_ = std::move(chooser); }
 
+  // Print... prints to this PDF file through Qt's PDF printer instead of
+  // asking (print_support.h).
+  void SetPrintOutputForTesting(const QString& pdf) { print_output_ = pdf; }
+  // Prints the report shown (cmdPrint, Ctrl+P) through the system's print
+  // dialog: the database's path, the caption, the report and the summary.
+  void PrintReport();
+
   // The smallest client area that holds every control's text.
   QSize minimumSizeHint() const override;
   QSize sizeHint() const override;
@@ -174,6 +181,8 @@ class frmMain : public QWidget {
   PathLabel* lbl_database_;
   QPushButton* cmd_exit_;
   QPushButton* cmd_open_;
+  QPushButton* cmd_print_;
+  QString print_output_;
   QLabel* lbl_caption_;
   QPlainTextEdit* text1_;
   QLabel* lbl_summary_;

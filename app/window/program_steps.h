@@ -52,6 +52,9 @@ class ProgramSteps : public RunSteps {
   std::vector<TenancyCheck> Variances() const override;
   std::optional<CheckSummary> Summary() const override { return summary_; }
   std::map<std::string, std::string> TenantNames() override;
+  TenancyParties FindTenancyParties(std::string_view reference) override;
+  DataNotes FindTenancyNotes(const AnalysisContext& context, std::string_view reference,
+                             std::size_t period_count) override;
   DataNotes FindNotes(const AnalysisContext& context) override;
   ExplainResult ExplainTenancy(const AnalysisContext& context, std::string_view reference) override;
 

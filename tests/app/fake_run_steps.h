@@ -39,8 +39,11 @@ struct Script {
   // Opened from the window (Open..., a dropped file): path -> whether it opens.
   std::function<bool(const std::string& path)> opens_path;
   std::function<ExplainResult(std::string_view reference)> explain;
-  // The tenants' names by reference.
+  // The tenants' names by reference, and the parties and notes of the
+  // tenancy explained.
   std::map<std::string, std::string> names;
+  TenancyParties parties;
+  DataNotes tenancy_notes;
 };
 
 class FakeRunSteps : public RunSteps {
@@ -60,6 +63,10 @@ class FakeRunSteps : public RunSteps {
   std::vector<TenancyCheck> Variances() const override;
   std::optional<CheckSummary> Summary() const override;
   std::map<std::string, std::string> TenantNames() override { return script_.names; }
+  TenancyParties FindTenancyParties(std::string_view) override { return script_.parties; }
+  DataNotes FindTenancyNotes(const AnalysisContext&, std::string_view, std::size_t) override {
+    return script_.tenancy_notes;
+  }
   DataNotes FindNotes(const AnalysisContext& context) override;
   ExplainResult ExplainTenancy(const AnalysisContext& context, std::string_view reference) override;
 
