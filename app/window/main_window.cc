@@ -33,6 +33,7 @@
 
 #include "analysis/check_summary.h"
 #include "app/top_level_error.h"
+#include "app/window/open_dialog.h"
 #include "app/window/path_label.h"
 #include "app/window/print_support.h"
 #include "app/window/report_actions.h"
@@ -66,11 +67,6 @@ constexpr int kTextGap = kText1.top - kLblDatabase.bottom();           // lblDat
 constexpr int kTextRightMargin = kClientWidth - kText1.right();        // Text1 to the edge
 constexpr int kButtonGap = kCmdExit.top - kText1.bottom();             // Text1 to cmdExit
 constexpr int kBottomMargin = kClientHeight - kCmdExit.bottom();       // cmdExit to the edge
-
-QString AskForDatabase(QWidget* parent, const QString& folder) {
-  return QFileDialog::getOpenFileName(parent, QStringLiteral("Open database"), folder,
-                                      QStringLiteral("Access databases (*.mdb *.accdb);;All files (*)"));
-}
 
 // The one local file that a drag carries, or the empty text.
 QString DraggedFile(const QMimeData* mime) {
