@@ -152,6 +152,12 @@ ExplainResult ExplainTenancy(SharedDatabase& database, const AnalysisContext& co
 
   explanation.periods.reserve(schedule.period_count());
   result.outcome = AddRecordedFigures(database, explanation.reference, schedule, explanation.periods);
+  if (result.outcome == ExplainOutcome::kExplained &&
+      !ReadExplainedReceipts(database, context, explanation.reference, explanation.receipts.rent_group_pays_extras,
+                             explanation.receipt_rows)
+           .read()) {
+    result.outcome = ExplainOutcome::kReceiptsNotRead;
+  }
   if (result.outcome != ExplainOutcome::kExplained) result.explanation = TenancyExplanation{};
   return result;
 }

@@ -20,6 +20,7 @@
 
 #include "analysis/allocation.h"
 #include "analysis/analysis_context.h"
+#include "analysis/explained_receipts.h"
 #include "analysis/schedule.h"
 #include "base/money.h"
 #include "data/database.h"
@@ -65,6 +66,9 @@ struct TenancyExplanation {
   std::vector<PeriodExplanation> periods;
   // Which of periods (indices, ascending) have no stored period_from.
   std::vector<std::size_t> undated_periods;
+  // The tenant's receipts one by one, as the totals count them
+  // (explained_receipts.h).
+  std::vector<ExplainedReceipt> receipt_rows;
   // The two figures the variance check compares.
   Money calculated_owing;
   Money recorded_owing;

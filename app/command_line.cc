@@ -144,8 +144,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments, Option
   if ((line.summary || line.notes) && line.command != Command::kCheck) {
     return UsageError("--summary and --notes go with --check");
   }
-  if (line.pdf.has_value() && line.command != Command::kCheck && line.command != Command::kAged) {
-    return UsageError("--pdf goes with --check or --aged");
+  if (line.pdf.has_value() && line.command != Command::kCheck && line.command != Command::kAged &&
+      line.command != Command::kExplain) {
+    return UsageError("--pdf goes with --check, --aged or --explain");
   }
   if ((line.summary || line.notes) && line.csv) {
     return UsageError("--summary and --notes go with the report, not with --csv");
@@ -159,7 +160,7 @@ std::string UsageText(std::string_view program) {
          " --check [--summary] [--notes] [--pdf FILE] [DATABASE]\n" + "       " + name +
          " --check --csv [--pdf FILE] [DATABASE]\n" + "       " + name +
          " --check --aged [--as-of DATE] [--buckets LIMITS] [--summary] [--notes] [DATABASE]\n" + "       " + name +
-         " --explain REFERENCE [--csv] [--as-of DATE] [DATABASE]\n" + "       " + name +
+         " --explain REFERENCE [--csv] [--pdf FILE] [--as-of DATE] [DATABASE]\n" + "       " + name +
          " --aged [--as-of DATE] [--buckets LIMITS] [--csv] [--pdf FILE] [DATABASE]\n" + "       " + name +
          " --check [--since-last | --since CHECK_ID | --no-history] [DATABASE]\n" + "       " + name +
          " --history [--csv] [DATABASE]\n" +
@@ -185,7 +186,11 @@ std::string UsageText(std::string_view program) {
          "                      database, the date and time of the check, the summary\n"
          "                      line, the variances as a table and the notes on the\n"
          "                      data, on A4 or on Letter as the locale prints. With\n"
-         "                      --aged: the aged report, landscape\n"
+         "                      --aged: the aged report, landscape. With --explain:\n"
+         "                      also write the tenancy's statement as PDF to FILE:\n"
+         "                      the company's and the tenant's names and addresses,\n"
+         "                      each rent period with its running balance, the\n"
+         "                      receipts and the amount owing\n"
          "  --explain REFERENCE [DATABASE]\n"
          "                      show how the tenancy REFERENCE was recalculated: its\n"
          "                      receipts, and each rent period's figures beside what\n"

@@ -8,9 +8,10 @@
 //                                          the report, then the summary
 //                                          line, then the notes on the
 //                                          data; the report also as PDF
-//   arrevance --explain REFERENCE [--csv] [DATABASE]
+//   arrevance --explain REFERENCE [--csv] [--pdf FILE] [DATABASE]
 //                                          one tenancy's recalculation
-//                                          (its period table as CSV)
+//                                          (its period table as CSV), and
+//                                          its statement as PDF
 //   arrevance --aged [--as-of DATE] [--buckets LIMITS] [--csv | --pdf FILE]
 //                [DATABASE]                who owes how much, for how long
 //                                          (--check --aged: the check's
@@ -60,7 +61,8 @@ struct CommandLine {
   // For kCheck: the report as CSV. For kExplain: the period table as CSV.
   bool csv = false;
   // For kCheck: the summary line after the report, the notes on the data
-  // after that, and the report written as PDF to this file.
+  // after that, and the report written as PDF to this file. For kExplain:
+  // the tenancy's statement written as PDF to this file.
   bool summary = false;
   bool notes = false;
   std::optional<std::string> pdf;

@@ -37,6 +37,25 @@ std::string ExplanationCsv(const TenancyExplanation& explanation) {
   csv += "\"Credit\",\"Differs\"\r\n";
   for (const ExplanationRow& row : table.periods) AddLine(row, csv);
   AddLine(table.totals, csv);
+  csv += "\r\n";
+  for (std::size_t c = 0; c < kReceiptColumnCount; ++c) {
+    csv += (c > 0 ? "," : "") + SpreadsheetTextField(kReceiptHeadings[c]);
+  }
+  csv += "\r\n";
+  for (const ReceiptRow& row : table.receipts) {
+    for (std::size_t c = 0; c < kReceiptColumnCount; ++c) {
+      if (c > 0) csv += ',';
+      const std::string& cell = row.cells[c];
+      if (c == kReceiptAmountColumn) {
+        if (cell != kNullText) csv += cell;
+      } else if (cell.empty()) {
+        // No date or number: an empty field.
+      } else {
+        csv += SpreadsheetTextField(cell);
+      }
+    }
+    csv += "\r\n";
+  }
   return csv;
 }
 

@@ -6,6 +6,8 @@
 // row records other figures than the calculation gives). Amounts are numbers
 // by the Money text rule with '.'; a Null figure is an empty field; text
 // fields are quoted and guarded as the variance CSV's are (report_csv.h).
+// After a blank line, the receipts: the receipts table's headings, then one
+// line per receipt (date, receipt number, revenue group, amount, counted as).
 #ifndef ARREVANCE_APP_EXPLANATION_CSV_H_
 #define ARREVANCE_APP_EXPLANATION_CSV_H_
 

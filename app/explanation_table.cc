@@ -88,6 +88,43 @@ std::string LeftOver(const TenancyExplanation& explanation, const AmountText& am
   return text;
 }
 
+// What the receipts add up to by use.
+struct ReceiptTotals {
+  Money rent, extra_charges, not_counted;
+  std::size_t not_counted_count = 0;
+};
+
+ReceiptTotals SumReceipts(const TenancyExplanation& explanation) {
+  ReceiptTotals totals;
+  for (const ExplainedReceipt& receipt : explanation.receipt_rows) {
+    const Money amount = receipt.amount.value_or(Money::Zero());
+    switch (receipt.use) {
+      case ReceiptUse::kRent: totals.rent += amount; break;
+      case ReceiptUse::kExtraCharges: totals.extra_charges += amount; break;
+      case ReceiptUse::kNotCounted:
+        totals.not_counted += amount;
+        ++totals.not_counted_count;
+        break;
+    }
+  }
+  return totals;
+}
+
+ReceiptRow MakeReceiptRow(const ExplainedReceipt& receipt, const AmountText& amount) {
+  ReceiptRow row;
+  row.cells[kReceiptDateColumn] = receipt.date ? ExplanationDate(*receipt.date) : std::string();
+  row.cells[kReceiptNumberColumn] = receipt.number;
+  row.cells[kReceiptGroupColumn] = receipt.group.value_or(std::string(kNullText));
+  row.cells[kReceiptAmountColumn] = amount(receipt.amount);
+  switch (receipt.use) {
+    case ReceiptUse::kRent: row.cells[kReceiptUseColumn] = "rent"; break;
+    case ReceiptUse::kExtraCharges: row.cells[kReceiptUseColumn] = "extra charges"; break;
+    case ReceiptUse::kNotCounted: row.cells[kReceiptUseColumn] = "not counted: " + receipt.why_not_counted; break;
+  }
+  row.counted = receipt.use != ReceiptUse::kNotCounted;
+  return row;
+}
+
 std::vector<ExplanationFact> Facts(const TenancyExplanation& explanation, const AmountText& amount) {
   const ScheduleReceipts& receipts = explanation.receipts;
   std::vector<ExplanationFact> facts;
@@ -102,6 +139,12 @@ std::vector<ExplanationFact> Facts(const TenancyExplanation& explanation, const 
   facts.push_back({"ExtraReceipts", "Extra-charge receipts",
                    receipts.rent_group_pays_extras ? std::string("none apart: the rent group pays extra charges")
                                                    : amount(receipts.extra_receipts)});
+  const ReceiptTotals totals = SumReceipts(explanation);
+  facts.push_back({"NotCounted", "Receipts not counted",
+                   totals.not_counted_count == 0
+                       ? std::string("none")
+                       : amount(totals.not_counted) + " (" + std::to_string(totals.not_counted_count) +
+                             (totals.not_counted_count == 1 ? " receipt)" : " receipts)")});
   facts.push_back({"LeftOver", "Left over", LeftOver(explanation, amount)});
   return facts;
 }
@@ -170,6 +213,14 @@ ExplanationTable MakeExplanationTable(const TenancyExplanation& explanation, cha
   table.periods.reserve(explanation.periods.size());
   for (const PeriodExplanation& period : explanation.periods) table.periods.push_back(PeriodRow(period, amount));
   table.totals = TotalsRow(explanation, amount);
+  table.receipts.reserve(explanation.receipt_rows.size());
+  for (const ExplainedReceipt& receipt : explanation.receipt_rows) {
+    table.receipts.push_back(MakeReceiptRow(receipt, amount));
+  }
+  const ReceiptTotals totals = SumReceipts(explanation);
+  table.receipt_totals = "Counted as rent: " + amount(totals.rent) +
+                         "; as extra charges: " + amount(totals.extra_charges) +
+                         "; not counted: " + amount(totals.not_counted) + ".";
   table.notes = Notes(explanation);
   return table;
 }
@@ -216,6 +267,32 @@ std::string ExplanationText(const ExplanationTable& table) {
   text += line(kExplanationHeadings, false, true);
   for (const ExplanationRow& row : table.periods) text += line(row.cells, row.marked, false);
   text += line(table.totals.cells, table.totals.marked, false);
+
+  text += "\nReceipts:";
+  if (table.receipts.empty()) {
+    text += " none\n";
+  } else {
+    text += "\n";
+    std::array<std::size_t, kReceiptColumnCount> receipt_widths{};
+    for (std::size_t c = 0; c < kReceiptColumnCount; ++c) receipt_widths[c] = kReceiptHeadings[c].size();
+    for (const ReceiptRow& row : table.receipts) {
+      for (std::size_t c = 0; c < kReceiptColumnCount; ++c) {
+        receipt_widths[c] = std::max(receipt_widths[c], row.cells[c].size());
+      }
+    }
+    auto receipt_line = [&](const auto& cells) {
+      std::string out = "  ";
+      for (std::size_t c = 0; c < kReceiptColumnCount; ++c) {
+        if (c > 0) out += "  ";
+        out += Padded(std::string(cells[c]), receipt_widths[c], c == kReceiptAmountColumn);
+      }
+      while (!out.empty() && out.back() == ' ') out.pop_back();
+      return out + "\n";
+    };
+    text += receipt_line(kReceiptHeadings);
+    for (const ReceiptRow& row : table.receipts) text += receipt_line(row.cells);
+  }
+  text += table.receipt_totals + "\n";
 
   if (!table.notes.empty()) text += "\n";
   for (const std::string& note : table.notes) text += note + "\n";

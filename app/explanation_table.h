@@ -61,6 +61,25 @@ struct ExplanationRow {
   bool marked = false;
 };
 
+// The receipts' table: one row per receipt of the tenant.
+enum ReceiptColumn : std::size_t {
+  kReceiptDateColumn,
+  kReceiptNumberColumn,
+  kReceiptGroupColumn,
+  kReceiptAmountColumn,
+  kReceiptUseColumn,
+  kReceiptColumnCount,
+};
+
+inline constexpr std::array<std::string_view, kReceiptColumnCount> kReceiptHeadings = {
+    "Date", "Receipt no.", "Revenue group", "Amount", "Counted as",
+};
+
+struct ReceiptRow {
+  std::array<std::string, kReceiptColumnCount> cells;
+  bool counted = false;  // as rent or as extra charges
+};
+
 struct ExplanationFact {
   std::string name;  // for finding it: Tenancy, RecordedOwing, CalculatedOwing, ...
   std::string label;
@@ -71,6 +90,9 @@ struct ExplanationTable {
   std::vector<ExplanationFact> facts;
   std::vector<ExplanationRow> periods;
   ExplanationRow totals;  // "Total" in the From column
+  std::vector<ReceiptRow> receipts;
+  // "Counted as rent: X; as extra charges: Y; not counted: Z."
+  std::string receipt_totals;
   std::vector<std::string> notes;
 };
 
@@ -80,7 +102,8 @@ ExplanationTable MakeExplanationTable(const TenancyExplanation& explanation, cha
 
 // The whole explanation as plain text: the facts, a blank line, the table
 // in aligned columns (a "*" before each marked period; amounts to the
-// right), a blank line and the notes. Lines end in "\n".
+// right), a blank line, "Receipts:" with their table and totals line, a blank
+// line and the notes. Lines end in "\n".
 std::string ExplanationText(const ExplanationTable& table);
 
 // Why a tenancy could not be explained, one sentence for the user.

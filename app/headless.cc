@@ -8,6 +8,7 @@
 #include "analysis/data_notes.h"
 #include "analysis/explanation.h"
 #include "analysis/property_start.h"
+#include "analysis/tenancy_details.h"
 #include "analysis/variance_check.h"
 #include "app/aged_report.h"
 #include "app/aged_run.h"
@@ -250,7 +251,8 @@ int RunHeadlessAged(const std::optional<std::string>& database, HeadlessStreams 
 }
 
 int RunHeadlessExplain(std::string_view reference, const std::optional<std::string>& database, HeadlessStreams streams,
-                       const HeadlessSetting& setting, ReportFormat format, const AgedOptions& ageing) {
+                       const HeadlessSetting& setting, ReportFormat format, const AgedOptions& ageing,
+                       const StatementExtras& extras) {
   return OnStartedDatabase(
       database, streams, setting, [&](SharedDatabase& shared, MessageSink& messages, const std::string& path) {
         // The context, the explanation and its notes, from one state of the
@@ -298,7 +300,19 @@ int RunHeadlessExplain(std::string_view reference, const std::optional<std::stri
                                            as_of, LocaleDecimalSeparator());
         }
         streams.out.flush();
-        return result.explanation.Differs() ? kExitVariancesListed : kExitNoVariances;
+        const int status = result.explanation.Differs() ? kExitVariancesListed : kExitNoVariances;
+        if (!extras.pdf) return status;
+        assert(extras.statement_writer);
+        TenancyStatement statement;
+        statement.database_path = path;
+        statement.parties = FindTenancyParties(shared, result.explanation.reference);
+        statement.made_at = setting.clock.Now();
+        statement.explanation = std::move(result.explanation);
+        const Status written = extras.statement_writer(statement, *extras.pdf);
+        if (written.ok()) return status;
+        messages.ShowMessage("The statement could not be written as PDF to\r\n" + VisibleText(*extras.pdf) + "\r\n" +
+                             VisibleText(written.reason()));
+        return kExitPdfNotWritten;
       });
 }
 

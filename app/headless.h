@@ -151,9 +151,16 @@ int RunHeadlessAged(const std::optional<std::string>& database, HeadlessStreams 
 // when they differ, kExitNoSuchTenancy when no open tenancy has the
 // reference, kExitNotChecked when the database could not be started or a
 // table not read, kExitUnhandledError as the check does.
+// With a statement file (statement_pdf.h), once the explanation has been
+// written: the statement, by statement_writer, or when it cannot be written,
+// the reason on the error stream and kExitPdfNotWritten.
+struct StatementExtras {
+  std::optional<std::string> pdf;
+  StatementWriter statement_writer;  // REQUIRES: set when pdf is
+};
 int RunHeadlessExplain(std::string_view reference, const std::optional<std::string>& database, HeadlessStreams streams,
                        const HeadlessSetting& setting, ReportFormat format = ReportFormat::kText,
-                       const AgedOptions& ageing = {});
+                       const AgedOptions& ageing = {}, const StatementExtras& extras = {});
 
 }  // namespace arrevance
 

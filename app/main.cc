@@ -30,6 +30,7 @@
 #ifdef ARREVANCE_WITH_WINDOW
 #include "app/aged_pdf.h"
 #include "app/report_pdf.h"
+#include "app/statement_pdf.h"
 #include "app/window/display.h"
 #include "app/window/window_program.h"
 #endif
@@ -98,12 +99,29 @@ int RunCheck(const CommandLine& line) {
                           progress.has_value() ? &*progress : nullptr, AgedOptionsOf(line, false));
 }
 
+// The statement writer of this build, as BuildsPdfWriter.
+StatementWriter BuildsStatementWriter() {
+#ifdef ARREVANCE_WITH_WINDOW
+  return [](const TenancyStatement& statement, const std::string& path) {
+    return WriteStatementPdf(statement, path, SystemPaperSize());
+  };
+#else
+  return {};
+#endif
+}
+
 int RunExplain(const CommandLine& line) {
+  const StatementWriter statement_writer = BuildsStatementWriter();
+  if (line.pdf.has_value() && !statement_writer) {
+    std::cerr << "--pdf: this build cannot write PDF files (it is built without Qt).\n\n";
+    return kExitUsageError;
+  }
   const SystemClock clock;
   const std::unique_ptr<SettingsStore> settings = LoadSettings();
   return RunHeadlessExplain(line.reference, line.database, HeadlessStreams{std::cout, std::cerr},
                             HeadlessSetting{clock, ProgramFolder(), *settings},
-                            line.csv ? ReportFormat::kCsv : ReportFormat::kText, *AgedOptionsOf(line, false));
+                            line.csv ? ReportFormat::kCsv : ReportFormat::kText, *AgedOptionsOf(line, false),
+                            StatementExtras{line.pdf, statement_writer});
 }
 
 // The window where there is a display to show it on; without one, the same

@@ -1,7 +1,7 @@
 // What the PDF report holds (report_pdf.h writes it): the database, when it
-// was checked, the summary line, the checks and the notes on the data.
-// Known to the run without a window, which hands it to the PDF writer of
-// the build.
+// was checked, the summary line, the checks and the notes on the data; and
+// what a tenancy statement holds (statement_pdf.h). Known to the run without
+// a window, which hands them to the PDF writers of the build.
 #ifndef ARREVANCE_APP_PDF_CONTENTS_H_
 #define ARREVANCE_APP_PDF_CONTENTS_H_
 
@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/explanation.h"
+#include "analysis/tenancy_details.h"
 #include "analysis/variance_check.h"
 #include "base/status.h"
 
@@ -37,6 +39,19 @@ struct PdfReport {
 // Writes report as PDF to the file at path; nothing when it is written, or
 // what kept it from being written.
 using PdfWriter = std::function<Status(const PdfReport& report, const std::string& path)>;
+
+// What a tenancy statement holds (statement_pdf.h lays it out): the parties,
+// the date it is made on, and the tenancy's recalculation, whose periods,
+// receipts and calculated owing it shows.
+struct TenancyStatement {
+  std::string database_path;  // never written over
+  TenancyParties parties;
+  std::time_t made_at = 0;  // the local date it is made on
+  TenancyExplanation explanation;
+};
+
+// Writes statement as PDF to the file at path, as PdfWriter does.
+using StatementWriter = std::function<Status(const TenancyStatement& statement, const std::string& path)>;
 
 }  // namespace arrevance
 

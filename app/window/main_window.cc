@@ -1,5 +1,6 @@
 #include "app/window/main_window.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
 #include <QDate>
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QMimeData>
+#include <QPageLayout>
+#include <QPagedPaintDevice>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,6 +23,7 @@
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QTableView>
+#include <QTextDocument>
 #include <QUrl>
 #include <algorithm>
 #include <cassert>
@@ -33,7 +37,9 @@
 #include "app/window/history_actions.h"
 #include "app/window/dropped_file.h"
 #include "app/window/aged_arrears_dialog.h"
+#include "app/window/open_dialog.h"
 #include "app/window/path_label.h"
+#include "app/window/print_support.h"
 #include "app/window/report_actions.h"
 #include "app/window/screen_text.h"
 #include "app/window/twips.h"
@@ -67,11 +73,6 @@ constexpr int kTextRightMargin = kClientWidth - kText1.right();        // Text1 
 constexpr int kButtonGap = kCmdExit.top - kText1.bottom();             // Text1 to cmdExit
 constexpr int kBottomMargin = kClientHeight - kCmdExit.bottom();       // cmdExit to the edge
 
-QString AskForDatabase(QWidget* parent, const QString& folder) {
-  return QFileDialog::getOpenFileName(parent, QStringLiteral("Open database"), folder,
-                                      QStringLiteral("Access databases (*.mdb *.accdb);;All files (*)"));
-}
-
 // The one local file that a drag carries, or the empty text.
 QString DraggedFile(const QMimeData* mime) {
   if (mime == nullptr || !mime->hasUrls() || mime->urls().size() != 1) return {};
@@ -101,6 +102,7 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
       lbl_database_(new PathLabel(this)),
       cmd_exit_(new QPushButton(QStringLiteral("E&xit"), this)),
       cmd_open_(new QPushButton(QString::fromUtf8("&Open\u2026"), this)),
+      cmd_print_(new QPushButton(QString::fromUtf8("P&rint\u2026"), this)),
       lbl_caption_(new QLabel(this)),
       cmd_aged_(new QPushButton(QString::fromUtf8("Arrears by &age\u2026"), this)),
       text1_(new QPlainTextEdit(this)),
@@ -167,6 +169,14 @@ frmMain::frmMain(std::unique_ptr<RunSteps> steps, QWidget* parent)
   cmd_aged_->setEnabled(false);  // once a check is completed
   run_dialog_ = [](QDialog& dialog) { dialog.exec(); };
   connect(cmd_aged_, &QPushButton::clicked, this, [this] { Guarded([this] { ShowAgedArrears(); }); });
+  cmd_print_->setObjectName(QStringLiteral("cmdPrint"));
+  cmd_print_->setToolTip(QStringLiteral("Print the report (Ctrl+P)"));
+  cmd_print_->setFocusPolicy(Qt::StrongFocus);
+  cmd_print_->setEnabled(false);  // once a report is shown
+  cmd_print_->setVisible(CanPrint());
+  connect(cmd_print_, &QPushButton::clicked, this, [this] { PrintReport(); });
+  auto* print_key = new QShortcut(QKeySequence::Print, this);
+  connect(print_key, &QShortcut::activated, this, [this] { PrintReport(); });
 
   report_actions_ = new ReportActions(
       *this, *text1_, *steps_, context_, [this](const std::function<void()>& action) { Guarded(action); },
@@ -271,6 +281,7 @@ void frmMain::CheckAndShow() {
     report = steps_->CheckVariances(context_, progress);
   }
   text1_->setPlainText(ScreenText(ReportUnderWarning(steps_->Summary(), report)));
+  cmd_print_->setEnabled(!report.empty());
   const bool listed = steps_->CheckCompleted() && !steps_->Variances().empty();
   const int tabs_height = variance_table_->TabsHeight();
   if (listed) {
@@ -301,6 +312,7 @@ void frmMain::OpenDatabase(const QString& chosen) {
     lbl_database_->setText(path);
     PathChanged();
     text1_->clear();
+    cmd_print_->setEnabled(false);
     report_actions_->Clear();
     variance_table_->Clear();
     cmd_aged_->setEnabled(false);
@@ -318,6 +330,32 @@ void frmMain::OpenDatabase(const QString& chosen) {
     CheckAndShow();
     SetStatus(history_actions_->StatusText(QStringLiteral("Checked %1").arg(path)));
   });
+}
+
+void frmMain::PrintReport() {
+  if (ended_ || checking_ || !cmd_print_->isEnabled() || !CanPrint()) return;
+  // The report as Text1 shows it, under the database's path and the caption,
+  // and the summary line after it.
+  QTextDocument document;
+  QFont font(QStringLiteral("monospace"));
+  font.setStyleHint(QFont::TypeWriter);
+  font.setPointSizeF(9);
+  document.setDefaultFont(font);
+  QString text = QStringLiteral("Database: ") + lbl_database_->text() + QStringLiteral("\n\n");
+  if (!lbl_caption_->isHidden()) text += lbl_caption_->text() + QStringLiteral("\n\n");
+  text += text1_->toPlainText();
+  if (!lbl_summary_->text().isEmpty()) text += QStringLiteral("\n\n") + lbl_summary_->text();
+  document.setPlainText(text);
+  const bool printed = PrintPages(
+      this, QStringLiteral("Print the variance report"),
+      [&](QPagedPaintDevice& device) {
+        document.documentLayout()->setPaintDevice(&device);
+        document.setPageSize(device.pageLayout().paintRectPixels(device.logicalDpiX()).size());
+        document.print(&device);
+        return true;
+      },
+      print_output_);
+  SetStatus(printed ? QStringLiteral("Printed the report.") : QStringLiteral("The report was not printed."));
 }
 
 void frmMain::ShowSummary(const std::optional<CheckSummary>& summary) {
@@ -466,10 +504,12 @@ QSize frmMain::minimumSizeHint() const {
   const Places at_design = PlacesFor(design);
   int width = std::max(design.width(), at_design.lbl_database.x() + Px(kLblDatabase.width) + Px(kPathRightMargin));
   Places places = PlacesFor(QSize(width, design.height()));
-  // Room on the bottom row for History, Open, Copy and Arrears by age left of
-  // Exit, Notes, Save as CSV and Save as PDF right of it.
+  // Room on the bottom row for History, Open, Copy, Arrears by age and Print
+  // left of Exit, Notes, Save as CSV and Save as PDF right of it.
   const QSize button = ButtonSize(places.cmd_exit.size());
-  const int left_room = places.text1.x() + 4 * (button.width() + Px(kText1.left)) + places.cmd_exit.width() / 2;
+  const int left_buttons = CanPrint() ? 5 : 4;
+  const int left_room =
+      places.text1.x() + left_buttons * (button.width() + Px(kText1.left)) + places.cmd_exit.width() / 2;
   const int right_room =
       Px(kTextRightMargin) + 3 * (button.width() + Px(kText1.left)) + (places.cmd_exit.width() + 1) / 2;
   const int centre_twips = 2 * kCmdExit.left + kCmdExit.width;  // the centre's share: this / (2 * kClientWidth)
@@ -489,7 +529,10 @@ QSize frmMain::minimumSizeHint() const {
 QSize frmMain::sizeHint() const { return minimumSizeHint(); }
 
 QSize frmMain::ButtonSize(QSize exit_size) const {
-  return report_actions_->ButtonSize(exit_size).expandedTo(cmd_open_->sizeHint()).expandedTo(cmd_aged_->sizeHint());
+  return report_actions_->ButtonSize(exit_size)
+      .expandedTo(cmd_open_->sizeHint())
+      .expandedTo(cmd_aged_->sizeHint())
+      .expandedTo(cmd_print_->sizeHint());
 }
 
 void frmMain::resizeEvent(QResizeEvent* event) {
@@ -515,6 +558,7 @@ void frmMain::ArrangeControls() {
   const int copy_left = places.text1.left() + 2 * step;
   report_actions_->Arrange(places.text1, places.cmd_exit, copy_left, Px(kText1.left), button);
   cmd_aged_->setGeometry(QRect(QPoint(copy_left + step, places.cmd_exit.top()), button));
+  cmd_print_->setGeometry(QRect(QPoint(copy_left + 2 * step, places.cmd_exit.top()), button));
   FollowVisualTabOrder(*this);
   // The progress bar lies across the middle of Text1, which is empty while
   // the check runs.

@@ -4,7 +4,10 @@
 //                     lblDatabase, which holds it from then on;
 //   first activation  opens that database and shows the variance check's
 //                     report in Text1, or, when it cannot be opened, says
-//                     "Unable to start ostrelle database." and ends;
+//                     "Unable to start ostrelle database." and how to
+//                     choose one, and stays with Open... enabled and
+//                     focused and lblCaption saying that no database is
+//                     open; Exit then ends with kExitNotChecked;
 //   Exit / close box  ends the program at once; while the check runs, the
 //                     close box takes effect as soon as it is done.
 //
@@ -16,6 +19,11 @@
 // the program is to stop with that status, handling nothing more. A failure
 // that nothing below handles (ProgramError) is shown by its number and
 // description, and ends the program too.
+//
+// The title names the open file. Above a report that lists variances the
+// caption lblCaption says what its lines are (kReportCaption), and the tabs
+// tabReport switch between Text1 and the variance table (variance_table.h).
+// Print... (cmdPrint, Ctrl+P) prints the report (print_support.h).
 //
 // Once the report of a completed check is shown, the summary line lblSummary
 // under it says how many open tenancies were checked, how many differ and
@@ -38,7 +46,8 @@
 // CSV, Ctrl+C copies.
 //
 // The controls are found by object name: Label1, lblDatabase, cmdExit,
-// Text1, lblSummary, cmdOpen, cmdCopy, cmdNotes, cmdSaveCsv, cmdSavePdf, the
+// lblCaption, tabReport, Text1, tblVariances, txtFilter, lblSummary,
+// cmdOpen, cmdCopy, cmdPrint, cmdNotes, cmdSaveCsv, cmdSavePdf, the
 // status line lblStatus (what Copy, a save or Open last did) and, while a long check
 // runs, prgProgress. Their places are drawn up in twips and widened where
 // the font needs more room than the design gives, so no text is cut off;
@@ -130,6 +139,12 @@ class frmMain : public QWidget {
   // from it) and returns once it is closed; the default runs it modal.
   using DialogRunner = std::function<void(QDialog& dialog)>;
   void SetDialogRunnerForTesting(DialogRunner runner) { run_dialog_ = std::move(runner); }
+  // Print... prints to this PDF file through Qt's PDF printer instead of
+  // asking (print_support.h).
+  void SetPrintOutputForTesting(const QString& pdf) { print_output_ = pdf; }
+  // Prints the report shown (cmdPrint, Ctrl+P) through the system's print
+  // dialog: the database's path, the caption, the report and the summary.
+  void PrintReport();
 
   // The smallest client area that holds every control's text.
   QSize minimumSizeHint() const override;
@@ -191,6 +206,8 @@ class frmMain : public QWidget {
   QPushButton* cmd_exit_;
   QPushButton* cmd_open_;
   HistoryActions* history_actions_ = nullptr;  // cmdHistory, the since line
+  QPushButton* cmd_print_;
+  QString print_output_;
   QLabel* lbl_caption_;
   QPushButton* cmd_aged_;
   QPlainTextEdit* text1_;

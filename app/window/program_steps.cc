@@ -112,6 +112,17 @@ std::map<std::string, std::string> ProgramSteps::TenantNames() {
   return arrevance::TenantNames(database_);
 }
 
+TenancyParties ProgramSteps::FindTenancyParties(std::string_view reference) {
+  assert(database_.IsOpen());
+  return arrevance::FindTenancyParties(database_, reference);
+}
+
+DataNotes ProgramSteps::FindTenancyNotes(const AnalysisContext& context, std::string_view reference,
+                                         std::size_t period_count) {
+  assert(database_.IsOpen());
+  return arrevance::FindTenancyNotes(database_, context, reference, period_count, LocaleDecimalSeparator());
+}
+
 DataNotes ProgramSteps::FindNotes(const AnalysisContext& context) {
   assert(completed_ && database_.IsOpen());
   // Found once for the record already, on the same check and context.

@@ -55,6 +55,9 @@ class ProgramSteps : public RunSteps {
   std::optional<CheckSummary> Summary() const override { return summary_; }
   std::map<std::string, std::string> TenantNames() override;
   const CollectedArrears& Arrears() const override { return arrears_; }
+  TenancyParties FindTenancyParties(std::string_view reference) override;
+  DataNotes FindTenancyNotes(const AnalysisContext& context, std::string_view reference,
+                             std::size_t period_count) override;
   DataNotes FindNotes(const AnalysisContext& context) override;
   ExplainResult ExplainTenancy(const AnalysisContext& context, std::string_view reference) override;
   std::string SinceLine() const override { return since_line_; }

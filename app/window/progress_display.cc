@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QLocale>
 #include <QProgressBar>
 #include <algorithm>
 #include <limits>
@@ -24,8 +23,6 @@ void SetBar(QProgressBar& bar, std::uint64_t value, std::uint64_t maximum) {
   bar.setValue(static_cast<int>(std::min(value, maximum)));
 }
 
-QString Number(std::uint64_t n) { return QLocale().toString(static_cast<qulonglong>(n)); }
-
 }  // namespace
 
 ProgressDisplay::ProgressDisplay(QProgressBar& bar, Clock clock)
@@ -34,9 +31,10 @@ ProgressDisplay::ProgressDisplay(QProgressBar& bar, Clock clock)
 ProgressDisplay::~ProgressDisplay() { bar_.hide(); }
 
 QString ProgressDisplay::Text(const CheckProgress& progress) {
-  // The bar puts its percentage for "%p%".
-  return QString::fromStdString(ProgressText(
-      progress, [](std::uint64_t n) { return Number(n).toStdString(); }, "%p%"));
+  // The counts as the terminal writes them, so that the progress has one
+  // number format wherever it is shown; the bar puts its percentage for
+  // "%p%".
+  return QString::fromStdString(ProgressText(progress, LocaleNumber, "%p%"));
 }
 
 void ProgressDisplay::OnProgress(const CheckProgress& progress) {

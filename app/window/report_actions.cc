@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -234,6 +235,14 @@ void ReportActions::ExplainLine(int line) {
       return;
     }
     frmExplanation dialog(MakeExplanationTable(result.explanation, LocaleDecimalSeparator()), &window_);
+    dialog.SetTenancyNotes(
+        NotesText(steps_.FindTenancyNotes(context_, result.explanation.reference, result.explanation.periods.size())));
+    TenancyStatement statement;
+    statement.database_path = database_path_.toStdString();
+    statement.parties = steps_.FindTenancyParties(result.explanation.reference);
+    statement.made_at = static_cast<std::time_t>(QDateTime::currentSecsSinceEpoch());
+    statement.explanation = std::move(result.explanation);
+    dialog.SetStatement(std::move(statement));
     run_dialog_(dialog);
   });
 }

@@ -21,6 +21,7 @@
 #include "analysis/data_notes.h"
 #include "analysis/explanation.h"
 #include "analysis/progress.h"
+#include "analysis/tenancy_details.h"
 #include "analysis/variance_check.h"
 #include "errors/message_sink.h"
 
@@ -79,6 +80,17 @@ class RunSteps {
     static const CollectedArrears kNone;
     return kNone;
   }
+
+  // The parties of the tenancy reference (tenancy_details.h), for its
+  // statement.
+  // REQUIRES: StartDatabase has returned true.
+  virtual TenancyParties FindTenancyParties(std::string_view reference) = 0;
+
+  // The notes on one tenancy's data, as --explain prints them
+  // (data_notes.h), with the context the check set.
+  // REQUIRES: StartDatabase has returned true.
+  virtual DataNotes FindTenancyNotes(const AnalysisContext& context, std::string_view reference,
+                                     std::size_t period_count) = 0;
 
   // The notes on the open database after the last CheckVariances
   // (data_notes.h), with the context it set.

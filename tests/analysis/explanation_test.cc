@@ -38,16 +38,18 @@ class ExplanationTest : public test_support::StartedDatabaseTest {
   }
   ExplainResult Explain(std::string_view reference) { return ExplainTenancy(database(), context_, reference); }
   // Explains reference once to count the statements it opens, then again
-  // with the routine labelled label failing with error in the last of them
-  // (the rows' second reading), from its open on.
-  ExplainResult ExplainFailingInLastStatement(std::string_view reference, std::string_view failing, DataError error) {
+  // with the routine labelled label failing with error in the one from_end
+  // statements before the last (0: the last, the receipts' reading; 1: the
+  // rows' second reading), from its open on.
+  ExplainResult ExplainFailingInStatement(std::string_view reference, std::string_view failing, DataError error,
+                                          int from_end) {
     int opened = 0;
     database().SetFaultHookForTesting([&](std::string_view label) -> std::optional<DataError> {
       if (label == "Data Create Set") ++opened;
       return std::nullopt;
     });
     EXPECT_EQ(Explain(reference).outcome, ExplainOutcome::kExplained);
-    const int statements = opened;
+    const int statements = opened - from_end;
     opened = 0;
     database().SetFaultHookForTesting([&](std::string_view label) -> std::optional<DataError> {
       if (label == "Data Create Set") ++opened;
@@ -58,6 +60,11 @@ class ExplanationTest : public test_support::StartedDatabaseTest {
     database().SetFaultHookForTesting({});  // it refers to this call's variables
     return result;
   }
+  ExplainResult ExplainFailingInRowsSecondReading(std::string_view reference, std::string_view failing,
+                                                  DataError error) {
+    return ExplainFailingInStatement(reference, failing, std::move(error), 1);
+  }
+
   TenancyExplanation Explained(std::string_view reference) {
     ExplainResult result = Explain(reference);
     std::string shown;
@@ -306,7 +313,7 @@ TEST_F(ExplanationTest, UnreadableReceiptsAreSaid) {
 TEST_F(ExplanationTest, RowsThatDoNotReadAgainGiveNoExplanation) {
   Start(ThreePeriods());
   const ExplainResult result =
-      ExplainFailingInLastStatement("T1", "Move Next", DataError{3021, kEngineSource, "No current record."});
+      ExplainFailingInRowsSecondReading("T1", "Move Next", DataError{3021, kEngineSource, "No current record."});
 
   EXPECT_EQ(result.outcome, ExplainOutcome::kRowsNotMatched);
   EXPECT_THAT(result.explanation.periods, IsEmpty());
@@ -323,7 +330,7 @@ TEST_P(SecondReadingTest, StatementThatDoesNotOpenMeansRentPeriodsNotRead) {
   db.Tenancy("T1");
   for (int i = 0; i < GetParam(); ++i) db.Period("T1", Day(31 * i), "100", "0", "0", "0");
   Start(db);
-  const ExplainResult result = ExplainFailingInLastStatement(
+  const ExplainResult result = ExplainFailingInRowsSecondReading(
       "T1", "Data Create Set",
       DataError{3078, kEngineSource, "The Microsoft Jet database engine cannot find the input table."});
 
@@ -333,6 +340,66 @@ TEST_P(SecondReadingTest, StatementThatDoesNotOpenMeansRentPeriodsNotRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PeriodCounts, SecondReadingTest, ::testing::Values(0, 2));
+
+// The receipts one by one: each marked as the totals count it, the one that
+// neither pays rent nor extra charges said so, oldest first; the marks add
+// up to the totals the allocation used.
+TEST_F(ExplanationTest, ReceiptsAreListedAsTheTotalsCountThem) {
+  PropertyDatabase db = Lettings();
+  db.Group("DEP", false).Tenancy("T1").Period("T1", Day(0), "100", "10", "100", "10");
+  db.Receipt("T1", "rent", "100")  // the engine's letter case rule
+      .Receipt("T1", "SVC", "10")
+      .Receipt("T1", "DEP", "875")
+      .Receipt("T1", kNull, "5")
+      .Receipt("T1", "RENT", kNull)
+      .Receipt("T2", "RENT", "1");
+  Start(db);
+  const TenancyExplanation explanation = Explained("T1");
+  ASSERT_THAT(explanation.receipt_rows, SizeIs(5));
+  std::vector<ReceiptUse> uses;
+  std::vector<std::string> why;
+  Money rent, extra;
+  for (const ExplainedReceipt& receipt : explanation.receipt_rows) {
+    uses.push_back(receipt.use);
+    why.push_back(receipt.why_not_counted);
+    if (receipt.use == ReceiptUse::kRent) rent += receipt.amount.value_or(Money::Zero());
+    if (receipt.use == ReceiptUse::kExtraCharges) extra += receipt.amount.value_or(Money::Zero());
+  }
+  EXPECT_EQ(uses, (std::vector<ReceiptUse>{ReceiptUse::kRent, ReceiptUse::kExtraCharges, ReceiptUse::kNotCounted,
+                                           ReceiptUse::kNotCounted, ReceiptUse::kRent}));
+  EXPECT_EQ(why, (std::vector<std::string>{"", "", "revenue group DEP pays neither rent nor extra charges",
+                                           "it has no revenue group", ""}));
+  EXPECT_EQ(rent, explanation.receipts.rent_receipts);
+  EXPECT_EQ(extra, explanation.receipts.extra_receipts);
+  EXPECT_THAT(explanation.receipt_rows[2].amount, Optional(M(875)));
+  EXPECT_EQ(explanation.receipt_rows[4].amount, std::nullopt);
+}
+
+// When the rent group pays extra charges, the other extra-charge groups'
+// receipts are not read by the schedule, and are listed as not counted.
+TEST_F(ExplanationTest, RentGroupThatPaysExtrasLeavesTheOtherGroupsUncounted) {
+  PropertyDatabase db;
+  db.RentGroup("RENT").Group("RENT", true).Group("SVC", true);
+  db.Tenancy("T1").Period("T1", Day(0), "100", "10", "0", "0").Receipt("T1", "RENT", "100").Receipt("T1", "SVC", "10");
+  Start(db);
+  const TenancyExplanation explanation = Explained("T1");
+  ASSERT_THAT(explanation.receipt_rows, SizeIs(2));
+  EXPECT_EQ(explanation.receipt_rows[0].use, ReceiptUse::kRent);
+  EXPECT_EQ(explanation.receipt_rows[1].use, ReceiptUse::kNotCounted);
+  EXPECT_EQ(explanation.receipt_rows[1].why_not_counted,
+            "the rent group pays extra charges itself; revenue group SVC's receipts are not read");
+}
+
+// The receipts' reading is a read like the others.
+TEST_F(ExplanationTest, ReceiptsThatCannotBeReadGiveNoExplanation) {
+  Start(ThreePeriods());
+  const ExplainResult result = ExplainFailingInStatement(
+      "T1", "Data Create Set",
+      DataError{3078, kEngineSource, "The Microsoft Jet database engine cannot find the input table."}, 0);
+  EXPECT_EQ(result.outcome, ExplainOutcome::kReceiptsNotRead);
+  EXPECT_THAT(result.explanation.receipt_rows, IsEmpty());
+  EXPECT_THAT(messages(), SizeIs(1));
+}
 
 // The context an explanation is given is loaded by the check's own steps.
 class ContextLoadingTest : public ExplanationTest, public ::testing::WithParamInterface<const char*> {};

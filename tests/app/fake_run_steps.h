@@ -44,8 +44,11 @@ struct Script {
   std::string since_line;
   std::vector<std::string> history_messages;
   std::optional<std::filesystem::path> history_file;
-  // The tenants' names by reference.
+  // The tenants' names by reference, and the parties and notes of the
+  // tenancy explained.
   std::map<std::string, std::string> names;
+  TenancyParties parties;
+  DataNotes tenancy_notes;
 };
 
 class FakeRunSteps : public RunSteps {
@@ -65,6 +68,10 @@ class FakeRunSteps : public RunSteps {
   std::vector<TenancyCheck> Variances() const override;
   std::optional<CheckSummary> Summary() const override;
   std::map<std::string, std::string> TenantNames() override { return script_.names; }
+  TenancyParties FindTenancyParties(std::string_view) override { return script_.parties; }
+  DataNotes FindTenancyNotes(const AnalysisContext&, std::string_view, std::size_t) override {
+    return script_.tenancy_notes;
+  }
   DataNotes FindNotes(const AnalysisContext& context) override;
   ExplainResult ExplainTenancy(const AnalysisContext& context, std::string_view reference) override;
   std::string SinceLine() const override { return checked_ ? script_.since_line : std::string(); }

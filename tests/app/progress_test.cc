@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/progress_text.h"
 #include "app/window/main_window.h"
 #include "app/window/program_steps.h"
 #include "settings/settings_file.h"
 #include "tests/app/fake_run_steps.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/support/property_database.h"
+#include "tests/support/scoped_locale.h"
 
 namespace arrevance {
 namespace {
@@ -107,6 +109,11 @@ class ProgressTest : public QObject {
   void BarNamesThePhase() {
     QFETCH(int, phase);
     QFETCH(QString, text);
+    // The counts as the terminal writes them: the C library's numeric
+    // locale, here one with a thousands separator.
+    const test_support::ScopedLocale locale("en_US.UTF-8");
+    QVERIFY2(locale.ok(), "en_US.UTF-8 missing: run scripts/setup-deps");
+    QCOMPARE(QString::fromStdString(LocaleNumber(30000)), QString("30,000"));
     CheckProgress progress = Checking(1024, 30000);
     progress.phase = static_cast<CheckPhase>(phase);
     progress.rows_read = 5000000;

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QDate>
 #include <QDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -34,6 +35,7 @@
 #include "app/explanation_table.h"
 #include "app/window/explanation_dialog.h"
 #include "app/window/main_window.h"
+#include "app/window/print_support.h"
 #include "app/window/program_steps.h"
 #include "app/window/report_actions.h"
 #include "base/money.h"
@@ -606,10 +608,11 @@ class ReportActionsTest : public QObject {
     QVERIFY(window.rect().contains(pdf->geometry()));
 
     QCOMPARE(QApplication::focusWidget(), exit);
-    const char* order[] = {"cmdSaveCsv", "cmdSavePdf", "Text1", "cmdOpen", "cmdCopy", "cmdExit"};
-    for (const char* next : order) {
+    QStringList order{"Text1", "cmdSaveCsv", "cmdSavePdf", "cmdOpen", "cmdCopy", "cmdExit"};
+    if (CanPrint()) order.insert(5, "cmdPrint");
+    for (const QString& next : order) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-      QCOMPARE(QApplication::focusWidget()->objectName(), QString(next));
+      QCOMPARE(QApplication::focusWidget()->objectName(), next);
     }
   }
 
@@ -668,6 +671,83 @@ class ReportActionsTest : public QObject {
     QTest::mouseClick(window.findChild<QPushButton*>("cmdCopy"), Qt::LeftButton);
     QCOMPARE(QApplication::clipboard()->text(), QString::fromStdString(script.report));
     QVERIFY(!QApplication::clipboard()->mimeData()->hasFormat("text/csv"));
+  }
+
+  // YOUN25 of the demo: its 25 receipts one per line, the deposit marked
+  // not counted; the buttons' mnemonics; the statement saved as PDF and
+  // printed through Qt's PDF printer, both read back with pdftotext; and the
+  // report printed from the main window the same way.
+  void ExplanationListsTheReceiptsAndSavesAndPrintsTheStatement() {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) QSKIP("pdftotext (poppler-utils) is not installed");
+    DemoWindow demo;
+    QVERIFY(demo.WaitForReport());
+    TempFolder out;
+    const QString saved = QString::fromStdString((out.path() / "statement").string());
+    const QString printed = QString::fromStdString((out.path() / "printed.pdf").string());
+    int receipts = -1;
+    QString suggested_name;
+    QString not_counted, copy_text, close_text, status_after_save, status_after_print;
+    demo.actions()->SetDialogRunnerForTesting([&](QDialog& dialog) {
+      auto* explanation = qobject_cast<frmExplanation*>(&dialog);
+      QVERIFY(explanation != nullptr);
+      auto* grid = explanation->findChild<QTableWidget*>("grdReceipts");
+      receipts = grid->rowCount();
+      for (int r = 0; r < grid->rowCount(); ++r) {
+        const QString use = grid->item(r, static_cast<int>(kReceiptUseColumn))->text();
+        if (use.startsWith("not counted"))
+          not_counted = grid->item(r, static_cast<int>(kReceiptGroupColumn))->text() + " " + use;
+      }
+      copy_text = explanation->findChild<QPushButton*>("cmdCopyExplanation")->text();
+      close_text = explanation->findChild<QPushButton*>("cmdClose")->text();
+      explanation->SetSaveFileChooserForTesting([&](QWidget*, const QString& suggested) {
+        suggested_name = QFileInfo(suggested).fileName();
+        return saved;
+      });
+      QVERIFY(explanation->findChild<QPushButton*>("cmdSaveStatement")->isVisibleTo(explanation));
+      explanation->SaveStatement();
+      status_after_save = explanation->findChild<QLabel*>("lblStatementStatus")->text();
+      explanation->SetPrintOutputForTesting(printed);
+      explanation->PrintStatement();
+      status_after_print = explanation->findChild<QLabel*>("lblStatementStatus")->text();
+    });
+    int line = -1;
+    for (int i = 0; i < demo.text1()->document()->blockCount(); ++i) {
+      if (demo.text1()->document()->findBlockByNumber(i).text().startsWith("YOUN25 ")) line = i;
+    }
+    QVERIFY(line >= 0);
+    demo.actions()->ExplainLine(line);
+    QCOMPARE(receipts, 25);
+    QCOMPARE(not_counted, QString("DEP not counted: revenue group DEP pays neither rent nor extra charges"));
+    QCOMPARE(copy_text, QString("&Copy"));
+    QCOMPARE(close_text, QString("C&lose"));
+    QVERIFY2(suggested_name.startsWith("YOUN25-statement-") && suggested_name.endsWith(".pdf"),
+             qPrintable(suggested_name));
+    QCOMPARE(status_after_save, "Saved the statement to " + saved + ".pdf");
+    auto read_back = [](const QString& pdf) {
+      QProcess pdftotext;
+      pdftotext.start("pdftotext", {"-layout", pdf, "-"});
+      pdftotext.waitForFinished(20000);
+      return QString::fromUtf8(pdftotext.readAllStandardOutput());
+    };
+    const QString statement = read_back(saved + ".pdf");
+    QVERIFY2(statement.contains("Statement of account") && statement.contains("Aisha Young") &&
+                 statement.contains("not counted: revenue group DEP") && statement.contains("Amount owing: 0"),
+             qPrintable(statement));
+    if (CanPrint()) {
+      QCOMPARE(status_after_print, QString("Printed the statement."));
+      const QString print = read_back(printed);
+      QVERIFY2(print.contains("Statement of account") && print.contains("Tenancy: YOUN25"), qPrintable(print));
+
+      const QString report_pdf = QString::fromStdString((out.path() / "report.pdf").string());
+      demo.window().SetPrintOutputForTesting(report_pdf);
+      QVERIFY(demo.button("cmdPrint")->isEnabled());
+      QTest::mouseClick(demo.button("cmdPrint"), Qt::LeftButton);
+      QCOMPARE(demo.status(), QString("Printed the report."));
+      const QString report = read_back(report_pdf);
+      QVERIFY2(report.contains("YOUN25 will change from 875 owing to 0 owing.") &&
+                   report.contains("Nothing in the database has been changed.") && report.contains("Checked 34"),
+               qPrintable(report));
+    }
   }
 
   void ExplanationThatFailsIsSaid() {

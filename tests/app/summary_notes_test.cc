@@ -16,6 +16,7 @@
 #include "analysis/check_summary.h"
 #include "analysis/data_notes.h"
 #include "app/window/main_window.h"
+#include "app/window/print_support.h"
 #include "app/window/report_actions.h"
 #include "base/money.h"
 #include "tests/app/fake_run_steps.h"
@@ -203,12 +204,15 @@ class SummaryNotesTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&checked.window()));
     QVERIFY(checked.WaitForCheck());
     checked.window().findChild<QWidget*>("Text1")->setFocus();
+    QStringList expected{"cmdNotes", "cmdSaveCsv", "cmdSavePdf", "cmdOpen", "cmdCopy", "cmdExit", "Text1"};
+    // Print, where the build prints, after Copy.
+    if (CanPrint()) expected.insert(5, "cmdPrint");
     QStringList order;
-    for (int i = 0; i < 8; ++i) {
+    for (qsizetype i = 0; i < expected.size(); ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       order << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(order, (QStringList{"cmdOpen", "cmdCopy", "cmdExit", "cmdNotes", "cmdSaveCsv", "cmdSavePdf", "Text1"}));
+    QCOMPARE(order, expected);
   }
 
   // A long summary in a large font wraps inside the window: the window grows

@@ -106,6 +106,7 @@ TEST(ExplanationTextTest, FactsTableAndNotes) {
             "Rent group:             RENT\n"
             "Rent receipts:          145.5\n"
             "Extra-charge receipts:  none apart: the rent group pays extra charges\n"
+            "Receipts not counted:   none\n"
             "Left over:              rent 3.5, extra charges 0, added to the last period\n"
             "\n"
             "  From                 To          Rent due  Extra charges   Paid  Extra charges paid  Balance"
@@ -116,6 +117,9 @@ TEST(ExplanationTextTest, FactsTableAndNotes) {
             "              0                         Null            Null\n"
             "* Total                              140                 5  143.5                   5     -3.5"
             "            100                           10               0\n"
+            "\n"
+            "Receipts: none\n"
+            "Counted as rent: 0; as extra charges: 0; not counted: 0.\n"
             "\n"
             "The rent group also pays extra charges: what the rent receipts leave over pays them, oldest first.\n"
             "CR: the row records the rent due as negative; the calculation charges its amount.\n"
@@ -144,12 +148,14 @@ TEST(ExplanationTextTest, NothingLeftOverAndNoPeriods) {
   const ExplanationTable table = MakeExplanationTable(none, '.');
   EXPECT_EQ(table.facts[4].value, "(none)");
   EXPECT_EQ(table.facts[6].value, "3");
-  EXPECT_EQ(table.facts[7].value, "rent 20, extra charges 3; there is no period to add it to");
+  EXPECT_EQ(table.facts[7].name, "NotCounted");
+  EXPECT_EQ(table.facts[7].value, "none");
+  EXPECT_EQ(table.facts[8].value, "rent 20, extra charges 3; there is no period to add it to");
   EXPECT_TRUE(table.notes.empty());
   EXPECT_FALSE(table.totals.marked);
 
   none.receipts.surplus = AllocationSurplus{};
-  EXPECT_EQ(MakeExplanationTable(none, '.').facts[7].value, "nothing");
+  EXPECT_EQ(MakeExplanationTable(none, '.').facts[8].value, "nothing");
 }
 
 TEST(ExplainCommandLineTest, ExplainAndCsv) {

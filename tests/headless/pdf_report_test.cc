@@ -231,6 +231,40 @@ TEST_F(PdfReportTest, PaperAndAmountsFollowTheLocale) {
   }
 }
 
+// The tenancy statement of the demo's YOUN25, whose deposit is no rent:
+// the parties from options and tenancy, each period with its running
+// balance, the receipts with the deposit said not to be counted, and the
+// amount owing; read back with pdftotext.
+TEST_F(PdfReportTest, StatementHoldsThePartiesPeriodsReceiptsAndOwing) {
+  const std::filesystem::path pdf = data_.path() / "statement.pdf";
+  const ProgramRun run = program_.Run({"--explain", "YOUN25", "--pdf", pdf.string(), ARREVANCE_DEMO_DATABASE});
+  EXPECT_EQ(run.status, kExitVariancesListed) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::string text = Text(pdf);
+  for (const char* expected :
+       {"Harbourside Lettings Ltd", "Statement of account", "Tenancy: YOUN25", "Aisha Young", "Rent periods", "Running",
+        "2023-01-01", "Receipts", "not counted: revenue group DEP", "Amount owing: 0.00"}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  }
+  // Every one of the 25 receipts is there: 24 of rent and the deposit.
+  std::size_t rent = 0;
+  for (std::size_t at = text.find(" rent\n"); at != std::string::npos; at = text.find(" rent\n", at + 1)) ++rent;
+  EXPECT_EQ(rent, 24u) << text;
+}
+
+// A statement is never written over its database, and a file that cannot
+// be written is said.
+TEST_F(PdfReportTest, StatementOverTheDatabaseIsRefused) {
+  const std::filesystem::path copy = data_.path() / "property.mdb";
+  std::filesystem::copy_file(ARREVANCE_DEMO_DATABASE, copy);
+  const auto before = std::filesystem::file_size(copy);
+  const ProgramRun run = program_.Run({"--explain", "YOUN25", "--pdf", copy.string(), copy.string()});
+  EXPECT_EQ(run.status, kExitPdfNotWritten);
+  EXPECT_NE(run.err.find("The statement could not be written as PDF to"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("it is the database the statement came from"), std::string::npos) << run.err;
+  EXPECT_EQ(std::filesystem::file_size(copy), before);
+}
+
 TEST(PaperSizeTest, LetterWhereTheTerritoryPrintsOnItA4Elsewhere) {
   const struct {
     const char* locale;

@@ -169,7 +169,11 @@ TEST_F(SummaryNotesRunTest, ExplanationPeriodTableAsCsv) {
             "\"Recorded paid\",\"Recorded extra charges paid\",\"Recorded owing\",\"Credit\",\"Differs\"\r\n"
             "\"2024-01-01\",\"2024-01-31\",100,0,100,0,0,100,0,0,,\r\n"
             "\"2024-02-01\",\"2024-03-02\",20,0,0,0,20,0,0,-20,\"CR\",\"*\"\r\n"
-            "\"Total\",\"\",120,0,100,0,20,100,0,-20,,\"*\"\r\n");
+            "\"Total\",\"\",120,0,100,0,20,100,0,-20,,\"*\"\r\n"
+            // After a blank line, the receipts, each as it is counted.
+            "\r\n"
+            "\"Date\",\"Receipt no.\",\"Revenue group\",\"Amount\",\"Counted as\"\r\n"
+            "\"2024-01-01\",,\"RENT\",100,\"rent\"\r\n");
 }
 
 }  // namespace
