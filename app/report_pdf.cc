@@ -282,6 +282,7 @@ std::optional<std::string> WriteReportPdf(const PdfReport& report, const std::st
   if (IsTheDatabase(Q(path), Q(report.database_path))) {
     return std::string("it is the database the report came from");
   }
+  if (std::optional<std::string> refused = RefusedTarget(Q(path))) return refused;
   const GuiForWriting gui;
   if (!GuiForWriting::Ready()) return std::string("no font was found to draw the report with");
 
