@@ -254,6 +254,7 @@ Status WritePdfDocument(const PdfFrame& frame, const PdfBody& body, const std::s
   if (IsTheDatabase(Q(path), Q(frame.database_path))) {
     return Status::Failed("it is the database the report came from");
   }
+  if (std::optional<std::string> refused = RefusedTarget(Q(path))) return Status::Failed(std::move(*refused));
   const GuiForWriting gui;
   if (!GuiForWriting::Ready()) return Status::Failed("no font was found to draw the report with");
 

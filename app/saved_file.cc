@@ -25,6 +25,12 @@ std::optional<std::string> Refusal(const platform::WriteTarget& target) {
 
 }  // namespace
 
+std::optional<std::string> RefusedTarget(const QString& path) {
+  const std::string utf8 = path.toStdString();
+  if (utf8.find('\0') != std::string::npos) return std::string("a file name cannot hold a zero character");
+  return Refusal(platform::InspectWriteTarget(utf8));
+}
+
 Status SaveWholeFile(const QString& path, const QByteArray& bytes) {
   const std::string utf8 = path.toStdString();
   if (utf8.find('\0') != std::string::npos) return Status::Failed("a file name cannot hold a zero character");

@@ -22,6 +22,10 @@ namespace arrevance {
 // socket, nor the file standard output or error is written to. Ok when it
 // is saved, or what kept it from being saved ("it is not a regular
 // file...", "No such file or directory", ...).
+// Why a report may not be saved at path (SaveWholeFile's refusals), or
+// nothing; for saying so before the report is made.
+std::optional<std::string> RefusedTarget(const QString& path);
+
 Status SaveWholeFile(const QString& path, const QByteArray& bytes);
 
 // Whether path names the same existing file as database_path (through links

@@ -157,6 +157,7 @@ Status WriteStatementPdf(const TenancyStatement& statement, const std::string& p
   if (IsTheDatabase(Q(path), Q(statement.database_path))) {
     return Status::Failed("it is the database the statement came from");
   }
+  if (std::optional<std::string> refused = RefusedTarget(Q(path))) return Status::Failed(std::move(*refused));
   const GuiForWriting gui;
   if (!GuiForWriting::Ready()) return Status::Failed("no font was found to draw the statement with");
   const std::unique_ptr<QTextDocument> document = StatementDocument(statement);
