@@ -24,11 +24,12 @@ void FitOpenDialogColumns(QFileDialog& dialog) {
     width += header.sectionSize(column);
   }
   // The dialog grows by what the list lacks, within the screen.
-  const int lacking = width + view->verticalScrollBar()->sizeHint().width() + 2 * view->frameWidth() -
-                      view->viewport()->width();
+  const int lacking =
+      width + view->verticalScrollBar()->sizeHint().width() + 2 * view->frameWidth() - view->viewport()->width();
   if (lacking <= 0) return;
   int dialog_width = dialog.width() + lacking;
-  if (const QScreen* screen = dialog.screen()) dialog_width = std::min(dialog_width, screen->availableGeometry().width());
+  if (const QScreen* screen = dialog.screen())
+    dialog_width = std::min(dialog_width, screen->availableGeometry().width());
   dialog.resize(dialog_width, dialog.height());
 }
 
