@@ -1,7 +1,7 @@
 #include "app/command_line.h"
 
-#include "app/aged_options.h"
 #include <charconv>
+#include "app/aged_options.h"
 #include "platform/system.h"
 
 namespace arrevance {

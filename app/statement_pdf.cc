@@ -167,7 +167,8 @@ Status WriteStatementPdf(const TenancyStatement& statement, const std::string& p
     QPdfWriter writer(&pdf);
     writer.setPageSize(QPageSize(paper == PaperSize::kLetter ? QPageSize::Letter : QPageSize::A4));
     writer.setPageMargins(QMarginsF(18, 18, 18, 14), QPageLayout::Millimeter);
-    writer.setTitle(QString::fromUtf8(kStatementTitle) + QStringLiteral(": ") + Q(VisibleText(statement.explanation.reference)));
+    writer.setTitle(QString::fromUtf8(kStatementTitle) + QStringLiteral(": ") +
+                    Q(VisibleText(statement.explanation.reference)));
     writer.setCreator(QStringLiteral("Arrevance ") + QString::fromUtf8(kProgramVersion));
     PrintStatementDocument(*document, writer);
   }

@@ -34,9 +34,9 @@
 
 #include "analysis/check_summary.h"
 #include "app/top_level_error.h"
-#include "app/window/history_actions.h"
-#include "app/window/dropped_file.h"
 #include "app/window/aged_arrears_dialog.h"
+#include "app/window/dropped_file.h"
+#include "app/window/history_actions.h"
 #include "app/window/open_dialog.h"
 #include "app/window/path_label.h"
 #include "app/window/print_support.h"

@@ -145,9 +145,11 @@ class LayoutTest : public QObject {
     QVERIFY2(shown.state & QStyle::State_KeyboardFocusChange, "the focus frame is drawn before any key is pressed");
     // Once the (clean) report is shown every button takes the focus.
     QTRY_VERIFY(Control<QPushButton>(*window, "cmdSaveCsv")->isEnabled());
-    QStringList expected{"cmdSaveCsv", "cmdSavePdf", "cmdOpen", "cmdCopy", "cmdExit", "Text1"};
-    // Print, where the build prints, after Copy.
-    if (CanPrint()) expected.insert(4, "cmdPrint");
+    // The buttons right of Exit, the report, then the row from its left
+    // (History is off without a history to show).
+    QStringList expected{"cmdSaveCsv", "cmdSavePdf", "Text1", "cmdOpen", "cmdCopy", "cmdAgedArrears", "cmdExit"};
+    // Print, where the build prints, after Arrears by age.
+    if (CanPrint()) expected.insert(6, "cmdPrint");
     QStringList order;
     for (qsizetype i = 0; i < expected.size(); ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

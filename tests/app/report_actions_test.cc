@@ -263,9 +263,15 @@ class ReportActionsTest : public QObject {
     QVERIFY(demo.WaitForReport());
     const std::vector<Line> lines = DemoLines();
     QPlainTextEdit* text1 = demo.text1();
-    // As a keyboard user: from Exit, Shift+Tab past Copy and Open to the
-    // report, down two lines.
-    for (int i = 0; i < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    // As a keyboard user: from Exit, Shift+Tab past the buttons left of it
+    // (Print where the build prints, Arrears by age, Copy, Open, History) to
+    // the report, down two lines.
+    int back = 1;
+    for (const char* name : {"cmdPrint", "cmdAgedArrears", "cmdCopy", "cmdOpen", "cmdHistory"}) {
+      const auto* button = demo.window().findChild<QPushButton*>(name);
+      if (button != nullptr && button->isVisible() && button->isEnabled()) ++back;
+    }
+    for (int i = 0; i < back; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget(), text1);
     QTest::keyClick(text1, Qt::Key_Down);
     QTest::keyClick(text1, Qt::Key_Down);
@@ -325,7 +331,8 @@ class ReportActionsTest : public QObject {
     const QMimeData* mime = QApplication::clipboard()->mimeData();
     QVERIFY(mime != nullptr);
     // The report as shown, then the summary line that is under it.
-    const QString summary = demo.window().findChild<QLabel*>("lblSummary")->text();
+    // (The label's first line: a line of the audit history may follow it.)
+    const QString summary = demo.window().findChild<QLabel*>("lblSummary")->text().section(QLatin1Char('\n'), 0, 0);
     QVERIFY(!summary.isEmpty());
     QCOMPARE(mime->text(), demo.text1()->toPlainText() + "\n" + summary + "\n");
     QCOMPARE(mime->data("text/csv").toStdString(), DemoCsv());
@@ -608,8 +615,10 @@ class ReportActionsTest : public QObject {
     QVERIFY(window.rect().contains(pdf->geometry()));
 
     QCOMPARE(QApplication::focusWidget(), exit);
-    QStringList order{"Text1", "cmdSaveCsv", "cmdSavePdf", "cmdOpen", "cmdCopy", "cmdExit"};
-    if (CanPrint()) order.insert(5, "cmdPrint");
+    // As the window reads: the buttons right of Exit, the report, then the
+    // row from its left (History is off without a history to show).
+    QStringList order{"cmdSaveCsv", "cmdSavePdf", "Text1", "cmdOpen", "cmdCopy", "cmdAgedArrears", "cmdExit"};
+    if (CanPrint()) order.insert(6, "cmdPrint");
     for (const QString& next : order) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QCOMPARE(QApplication::focusWidget()->objectName(), next);

@@ -204,9 +204,12 @@ class SummaryNotesTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&checked.window()));
     QVERIFY(checked.WaitForCheck());
     checked.window().findChild<QWidget*>("Text1")->setFocus();
-    QStringList expected{"cmdNotes", "cmdSaveCsv", "cmdSavePdf", "cmdOpen", "cmdCopy", "cmdExit", "Text1"};
-    // Print, where the build prints, after Copy.
-    if (CanPrint()) expected.insert(5, "cmdPrint");
+    // From the report: the row from its left, then Notes and the buttons
+    // right of Exit, back to the report (History is off without a history).
+    QStringList expected{"cmdOpen",  "cmdCopy",    "cmdAgedArrears", "cmdExit",
+                         "cmdNotes", "cmdSaveCsv", "cmdSavePdf",     "Text1"};
+    // Print, where the build prints, after Arrears by age.
+    if (CanPrint()) expected.insert(3, "cmdPrint");
     QStringList order;
     for (qsizetype i = 0; i < expected.size(); ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -223,7 +226,10 @@ class SummaryNotesTest : public QObject {
     large.setPointSize(24);
     QApplication::setFont(large);
     Script script;
+    // The longest summary there is: large totals, and the sentence of a file
+    // that may be damaged.
     script.summary = Summary(32000, 31999, "123456789012.3456", "-98765432109.8765");
+    script.summary->row_count_mismatches.push_back({CheckTable::kRevenues, 19203255, 19203300});
     CheckedWindow checked(script);
     QVERIFY(checked.WaitForCheck());
     QLabel* summary = checked.summary();
