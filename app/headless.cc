@@ -261,6 +261,7 @@ int RunHeadlessExplain(std::string_view reference, const std::optional<std::stri
           ReadOutcome load = ReadOutcome::Read();
           ExplainResult result;
           std::optional<DataNotes> notes;
+          TenancyParties parties;  // for the statement
         };
         AnalysisContext context;
         const Reading reading = ReadOneState(shared, path, [&] {
@@ -277,6 +278,9 @@ int RunHeadlessExplain(std::string_view reference, const std::optional<std::stri
           if (read.result.outcome == ExplainOutcome::kExplained && format != ReportFormat::kCsv) {
             read.notes = FindTenancyNotes(shared, context, read.result.explanation.reference,
                                           read.result.explanation.periods.size(), LocaleDecimalSeparator());
+          }
+          if (read.result.outcome == ExplainOutcome::kExplained && extras.pdf) {
+            read.parties = FindTenancyParties(shared, read.result.explanation.reference);
           }
           return read;
         });
@@ -305,9 +309,9 @@ int RunHeadlessExplain(std::string_view reference, const std::optional<std::stri
         assert(extras.statement_writer);
         TenancyStatement statement;
         statement.database_path = path;
-        statement.parties = FindTenancyParties(shared, result.explanation.reference);
+        statement.parties = reading.parties;
         statement.made_at = setting.clock.Now();
-        statement.explanation = std::move(result.explanation);
+        statement.explanation = result.explanation;
         const Status written = extras.statement_writer(statement, *extras.pdf);
         if (written.ok()) return status;
         messages.ShowMessage("The statement could not be written as PDF to\r\n" + VisibleText(*extras.pdf) + "\r\n" +
