@@ -106,9 +106,7 @@ class NoteFinder {
     only_ = only ? std::optional<std::string>(Key(*only)) : std::nullopt;
     RowCountNotes();
     ReadTenancies();
-    for (const TenancyCheck& check : checks) {
-      if (OpenTenancy* open = FindOpen(Key(check.reference))) open->period_count = check.period_count;
-    }
+    TakePeriodCounts(checks);
     RentGroupNotes();
     DuplicateNotes();
     ReceiptCodeNotes();
@@ -166,6 +164,26 @@ class NoteFinder {
     for (const RowCountMismatch& mismatch : counts.mismatches) general_.push_back(DataNote{{}, RowCountNote(mismatch)});
   }
 
+  // Each check's period count on its open tenancy; for a reference that
+  // appears more than once, the last check's. The checks normally are the
+  // open rows themselves, in row order, which is tried first so that the
+  // keys need not be folded a second time.
+  void TakePeriodCounts(std::span<const TenancyCheck> checks) {
+    bool in_row_order = checks.size() == open_rows_.size();
+    for (std::size_t i = 0; in_row_order && i < checks.size(); ++i) {
+      in_row_order = checks[i].reference == references_[open_rows_[i].second];
+    }
+    if (in_row_order) {
+      for (std::size_t i = 0; i < checks.size(); ++i) {
+        open_order_[open_rows_[i].first].period_count = checks[i].period_count;
+      }
+      return;
+    }
+    for (const TenancyCheck& check : checks) {
+      if (OpenTenancy* open = FindOpen(Key(check.reference))) open->period_count = check.period_count;
+    }
+  }
+
   void ReadTenancies() {
     std::size_t null_references = 0;
     Walk("select reference, closed_yn from tenancy", [&](const RecordSet& handle) {
@@ -185,6 +203,7 @@ class NoteFinder {
         } else {
           open_order_[it->second].later_spellings.push_back(text);
         }
+        open_rows_.emplace_back(it->second, references_.size());
       }
       references_.push_back(std::move(text));
     });
@@ -497,6 +516,9 @@ class NoteFinder {
   std::vector<std::string> references_;                      // of every tenancy row, in row order
   std::vector<OpenTenancy> open_order_;                      // by key, in the order of their first rows
   std::unordered_map<std::string, std::size_t> open_index_;  // key -> its place in open_order_
+  // Each open row with a reference, in row order: its place in open_order_
+  // and in references_.
+  std::vector<std::pair<std::size_t, std::size_t>> open_rows_;
   std::unordered_map<std::string, std::size_t> receipts_of_;
   std::int64_t receipts_ = -1;  // all receipts; -1 when not counted
   std::int64_t null_amounts_ = 0;
