@@ -49,6 +49,18 @@ PdfWriter BuildsPdfWriter() {
 #endif
 }
 
+// Says that this build cannot write the PDF file asked for, rather than
+// leave it unwritten without a word; the usage error's status.
+int NoPdfInThisBuild() {
+  std::cerr << "--pdf: this build cannot write PDF files (it is built without Qt).\n\n";
+  return kExitUsageError;
+}
+
+// Shows progress on progress only where a person watches standard error.
+void WatchProgress(std::optional<TerminalProgress>& progress) {
+  if (::isatty(STDERR_FILENO) == 1) progress.emplace(std::cerr, [] { return std::chrono::steady_clock::now(); });
+}
+
 // The aged report's options on line (the aged report's own PDF file with
 // with_pdf); none when line asks for no aged report.
 std::optional<AgedOptions> AgedOptionsOf(const CommandLine& line, bool with_pdf) {
@@ -67,14 +79,11 @@ std::optional<AgedOptions> AgedOptionsOf(const CommandLine& line, bool with_pdf)
 
 int RunAged(const CommandLine& line) {
   const std::optional<AgedOptions> options = AgedOptionsOf(line, true);
-  if (line.pdf.has_value() && !options->pdf_writer) {
-    std::cerr << "--pdf: this build cannot write PDF files (it is built without Qt).\n\n";
-    return kExitUsageError;
-  }
+  if (line.pdf.has_value() && !options->pdf_writer) return NoPdfInThisBuild();
   const SystemClock clock;
   const std::unique_ptr<SettingsStore> settings = LoadSettings();
   std::optional<TerminalProgress> progress;
-  if (::isatty(STDERR_FILENO) == 1) progress.emplace(std::cerr, [] { return std::chrono::steady_clock::now(); });
+  WatchProgress(progress);
   return RunHeadlessAged(
       line.database, HeadlessStreams{std::cout, std::cerr}, HeadlessSetting{clock, ProgramFolder(), *settings},
       line.csv ? ReportFormat::kCsv : ReportFormat::kText, *options, progress.has_value() ? &*progress : nullptr);
@@ -82,16 +91,11 @@ int RunAged(const CommandLine& line) {
 
 int RunCheck(const CommandLine& line) {
   const PdfWriter pdf_writer = BuildsPdfWriter();
-  if (line.pdf.has_value() && !pdf_writer) {
-    // Say so rather than leave the file unwritten without a word.
-    std::cerr << "--pdf: this build cannot write PDF files (it is built without Qt).\n\n";
-    return kExitUsageError;
-  }
+  if (line.pdf.has_value() && !pdf_writer) return NoPdfInThisBuild();
   const SystemClock clock;
   const std::unique_ptr<SettingsStore> settings = LoadSettings();
-  // Progress only where a person watches standard error.
   std::optional<TerminalProgress> progress;
-  if (::isatty(STDERR_FILENO) == 1) progress.emplace(std::cerr, [] { return std::chrono::steady_clock::now(); });
+  WatchProgress(progress);
   return RunHeadlessCheck(line.database, HeadlessStreams{std::cout, std::cerr},
                           HeadlessSetting{clock, ProgramFolder(), *settings},
                           line.csv ? ReportFormat::kCsv : ReportFormat::kText,
@@ -112,10 +116,7 @@ StatementWriter BuildsStatementWriter() {
 
 int RunExplain(const CommandLine& line) {
   const StatementWriter statement_writer = BuildsStatementWriter();
-  if (line.pdf.has_value() && !statement_writer) {
-    std::cerr << "--pdf: this build cannot write PDF files (it is built without Qt).\n\n";
-    return kExitUsageError;
-  }
+  if (line.pdf.has_value() && !statement_writer) return NoPdfInThisBuild();
   const SystemClock clock;
   const std::unique_ptr<SettingsStore> settings = LoadSettings();
   return RunHeadlessExplain(line.reference, line.database, HeadlessStreams{std::cout, std::cerr},
