@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "analysis/set_reading.h"
+#include "analysis/tenancy_details.h"
 #include "analysis/variance_check.h"
 #include "base/ole_date.h"
 
@@ -16,8 +17,6 @@ namespace arrevance {
 namespace {
 
 // The open tenancies with their names, in the check's order.
-constexpr std::string_view kTenantNamesStatement = "select reference, tenant_name from tenancy where closed_yn = 0";
-constexpr std::string_view kTenantNameColumn = "tenant_name";
 
 // The widest limit: far beyond any span of stored dates (years 100 to
 // 9999 are about 3.6 million days), small enough to print.
@@ -238,31 +237,13 @@ void AgeingCollector::OnTenancySchedule(const TenancyCheck& check, const RentSch
 }
 
 ReadOutcome ReadTenantNames(SharedDatabase& database, CollectedArrears& arrears) {
-  arrears.has_tenant_names = TableHasColumn(database, TableName(CheckTable::kTenancy), kTenantNameColumn);
-  if (!arrears.has_tenant_names) return ReadOutcome::Read();
-
-  RecordSet handle;
-  const ReadOutcome opened = OpenForReading(database, handle, CheckTable::kTenancy, kTenantNamesStatement);
-  if (!opened.read()) {
-    arrears.has_tenant_names = false;
-    return opened;
-  }
-  // A reference held by more than one open row takes the first row's name,
-  // as the explanation takes the first row.
-  std::unordered_map<std::string, std::string> names;
-  while (!IsSetAtEnd(handle)) {
-    const Value reference = FieldValue(handle, "reference");
-    if (!reference.IsNull()) names.try_emplace(ValueText(reference), TextOrEmpty(FieldValue(handle, "tenant_name")));
-    MoveToNext(handle);
-  }
-  const ReadOutcome walked = WalkOutcome(handle, CheckTable::kTenancy);
-  if (!walked.read()) {
-    arrears.has_tenant_names = false;
-    return walked;
-  }
+  TenantNameTable names;
+  const ReadOutcome read = ReadTenantNameTable(database, names);
+  arrears.has_tenant_names = names.has_names && read.read();
+  if (!arrears.has_tenant_names) return read;
   for (TenancyArrears& tenancy : arrears.tenancies) {
-    const auto found = names.find(tenancy.reference);
-    if (found != names.end()) tenancy.tenant_name = found->second;
+    const auto found = names.by_reference.find(tenancy.reference);
+    if (found != names.by_reference.end()) tenancy.tenant_name = found->second;
   }
   return ReadOutcome::Read();
 }

@@ -16,18 +16,27 @@ std::string TextOrEmpty(const RecordSet& handle, std::string_view field) {
 
 }  // namespace
 
-std::map<std::string, std::string> TenantNames(SharedDatabase& database) {
-  std::map<std::string, std::string> names;
+ReadOutcome ReadTenantNameTable(SharedDatabase& database, TenantNameTable& names) {
+  names = TenantNameTable{};
+  names.has_names = TableHasColumn(database, TableName(CheckTable::kTenancy), "tenant_name");
+  if (!names.has_names) return ReadOutcome::Read();
   RecordSet handle;
-  if (!OpenStatement(database, handle, "select * from tenancy")) return names;
-  if (!HasField(handle, "reference") || !HasField(handle, "tenant_name")) return names;
+  const ReadOutcome opened = OpenForReading(database, handle, CheckTable::kTenancy,
+                                            "select reference, tenant_name from tenancy where closed_yn = 0");
+  if (!opened.read()) return opened;
   while (!IsSetAtEnd(handle)) {
     std::string reference = TextOrEmpty(handle, "reference");
     std::string name = TextOrEmpty(handle, "tenant_name");
-    if (!reference.empty() && !name.empty()) names.emplace(std::move(reference), std::move(name));
+    if (!reference.empty() && !name.empty()) names.by_reference.try_emplace(std::move(reference), std::move(name));
     MoveToNext(handle);
   }
-  return names;
+  return WalkOutcome(handle, CheckTable::kTenancy);
+}
+
+std::map<std::string, std::string> TenantNames(SharedDatabase& database) {
+  TenantNameTable names;
+  if (!ReadTenantNameTable(database, names).read()) return {};
+  return {names.by_reference.begin(), names.by_reference.end()};
 }
 
 TenancyParties FindTenancyParties(SharedDatabase& database, std::string_view reference) {

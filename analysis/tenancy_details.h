@@ -12,14 +12,27 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
+#include "analysis/read_outcome.h"
 #include "data/database.h"
 
 namespace arrevance {
 
-// The tenant's name by tenancy reference, for every tenancy whose row holds
-// a name that is not Null or empty; none when the table has no tenant_name
-// field or cannot be read (that failure is reported).
+// The tenants' names by tenancy reference, from the open tenancy rows'
+// tenant_name: a reference held by more than one open row takes the first
+// row's name, as the explanation takes the first row; names that are Null or
+// empty are left out.
+struct TenantNameTable {
+  bool has_names = false;  // the tenancy table has a tenant_name column
+  std::unordered_map<std::string, std::string> by_reference;
+};
+
+// Reads names; nothing is read when the table has no tenant_name column.
+// Unread (the failure reported) when the table could not be read.
+[[nodiscard]] ReadOutcome ReadTenantNameTable(SharedDatabase& database, TenantNameTable& names);
+
+// The same names in reference order; none when they could not be read.
 [[nodiscard]] std::map<std::string, std::string> TenantNames(SharedDatabase& database);
 
 struct TenancyParties {
