@@ -117,7 +117,15 @@ void ReaderProcess::Reap(bool kill_first) {
     (void)child_->Wait(std::chrono::milliseconds(2));
   }
   reaped_ = true;
+  // The process has ended, but what it wrote last may still be on its way
+  // through the error pipe (on Windows a pump thread delivers it): it is
+  // read to the pipe's end, for a bounded time.
+  const Clock::time_point drained_by = Clock::now() + kExitGrace;
   DrainStderr();
+  while (child_->errors_open() && Clock::now() < drained_by) {
+    (void)child_->Wait(std::chrono::milliseconds(2));
+    DrainStderr();
+  }
   if (end->exited) {
     exit_status_ = static_cast<int>(end->status);
     if (end->status != 0 && end->status != 1 && fault_ == ReaderFault::kNone) {
