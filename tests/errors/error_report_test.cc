@@ -11,8 +11,8 @@
 
 #include "base/program_folder.h"
 #include "tests/errors/log_test_support.h"
+#include "tests/support/non_regular_files.h"
 #include "tests/support/scoped_locale.h"
-#include "tests/support/special_files.h"
 
 namespace arrevance {
 namespace {

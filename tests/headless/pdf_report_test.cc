@@ -21,9 +21,9 @@
 #include "app/report_pdf.h"
 #include "platform/system.h"
 #include "tests/support/headless_fixture.h"
+#include "tests/support/non_regular_files.h"
 #include "tests/support/program_run.h"
 #include "tests/support/property_database.h"
-#include "tests/support/special_files.h"
 
 namespace arrevance {
 namespace {

@@ -1,5 +1,5 @@
 // Files the bad-input tests put in place of a database where the system has
-// them: the special files of special_files.h, and a file the program may not
+// them: the special files of non_regular_files.h, and a file the program may not
 // read. Each answers false
 // where the system cannot make one (Windows has no FIFOs in its file
 // system, and Wine does not enforce a file's access control list), and the
@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "platform/read_only_file.h"
-#include "tests/support/special_files.h"
+#include "tests/support/non_regular_files.h"
 
 namespace arrevance::test_support {
 

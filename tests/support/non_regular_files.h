@@ -3,8 +3,8 @@
 // FIFO, a listening socket, a device node. Each answers false where the
 // system cannot make one (Windows has no FIFOs or device nodes in its file
 // system), and the test then says so and skips.
-#ifndef ARREVANCE_TESTS_SUPPORT_SPECIAL_FILES_H_
-#define ARREVANCE_TESTS_SUPPORT_SPECIAL_FILES_H_
+#ifndef ARREVANCE_TESTS_SUPPORT_NON_REGULAR_FILES_H_
+#define ARREVANCE_TESTS_SUPPORT_NON_REGULAR_FILES_H_
 
 #include <filesystem>
 
@@ -22,4 +22,4 @@ bool MakeNullDevice(const std::filesystem::path& path);
 
 }  // namespace arrevance::test_support
 
-#endif  // ARREVANCE_TESTS_SUPPORT_SPECIAL_FILES_H_
+#endif  // ARREVANCE_TESTS_SUPPORT_NON_REGULAR_FILES_H_
