@@ -81,6 +81,8 @@ class TempFolder {
         return;
       }
     }
+    // A test without its folder would work in the current one: stop here.
+    throw std::filesystem::filesystem_error("cannot make a temporary folder", base, error);
   }
   ~TempFolder() {
     if (!path_.empty()) RemoveTree(path_);

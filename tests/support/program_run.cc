@@ -13,6 +13,15 @@
 namespace arrevance::test_support {
 namespace {
 
+// Puts the built file at target: a hard link where the file system allows
+// (the Debug programs are large and every test installs them anew), a copy
+// where it does not.
+void LinkOrCopy(const std::filesystem::path& built, const std::filesystem::path& target) {
+  std::error_code error;
+  std::filesystem::create_hard_link(built, target, error);
+  if (error) std::filesystem::copy_file(built, target);
+}
+
 std::string Slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -22,18 +31,14 @@ std::string Slurp(const std::filesystem::path& path) {
 
 InstalledProgram::InstalledProgram(const std::filesystem::path& folder)
     : folder_(folder), program_(folder / platform::ProgramFileName("arrevance")) {
-  std::filesystem::copy_file(ARREVANCE_PROGRAM, program_);
-  std::filesystem::copy_file(ARREVANCE_JET_READER, folder / platform::ProgramFileName("arrevance-jet-reader"));
+  LinkOrCopy(ARREVANCE_PROGRAM, program_);
+  LinkOrCopy(ARREVANCE_JET_READER, folder / platform::ProgramFileName("arrevance-jet-reader"));
   // The DLLs the Windows program loads from its own folder (Qt's and the
-  // C++ runtime's) come along, linked rather than copied where the file
-  // system allows; there are none beside the Linux program.
+  // C++ runtime's) come along; there are none beside the Linux program.
   const std::filesystem::path built_folder = std::filesystem::path(ARREVANCE_PROGRAM).parent_path();
   for (const auto& entry : std::filesystem::directory_iterator(built_folder)) {
     if (!entry.is_regular_file() || entry.path().extension() != ".dll") continue;
-    const std::filesystem::path target = folder / entry.path().filename();
-    std::error_code error;
-    std::filesystem::create_hard_link(entry.path(), target, error);
-    if (error) std::filesystem::copy_file(entry.path(), target);
+    LinkOrCopy(entry.path(), folder / entry.path().filename());
   }
 }
 
