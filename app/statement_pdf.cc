@@ -1,6 +1,5 @@
 #include "app/statement_pdf.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QDate>
 #include <QDateTime>
@@ -100,12 +99,8 @@ QString ReceiptsTable(const TenancyExplanation& explanation) {
 
 }  // namespace
 
-void PrintStatementDocument(QTextDocument& document, QPagedPaintDevice& device) {
-  // Laid out on the device itself, at its resolution, across the page
-  // inside its margins, so that the fonts are measured as they are drawn.
-  document.documentLayout()->setPaintDevice(&device);
-  document.setPageSize(device.pageLayout().paintRectPixels(device.logicalDpiX()).size());
-  document.print(&device);
+bool PrintStatementDocument(QTextDocument& document, QPagedPaintDevice& device) {
+  return DrawNumberedPages(document, device, document.defaultFont());
 }
 
 std::unique_ptr<QTextDocument> StatementDocument(const TenancyStatement& statement) {
@@ -170,7 +165,7 @@ Status WriteStatementPdf(const TenancyStatement& statement, const std::string& p
     writer.setTitle(QString::fromUtf8(kStatementTitle) + QStringLiteral(": ") +
                     Q(VisibleText(statement.explanation.reference)));
     writer.setCreator(QStringLiteral("Arrevance ") + QString::fromUtf8(kProgramVersion));
-    PrintStatementDocument(*document, writer);
+    if (!PrintStatementDocument(*document, writer)) return Status::Failed("the PDF could not be drawn");
   }
   return SaveWholeFile(Q(path), pdf.data());
 }

@@ -265,11 +265,7 @@ void frmExplanation::PrintStatement() {
   const std::unique_ptr<QTextDocument> document = StatementDocument(*statement_);
   const bool printed = PrintPages(
       this, QStringLiteral("Print statement of %1").arg(Utf8(statement_->explanation.reference)),
-      [&](QPagedPaintDevice& device) {
-        PrintStatementDocument(*document, device);
-        return true;
-      },
-      print_output_);
+      [&](QPagedPaintDevice& device) { return PrintStatementDocument(*document, device); }, print_output_);
   statement_status_->setText(printed ? QStringLiteral("Printed the statement.") : QStringLiteral("Not printed."));
   statement_status_->show();
 }

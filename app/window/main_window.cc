@@ -1,6 +1,5 @@
 #include "app/window/main_window.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
 #include <QDate>
 #include <QDir>
@@ -14,7 +13,6 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QMimeData>
-#include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -34,6 +32,7 @@
 #include <vector>
 
 #include "analysis/check_summary.h"
+#include "app/report_pdf.h"
 #include "app/top_level_error.h"
 #include "app/window/aged_arrears_dialog.h"
 #include "app/window/dropped_file.h"
@@ -339,7 +338,7 @@ void frmMain::OpenDatabase(const QString& chosen) {
 void frmMain::PrintReport() {
   if (ended_ || checking_ || !cmd_print_->isEnabled() || !CanPrint()) return;
   // The report as Text1 shows it, under the database's path and the caption,
-  // and the summary line after it.
+  // and the summary line after it; numbered as the PDF report's pages are.
   QTextDocument document;
   QFont font(QStringLiteral("monospace"));
   font.setStyleHint(QFont::TypeWriter);
@@ -352,13 +351,7 @@ void frmMain::PrintReport() {
   document.setPlainText(text);
   const bool printed = PrintPages(
       this, QStringLiteral("Print the variance report"),
-      [&](QPagedPaintDevice& device) {
-        document.documentLayout()->setPaintDevice(&device);
-        document.setPageSize(device.pageLayout().paintRectPixels(device.logicalDpiX()).size());
-        document.print(&device);
-        return true;
-      },
-      print_output_);
+      [&](QPagedPaintDevice& device) { return DrawNumberedPages(document, device, font); }, print_output_);
   SetStatus(printed ? QStringLiteral("Printed the report.") : QStringLiteral("The report was not printed."));
 }
 

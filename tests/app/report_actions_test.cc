@@ -762,6 +762,8 @@ class ReportActionsTest : public QObject {
       QCOMPARE(status_after_print, QString("Printed the statement."));
       const QString print = read_back(printed);
       QVERIFY2(print.contains("Statement of account") && print.contains("Tenancy: YOUN25"), qPrintable(print));
+      // Printed pages are numbered as the saved ones.
+      QVERIFY2(print.contains(QRegularExpression("Page 1 of [1-9]")), qPrintable(print));
 
       const QString report_pdf = QString::fromStdString((out.path() / "report.pdf").string());
       demo.window().SetPrintOutputForTesting(report_pdf);
@@ -770,7 +772,8 @@ class ReportActionsTest : public QObject {
       QCOMPARE(demo.status(), QString("Printed the report."));
       const QString report = read_back(report_pdf);
       QVERIFY2(report.contains("YOUN25 will change from 875 owing to 0 owing.") &&
-                   report.contains("Nothing in the database has been changed.") && report.contains("Checked 34"),
+                   report.contains("Nothing in the database has been changed.") && report.contains("Checked 34") &&
+                   report.contains("Page 1 of 1"),
                qPrintable(report));
     }
   }

@@ -250,6 +250,22 @@ TEST_F(PdfReportTest, StatementHoldsThePartiesPeriodsReceiptsAndOwing) {
   std::size_t rent = 0;
   for (std::size_t at = text.find(" rent\n"); at != std::string::npos; at = text.find(" rent\n", at + 1)) ++rent;
   EXPECT_EQ(rent, 24u) << text;
+  // Numbered as the report's pages are, each page under its text: its own
+  // number, of as many as the file has, and no other.
+  const int pages = Pages(pdf);
+  ASSERT_GE(pages, 2) << "the statement of 25 receipts and their periods fills more than a page";
+  for (int page = 1; page <= pages; ++page) {
+    const std::vector<std::string> lines = Lines(Text(pdf, page));
+    const auto numbered = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return std::regex_search(line, std::regex("Page \\d+ of \\d+"));
+    });
+    ASSERT_NE(numbered, lines.end()) << "page " << page;
+    EXPECT_EQ(Flat(*numbered), PageNumberText(page, pages)) << "page " << page;
+    // The last line of text on the page.
+    EXPECT_TRUE(std::all_of(numbered + 1, lines.end(),
+                            [](const std::string& line) { return line.find_first_not_of(" \f") == std::string::npos; }))
+        << "page " << page;
+  }
 }
 
 // A statement is never written over its database, and a file that cannot
