@@ -40,7 +40,9 @@ QString Cell(const QString& html, bool amount) {
 
 // The headings of columns amounts_from to amounts_to (amounts) to the right.
 QString HeadingRow(std::initializer_list<const char*> headings, int amounts_from, int amounts_to) {
-  QString row = QStringLiteral("<tr>");
+  // In the table's head, so that it is repeated on every page the table
+  // continues on.
+  QString row = QStringLiteral("<thead><tr>");
   int column = 0;
   for (const char* heading : headings) {
     row += QStringLiteral("<th align=\"%1\">%2</th>")
@@ -48,7 +50,7 @@ QString HeadingRow(std::initializer_list<const char*> headings, int amounts_from
                     QString::fromUtf8(heading));
     ++column;
   }
-  return row + QStringLiteral("</tr>");
+  return row + QStringLiteral("</tr></thead>");
 }
 
 QString PeriodsTable(const TenancyExplanation& explanation) {

@@ -4,8 +4,9 @@
 // tenancy's reference, then each rent period as recalculated (from, to, rent
 // due, extra charges, paid, extra charges paid, and the running balance),
 // the tenant's receipts and how each was counted, and the amount owing (or
-// in credit). Amounts are written as the user's locale writes them, and
-// every page ends with "Page N of M", as the report's do.
+// in credit). Amounts are written as the user's locale writes them; a
+// table's headings are repeated on every page it continues on, and every
+// page ends with "Page N of M", as the report's do.
 //
 // The same document is written as PDF (WriteStatementPdf: on paper as the
 // report's, saved whole or not at all, never over the database) and printed

@@ -251,7 +251,7 @@ TEST_F(PdfReportTest, StatementHoldsThePartiesPeriodsReceiptsAndOwing) {
   for (std::size_t at = text.find(" rent\n"); at != std::string::npos; at = text.find(" rent\n", at + 1)) ++rent;
   EXPECT_EQ(rent, 24u) << text;
   // Numbered as the report's pages are, each page under its text: its own
-  // number, of as many as the file has, and no other.
+  // number, of as many as the file has.
   const int pages = Pages(pdf);
   ASSERT_GE(pages, 2) << "the statement of 25 receipts and their periods fills more than a page";
   for (int page = 1; page <= pages; ++page) {
@@ -260,6 +260,13 @@ TEST_F(PdfReportTest, StatementHoldsThePartiesPeriodsReceiptsAndOwing) {
       return std::regex_search(line, std::regex("Page \\d+ of \\d+"));
     });
     ASSERT_NE(numbered, lines.end()) << "page " << page;
+    // A table continued from the page before is headed again: no page
+    // begins with a row of dates.
+    const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.find_first_not_of(" \f") != std::string::npos;
+    });
+    EXPECT_FALSE(std::regex_search(*first, std::regex("^[\\s\\f]*\\d{4}-\\d\\d-\\d\\d\\s")))
+        << "page " << page << ": " << *first;
     EXPECT_EQ(Flat(*numbered), PageNumberText(page, pages)) << "page " << page;
     // The last line of text on the page.
     EXPECT_TRUE(std::all_of(numbered + 1, lines.end(),
