@@ -43,7 +43,9 @@ std::string ToolOutput(const std::string& tool, const std::vector<std::string>& 
   return FileContents(out);
 }
 
-std::string PdfReader::Info(const std::filesystem::path& pdf) const { return ToolOutput("pdfinfo", {pdf.string()}, folder_); }
+std::string PdfReader::Info(const std::filesystem::path& pdf) const {
+  return ToolOutput("pdfinfo", {pdf.string()}, folder_);
+}
 
 int PdfReader::Pages(const std::filesystem::path& pdf) const {
   std::smatch match;
