@@ -90,7 +90,6 @@ struct frmMain::Places {
   QRect cmd_exit;
   std::vector<std::pair<QPushButton*, QRect>> buttons;  // the others on the buttons' rows
   int buttons_top = 0;                                  // the top of the upper row
-  bool one_row = false;
   QRect lbl_caption;
   QRect tabs;
   QRect text1;
@@ -463,8 +462,8 @@ int frmMain::OneRowWidth() const {
   // centre at the design's share of the width, and the right ones from Exit
   // up to Text1's right edge.
   const ButtonRows rows = RowButtons();
-  const QSize button = ButtonSize(ExitSize());
   const QSize exit = ExitSize();
+  const QSize button = ButtonSize(exit);
   const int gap = Px(kText1.left);
   const int left_room =
       Px(kText1.left) + static_cast<int>(rows.left.size()) * (button.width() + gap) + exit.width() / 2;
@@ -477,12 +476,14 @@ int frmMain::OneRowWidth() const {
 
 int frmMain::TwoRowsWidth() const {
   const ButtonRows rows = RowButtons();
-  const QSize button = ButtonSize(ExitSize());
+  const QSize exit = ExitSize();
+  const QSize button = ButtonSize(exit);
   const int gap = Px(kText1.left);
   const auto row_width = [&](std::size_t count) {
     return static_cast<int>(count) * button.width() + static_cast<int>(count - 1) * gap;
   };
-  const int lower = row_width(rows.right.size()) + gap + ExitSize().width();
+  // The lower row ends with Exit.
+  const int lower = row_width(rows.right.size()) + gap + exit.width();
   return Px(kText1.left) + std::max(row_width(rows.left.size()), lower) + Px(kTextRightMargin);
 }
 
@@ -515,9 +516,8 @@ frmMain::Places frmMain::PlacesFor(QSize size) const {
   const QSize button = ButtonSize(exit);
   const int gap = Px(kText1.left);
   const int step = button.width() + gap;
-  const int bottom_row = status_top - Py(kBottomMargin) - std::max(exit.height(), button.height());
-  places.one_row = size.width() >= OneRowWidth();
-  if (places.one_row) {
+  const int bottom_row = status_top - Py(kBottomMargin) - button.height();
+  if (size.width() >= OneRowWidth()) {
     // Exit keeps its centre where the design has it, as a share of the width.
     const int centre = size.width() * (2 * kCmdExit.left + kCmdExit.width) / (2 * kClientWidth);
     places.cmd_exit = QRect(QPoint(centre - exit.width() / 2, bottom_row), exit);
@@ -533,7 +533,7 @@ frmMain::Places frmMain::PlacesFor(QSize size) const {
     }
     places.buttons_top = bottom_row;
   } else {
-    const int top_row = bottom_row - gap - button.height();
+    const int top_row = bottom_row - Py(kText1.left) - button.height();
     for (std::size_t i = 0; i < rows.left.size(); ++i) {
       places.buttons.emplace_back(rows.left[i], QRect(QPoint(text_left + static_cast<int>(i) * step, top_row), button));
     }
