@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextCursor>
@@ -173,32 +174,10 @@ class ReportDocument {
   QTextDocument doc_;
 };
 
-// Whether path names the database file itself (through links too).
-// Draws document's pages on writer, each with its page number under it.
+// Draws the report's pages on writer, each with its page number under it.
 bool DrawPages(QPdfWriter& writer, const PdfFrame& frame, const PdfBody& fill, const QFont& font) {
-  QPainter painter;
-  if (!painter.begin(&writer)) return false;
-  const QRectF area(QPointF(0, 0), writer.pageLayout().paintRectPixels(writer.resolution()).size());
-  const double footer = QFontMetricsF(font, &writer).height() * 2;
   ReportDocument content(frame, fill, writer, font);
-  QTextDocument& document = content.document();
-  const double body = area.height() - footer;
-  document.setPageSize(QSizeF(area.width(), body));
-  const int pages = document.pageCount();
-  for (int page = 0; page < pages; ++page) {
-    if (page > 0 && !writer.newPage()) return false;
-    painter.save();
-    painter.translate(0, -page * body);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = QRectF(0, page * body, area.width(), body);
-    painter.setClipRect(context.clip);
-    document.documentLayout()->draw(&painter, context);
-    painter.restore();
-    painter.setFont(font);
-    painter.drawText(QRectF(0, body, area.width(), footer), Qt::AlignHCenter | Qt::AlignBottom,
-                     Q(PageNumberText(page + 1, pages)));
-  }
-  return painter.end();
+  return DrawNumberedPages(content.document(), writer, font);
 }
 
 }  // namespace
@@ -215,6 +194,34 @@ PaperSize SystemPaperSize() { return PaperSizeOf(QLocale::system()); }
 
 std::string PageNumberText(int page, int pages) {
   return "Page " + std::to_string(page) + " of " + std::to_string(pages);
+}
+
+bool DrawNumberedPages(QTextDocument& document, QPagedPaintDevice& device, const QFont& font) {
+  QPainter painter;
+  if (!painter.begin(&device)) return false;
+  // Laid out on the device itself, at its resolution, so that the fonts are
+  // measured as they are drawn: across the page inside its margins, and
+  // down to the room the page number leaves.
+  const QRectF area(QPointF(0, 0), device.pageLayout().paintRectPixels(device.logicalDpiX()).size());
+  const double footer = QFontMetricsF(font, &device).height() * 2;
+  const double body = area.height() - footer;
+  document.documentLayout()->setPaintDevice(&device);
+  document.setPageSize(QSizeF(area.width(), body));
+  const int pages = document.pageCount();
+  for (int page = 0; page < pages; ++page) {
+    if (page > 0 && !device.newPage()) return false;
+    painter.save();
+    painter.translate(0, -page * body);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(0, page * body, area.width(), body);
+    painter.setClipRect(context.clip);
+    document.documentLayout()->draw(&painter, context);
+    painter.restore();
+    painter.setFont(font);
+    painter.drawText(QRectF(0, body, area.width(), footer), Qt::AlignHCenter | Qt::AlignBottom,
+                     Q(PageNumberText(page + 1, pages)));
+  }
+  return painter.end();
 }
 
 Status WriteReportPdf(const PdfReport& report, const std::string& path, PaperSize paper) {

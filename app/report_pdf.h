@@ -29,8 +29,10 @@
 
 class QFont;
 class QLocale;
+class QPagedPaintDevice;
 class QTextCharFormat;
 class QTextCursor;
+class QTextDocument;
 
 namespace arrevance {
 
@@ -63,6 +65,11 @@ using PdfBody = std::function<void(QTextCursor& cursor, const QFont& font)>;
 // the database: ok when the file is written, or what kept it from being
 // written.
 Status WritePdfDocument(const PdfFrame& frame, const PdfBody& body, const std::string& path, PaperSize paper);
+
+// Draws document's pages on device (a PDF writer or a printer) across the
+// page inside its margins, each page with "Page N of M" under it in font:
+// false when the device refused to be drawn on or to start a page.
+bool DrawNumberedPages(QTextDocument& document, QPagedPaintDevice& device, const QFont& font);
 
 // For a body: font made bold (and scaled), a line's height in the
 // document's units, and "YYYY-MM-DD HH:MM" in the local time.

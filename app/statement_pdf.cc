@@ -1,6 +1,5 @@
 #include "app/statement_pdf.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QDate>
 #include <QDateTime>
@@ -41,7 +40,9 @@ QString Cell(const QString& html, bool amount) {
 
 // The headings of columns amounts_from to amounts_to (amounts) to the right.
 QString HeadingRow(std::initializer_list<const char*> headings, int amounts_from, int amounts_to) {
-  QString row = QStringLiteral("<tr>");
+  // In the table's head, so that it is repeated on every page the table
+  // continues on.
+  QString row = QStringLiteral("<thead><tr>");
   int column = 0;
   for (const char* heading : headings) {
     row += QStringLiteral("<th align=\"%1\">%2</th>")
@@ -49,7 +50,7 @@ QString HeadingRow(std::initializer_list<const char*> headings, int amounts_from
                     QString::fromUtf8(heading));
     ++column;
   }
-  return row + QStringLiteral("</tr>");
+  return row + QStringLiteral("</tr></thead>");
 }
 
 QString PeriodsTable(const TenancyExplanation& explanation) {
@@ -100,12 +101,8 @@ QString ReceiptsTable(const TenancyExplanation& explanation) {
 
 }  // namespace
 
-void PrintStatementDocument(QTextDocument& document, QPagedPaintDevice& device) {
-  // Laid out on the device itself, at its resolution, across the page
-  // inside its margins, so that the fonts are measured as they are drawn.
-  document.documentLayout()->setPaintDevice(&device);
-  document.setPageSize(device.pageLayout().paintRectPixels(device.logicalDpiX()).size());
-  document.print(&device);
+bool PrintStatementDocument(QTextDocument& document, QPagedPaintDevice& device) {
+  return DrawNumberedPages(document, device, document.defaultFont());
 }
 
 std::unique_ptr<QTextDocument> StatementDocument(const TenancyStatement& statement) {
@@ -170,7 +167,7 @@ Status WriteStatementPdf(const TenancyStatement& statement, const std::string& p
     writer.setTitle(QString::fromUtf8(kStatementTitle) + QStringLiteral(": ") +
                     Q(VisibleText(statement.explanation.reference)));
     writer.setCreator(QStringLiteral("Arrevance ") + QString::fromUtf8(kProgramVersion));
-    PrintStatementDocument(*document, writer);
+    if (!PrintStatementDocument(*document, writer)) return Status::Failed("the PDF could not be drawn");
   }
   return SaveWholeFile(Q(path), pdf.data());
 }

@@ -4,7 +4,9 @@
 // tenancy's reference, then each rent period as recalculated (from, to, rent
 // due, extra charges, paid, extra charges paid, and the running balance),
 // the tenant's receipts and how each was counted, and the amount owing (or
-// in credit). Amounts are written as the user's locale writes them.
+// in credit). Amounts are written as the user's locale writes them; a
+// table's headings are repeated on every page it continues on, and every
+// page ends with "Page N of M", as the report's do.
 //
 // The same document is written as PDF (WriteStatementPdf: on paper as the
 // report's, saved whole or not at all, never over the database) and printed
@@ -36,8 +38,9 @@ inline constexpr const char* kStatementTitle = "Statement of account";
 std::unique_ptr<QTextDocument> StatementDocument(const TenancyStatement& statement);
 
 // Prints document (a StatementDocument) on device, a PDF writer or a
-// printer, across the page inside the device's margins.
-void PrintStatementDocument(QTextDocument& document, QPagedPaintDevice& device);
+// printer, across the page inside the device's margins, with the page
+// numbers the report has (DrawNumberedPages): false when the device refused.
+[[nodiscard]] bool PrintStatementDocument(QTextDocument& document, QPagedPaintDevice& device);
 
 // Writes statement as PDF to path on paper: ok when the file is written, or
 // what kept it from being written.

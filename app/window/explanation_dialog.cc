@@ -31,6 +31,14 @@
 namespace arrevance {
 namespace {
 
+// The grids' rows: one line of text high, as a spreadsheet's.
+int RowHeight(const QTableWidget& grid) { return grid.fontMetrics().height() + 6; }
+
+void FixRowHeight(QTableWidget& grid) {
+  grid.verticalHeader()->setDefaultSectionSize(RowHeight(grid));
+  grid.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+}
+
 // A recorded figure that differs from the calculated one: shaded, in bold,
 // legible on a light or a dark theme alike.
 const QColor kDifferingBackground(255, 224, 178);
@@ -206,6 +214,7 @@ void frmExplanation::FillReceipts(const ExplanationTable& table, QTableWidget& g
   grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid.setSelectionBehavior(QAbstractItemView::SelectRows);
   grid.setWordWrap(false);
+  FixRowHeight(grid);
   grid.verticalHeader()->hide();
   grid.horizontalHeader()->setStretchLastSection(true);
   for (std::size_t r = 0; r < table.receipts.size(); ++r) {
@@ -224,7 +233,7 @@ void frmExplanation::FillReceipts(const ExplanationTable& table, QTableWidget& g
   }
   grid.resizeColumnsToContents();
   grid.setMinimumHeight(grid.horizontalHeader()->sizeHint().height() +
-                        std::min(std::max(grid.rowCount(), 1), 4) * (grid.fontMetrics().height() + 8));
+                        std::min(std::max(grid.rowCount(), 1), 4) * RowHeight(grid) + 2 * grid.frameWidth());
 }
 
 void frmExplanation::SetTenancyNotes(const std::string& notes) {
@@ -265,11 +274,7 @@ void frmExplanation::PrintStatement() {
   const std::unique_ptr<QTextDocument> document = StatementDocument(*statement_);
   const bool printed = PrintPages(
       this, QStringLiteral("Print statement of %1").arg(Utf8(statement_->explanation.reference)),
-      [&](QPagedPaintDevice& device) {
-        PrintStatementDocument(*document, device);
-        return true;
-      },
-      print_output_);
+      [&](QPagedPaintDevice& device) { return PrintStatementDocument(*document, device); }, print_output_);
   statement_status_->setText(printed ? QStringLiteral("Printed the statement.") : QStringLiteral("Not printed."));
   statement_status_->show();
 }
@@ -284,8 +289,7 @@ void frmExplanation::FillGrid(const ExplanationTable& table, QTableWidget& grid)
   grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid.setSelectionBehavior(QAbstractItemView::SelectRows);
   grid.setWordWrap(false);
-  grid.verticalHeader()->setDefaultSectionSize(grid.fontMetrics().height() + 6);
-  grid.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  FixRowHeight(grid);
 
   QStringList row_headings;
   auto fill_row = [&](int r, const ExplanationRow& row) {

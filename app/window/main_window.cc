@@ -1,6 +1,5 @@
 #include "app/window/main_window.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
 #include <QDate>
 #include <QDir>
@@ -14,7 +13,6 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QMimeData>
-#include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -31,8 +29,10 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "analysis/check_summary.h"
+#include "app/report_pdf.h"
 #include "app/top_level_error.h"
 #include "app/window/aged_arrears_dialog.h"
 #include "app/window/dropped_file.h"
@@ -88,6 +88,8 @@ struct frmMain::Places {
   QRect label1;
   QRect lbl_database;
   QRect cmd_exit;
+  std::vector<std::pair<QPushButton*, QRect>> buttons;  // the others on the buttons' rows
+  int buttons_top = 0;                                  // the top of the upper row
   QRect lbl_caption;
   QRect tabs;
   QRect text1;
@@ -335,7 +337,7 @@ void frmMain::OpenDatabase(const QString& chosen) {
 void frmMain::PrintReport() {
   if (ended_ || checking_ || !cmd_print_->isEnabled() || !CanPrint()) return;
   // The report as Text1 shows it, under the database's path and the caption,
-  // and the summary line after it.
+  // and the summary line after it; numbered as the PDF report's pages are.
   QTextDocument document;
   QFont font(QStringLiteral("monospace"));
   font.setStyleHint(QFont::TypeWriter);
@@ -348,13 +350,7 @@ void frmMain::PrintReport() {
   document.setPlainText(text);
   const bool printed = PrintPages(
       this, QStringLiteral("Print the variance report"),
-      [&](QPagedPaintDevice& device) {
-        document.documentLayout()->setPaintDevice(&device);
-        document.setPageSize(device.pageLayout().paintRectPixels(device.logicalDpiX()).size());
-        document.print(&device);
-        return true;
-      },
-      print_output_);
+      [&](QPagedPaintDevice& device) { return DrawNumberedPages(document, device, font); }, print_output_);
   SetStatus(printed ? QStringLiteral("Printed the report.") : QStringLiteral("The report was not printed."));
 }
 
@@ -447,6 +443,50 @@ void frmMain::ShowAgedArrears() {
   run_dialog_(dialog);
 }
 
+QSize frmMain::ExitSize() const {
+  const QSize hint = cmd_exit_->sizeHint();
+  return QSize(std::max(Px(kCmdExit.width), hint.width()), std::max(Py(kCmdExit.height), hint.height()));
+}
+
+frmMain::ButtonRows frmMain::RowButtons() const {
+  ButtonRows rows;
+  rows.left = {history_actions_->button(), cmd_open_, report_actions_->copy_button(), cmd_aged_};
+  // Print only where the build prints; the others close up.
+  if (CanPrint()) rows.left.push_back(cmd_print_);
+  rows.right = {report_actions_->notes_button(), report_actions_->save_button(), report_actions_->save_pdf_button()};
+  return rows;
+}
+
+int frmMain::OneRowWidth() const {
+  // The left buttons from Text1's left edge up to Exit, which keeps its
+  // centre at the design's share of the width, and the right ones from Exit
+  // up to Text1's right edge.
+  const ButtonRows rows = RowButtons();
+  const QSize exit = ExitSize();
+  const QSize button = ButtonSize(exit);
+  const int gap = Px(kText1.left);
+  const int left_room =
+      Px(kText1.left) + static_cast<int>(rows.left.size()) * (button.width() + gap) + exit.width() / 2;
+  const int right_room =
+      Px(kTextRightMargin) + static_cast<int>(rows.right.size()) * (button.width() + gap) + (exit.width() + 1) / 2;
+  const int centre_twips = 2 * kCmdExit.left + kCmdExit.width;  // the centre's share: this / (2 * kClientWidth)
+  return std::max(left_room * 2 * kClientWidth / centre_twips + 1,
+                  right_room * 2 * kClientWidth / (2 * kClientWidth - centre_twips) + 1);
+}
+
+int frmMain::TwoRowsWidth() const {
+  const ButtonRows rows = RowButtons();
+  const QSize exit = ExitSize();
+  const QSize button = ButtonSize(exit);
+  const int gap = Px(kText1.left);
+  const auto row_width = [&](std::size_t count) {
+    return static_cast<int>(count) * button.width() + static_cast<int>(count - 1) * gap;
+  };
+  // The lower row ends with Exit.
+  const int lower = row_width(rows.right.size()) + gap + exit.width();
+  return Px(kText1.left) + std::max(row_width(rows.left.size()), lower) + Px(kTextRightMargin);
+}
+
 frmMain::Places frmMain::PlacesFor(QSize size) const {
   Places places;
   const QSize label_hint = label1_->sizeHint();
@@ -458,21 +498,54 @@ frmMain::Places frmMain::PlacesFor(QSize size) const {
   places.lbl_database = QRect(path_left, Py(kLblDatabase.top), path_width,
                               std::max(Py(kLblDatabase.height), lbl_database_->heightForWidth(path_width)));
 
-  const QSize button_hint = cmd_exit_->sizeHint();
-  const int button_width = std::max(Px(kCmdExit.width), button_hint.width());
-  const int button_height = std::max(Py(kCmdExit.height), button_hint.height());
-  // The button keeps its centre where the design has it, as a share of the width.
-  const int button_centre = size.width() * (2 * kCmdExit.left + kCmdExit.width) / (2 * kClientWidth);
-  // The status line under the buttons' row, kept by the design's bottom
-  // margin from the row and from the edge.
-  const int status_height = lbl_status_->fontMetrics().height();
-  const int status_top = size.height() - Py(kBottomMargin) - status_height;
-  places.cmd_exit = QRect(button_centre - button_width / 2, status_top - Py(kBottomMargin) - button_height,
-                          button_width, button_height);
-
-  int text_top = std::max(Py(kText1.top), places.lbl_database.y() + places.lbl_database.height() + Py(kTextGap));
   const int text_left = Px(kText1.left);
   const int text_width = std::max(1, size.width() - Px(kTextRightMargin) - text_left);
+  const int text_right = text_left + text_width;  // one past Text1's right edge
+
+  // The status line at the bottom, kept by the design's bottom margin from
+  // the edge and from the buttons above it.
+  const int status_height = lbl_status_->fontMetrics().height();
+  const int status_top = size.height() - Py(kBottomMargin) - status_height;
+  places.lbl_status = QRect(text_left, status_top, text_width, status_height);
+
+  // The buttons: on Exit's row as the design has it where the window is
+  // wide enough; otherwise on two rows, History to Print above, Notes to
+  // Save as PDF below from the left and Exit at the right end.
+  const ButtonRows rows = RowButtons();
+  const QSize exit = ExitSize();
+  const QSize button = ButtonSize(exit);
+  const int gap = Px(kText1.left);
+  const int step = button.width() + gap;
+  const int bottom_row = status_top - Py(kBottomMargin) - button.height();
+  if (size.width() >= OneRowWidth()) {
+    // Exit keeps its centre where the design has it, as a share of the width.
+    const int centre = size.width() * (2 * kCmdExit.left + kCmdExit.width) / (2 * kClientWidth);
+    places.cmd_exit = QRect(QPoint(centre - exit.width() / 2, bottom_row), exit);
+    for (std::size_t i = 0; i < rows.left.size(); ++i) {
+      places.buttons.emplace_back(rows.left[i],
+                                  QRect(QPoint(text_left + static_cast<int>(i) * step, bottom_row), button));
+    }
+    // Save as PDF under Text1's right edge, the others left of it.
+    for (std::size_t i = 0; i < rows.right.size(); ++i) {
+      const int from_right = static_cast<int>(rows.right.size() - i);
+      places.buttons.emplace_back(rows.right[i],
+                                  QRect(QPoint(text_right - from_right * step + gap, bottom_row), button));
+    }
+    places.buttons_top = bottom_row;
+  } else {
+    const int top_row = bottom_row - Py(kText1.left) - button.height();
+    for (std::size_t i = 0; i < rows.left.size(); ++i) {
+      places.buttons.emplace_back(rows.left[i], QRect(QPoint(text_left + static_cast<int>(i) * step, top_row), button));
+    }
+    for (std::size_t i = 0; i < rows.right.size(); ++i) {
+      places.buttons.emplace_back(rows.right[i],
+                                  QRect(QPoint(text_left + static_cast<int>(i) * step, bottom_row), button));
+    }
+    places.cmd_exit = QRect(QPoint(text_right - exit.width(), bottom_row), exit);
+    places.buttons_top = top_row;
+  }
+
+  int text_top = std::max(Py(kText1.top), places.lbl_database.y() + places.lbl_database.height() + Py(kTextGap));
   // The caption, when there is one, above the report, which moves down by
   // its height and a gap as wide as the margin.
   if (!lbl_caption_->isHidden()) {
@@ -486,53 +559,40 @@ frmMain::Places frmMain::PlacesFor(QSize size) const {
     places.tabs = QRect(text_left, text_top, text_width, tabs_height);
     text_top += tabs_height;
   }
-  // The summary line above the buttons' row, as far from it as Text1 is in
-  // the design, and as far from Text1 as the status line is from the row;
-  // as many lines high as its text needs at Text1's width.
+  // The summary line above the buttons, as far from them as Text1 is from
+  // Exit in the design, and as far from Text1 as the status line is from
+  // the buttons; as many lines high as its text needs at Text1's width.
   const int summary_height = std::max(lbl_summary_->fontMetrics().height(), lbl_summary_->heightForWidth(text_width));
-  const int summary_top = places.cmd_exit.y() - Py(kButtonGap) - summary_height;
+  const int summary_top = places.buttons_top - Py(kButtonGap) - summary_height;
   places.lbl_summary = QRect(text_left, summary_top, text_width, summary_height);
   places.text1 = QRect(text_left, text_top, text_width, std::max(1, summary_top - Py(kBottomMargin) - text_top));
-  places.lbl_status = QRect(text_left, status_top, text_width, status_height);
   return places;
 }
 
 QSize frmMain::minimumSizeHint() const {
   // Wide enough for lblDatabase to keep its designed width beside a widened
-  // Label1, and high enough for Text1 to keep its designed height.
+  // Label1 and for the buttons on two rows, and high enough for Text1 to
+  // keep its designed height.
   const QSize design(Px(kClientWidth), Py(kClientHeight));
   const Places at_design = PlacesFor(design);
-  int width = std::max(design.width(), at_design.lbl_database.x() + Px(kLblDatabase.width) + Px(kPathRightMargin));
-  Places places = PlacesFor(QSize(width, design.height()));
-  // Room on the bottom row for History, Open, Copy, Arrears by age and Print
-  // left of Exit, Notes, Save as CSV and Save as PDF right of it.
-  const QSize button = ButtonSize(places.cmd_exit.size());
-  const int left_buttons = CanPrint() ? 5 : 4;
-  const int left_room =
-      places.text1.x() + left_buttons * (button.width() + Px(kText1.left)) + places.cmd_exit.width() / 2;
-  const int right_room =
-      Px(kTextRightMargin) + 3 * (button.width() + Px(kText1.left)) + (places.cmd_exit.width() + 1) / 2;
-  const int centre_twips = 2 * kCmdExit.left + kCmdExit.width;  // the centre's share: this / (2 * kClientWidth)
-  const int wide_enough = std::max(left_room * 2 * kClientWidth / centre_twips + 1,
-                                   right_room * 2 * kClientWidth / (2 * kClientWidth - centre_twips) + 1);
-  if (wide_enough > width) {
-    width = wide_enough;
-    places = PlacesFor(QSize(width, design.height()));
-  }
-  const int height =
-      std::max(design.height(), places.text1.y() + Py(kText1.height) + Py(kBottomMargin) + places.lbl_summary.height() +
-                                    Py(kButtonGap) + places.cmd_exit.height() + Py(kBottomMargin) +
-                                    places.lbl_status.height() + Py(kBottomMargin));
+  const int width = std::max(
+      {design.width(), at_design.lbl_database.x() + Px(kLblDatabase.width) + Px(kPathRightMargin), TwoRowsWidth()});
+  const Places places = PlacesFor(QSize(width, design.height()));
+  const int below_summary = design.height() - places.buttons_top;  // the buttons and the status line
+  const int height = std::max(design.height(), places.text1.y() + Py(kText1.height) + Py(kBottomMargin) +
+                                                   places.lbl_summary.height() + Py(kButtonGap) + below_summary);
   return QSize(width, height);
 }
 
 QSize frmMain::sizeHint() const { return minimumSizeHint(); }
 
 QSize frmMain::ButtonSize(QSize exit_size) const {
-  return report_actions_->ButtonSize(exit_size)
-      .expandedTo(cmd_open_->sizeHint())
-      .expandedTo(cmd_aged_->sizeHint())
-      .expandedTo(cmd_print_->sizeHint());
+  QSize size = exit_size;
+  const ButtonRows rows = RowButtons();
+  for (const auto* group : {&rows.left, &rows.right}) {
+    for (const QPushButton* button : *group) size = size.expandedTo(button->sizeHint());
+  }
+  return size;
 }
 
 void frmMain::resizeEvent(QResizeEvent* event) {
@@ -551,14 +611,7 @@ void frmMain::ArrangeControls() {
   lbl_summary_->setGeometry(places.lbl_summary);
   lbl_status_->setGeometry(places.lbl_status);
   SetStatus(status_text_);
-  const QSize button = ButtonSize(places.cmd_exit.size());
-  const int step = button.width() + Px(kText1.left);
-  history_actions_->button()->setGeometry(QRect(QPoint(places.text1.left(), places.cmd_exit.top()), button));
-  cmd_open_->setGeometry(QRect(QPoint(places.text1.left() + step, places.cmd_exit.top()), button));
-  const int copy_left = places.text1.left() + 2 * step;
-  report_actions_->Arrange(places.text1, places.cmd_exit, copy_left, Px(kText1.left), button);
-  cmd_aged_->setGeometry(QRect(QPoint(copy_left + step, places.cmd_exit.top()), button));
-  cmd_print_->setGeometry(QRect(QPoint(copy_left + 2 * step, places.cmd_exit.top()), button));
+  for (const auto& [button, place] : places.buttons) button->setGeometry(place);
   FollowVisualTabOrder(*this);
   // The progress bar lies across the middle of Text1, which is empty while
   // the check runs.

@@ -39,11 +39,12 @@
 // does. One that cannot be started is said by the same messages, and the
 // window stays, without a report, for another to be opened.
 //
-// Keyboard: the focus is shown from the start; Tab goes from cmdExit to
-// Text1, then along the buttons' row from Notes round to Copy and back to
-// Exit; each button has its mnemonic (E&xit, &Open..., &Copy, &Save as
-// CSV..., Save as &PDF..., &Notes (N)), and Ctrl+O opens, Ctrl+S saves the
-// CSV, Ctrl+C copies.
+// Keyboard: the focus is shown from the start, on cmdExit; Tab goes as the
+// window reads (visual_order.h): Text1, then the buttons row by row from the
+// left, round to Text1 (on two rows Exit is the last); each button has its mnemonic (E&xit, &Open...,
+// &History..., &Copy, Arrears by &age..., P&rint..., &Notes (N), &Save as
+// CSV..., Save as &PDF...), and Ctrl+O opens, Ctrl+S saves the CSV, Ctrl+C
+// copies, Ctrl+P prints.
 //
 // The controls are found by object name: Label1, lblDatabase, cmdExit,
 // lblCaption, tabReport, Text1, tblVariances, txtFilter, lblSummary,
@@ -51,9 +52,14 @@
 // status line lblStatus (what Copy, a save or Open last did) and, while a long check
 // runs, prgProgress. Their places are drawn up in twips and widened where
 // the font needs more room than the design gives, so no text is cut off;
-// the summary line lies between Text1 and the buttons' row and wraps where
-// it is longer than Text1 is wide; cmdOpen and cmdCopy sit left of cmdExit
-// on its row, cmdNotes, cmdSaveCsv and cmdSavePdf right of it.
+// the summary line lies between Text1 and the buttons and wraps where it is
+// longer than Text1 is wide. The buttons sit on cmdExit's row where the
+// window is wide enough for them all: History, Open, Copy, Arrears by age
+// and Print left of Exit, which keeps the design's place, Notes, Save as
+// CSV and Save as PDF right of it. In a narrower window (half a screen, a
+// laptop's at a large scale) they take two rows: History to Print above,
+// Notes to Save as PDF below, and Exit at the lower row's right end. Print
+// is not shown where the build cannot print, and the others close up.
 //
 // "Arrears by age..." (cmdAgedArrears, Alt+A), right of cmdCopy, opens the
 // aged report of a completed check (aged_arrears_dialog.h); the report in
@@ -69,6 +75,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "analysis/analysis_context.h"
 #include "analysis/check_summary.h"
@@ -190,6 +197,17 @@ class frmMain : public QWidget {
   // The controls' places for a client area of size.
   struct Places;
   Places PlacesFor(QSize size) const;
+  // The buttons beside Exit, as they read: those left of it on one row (on
+  // the upper of two), and those right of it (the lower row's).
+  struct ButtonRows {
+    std::vector<QPushButton*> left;
+    std::vector<QPushButton*> right;
+  };
+  ButtonRows RowButtons() const;
+  // The narrowest client area that holds the buttons on one row, and on two.
+  int OneRowWidth() const;
+  int TwoRowsWidth() const;
+  QSize ExitSize() const;
   void ArrangeControls();
   // Shows text on the status line.
   void SetStatus(const QString& text);

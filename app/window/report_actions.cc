@@ -161,22 +161,6 @@ void ReportActions::ShowNotes() {
   run_dialog_(dialog);
 }
 
-QSize ReportActions::ButtonSize(QSize exit_size) const {
-  return exit_size.expandedTo(cmd_copy_->sizeHint())
-      .expandedTo(cmd_save_csv_->sizeHint())
-      .expandedTo(cmd_notes_->sizeHint())
-      .expandedTo(cmd_save_pdf_->sizeHint());
-}
-
-void ReportActions::Arrange(const QRect& text1, const QRect& exit, int copy_left, int gap, QSize size) {
-  cmd_copy_->setGeometry(QRect(QPoint(copy_left, exit.top()), size));
-  const int pdf_left = text1.right() + 1 - size.width();
-  cmd_save_pdf_->setGeometry(QRect(QPoint(pdf_left, exit.top()), size));
-  const int save_left = pdf_left - gap - size.width();
-  cmd_save_csv_->setGeometry(QRect(QPoint(save_left, exit.top()), size));
-  cmd_notes_->setGeometry(QRect(QPoint(save_left - gap - size.width(), exit.top()), size));
-}
-
 bool ReportActions::eventFilter(QObject* watched, QEvent* event) {
   // The event's type first: while Text1 is being destroyed it still sends
   // events here, and only these need it whole.

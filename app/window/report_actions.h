@@ -29,8 +29,7 @@
 // been completed. After each, the window's status line says what was done
 // ("Saved 6 variances to ...").
 //
-// The buttons sit on the row of cmdExit, Copy left of it, Save as PDF under
-// Text1's right edge, Save as CSV left of it and Notes left of that. No file
+// The main window places the buttons (main_window.h). No file
 // is ever written over the database file, nor over a file the user did not
 // choose. A file that cannot be written is said in a message box, and
 // nothing else changes.
@@ -43,7 +42,6 @@
 
 #include <QDate>
 #include <QObject>
-#include <QRect>
 #include <QString>
 #include <ctime>
 #include <functional>
@@ -94,13 +92,6 @@ class ReportActions : public QObject {
   void SetNotes(DataNotes notes);
   // No report is shown (another database is being opened).
   void Clear();
-
-  // The buttons' places on the row of exit, each of size: Copy's left edge
-  // at copy_left, Save as PDF's right edge under text1's, Save as CSV gap
-  // left of it and Notes gap left of Save as CSV.
-  void Arrange(const QRect& text1, const QRect& exit, int copy_left, int gap, QSize size);
-  // The buttons' size: as exit_size, or larger where their text needs it.
-  QSize ButtonSize(QSize exit_size) const;
 
   QPushButton* copy_button() const { return cmd_copy_; }
   QPushButton* save_button() const { return cmd_save_csv_; }

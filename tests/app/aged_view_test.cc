@@ -219,12 +219,10 @@ class AgedViewTest : public QObject {
     window.Load();
     window.show();
     QVERIFY(QTest::qWaitFor([&] { return aged->isEnabled(); }, 5000));
-    // On the buttons' row, right of Copy and left of Exit.
+    // On Copy's row, right of it.
     const QRect copy = window.findChild<QPushButton*>("cmdCopy")->geometry();
-    const QRect exit = window.findChild<QPushButton*>("cmdExit")->geometry();
-    QCOMPARE(aged->geometry().top(), exit.top());
+    QCOMPARE(aged->geometry().top(), copy.top());
     QVERIFY(copy.right() < aged->geometry().left());
-    QVERIFY(aged->geometry().right() < exit.left());
     QVERIFY(aged->width() >= aged->sizeHint().width());
     const QString report = window.findChild<QPlainTextEdit*>("Text1")->toPlainText();
     QTest::mouseClick(aged, Qt::LeftButton);

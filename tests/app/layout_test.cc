@@ -10,10 +10,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "app/window/main_window.h"
 #include "app/window/path_label.h"
@@ -36,6 +40,18 @@ Widget* Control(const frmMain& window, const char* name) {
   auto* widget = window.findChild<Widget*>(name);
   if (widget == nullptr) qFatal("no control %s", name);
   return widget;
+}
+
+// Every button the window shows under the report (Print only where the
+// build prints).
+std::vector<const QPushButton*> RowButtons(const frmMain& window) {
+  std::vector<const QPushButton*> buttons;
+  for (const char* name : {"cmdHistory", "cmdOpen", "cmdCopy", "cmdAgedArrears", "cmdPrint", "cmdNotes", "cmdSaveCsv",
+                           "cmdSavePdf", "cmdExit"}) {
+    const auto* button = Control<QPushButton>(window, name);
+    if (button->isVisibleTo(&window)) buttons.push_back(button);
+  }
+  return buttons;
 }
 
 // The controls do not overlap, keep the design's order from top to bottom,
@@ -76,22 +92,44 @@ void VerifyNothingClipped(const frmMain& window) {
                           .arg(summary->height())
                           .arg(summary->heightForWidth(summary->width()))));
   QVERIFY(summary->height() >= summary->fontMetrics().height());
-  // The row: Open, Copy, Exit, Notes, Save as CSV, none overlapping, each
-  // as wide as its text; the status line under it.
+  // The buttons, none overlapping, each as wide as its text, below the
+  // summary and above the status line; on one row as the design has it, or
+  // on two: History to Print above, Notes to Save as PDF and Exit below.
   const auto* open = Control<QPushButton>(window, "cmdOpen");
   const auto* copy = Control<QPushButton>(window, "cmdCopy");
   const auto* notes = Control<QPushButton>(window, "cmdNotes");
   const auto* save = Control<QPushButton>(window, "cmdSaveCsv");
   const auto* status = Control<QLabel>(window, "lblStatus");
-  for (const QPushButton* button : {open, copy, notes, save}) {
+  const std::vector<const QPushButton*> buttons = RowButtons(window);
+  for (const QPushButton* button : buttons) {
     QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->objectName()));
-    QCOMPARE(button->geometry().top(), exit->geometry().top());
+    QVERIFY2(button->geometry().top() > summary->geometry().bottom(), qPrintable(button->objectName()));
+    QVERIFY2(button->geometry().bottom() < status->geometry().top(), qPrintable(button->objectName()));
+    for (const QPushButton* other : buttons) {
+      if (other != button) {
+        QVERIFY2(!button->geometry().intersects(other->geometry()),
+                 qPrintable(button->objectName() + " overlaps " + other->objectName()));
+      }
+    }
   }
+  const auto* history = Control<QPushButton>(window, "cmdHistory");
+  QCOMPARE(history->geometry().left(), text1->geometry().left());
+  QCOMPARE(open->geometry().top(), history->geometry().top());
+  QCOMPARE(copy->geometry().top(), history->geometry().top());
+  QVERIFY(history->geometry().right() < open->geometry().left());
   QVERIFY(open->geometry().right() < copy->geometry().left());
-  QVERIFY(copy->geometry().right() < exit->geometry().left());
-  QVERIFY(exit->geometry().right() < notes->geometry().left());
+  QCOMPARE(notes->geometry().top(), exit->geometry().top());
+  QCOMPARE(save->geometry().top(), exit->geometry().top());
   QVERIFY(notes->geometry().right() < save->geometry().left());
-  QVERIFY(exit->geometry().bottom() < status->geometry().top());
+  if (exit->geometry().top() == history->geometry().top()) {
+    QVERIFY(copy->geometry().right() < exit->geometry().left());
+    QVERIFY(exit->geometry().right() < notes->geometry().left());
+  } else {
+    QVERIFY(history->geometry().bottom() < exit->geometry().top());
+    QCOMPARE(notes->geometry().left(), text1->geometry().left());
+    QVERIFY(save->geometry().right() < exit->geometry().left());
+    QCOMPARE(exit->geometry().right(), text1->geometry().right());
+  }
   for (const QWidget* control :
        {static_cast<const QWidget*>(label1), static_cast<const QWidget*>(path), static_cast<const QWidget*>(exit),
         static_cast<const QWidget*>(text1), static_cast<const QWidget*>(open), static_cast<const QWidget*>(copy),
@@ -145,23 +183,25 @@ class LayoutTest : public QObject {
     QVERIFY2(shown.state & QStyle::State_KeyboardFocusChange, "the focus frame is drawn before any key is pressed");
     // Once the (clean) report is shown every button takes the focus.
     QTRY_VERIFY(Control<QPushButton>(*window, "cmdSaveCsv")->isEnabled());
-    // The buttons right of Exit, the report, then the row from its left
-    // (History is off without a history to show).
-    QStringList expected{"cmdSaveCsv", "cmdSavePdf", "Text1", "cmdOpen", "cmdCopy", "cmdAgedArrears", "cmdExit"};
+    // From Exit, at the end of the lower row, round to the report, then the
+    // upper row and the lower from their left (History is off without a
+    // history to show, Notes without notes).
+    QStringList expected{"Text1", "cmdOpen", "cmdCopy", "cmdAgedArrears", "cmdSaveCsv", "cmdSavePdf", "cmdExit"};
     // Print, where the build prints, after Arrears by age.
-    if (CanPrint()) expected.insert(6, "cmdPrint");
+    if (CanPrint()) expected.insert(4, "cmdPrint");
     QStringList order;
     for (qsizetype i = 0; i < expected.size(); ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       order << QApplication::focusWidget()->objectName();
     }
     QCOMPARE(order, expected);
-    // Left to right on the row: Open, Copy, Exit, Save as CSV, Save as PDF.
-    const int open_x = Control<QPushButton>(*window, "cmdOpen")->x();
-    const int copy_x = Control<QPushButton>(*window, "cmdCopy")->x();
-    const int save_x = Control<QPushButton>(*window, "cmdSaveCsv")->x();
-    const int pdf_x = Control<QPushButton>(*window, "cmdSavePdf")->x();
-    QVERIFY(open_x < copy_x && copy_x < exit->x() && exit->x() < save_x && save_x < pdf_x);
+    // As they read: Open, Copy above; Save as CSV, Save as PDF, Exit below.
+    const QPoint open_at = Control<QPushButton>(*window, "cmdOpen")->pos();
+    const QPoint copy_at = Control<QPushButton>(*window, "cmdCopy")->pos();
+    const QPoint save_at = Control<QPushButton>(*window, "cmdSaveCsv")->pos();
+    const QPoint pdf_at = Control<QPushButton>(*window, "cmdSavePdf")->pos();
+    QVERIFY(open_at.x() < copy_at.x() && save_at.x() < pdf_at.x() && pdf_at.x() < exit->x());
+    QVERIFY(open_at.y() == copy_at.y() && copy_at.y() < save_at.y() && save_at.y() == exit->y());
     QCOMPARE(Control<QLabel>(*window, "Label1")->focusPolicy(), Qt::NoFocus);
     QCOMPARE(Control<QLabel>(*window, "lblDatabase")->focusPolicy(), Qt::NoFocus);
   }
@@ -229,7 +269,8 @@ class LayoutTest : public QObject {
     // above the row kept, and the status line's gap from Text1.
     const auto* summary = Control<QLabel>(*window, "lblSummary");
     QCOMPARE(summary->y() - (text1->y() + text1->height()), py(150));
-    QCOMPARE(exit->y() - (summary->y() + summary->height()), py(225));
+    const auto* upper_row = Control<QPushButton>(*window, "cmdHistory");
+    QCOMPARE(upper_row->y() - (summary->y() + summary->height()), py(225));
     QCOMPARE(summary->x(), text1->x());
     QCOMPARE(summary->width(), text1->width());
     // Under the buttons' row the status line, kept from the row and from the
@@ -252,16 +293,83 @@ class LayoutTest : public QObject {
     auto* text1 = Control<QPlainTextEdit>(*window, "Text1");
     auto* path = Control<QLabel>(*window, "lblDatabase");
     auto* exit = Control<QPushButton>(*window, "cmdExit");
+    auto* history = Control<QPushButton>(*window, "cmdHistory");
     const QSize text_before = text1->size();
     const int path_before = path->width();
     const int exit_bottom_margin = window->height() - exit->geometry().bottom();
-    const double exit_centre = (exit->x() + exit->width() / 2.0) / window->width();
-    window->resize(window->size() + QSize(300, 200));
-    QCOMPARE(text1->size(), text_before + QSize(300, 200));
-    QCOMPARE(path->width(), path_before + 300);
+    // At its smallest the buttons are on two rows, Exit at the right end.
+    QVERIFY(history->y() < exit->y());
+    window->resize(window->size() + QSize(100, 200));
+    QCOMPARE(text1->size(), text_before + QSize(100, 200));
+    QCOMPARE(path->width(), path_before + 100);
     QCOMPARE(window->height() - exit->geometry().bottom(), exit_bottom_margin);
-    QVERIFY(qAbs((exit->x() + exit->width() / 2.0) / window->width() - exit_centre) < 0.01);
+    QCOMPARE(exit->geometry().right(), text1->geometry().right());
     VerifyNothingClipped(*window);
+    // Wide enough for one row, the buttons go back to Exit's row, Exit to
+    // the design's share of the width, and Text1 takes the row they left.
+    const int row_step = exit->y() - history->y();
+    window->resize(window->width() + 1200, window->height());
+    QCOMPARE(history->y(), exit->y());
+    QCOMPARE(window->height() - exit->geometry().bottom(), exit_bottom_margin);
+    QCOMPARE(text1->height(), text_before.height() + 200 + row_step);
+    const double design_centre = (3120 + 1455 / 2.0) / 7515;
+    QVERIFY(qAbs((exit->x() + exit->width() / 2.0) / window->width() - design_centre) < 0.01);
+    VerifyNothingClipped(*window);
+  }
+
+  // The window fits half a full-HD screen, or a laptop's at 125 %: at the
+  // default font it can be made 800 pixels wide or less, and every button
+  // is still shown whole.
+  void FitsANarrowScreen() {
+    auto window = LoadedWindow("/srv/ostrelle/property.mdb");
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY2(window->minimumSizeHint().width() <= 800,
+             qPrintable(QString("at least %1 pixels wide").arg(window->minimumSizeHint().width())));
+    QCOMPARE(window->width(), window->minimumSizeHint().width());
+    VerifyNothingClipped(*window);
+  }
+
+  // Every action can be reached by keyboard: each button by Tab, in the
+  // order the rows read, and by a mnemonic of its own; Open, Copy, Save as
+  // CSV and Print have their standard keys too.
+  void EveryActionIsReachableByKeyboard() {
+    Script script;
+    script.variances = {{"T1", Money::FromInteger(100), Money::FromInteger(90)}};
+    script.report = "T1 will change from 100.0000 owing to 90.0000 owing.";
+    script.notes.notes.push_back({"", "Receipts of tenant code ZZ9 belong to no tenancy."});
+    script.history_file = std::filesystem::path("/nonexistent/history.sqlite");
+    auto window = LoadedWindow(script.path, script);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTRY_VERIFY(Control<QPushButton>(*window, "cmdNotes")->isEnabled());
+    QStringList expected{"Text1",    "cmdHistory", "cmdOpen",    "cmdCopy", "cmdAgedArrears",
+                         "cmdNotes", "cmdSaveCsv", "cmdSavePdf", "cmdExit"};
+    if (CanPrint()) expected.insert(5, "cmdPrint");
+    QCOMPARE(QApplication::focusWidget()->objectName(), QString("cmdExit"));
+    QStringList order;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      order << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(order, expected);
+
+    QSet<QKeySequence> mnemonics;
+    for (const QPushButton* button : RowButtons(*window)) {
+      QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+      const QKeySequence mnemonic = QKeySequence::mnemonic(button->text());
+      QVERIFY2(!mnemonic.isEmpty(), qPrintable(button->objectName()));
+      QVERIFY2(!mnemonics.contains(mnemonic), qPrintable(button->objectName() + " shares its mnemonic"));
+      mnemonics.insert(mnemonic);
+      // Screen readers name it by its text.
+      QVERIFY2(!button->text().remove('&').isEmpty(), qPrintable(button->objectName()));
+    }
+    QSet<QKeySequence> keys;
+    for (const QShortcut* shortcut : window->findChildren<QShortcut*>()) keys.insert(shortcut->key());
+    for (const QKeySequence::StandardKey key : {QKeySequence::Open, QKeySequence::Copy, QKeySequence::Save}) {
+      QVERIFY2(keys.contains(QKeySequence(key)), qPrintable(QKeySequence(key).toString()));
+    }
+    if (CanPrint()) QVERIFY(keys.contains(QKeySequence(QKeySequence::Print)));
   }
 };
 

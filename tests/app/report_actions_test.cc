@@ -263,15 +263,10 @@ class ReportActionsTest : public QObject {
     QVERIFY(demo.WaitForReport());
     const std::vector<Line> lines = DemoLines();
     QPlainTextEdit* text1 = demo.text1();
-    // As a keyboard user: from Exit, Shift+Tab past the buttons left of it
-    // (Print where the build prints, Arrears by age, Copy, Open, History) to
-    // the report, down two lines.
-    int back = 1;
-    for (const char* name : {"cmdPrint", "cmdAgedArrears", "cmdCopy", "cmdOpen", "cmdHistory"}) {
-      const auto* button = demo.window().findChild<QPushButton*>(name);
-      if (button != nullptr && button->isVisible() && button->isEnabled()) ++back;
-    }
-    for (int i = 0; i < back; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    // As a keyboard user: from Exit, the last of the buttons, Tab round to
+    // the report, then down two lines.
+    QCOMPARE(QApplication::focusWidget()->objectName(), QString("cmdExit"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), text1);
     QTest::keyClick(text1, Qt::Key_Down);
     QTest::keyClick(text1, Qt::Key_Down);
@@ -565,8 +560,8 @@ class ReportActionsTest : public QObject {
     QVERIFY(!fs::exists(file));
   }
 
-  // The buttons on Exit's row, after Text1 in the tab order, enabled only
-  // while there are variances.
+  // The buttons under the report, after Text1 in the tab order, enabled
+  // only while there are variances.
   void ButtonsFollowTheReport_data() {
     QTest::addColumn<int>("point_size");  // 0: the default font
     QTest::newRow("default font") << 0;
@@ -599,26 +594,47 @@ class ReportActionsTest : public QObject {
 
     QVERIFY(copy->width() >= copy->sizeHint().width() && save->width() >= save->sizeHint().width());
     QVERIFY(pdf->width() >= pdf->sizeHint().width());
-    QCOMPARE(copy->geometry().top(), exit->geometry().top());
     QCOMPARE(save->geometry().top(), exit->geometry().top());
     QCOMPARE(pdf->geometry().top(), exit->geometry().top());
     auto* open = window.findChild<QPushButton*>("cmdOpen");
     auto* history = window.findChild<QPushButton*>("cmdHistory");
+    auto* notes = window.findChild<QPushButton*>("cmdNotes");
+    // History from Text1's left edge, then Open and Copy. Where the window
+    // is wide enough, all on Exit's row: Copy left of Exit, Notes, Save as
+    // CSV and Save as PDF right of it, that under Text1's right edge. At the
+    // smaller default font's smallest, two rows: Notes, Save as CSV and Save
+    // as PDF below from the left, and Exit under Text1's right edge.
     QCOMPARE(history->geometry().left(), text1->geometry().left());
-    QCOMPARE(history->geometry().top(), exit->geometry().top());
     QVERIFY(history->geometry().right() < open->geometry().left());
     QVERIFY(open->geometry().right() < copy->geometry().left());
-    QCOMPARE(pdf->geometry().right(), text1->geometry().right());
+    QCOMPARE(open->geometry().top(), history->geometry().top());
+    QCOMPARE(copy->geometry().top(), history->geometry().top());
+    QVERIFY(notes->geometry().right() < save->geometry().left());
     QVERIFY(save->geometry().right() < pdf->geometry().left());
-    QVERIFY(copy->geometry().right() < exit->geometry().left());
-    QVERIFY(exit->geometry().right() < save->geometry().left());
-    QVERIFY(window.rect().contains(pdf->geometry()));
+    if (point_size == 0) QVERIFY(copy->geometry().bottom() < exit->geometry().top());
+    if (copy->geometry().top() == exit->geometry().top()) {
+      QVERIFY(copy->geometry().right() < exit->geometry().left());
+      QVERIFY(exit->geometry().right() < notes->geometry().left());
+      QCOMPARE(pdf->geometry().right(), text1->geometry().right());
+    } else {
+      QVERIFY(copy->geometry().bottom() < exit->geometry().top());
+      QCOMPARE(notes->geometry().left(), text1->geometry().left());
+      QVERIFY(pdf->geometry().right() < exit->geometry().left());
+      QCOMPARE(exit->geometry().right(), text1->geometry().right());
+    }
+    QVERIFY(window.rect().contains(exit->geometry()));
 
     QCOMPARE(QApplication::focusWidget(), exit);
-    // As the window reads: the buttons right of Exit, the report, then the
-    // row from its left (History is off without a history to show).
-    QStringList order{"cmdSaveCsv", "cmdSavePdf", "Text1", "cmdOpen", "cmdCopy", "cmdAgedArrears", "cmdExit"};
-    if (CanPrint()) order.insert(6, "cmdPrint");
+    // As the window reads (History is off without a history to show, Notes
+    // without notes). On two rows: round from Exit, at the end, to the
+    // report, then the upper row and the lower from their left. On one: the
+    // buttons right of Exit, the report, then the row from its left.
+    QStringList order{"Text1", "cmdOpen", "cmdCopy", "cmdAgedArrears", "cmdSaveCsv", "cmdSavePdf", "cmdExit"};
+    if (CanPrint()) order.insert(4, "cmdPrint");
+    if (copy->geometry().top() == exit->geometry().top()) {
+      order = QStringList{"cmdSaveCsv", "cmdSavePdf", "Text1", "cmdOpen", "cmdCopy", "cmdAgedArrears", "cmdExit"};
+      if (CanPrint()) order.insert(6, "cmdPrint");
+    }
     for (const QString& next : order) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QCOMPARE(QApplication::focusWidget()->objectName(), next);
@@ -746,6 +762,8 @@ class ReportActionsTest : public QObject {
       QCOMPARE(status_after_print, QString("Printed the statement."));
       const QString print = read_back(printed);
       QVERIFY2(print.contains("Statement of account") && print.contains("Tenancy: YOUN25"), qPrintable(print));
+      // Printed pages are numbered as the saved ones.
+      QVERIFY2(print.contains(QRegularExpression("Page 1 of [1-9]")), qPrintable(print));
 
       const QString report_pdf = QString::fromStdString((out.path() / "report.pdf").string());
       demo.window().SetPrintOutputForTesting(report_pdf);
@@ -754,7 +772,8 @@ class ReportActionsTest : public QObject {
       QCOMPARE(demo.status(), QString("Printed the report."));
       const QString report = read_back(report_pdf);
       QVERIFY2(report.contains("YOUN25 will change from 875 owing to 0 owing.") &&
-                   report.contains("Nothing in the database has been changed.") && report.contains("Checked 34"),
+                   report.contains("Nothing in the database has been changed.") && report.contains("Checked 34") &&
+                   report.contains("Page 1 of 1"),
                qPrintable(report));
     }
   }

@@ -195,8 +195,8 @@ class SummaryNotesTest : public QObject {
     QVERIFY(!checked.button("cmdNotes")->isEnabled());
   }
 
-  // Tab goes from the report along the row as it reads: Notes after Exit,
-  // before Save as CSV.
+  // Tab goes from the report along the rows as they read: Notes first on
+  // the lower row, before Save as CSV.
   void NotesTakesItsPlaceInTheTabOrder() {
     Script script;
     script.notes = TwoNotes();
@@ -204,10 +204,11 @@ class SummaryNotesTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&checked.window()));
     QVERIFY(checked.WaitForCheck());
     checked.window().findChild<QWidget*>("Text1")->setFocus();
-    // From the report: the row from its left, then Notes and the buttons
-    // right of Exit, back to the report (History is off without a history).
-    QStringList expected{"cmdOpen",  "cmdCopy",    "cmdAgedArrears", "cmdExit",
-                         "cmdNotes", "cmdSaveCsv", "cmdSavePdf",     "Text1"};
+    // From the report: the upper row from its left, then Notes and the
+    // lower row up to Exit, back to the report (History is off without a
+    // history).
+    QStringList expected{"cmdOpen",    "cmdCopy",    "cmdAgedArrears", "cmdNotes",
+                         "cmdSaveCsv", "cmdSavePdf", "cmdExit",        "Text1"};
     // Print, where the build prints, after Arrears by age.
     if (CanPrint()) expected.insert(3, "cmdPrint");
     QStringList order;

@@ -2,7 +2,9 @@
 // under Wine, on the offscreen platform): a path chosen by Open… or by a
 // drop is shown, started and named in the system's own spelling; a dropped
 // file that is no Access database is refused on the status line and the
-// report stays; Tab goes round the controls in the order the window reads.
+// report stays; Tab goes round the controls in the order the window reads;
+// the window at its smallest holds every button the build offers, with no
+// gap where one it does not offer would be.
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -170,6 +173,49 @@ TEST(WindowConventionsTest, TabFollowsTheVisualOrder) {
     ASSERT_EQ(QApplication::focusWidget(), expected[at])
         << "after " << step + 1 << " Tab: " << QApplication::focusWidget()->objectName().toStdString() << " instead of "
         << expected[at]->objectName().toStdString();
+  }
+}
+
+// At its smallest the window fits half a full-HD screen: every button whole
+// inside it, none over another, and each row's buttons evenly spaced, so
+// that no gap is left where a button the build does not offer (Print, on
+// Windows) would be.
+TEST(WindowConventionsTest, NarrowWindowHoldsEveryButtonWithoutGaps) {
+  Script script = WithVariance();
+  Window w{script};
+  ASSERT_TRUE(w.Start());
+  EXPECT_LE(w.window.minimumSizeHint().width(), 800);
+  EXPECT_EQ(w.window.width(), w.window.minimumSizeHint().width());
+
+  std::vector<QPushButton*> buttons;
+  for (QPushButton* button : w.window.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+    if (button->isVisible()) buttons.push_back(button);
+  }
+  ASSERT_GE(buttons.size(), 8u);
+  for (const QPushButton* button : buttons) {
+    EXPECT_TRUE(w.window.rect().contains(button->geometry())) << button->objectName().toStdString();
+    EXPECT_GE(button->width(), button->sizeHint().width()) << button->objectName().toStdString();
+    for (const QPushButton* other : buttons) {
+      if (other != button) {
+        EXPECT_FALSE(button->geometry().intersects(other->geometry()))
+            << button->objectName().toStdString() << " and " << other->objectName().toStdString();
+      }
+    }
+  }
+  // The buttons of each row left to right, Exit (which ends the lower row at
+  // the right) aside.
+  std::map<int, std::vector<QPushButton*>> rows;
+  for (QPushButton* button : buttons) {
+    if (button != w.button("cmdExit")) rows[button->y()].push_back(button);
+  }
+  EXPECT_EQ(rows.size(), 2u);
+  for (auto& [top, row] : rows) {
+    std::sort(row.begin(), row.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+    EXPECT_EQ(row.front()->x(), w.window.findChild<QWidget*>("Text1")->x()) << "the row at " << top;
+    for (std::size_t i = 2; i < row.size(); ++i) {
+      EXPECT_EQ(row[i]->x() - row[i - 1]->x(), row[1]->x() - row[0]->x())
+          << row[i]->objectName().toStdString() << " in the row at " << top;
+    }
   }
 }
 

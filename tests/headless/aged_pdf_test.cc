@@ -6,10 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -18,6 +15,7 @@
 #include "app/command_line.h"
 #include "app/headless.h"
 #include "tests/support/headless_fixture.h"
+#include "tests/support/pdf_text.h"
 #include "tests/support/program_run.h"
 #include "tests/support/property_database.h"
 
@@ -25,29 +23,11 @@ namespace arrevance {
 namespace {
 
 using test_support::Day;
+using test_support::FileContents;
+using test_support::Lines;
 using test_support::PropertyDatabase;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-std::string Slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (const char c : text) {
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else if (c != '\r') {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
 
 constexpr int kCount = 90;
 
@@ -74,27 +54,10 @@ PropertyDatabase ManyInArrears() {
 class AgedPdfTest : public test_support::HeadlessFixture {
  protected:
   void SetUp() override {
-    if (test_support::FindOnPath("pdftotext").empty() || test_support::FindOnPath("pdfinfo").empty()) {
-      GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) are not installed";
-    }
+    if (!test_support::PopplerInstalled()) GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) are not installed";
   }
-  std::string Poppler(const std::string& tool, const std::vector<std::string>& arguments) {
-    const std::filesystem::path out = data_.path() / (tool + ".txt");
-    std::string command = tool;
-    for (const std::string& argument : arguments) command += " '" + argument + "'";
-    command += " > '" + out.string() + "' 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return Slurp(out);
-  }
-  int Pages(const std::filesystem::path& pdf) {
-    std::smatch match;
-    const std::string info = Poppler("pdfinfo", {pdf.string()});
-    if (!std::regex_search(info, match, std::regex("Pages:\\s+(\\d+)"))) return 0;
-    return std::stoi(match[1]);
-  }
-  std::string Text(const std::filesystem::path& pdf, int page) {
-    return Poppler("pdftotext", {"-layout", "-f", std::to_string(page), "-l", std::to_string(page), pdf.string(), "-"});
-  }
+  int Pages(const std::filesystem::path& pdf) const { return reader_.Pages(pdf); }
+  std::string Text(const std::filesystem::path& pdf, int page) const { return reader_.Text(pdf, page); }
   int Aged(const std::filesystem::path& database, const std::filesystem::path& pdf) {
     AgedOptions options;
     options.as_of = AgeingDay{45292 + 60};
@@ -104,6 +67,8 @@ class AgedPdfTest : public test_support::HeadlessFixture {
     };
     return RunHeadlessAged(database.string(), Streams(), Setting(), ReportFormat::kText, options);
   }
+
+  test_support::PdfReader reader_{data_.path()};
 };
 
 TEST_F(AgedPdfTest, HoldsTheHeaderEveryRowTheTotalsAndPageNumbers) {
@@ -113,7 +78,7 @@ TEST_F(AgedPdfTest, HoldsTheHeaderEveryRowTheTotalsAndPageNumbers) {
 
   // A4 landscape: wider than high.
   std::smatch size;
-  const std::string info = Poppler("pdfinfo", {pdf.string()});
+  const std::string info = reader_.Info(pdf);
   ASSERT_TRUE(std::regex_search(info, size, std::regex("Page size:\\s+([\\d.]+) x ([\\d.]+) pts \\(A4\\)"))) << info;
   EXPECT_GT(std::stod(size[1]), std::stod(size[2]));
 
@@ -167,10 +132,10 @@ TEST_F(AgedPdfTest, HoldsTheHeaderEveryRowTheTotalsAndPageNumbers) {
 
 TEST_F(AgedPdfTest, NotWrittenOverTheDatabaseNorWhenTheReportCannotBeMade) {
   const std::filesystem::path database = Write(ManyInArrears());
-  const std::string before = Slurp(database);
+  const std::string before = FileContents(database);
   EXPECT_EQ(Aged(database, database), kExitPdfNotWritten);
   EXPECT_THAT(err_.str(), HasSubstr("it is the database the report came from"));
-  EXPECT_EQ(Slurp(database), before);
+  EXPECT_EQ(FileContents(database), before);
 
   PropertyDatabase without = ManyInArrears();
   without.Without("revenues");

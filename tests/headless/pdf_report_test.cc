@@ -8,11 +8,8 @@
 
 #include <QLocale>
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -22,6 +19,7 @@
 #include "platform/system.h"
 #include "tests/support/headless_fixture.h"
 #include "tests/support/non_regular_files.h"
+#include "tests/support/pdf_text.h"
 #include "tests/support/program_run.h"
 #include "tests/support/property_database.h"
 
@@ -29,28 +27,14 @@ namespace arrevance {
 namespace {
 
 using test_support::Day;
+using test_support::FileContents;
 using test_support::InstalledProgram;
+using test_support::Lines;
 using test_support::ProgramRun;
 using test_support::PropertyDatabase;
 using test_support::TempFolder;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-std::string Slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// What a poppler tool prints for arguments.
-std::string Poppler(const std::string& tool, const std::vector<std::string>& arguments,
-                    const std::filesystem::path& folder) {
-  const std::filesystem::path out = folder / (tool + ".txt");
-  std::string command = tool;
-  for (const std::string& argument : arguments) command += " '" + argument + "'";
-  command += " > '" + out.string() + "' 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  return Slurp(out);
-}
 
 // The text with every run of white space made one blank.
 std::string Flat(const std::string& text) {
@@ -64,21 +48,6 @@ std::string Flat(const std::string& text) {
     }
   }
   return flat;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (const char c : text) {
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else if (c != '\r') {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
 }
 
 // kCount open tenancies that each differ (recorded 100, calculated 89.5;
@@ -105,28 +74,16 @@ PropertyDatabase ManyVariances() {
 class PdfReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (test_support::FindOnPath("pdftotext").empty() || test_support::FindOnPath("pdfinfo").empty()) {
-      GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) are not installed";
-    }
+    if (!test_support::PopplerInstalled()) GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) are not installed";
   }
 
-  std::string Info(const std::filesystem::path& pdf) { return Poppler("pdfinfo", {pdf.string()}, data_.path()); }
-  int Pages(const std::filesystem::path& pdf) {
-    std::smatch match;
-    const std::string info = Info(pdf);
-    if (!std::regex_search(info, match, std::regex("Pages:\\s+(\\d+)"))) return 0;
-    return std::stoi(match[1]);
-  }
-  // One page's text (0: all of them), laid out as on the page.
-  std::string Text(const std::filesystem::path& pdf, int page = 0) {
-    std::vector<std::string> arguments = {"-layout"};
-    if (page > 0) arguments.insert(arguments.end(), {"-f", std::to_string(page), "-l", std::to_string(page)});
-    arguments.insert(arguments.end(), {pdf.string(), "-"});
-    return Poppler("pdftotext", arguments, data_.path());
-  }
+  std::string Info(const std::filesystem::path& pdf) const { return reader_.Info(pdf); }
+  int Pages(const std::filesystem::path& pdf) const { return reader_.Pages(pdf); }
+  std::string Text(const std::filesystem::path& pdf, int page = 0) const { return reader_.Text(pdf, page); }
 
   TempFolder install_;
   TempFolder data_;
+  test_support::PdfReader reader_{data_.path()};
   InstalledProgram program_{install_.path()};
 };
 
@@ -204,7 +161,7 @@ TEST_F(PdfReportTest, TheHeaderNamesTheProgramAndTheFilesFingerprint) {
   ASSERT_NE(program, out.end()) << run.out;
   ASSERT_NE(program + 1, out.end());
   const std::string file_line = *(program + 1);
-  const std::string sha256sum = Poppler("sha256sum", {database.string()}, data_.path()).substr(0, 64);
+  const std::string sha256sum = test_support::ToolOutput("sha256sum", {database.string()}, data_.path()).substr(0, 64);
   EXPECT_EQ(file_line,
             "File: " + std::to_string(std::filesystem::file_size(database)) + " bytes, SHA-256 " + sha256sum);
   const std::string text = Text(pdf, 1);
@@ -250,6 +207,29 @@ TEST_F(PdfReportTest, StatementHoldsThePartiesPeriodsReceiptsAndOwing) {
   std::size_t rent = 0;
   for (std::size_t at = text.find(" rent\n"); at != std::string::npos; at = text.find(" rent\n", at + 1)) ++rent;
   EXPECT_EQ(rent, 24u) << text;
+  // Numbered as the report's pages are, each page under its text: its own
+  // number, of as many as the file has.
+  const int pages = Pages(pdf);
+  ASSERT_GE(pages, 2) << "the statement of 25 receipts and their periods fills more than a page";
+  for (int page = 1; page <= pages; ++page) {
+    const std::vector<std::string> lines = Lines(Text(pdf, page));
+    const auto numbered = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return std::regex_search(line, std::regex("Page \\d+ of \\d+"));
+    });
+    ASSERT_NE(numbered, lines.end()) << "page " << page;
+    // A table continued from the page before is headed again: no page
+    // begins with a row of dates.
+    const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.find_first_not_of(" \f") != std::string::npos;
+    });
+    EXPECT_FALSE(std::regex_search(*first, std::regex("^[\\s\\f]*\\d{4}-\\d\\d-\\d\\d\\s")))
+        << "page " << page << ": " << *first;
+    EXPECT_EQ(Flat(*numbered), PageNumberText(page, pages)) << "page " << page;
+    // The last line of text on the page.
+    EXPECT_TRUE(std::all_of(numbered + 1, lines.end(),
+                            [](const std::string& line) { return line.find_first_not_of(" \f") == std::string::npos; }))
+        << "page " << page;
+  }
 }
 
 // A statement is never written over its database, and a file that cannot
@@ -318,7 +298,7 @@ TEST_F(PdfReportTest, FileThatCannotBeWrittenIsSaidAndLeavesNothingBehind) {
        {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f " + blocks + "; exec \"$0\" \"$@\""},
        "File too large"},
   };
-  const std::string database_bytes = Slurp(database);
+  const std::string database_bytes = FileContents(database);
   for (const auto& c : cases) {
     const ProgramRun run = program_.Run({"--check", "--pdf", c.pdf.string(), database.string()}, c.prefix);
     EXPECT_EQ(run.status, kExitPdfNotWritten)
@@ -328,8 +308,8 @@ TEST_F(PdfReportTest, FileThatCannotBeWrittenIsSaidAndLeavesNothingBehind) {
     EXPECT_THAT(run.err, HasSubstr(c.reason)) << c.name;
     EXPECT_EQ(listing(), before) << c.name;
   }
-  EXPECT_EQ(Slurp(kept), "the report of last month");
-  EXPECT_EQ(Slurp(database), database_bytes);
+  EXPECT_EQ(FileContents(kept), "the report of last month");
+  EXPECT_EQ(FileContents(database), database_bytes);
 }
 
 // A report replaces only a regular file: what is not one (wherever a link
@@ -389,7 +369,7 @@ TEST_F(PdfReportTest, WhatIsNotARegularFileIsNeverReplaced) {
   ASSERT_EQ(run.status, kExitVariancesListed) << run.err;
   EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.pdf"));
   EXPECT_TRUE(std::filesystem::is_symlink(data_.path() / "link-to-link.pdf"));
-  EXPECT_EQ(Slurp(kept).rfind("%PDF-", 0), 0u);
+  EXPECT_EQ(FileContents(kept).rfind("%PDF-", 0), 0u);
   EXPECT_THAT(Text(kept, 1), HasSubstr("T001"));
 }
 
