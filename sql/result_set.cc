@@ -7,26 +7,26 @@
 
 namespace arrevance::sql {
 
-std::optional<std::size_t> ResultSet::FindColumn(std::string_view name) const {
-  for (const auto& [asked, column] : found_) {
-    if (asked == name) return column;
+ResultSet::ResultSet(const TableData* table, const TextPool* pool, std::vector<Column> columns, std::vector<RowId> rows,
+                     std::size_t row_count)
+    : table_(table), pool_(pool), columns_(std::move(columns)), rows_(std::move(rows)), row_count_(row_count) {
+  first_of_name_.reserve(columns_.size());
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    std::size_t first = c;
+    for (std::size_t k = 0; k < c; ++k) {
+      if (EqualIgnoringCase(columns_[k].name, columns_[c].name)) {
+        first = k;
+        break;
+      }
+    }
+    first_of_name_.push_back(first);
   }
-  const std::optional<std::size_t> column = SearchColumn(name);
-  // A few names at most; a caller asking for ever new ones is not helped.
-  if (found_.size() < 16) found_.emplace_back(std::string(name), column);
-  return column;
 }
 
-std::optional<std::size_t> ResultSet::SearchColumn(std::string_view name) const {
+std::optional<std::size_t> ResultSet::FindColumn(std::string_view name) const {
   // Callers mostly write the name as it is stored.
   for (std::size_t c = 0; c < columns_.size(); ++c) {
-    if (columns_[c].name == name) {
-      // The first match ignoring case may still come earlier.
-      for (std::size_t k = 0; k < c; ++k) {
-        if (EqualIgnoringCase(columns_[k].name, name)) return k;
-      }
-      return c;
-    }
+    if (columns_[c].name == name) return first_of_name_[c];
   }
   for (std::size_t c = 0; c < columns_.size(); ++c) {
     if (EqualIgnoringCase(columns_[c].name, name)) return c;
