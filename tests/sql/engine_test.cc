@@ -169,11 +169,13 @@ TEST_F(EngineTest, ConcatenationsKeepTheirOwnTexts) {
 // A field is the first column of its name ignoring case, whether the name
 // is written as stored or not, asked once or on every row.
 TEST(ResultSetTest, FindsTheFirstColumnOfANameIgnoringCase) {
-  std::vector<sql::ResultSet::Column> columns(4);
+  std::vector<sql::ResultSet::Column> columns(6);
   columns[0].name = "Rent";
   columns[1].name = "amount";
   columns[2].name = "Amount";
   columns[3].name = "\xC3\x84rger";
+  columns[4].name = std::string("\xE2\x84\xAA") + "ey";  // KELVIN SIGN, which folds to k
+  columns[5].name = "key";
   const sql::ResultSet set(nullptr, nullptr, std::move(columns), {}, 0);
   for (int pass = 0; pass < 2; ++pass) {
     EXPECT_EQ(set.FindColumn("Rent"), std::optional<std::size_t>(0));
@@ -182,6 +184,8 @@ TEST(ResultSetTest, FindsTheFirstColumnOfANameIgnoringCase) {
     EXPECT_EQ(set.FindColumn("Amount"), std::optional<std::size_t>(1));
     EXPECT_EQ(set.FindColumn("AMOUNT"), std::optional<std::size_t>(1));
     EXPECT_EQ(set.FindColumn("\xC3\xA4RGER"), std::optional<std::size_t>(3));
+    EXPECT_EQ(set.FindColumn("key"), std::optional<std::size_t>(4));
+    EXPECT_EQ(set.FindColumn("KEY"), std::optional<std::size_t>(4));
     EXPECT_EQ(set.FindColumn("Amoun"), std::nullopt);
     EXPECT_EQ(set.FindColumn(""), std::nullopt);
   }
