@@ -2,7 +2,8 @@
 // type known, one node class per kind of expression, each with one Eval.
 // Evaluating a node for a row gives a Scalar: the engine's working value,
 // which is a Value without ownership (text points into the pool, a literal
-// or the node's own buffer) so that evaluating a row allocates nothing.
+// or the evaluation's TextScratch) so that evaluating a row allocates
+// nothing.
 //
 // Semantics are Jet's: Null propagates through arithmetic and comparisons;
 // "and"/"or" use three-valued logic; text compares without regard to case;
@@ -32,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sql/table_data.h"
@@ -58,11 +60,16 @@ struct Scalar {
   KeyId key = kNoKey;                   // kNoKey: not known, compare folded text
 };
 
+class TextScratch;
+
+// What one evaluation reads, and where it keeps the texts it makes: a bound
+// tree itself keeps nothing, so that its Eval and Test are truly const.
 struct EvalContext {
   const TableData* table = nullptr;
   const TextPool* pool = nullptr;
   RowId row = 0;
   const std::vector<Scalar>* aggregates = nullptr;  // results, for an aggregate statement
+  TextScratch* texts = nullptr;                     // needed by a tree with a concatenation
 };
 
 // Truth of a condition's result: Null is neither true nor false.
@@ -93,6 +100,32 @@ class Node {
 };
 
 using NodePtr = std::unique_ptr<Node>;
+
+// The texts an evaluation makes (a concatenation's), each node's in a
+// string of its own that stays in its place, so that the Scalar a node
+// gives may point into it until that node is evaluated again with the same
+// scratch. The string's capacity is kept from row to row.
+//
+// Thread-safety: belongs to whoever evaluates, one per thread, like the
+// EvalContext that points to it.
+class TextScratch {
+ public:
+  TextScratch() = default;
+  TextScratch(const TextScratch&) = delete;
+  TextScratch& operator=(const TextScratch&) = delete;
+
+  // node's own string, the same one on every call.
+  std::string& For(const Node& node) {
+    // A statement has a few concatenations at most.
+    for (auto& [owner, text] : texts_) {
+      if (owner == &node) return *text;
+    }
+    return *texts_.emplace_back(&node, std::make_unique<std::string>()).second;
+  }
+
+ private:
+  std::vector<std::pair<const Node*, std::unique_ptr<std::string>>> texts_;
+};
 
 Truth TruthOf(const Scalar& value);
 

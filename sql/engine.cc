@@ -92,6 +92,7 @@ ResultSet Aggregate(TableData& table, TextPool& pool, BoundSelect& bound, const 
   final_context.table = &table;
   final_context.pool = &pool;
   final_context.aggregates = &results;
+  final_context.texts = context.texts;
   for (std::size_t c = 0; c < bound.columns.size(); ++c) {
     Scalar value;
     bound.computed[c]->Eval(final_context, value);
@@ -164,10 +165,12 @@ ResultSet Project(TableData& table, TextPool& pool, BoundSelect& bound, EvalCont
 ResultSet AnswerRemembered(const Plan& plan, TextPool& pool) {
   const RememberedPlan& remembered = *plan.remembered;
   const std::vector<Scalar> results = plan.keyed->Results(plan.remembered_key);
+  TextScratch texts;
   EvalContext context;
   context.table = remembered.table;
   context.pool = &pool;
   context.aggregates = &results;
+  context.texts = &texts;
   std::vector<ResultSet::Column> columns = remembered.columns;
   for (std::size_t c = 0; c < columns.size(); ++c) {
     Scalar value;
@@ -229,9 +232,11 @@ ResultSet Engine::Execute(std::string_view statement_text, const Options& option
       planner_.Choose(statement, statement_text, table, pool_, bound, options.fast_paths, options.rows_per_range);
   last_plan_ = plan.kind;
 
+  TextScratch texts;
   EvalContext context;
   context.table = &table;
   context.pool = &pool_;
+  context.texts = &texts;
   // An aggregate statement yields exactly one row.
   if (bound.grouped) {
     if (plan.kind != PlanKind::kTotalsPerKey || !options.fast_paths.remembered) {

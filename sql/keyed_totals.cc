@@ -28,9 +28,11 @@ void ForEachRow(const TableData& table, const TextPool& pool, const ColumnData& 
   constexpr std::size_t kBlock = 4096;
   std::vector<TextId> ids(kBlock);
   std::vector<std::uint8_t> pass(kBlock);
+  TextScratch texts;
   EvalContext context;
   context.table = &table;
   context.pool = &pool;
+  context.texts = &texts;
   for (RowId block = from; block < to;) {
     const std::size_t n = std::min<std::size_t>(kBlock, to - block);
     data.texts.Gather(block, n, ids.data());
@@ -122,9 +124,11 @@ void KeyedTotals::Make(const TableData& table, const TextPool& pool, const TextK
   slot_of_key_.assign(key_count_, kNone);
   const ColumnData& data = table.columns[by.column()];
   RowConditions conditions(rest);
+  TextScratch texts;
   EvalContext context;
   context.table = &table;
   context.pool = &pool;
+  context.texts = &texts;
   if (conditions.AllByText()) {
     MakeByBlocks(table, pool, data, conditions, rows_per_range);
     return;
@@ -159,9 +163,11 @@ std::uint32_t KeyedTotals::SlotOf(KeyId key) {
 void KeyedTotals::MakeByBlocks(const TableData& table, const TextPool& pool, const ColumnData& data,
                                RowConditions& conditions, std::uint32_t rows_per_range) {
   if (SumsOfCurrency(table, pool, data, conditions, rows_per_range)) return;
+  TextScratch texts;
   EvalContext context;
   context.table = &table;
   context.pool = &pool;
+  context.texts = &texts;
   ForEachRow(table, pool, data, conditions, 0, table.row_count, [&](RowId row, TextId id, bool passes) {
     if (id == kNullText) return;
     const std::uint32_t slot = SlotOf(pool.key(id));

@@ -10,9 +10,9 @@
 //
 // Thread-safety: Make runs its worker threads itself and has joined them
 // before it returns; they read the table, the pool and copies of the
-// row conditions only (the text-key comparisons that RowConditions tests,
-// which keep no state in their nodes). A KeyedTotals is otherwise used from
-// one thread at a time.
+// row conditions only (the text-key comparisons that RowConditions tests;
+// no node keeps state, and each thread evaluates through an EvalContext of
+// its own). A KeyedTotals is otherwise used from one thread at a time.
 #ifndef ARREVANCE_SQL_KEYED_TOTALS_H_
 #define ARREVANCE_SQL_KEYED_TOTALS_H_
 

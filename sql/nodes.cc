@@ -1,6 +1,7 @@
 #include "sql/nodes.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "base/program_error.h"
@@ -191,7 +192,7 @@ bool ArithmeticType(BinaryOp op, ValueType a, ValueType b, ValueType& result) {
   return true;
 }
 
-void Arithmetic(BinaryOp op, const Scalar& a, const Scalar& b, Scalar& out, std::string& buffer) {
+void Arithmetic(BinaryOp op, const Scalar& a, const Scalar& b, Scalar& out, std::string* text) {
   out = Scalar{};
   ValueType type{};
   if (!ArithmeticType(op, a.type, b.type, type)) {
@@ -201,9 +202,10 @@ void Arithmetic(BinaryOp op, const Scalar& a, const Scalar& b, Scalar& out, std:
   if (a.null || b.null) return;  // the caller sets the static type
   out.null = false;
   if (IsTextType(type)) {
-    buffer.assign(*a.text);
-    buffer.append(*b.text);
-    out.text = &buffer;
+    assert(text != nullptr);
+    text->assign(*a.text);
+    text->append(*b.text);
+    out.text = text;
     return;
   }
   if (type == ValueType::kDecimal) {
@@ -345,7 +347,14 @@ void ArithmeticNode::Eval(const EvalContext& context, Scalar& out) const {
   Scalar b;
   left_->Eval(context, a);
   right_->Eval(context, b);
-  Arithmetic(op_, a, b, out, buffer_);
+  // Only a text node concatenates: the static and the result's types are
+  // texts together.
+  std::string* text = nullptr;
+  if (IsText()) {
+    assert(context.texts != nullptr);
+    text = &context.texts->For(*this);
+  }
+  Arithmetic(op_, a, b, out, text);
   if (out.null) out.type = type();
 }
 

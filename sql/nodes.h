@@ -2,12 +2,13 @@
 // expression. The binder makes them; the planner looks into a few of them
 // (columns, literals, comparisons, "and") to find what an index can answer.
 //
-// Thread-safety: a bound tree is evaluated by one thread at a time, as its
-// engine is used: ArithmeticNode keeps a concatenation's text in a buffer of
-// its own (the Scalar it gives points into it). The worker threads of
-// totals per key (keyed_totals.h) test only the text-key comparisons
-// (TextKeyCompareNode, TextKeyInNode), which keep nothing, each thread
-// through a RowConditions of its own.
+// Thread-safety: a bound tree keeps nothing while it is evaluated: what an
+// evaluation makes (a concatenation's text) is kept in the TextScratch of
+// its EvalContext, one per thread. The trees read the engine's tables and
+// pool, which change only between statements. The worker threads of totals
+// per key (keyed_totals.h) test only the text-key comparisons
+// (TextKeyCompareNode, TextKeyInNode), each thread through a RowConditions
+// and an EvalContext of its own.
 #ifndef ARREVANCE_SQL_NODES_H_
 #define ARREVANCE_SQL_NODES_H_
 
@@ -65,7 +66,8 @@ class NotNode final : public Node {
   NodePtr operand_;
 };
 
-// + - * / on numbers, + on two texts.
+// + - * / on numbers, + on two texts (its text kept in the context's
+// TextScratch).
 class ArithmeticNode final : public Node {
  public:
   ArithmeticNode(BinaryOp op, NodePtr left, NodePtr right, ValueType type)
@@ -79,7 +81,6 @@ class ArithmeticNode final : public Node {
   BinaryOp op_;
   NodePtr left_;
   NodePtr right_;
-  mutable std::string buffer_;  // a concatenation's text
 };
 
 class CompareNode final : public Node {
@@ -196,9 +197,11 @@ class AggregateRefNode final : public Node {
   std::size_t slot_;
 };
 
-// out = a op b for + - * / following the rules in bound_expression.h. Throws
+// out = a op b for + - * / following the rules in bound_expression.h; a
+// concatenation's text is made in text, which out then points to. Throws
 // EngineFailure on Currency or Decimal overflow and division by zero.
-void Arithmetic(BinaryOp op, const Scalar& a, const Scalar& b, Scalar& out, std::string& buffer);
+// REQUIRES: text != nullptr when a and b are texts.
+void Arithmetic(BinaryOp op, const Scalar& a, const Scalar& b, Scalar& out, std::string* text);
 
 // The static type of a op b, or nothing (a type mismatch).
 bool ArithmeticType(BinaryOp op, ValueType a, ValueType b, ValueType& result);

@@ -1,32 +1,54 @@
 #include "sql/result_set.h"
 
 #include <cassert>
+#include <cstdint>
 
 #include "errors/engine_error.h"
 #include "sql/case_fold.h"
 
 namespace arrevance::sql {
+namespace {
 
-std::optional<std::size_t> ResultSet::FindColumn(std::string_view name) const {
-  for (const auto& [asked, column] : found_) {
-    if (asked == name) return column;
+// A hash of an ASCII name with its letters made small, or none for a name
+// with any other character (whose folding only EqualIgnoringCase knows).
+std::optional<std::uint64_t> AsciiFold(std::string_view name) {
+  std::uint64_t hash = 14695981039346656037u;  // FNV-1a
+  for (const char ch : name) {
+    auto byte = static_cast<unsigned char>(ch);
+    if (byte >= 0x80) return std::nullopt;
+    if (byte >= 'A' && byte <= 'Z') byte = static_cast<unsigned char>(byte + ('a' - 'A'));
+    hash = (hash ^ byte) * 1099511628211u;
   }
-  const std::optional<std::size_t> column = SearchColumn(name);
-  // A few names at most; a caller asking for ever new ones is not helped.
-  if (found_.size() < 16) found_.emplace_back(std::string(name), column);
-  return column;
+  return hash;
 }
 
-std::optional<std::size_t> ResultSet::SearchColumn(std::string_view name) const {
+}  // namespace
+
+ResultSet::ResultSet(const TableData* table, const TextPool* pool, std::vector<Column> columns, std::vector<RowId> rows,
+                     std::size_t row_count)
+    : table_(table), pool_(pool), columns_(std::move(columns)), rows_(std::move(rows)), row_count_(row_count) {
+  // Two ASCII names whose AsciiFold differs never match, which spares most
+  // pairs of a wide set the full comparison.
+  std::vector<std::optional<std::uint64_t>> folded(columns_.size());
+  for (std::size_t c = 0; c < columns_.size(); ++c) folded[c] = AsciiFold(columns_[c].name);
+  first_of_name_.reserve(columns_.size());
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    std::size_t first = c;
+    for (std::size_t k = 0; k < c; ++k) {
+      if (folded[k] && folded[c] && *folded[k] != *folded[c]) continue;
+      if (EqualIgnoringCase(columns_[k].name, columns_[c].name)) {
+        first = k;
+        break;
+      }
+    }
+    first_of_name_.push_back(first);
+  }
+}
+
+std::optional<std::size_t> ResultSet::FindColumn(std::string_view name) const {
   // Callers mostly write the name as it is stored.
   for (std::size_t c = 0; c < columns_.size(); ++c) {
-    if (columns_[c].name == name) {
-      // The first match ignoring case may still come earlier.
-      for (std::size_t k = 0; k < c; ++k) {
-        if (EqualIgnoringCase(columns_[k].name, name)) return k;
-      }
-      return c;
-    }
+    if (columns_[c].name == name) return first_of_name_[c];
   }
   for (std::size_t c = 0; c < columns_.size(); ++c) {
     if (EqualIgnoringCase(columns_[c].name, name)) return c;

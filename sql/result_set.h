@@ -2,9 +2,9 @@
 // rows of a plain selection stay in the table and are read when asked for;
 // computed columns and aggregate results are held as values.
 //
-// Thread-safety: a ResultSet is read by one thread at a time (FindColumn
-// remembers the names asked for), the engine's, whose tables and pool it
-// reads; it is kept no longer than the engine.
+// Thread-safety: a ResultSet does not change once made (its const members
+// keep nothing), but it reads the engine's tables and pool, so it is read
+// only from the engine's thread; it is kept no longer than the engine.
 #ifndef ARREVANCE_SQL_RESULT_SET_H_
 #define ARREVANCE_SQL_RESULT_SET_H_
 
@@ -33,15 +33,14 @@ class ResultSet {
   };
 
   ResultSet(const TableData* table, const TextPool* pool, std::vector<Column> columns, std::vector<RowId> rows,
-            std::size_t row_count)
-      : table_(table), pool_(pool), columns_(std::move(columns)), rows_(std::move(rows)), row_count_(row_count) {}
+            std::size_t row_count);
 
   const std::vector<Column>& columns() const { return columns_; }
   std::size_t row_count() const { return row_count_; }
 
-  // The first column so named, ignoring case. A name asked for before is
-  // found again by an exact comparison (a cursor reads the same few fields
-  // on every row).
+  // The first column so named, ignoring case. A name written as it is
+  // stored is found by exact comparisons alone (a cursor reads the same few
+  // fields on every row).
   std::optional<std::size_t> FindColumn(std::string_view name) const;
 
   // REQUIRES: row < row_count(), column < columns().size().
@@ -53,16 +52,15 @@ class ResultSet {
   void set_owner(std::shared_ptr<const void> owner) { owner_ = std::move(owner); }
 
  private:
-  std::optional<std::size_t> SearchColumn(std::string_view name) const;
-
   const TableData* table_;
   const TextPool* pool_;
   std::vector<Column> columns_;
   std::vector<RowId> rows_;  // table rows, for the columns read from the table
   std::size_t row_count_;
   std::shared_ptr<const void> owner_;
-  // The names found so far, as asked for, with their columns.
-  mutable std::vector<std::pair<std::string, std::optional<std::size_t>>> found_;
+  // For each column, the first column of the same name ignoring case: the
+  // answer for a name that matches that column exactly.
+  std::vector<std::size_t> first_of_name_;
 };
 
 }  // namespace arrevance::sql

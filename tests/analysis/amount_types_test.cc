@@ -5,18 +5,27 @@
 // tenancies and figures, chosen so that the type holds them exactly, and the
 // headless run must give what it gives with Currency: the same report, the
 // same CSV and the same explanation of every tenancy.
+//
+// Each scenario is a few tenancies under references of its own, so that one
+// database of a type holds every scenario of one outcome the type can hold
+// (the variances in one, the agreeing ones in another, which must still say
+// that none was found): a database opened costs a reader start, which is
+// dear where processes are (Windows, Wine).
 #include <gtest/gtest.h>
 
 #include <charconv>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app/command_line.h"
@@ -121,65 +130,81 @@ void Lettings(PropertyDatabase& db) {
   db.RentGroup("RENT").Group("RENT", false).Group("SVC", true).Group("DEP", false);
 }
 
+// A scenario's own reference for the tenancy it calls T1, T2...
+using Ref = std::function<Cell(const char* tenancy)>;
+
 struct Scenario {
   const char* name;
+  const char* code;  // its references are code-T1, code-T2...
   Figures figures;
-  std::function<void(PropertyDatabase& db, const AmountOf& amount)> fill;
-  const char* report;                   // the headless report
+  // Adds its tenancies to a database with the usual setting.
+  std::function<void(PropertyDatabase& db, const AmountOf& amount, const Ref& ref)> fill;
+  const char* report;                   // the headless report on its tenancies alone
   std::vector<const char*> references;  // the open tenancies
 };
+
+std::string ReferenceIn(const Scenario& scenario, const char* tenancy) {
+  return std::string(scenario.code) + "-" + tenancy;
+}
+
+bool Agrees(const Scenario& scenario) { return std::string_view(scenario.report).starts_with("No variances"); }
 
 const std::vector<Scenario>& Scenarios() {
   static const std::vector<Scenario> scenarios = {
       {"WholeVariances",
+       "WV",
        Figures::kWhole,
-       [](PropertyDatabase& db, const AmountOf& amount) {
-         Lettings(db);
+       [](PropertyDatabase& db, const AmountOf& amount, const Ref& ref) {
          // Paid in full; a Null receipt counts for nothing.
-         db.Tenancy("T1").Period("T1", Day(0), "100", "10", "100", "10");
-         db.Receipt("T1", "RENT", "100").Receipt("T1", "SVC", "10").Receipt("T1", "RENT", kNull);
+         db.Tenancy(ref("T1")).Period(ref("T1"), Day(0), "100", "10", "100", "10");
+         db.Receipt(ref("T1"), "RENT", "100").Receipt(ref("T1"), "SVC", "10").Receipt(ref("T1"), "RENT", kNull);
          // The rows record more paid than was received.
-         db.Tenancy("T2").Period("T2", Day(0), "120", "0", "120", "0").Period("T2", Day(31), "120", "0", "120", "0");
-         db.Receipt("T2", "RENT", "200");
+         db.Tenancy(ref("T2"))
+             .Period(ref("T2"), Day(0), "120", "0", "120", "0")
+             .Period(ref("T2"), Day(31), "120", "0", "120", "0");
+         db.Receipt(ref("T2"), "RENT", "200");
          // The rows record nothing paid; rent and extra-charge receipts came.
-         db.Tenancy("T3").Period("T3", Day(0), "80", "20", "0", "0");
-         db.Receipt("T3", "RENT", "50").Receipt("T3", "SVC", "20").Receipt("T3", "DEP", "255");
+         db.Tenancy(ref("T3")).Period(ref("T3"), Day(0), "80", "20", "0", "0");
+         db.Receipt(ref("T3"), "RENT", "50").Receipt(ref("T3"), "SVC", "20").Receipt(ref("T3"), "DEP", "255");
          // A Null extra charge leaves the row out of the recorded sum.
-         db.Tenancy("T4").Period("T4", PeriodRow{Day(0), Day(30), amount("50"), kNull, amount("0"), amount("0")});
+         db.Tenancy(ref("T4")).Period(ref("T4"),
+                                      PeriodRow{Day(0), Day(30), amount("50"), kNull, amount("0"), amount("0")});
          // A closed tenancy is not checked.
-         db.Tenancy("T5", /*closed=*/true).Period("T5", Day(0), "100", "0", "0", "0");
+         db.Tenancy(ref("T5"), /*closed=*/true).Period(ref("T5"), Day(0), "100", "0", "0", "0");
        },
        "T2 will change from 0 owing to 40 owing.\n"
        "T3 will change from 100 owing to 30 owing.\n"
        "T4 will change from 0 owing to 50 owing.\n",
        {"T1", "T2", "T3", "T4"}},
       {"WholeAgreeing",
+       "WA",
        Figures::kWhole,
-       [](PropertyDatabase& db, const AmountOf&) {
-         Lettings(db);
-         db.Tenancy("T1").Period("T1", Day(0), "100", "10", "100", "10");
-         db.Receipt("T1", "RENT", "100").Receipt("T1", "SVC", "10");
+       [](PropertyDatabase& db, const AmountOf&, const Ref& ref) {
+         db.Tenancy(ref("T1")).Period(ref("T1"), Day(0), "100", "10", "100", "10");
+         db.Receipt(ref("T1"), "RENT", "100").Receipt(ref("T1"), "SVC", "10");
          // Part paid, as the receipts say.
-         db.Tenancy("T2").Period("T2", Day(0), "100", "0", "100", "0").Period("T2", Day(31), "100", "0", "50", "0");
-         db.Receipt("T2", "RENT", "120").Receipt("T2", "RENT", "30").Receipt("T2", "DEP", "255");
+         db.Tenancy(ref("T2"))
+             .Period(ref("T2"), Day(0), "100", "0", "100", "0")
+             .Period(ref("T2"), Day(31), "100", "0", "50", "0");
+         db.Receipt(ref("T2"), "RENT", "120").Receipt(ref("T2"), "RENT", "30").Receipt(ref("T2"), "DEP", "255");
          // No periods: nothing owed either way.
-         db.Tenancy("T3").Receipt("T3", "RENT", "40");
+         db.Tenancy(ref("T3")).Receipt(ref("T3"), "RENT", "40");
        },
        "No variances found in your database\n",
        {"T1", "T2", "T3"}},
       {"BinaryFractionVariances",
+       "BV",
        Figures::kBinaryFractions,
-       [](PropertyDatabase& db, const AmountOf&) {
-         Lettings(db);
-         db.Tenancy("T1").Period("T1", Day(0), "120.25", "0", "0", "0").Receipt("T1", "RENT", "24.5");
+       [](PropertyDatabase& db, const AmountOf&, const Ref& ref) {
+         db.Tenancy(ref("T1")).Period(ref("T1"), Day(0), "120.25", "0", "0", "0").Receipt(ref("T1"), "RENT", "24.5");
          // A negative rent due is a credit, recalculated as owed.
-         db.Tenancy("T2").Period("T2", Day(0), "-50.5", "0", "0", "0");
+         db.Tenancy(ref("T2")).Period(ref("T2"), Day(0), "-50.5", "0", "0", "0");
          // A refund lowers the receipts.
-         db.Tenancy("T3").Period("T3", Day(0), "100", "0", "100", "0");
-         db.Receipt("T3", "RENT", "100").Receipt("T3", "RENT", "-30.75");
-         db.Tenancy("T4").Period("T4", Day(0), "99.875", "0.125", "99.875", "0.125");
-         db.Receipt("T4", "RENT", "99.875").Receipt("T4", "SVC", "0.125");
-         db.Tenancy("T5").Period("T5", Day(0), "10.5", "2.25", "0", "0").Receipt("T5", "SVC", "1.125");
+         db.Tenancy(ref("T3")).Period(ref("T3"), Day(0), "100", "0", "100", "0");
+         db.Receipt(ref("T3"), "RENT", "100").Receipt(ref("T3"), "RENT", "-30.75");
+         db.Tenancy(ref("T4")).Period(ref("T4"), Day(0), "99.875", "0.125", "99.875", "0.125");
+         db.Receipt(ref("T4"), "RENT", "99.875").Receipt(ref("T4"), "SVC", "0.125");
+         db.Tenancy(ref("T5")).Period(ref("T5"), Day(0), "10.5", "2.25", "0", "0").Receipt(ref("T5"), "SVC", "1.125");
        },
        "T1 will change from 120.25 owing to 95.75 owing.\n"
        "T2 will change from -50.5 owing to 50.5 owing.\n"
@@ -187,49 +212,51 @@ const std::vector<Scenario>& Scenarios() {
        "T5 will change from 12.75 owing to 11.625 owing.\n",
        {"T1", "T2", "T3", "T4", "T5"}},
       {"BinaryFractionsAgreeing",
+       "BA",
        Figures::kBinaryFractions,
-       [](PropertyDatabase& db, const AmountOf&) {
-         Lettings(db);
-         db.Tenancy("T1").Period("T1", Day(0), "10.5", "0.25", "10.5", "0.25");
-         db.Receipt("T1", "RENT", "10.5").Receipt("T1", "SVC", "0.25");
-         db.Tenancy("T2")
-             .Period("T2", Day(0), "100.5", "0", "100.5", "0")
-             .Period("T2", Day(31), "100.5", "0", "0.5", "0");
-         db.Receipt("T2", "RENT", "60.75").Receipt("T2", "RENT", "40.25");
-         db.Tenancy("T3").Period("T3", Day(0), "50", "0", "20.25", "0");
-         db.Receipt("T3", "RENT", "50.5").Receipt("T3", "RENT", "-30.25");
+       [](PropertyDatabase& db, const AmountOf&, const Ref& ref) {
+         db.Tenancy(ref("T1")).Period(ref("T1"), Day(0), "10.5", "0.25", "10.5", "0.25");
+         db.Receipt(ref("T1"), "RENT", "10.5").Receipt(ref("T1"), "SVC", "0.25");
+         db.Tenancy(ref("T2"))
+             .Period(ref("T2"), Day(0), "100.5", "0", "100.5", "0")
+             .Period(ref("T2"), Day(31), "100.5", "0", "0.5", "0");
+         db.Receipt(ref("T2"), "RENT", "60.75").Receipt(ref("T2"), "RENT", "40.25");
+         db.Tenancy(ref("T3")).Period(ref("T3"), Day(0), "50", "0", "20.25", "0");
+         db.Receipt(ref("T3"), "RENT", "50.5").Receipt(ref("T3"), "RENT", "-30.25");
        },
        "No variances found in your database\n",
        {"T1", "T2", "T3"}},
       {"TenThousandthVariances",
+       "TV",
        Figures::kAnyFractions,
-       [](PropertyDatabase& db, const AmountOf&) {
-         Lettings(db);
+       [](PropertyDatabase& db, const AmountOf&, const Ref& ref) {
          // Three thirds of 100, paid with a receipt 0.0002 short.
-         db.Tenancy("T1");
-         for (int month = 0; month < 3; ++month) db.Period("T1", Day(31 * month), "33.3333", "0", "33.3333", "0");
-         db.Receipt("T1", "RENT", "99.9998");
-         db.Tenancy("T2").Period("T2", Day(0), "100.0001", "0", "100", "0").Receipt("T2", "RENT", "100.0001");
-         db.Tenancy("T3").Period("T3", Day(0), "12.3456", "0.3333", "12.3456", "0");
-         db.Receipt("T3", "RENT", "12.3456").Receipt("T3", "SVC", "0.1111");
-         db.Tenancy("T4").Period("T4", Day(0), "1234.5678", "0.0001", "1234.5678", "0.0001");
-         db.Receipt("T4", "RENT", "1234.5678").Receipt("T4", "SVC", "0.0001");
+         db.Tenancy(ref("T1"));
+         for (int month = 0; month < 3; ++month) db.Period(ref("T1"), Day(31 * month), "33.3333", "0", "33.3333", "0");
+         db.Receipt(ref("T1"), "RENT", "99.9998");
+         db.Tenancy(ref("T2"))
+             .Period(ref("T2"), Day(0), "100.0001", "0", "100", "0")
+             .Receipt(ref("T2"), "RENT", "100.0001");
+         db.Tenancy(ref("T3")).Period(ref("T3"), Day(0), "12.3456", "0.3333", "12.3456", "0");
+         db.Receipt(ref("T3"), "RENT", "12.3456").Receipt(ref("T3"), "SVC", "0.1111");
+         db.Tenancy(ref("T4")).Period(ref("T4"), Day(0), "1234.5678", "0.0001", "1234.5678", "0.0001");
+         db.Receipt(ref("T4"), "RENT", "1234.5678").Receipt(ref("T4"), "SVC", "0.0001");
        },
        "T1 will change from 0 owing to 0.0001 owing.\n"
        "T2 will change from 0.0001 owing to 0 owing.\n"
        "T3 will change from 0.3333 owing to 0.2222 owing.\n",
        {"T1", "T2", "T3", "T4"}},
       {"TenThousandthsAgreeing",
+       "TA",
        Figures::kAnyFractions,
-       [](PropertyDatabase& db, const AmountOf&) {
-         Lettings(db);
-         db.Tenancy("T1");
+       [](PropertyDatabase& db, const AmountOf&, const Ref& ref) {
+         db.Tenancy(ref("T1"));
          for (int month = 0; month < 3; ++month) {
-           db.Period("T1", Day(31 * month), "33.3333", "0", "33.3333", "0").Receipt("T1", "RENT", "33.3333");
+           db.Period(ref("T1"), Day(31 * month), "33.3333", "0", "33.3333", "0").Receipt(ref("T1"), "RENT", "33.3333");
          }
-         db.Tenancy("T2").Period("T2", Day(0), "0.0001", "0", "0", "0");
-         db.Tenancy("T3").Period("T3", Day(0), "66.6667", "33.3333", "66.6667", "33.3333");
-         db.Receipt("T3", "RENT", "66.6667").Receipt("T3", "SVC", "33.3333");
+         db.Tenancy(ref("T2")).Period(ref("T2"), Day(0), "0.0001", "0", "0", "0");
+         db.Tenancy(ref("T3")).Period(ref("T3"), Day(0), "66.6667", "33.3333", "66.6667", "33.3333");
+         db.Receipt(ref("T3"), "RENT", "66.6667").Receipt(ref("T3"), "SVC", "33.3333");
        },
        "No variances found in your database\n",
        {"T1", "T2", "T3"}},
@@ -237,34 +264,47 @@ const std::vector<Scenario>& Scenarios() {
   return scenarios;
 }
 
-struct Case {
-  const AmountType* type;
-  const Scenario* scenario;
-};
-
-// Every scenario whose figures the type holds, for the Decimal types or
-// for the others.
-std::vector<Case> Cases(bool decimal) {
-  std::vector<Case> cases;
-  for (const AmountType& type : AmountTypes()) {
-    if (IsDecimal(type) != decimal) continue;
-    for (const Scenario& scenario : Scenarios()) {
-      if (scenario.figures <= type.figures) cases.push_back({&type, &scenario});
-    }
+// The scenarios of one outcome whose figures a type holds.
+std::vector<const Scenario*> ScenariosFor(Figures figures, bool agreeing) {
+  std::vector<const Scenario*> chosen;
+  for (const Scenario& scenario : Scenarios()) {
+    if (scenario.figures <= figures && Agrees(scenario) == agreeing) chosen.push_back(&scenario);
   }
-  return cases;
+  return chosen;
 }
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.type->name << " amounts, " << c.scenario->name; }
-
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  return std::string(info.param.type->name) + "_" + info.param.scenario->name;
+// The headless report on a database of scenarios: the scenarios' own
+// variances, under their references, in the order they were written.
+std::string ReportOf(const std::vector<const Scenario*>& scenarios, bool agreeing) {
+  if (agreeing) return "No variances found in your database\n";
+  std::string report;
+  for (const Scenario* scenario : scenarios) {
+    std::istringstream lines(scenario->report);
+    for (std::string line; std::getline(lines, line);) report += std::string(scenario->code) + "-" + line + "\n";
+  }
+  return report;
 }
 
-PropertyDatabase DatabaseOf(const Scenario& scenario, const AmountType& type) {
+// The types, for the Decimal types or for the others.
+std::vector<const AmountType*> Types(bool decimal) {
+  std::vector<const AmountType*> types;
+  for (const AmountType& type : AmountTypes()) {
+    if (IsDecimal(type) == decimal) types.push_back(&type);
+  }
+  return types;
+}
+
+std::string TypeName(const ::testing::TestParamInfo<const AmountType*>& info) { return info.param->name; }
+
+void PrintTo(const AmountType* type, std::ostream* os) { *os << type->name << " amounts"; }
+
+PropertyDatabase DatabaseOf(const std::vector<const Scenario*>& scenarios, const AmountType& type) {
   PropertyDatabase db;
   db.AmountColumns(type.column, type.amount);
-  scenario.fill(db, type.amount);
+  Lettings(db);
+  for (const Scenario* scenario : scenarios) {
+    scenario->fill(db, type.amount, [scenario](const char* tenancy) { return Cell(ReferenceIn(*scenario, tenancy)); });
+  }
   return db;
 }
 
@@ -307,74 +347,111 @@ void PrintTo(const HeadlessRun& run, std::ostream* os) {
   *os << "status " << run.status << ", out \"" << run.out << "\", err \"" << run.err << "\"";
 }
 
-class AmountTypesTest : public ::testing::TestWithParam<Case> {
+// The Currency database of the scenarios of one figures and outcome, and
+// what the headless run gives on it, each run once for the whole program.
+struct CurrencyReference {
+  TempFolder folder;
+  std::filesystem::path file;
+  std::optional<HeadlessRun> csv;
+  std::map<std::string, HeadlessRun> explanations;  // by reference
+};
+
+class AmountTypesTest : public ::testing::TestWithParam<const AmountType*> {
  protected:
   HeadlessRun Check(const std::filesystem::path& file, ReportFormat format = ReportFormat::kText) {
     std::ostringstream out, err;
     const int status = RunHeadlessCheck(file.string(), HeadlessStreams{out, err}, Setting(), format);
     return {status, out.str(), err.str()};
   }
-  HeadlessRun Explain(const char* reference, const std::filesystem::path& file) {
+  HeadlessRun Explain(const std::string& reference, const std::filesystem::path& file) {
     std::ostringstream out, err;
     const int status = RunHeadlessExplain(reference, file.string(), HeadlessStreams{out, err}, Setting());
     return {status, out.str(), err.str()};
   }
 
-  // Writes the scenario in the case's type, and in Currency.
-  void SetUp() override {
-    typed_file_ = DatabaseOf(CaseScenario(), CaseType()).WriteIn(typed_folder_.path());
-    currency_file_ = DatabaseOf(CaseScenario(), kCurrency).WriteIn(currency_folder_.path());
+  // The Currency reference of the case type's figures and an outcome,
+  // written when first asked for.
+  CurrencyReference& Currency(bool agreeing) {
+    // Kept to the end of the program, for both suites.
+    static std::map<std::pair<Figures, bool>, CurrencyReference> references;
+    const std::pair<Figures, bool> key(CaseType().figures, agreeing);
+    auto found = references.find(key);
+    if (found == references.end()) {
+      found = references.try_emplace(key).first;
+      found->second.file =
+          DatabaseOf(ScenariosFor(key.first, agreeing), kCurrency).WriteIn(found->second.folder.path());
+    }
+    return found->second;
+  }
+  const HeadlessRun& CurrencyCsv(CurrencyReference& currency) {
+    if (!currency.csv) currency.csv = Check(currency.file, ReportFormat::kCsv);
+    return *currency.csv;
+  }
+  const HeadlessRun& CurrencyExplanation(CurrencyReference& currency, const std::string& reference) {
+    auto found = currency.explanations.find(reference);
+    if (found == currency.explanations.end()) {
+      found = currency.explanations.emplace(reference, Explain(reference, currency.file)).first;
+    }
+    return found->second;
   }
 
-  // The headless report is the scenario's; the CSV and each tenancy's
-  // explanation are the ones the Currency database gives.
-  void ExpectTheCurrencyRun() {
-    const HeadlessRun report = Check(typed_file_);
-    EXPECT_EQ(report.out, CaseScenario().report);
+  // The scenarios of one outcome written in the case's type: the headless
+  // report is theirs; the CSV and each tenancy's explanation are the ones
+  // the Currency database of the same scenarios gives.
+  void ExpectTheCurrencyRun(bool agreeing) {
+    const std::vector<const Scenario*> scenarios = ScenariosFor(CaseType().figures, agreeing);
+    ASSERT_FALSE(scenarios.empty());
+    TempFolder typed_folder;
+    const std::filesystem::path typed_file = DatabaseOf(scenarios, CaseType()).WriteIn(typed_folder.path());
+
+    const std::vector<AmountColumn> columns = AmountColumnsOf(typed_file);
+    ASSERT_EQ(columns.size(), 5u);
+    for (const AmountColumn& column : columns) {
+      ASSERT_TRUE(column.decodable) << column.name << " (" << column.type_name << ")";
+    }
+
+    const HeadlessRun report = Check(typed_file);
+    EXPECT_EQ(report.out, ReportOf(scenarios, agreeing));
     EXPECT_EQ(report.err, "");
-    const bool agreeing = std::string_view(CaseScenario().report).starts_with("No variances");
     EXPECT_EQ(report.status, agreeing ? kExitNoVariances : kExitVariancesListed);
     if (CaseType().name == kCurrency.name) return;  // the reference itself
 
-    const HeadlessRun currency_csv = Check(currency_file_, ReportFormat::kCsv);
+    CurrencyReference& currency = Currency(agreeing);
+    const HeadlessRun& currency_csv = CurrencyCsv(currency);
     EXPECT_EQ(currency_csv.status, report.status);
-    EXPECT_EQ(Check(typed_file_, ReportFormat::kCsv), currency_csv);
-    for (const char* reference : CaseScenario().references) {
-      SCOPED_TRACE(reference);
-      const HeadlessRun currency = Explain(reference, currency_file_);
-      ASSERT_TRUE(currency.status == kExitNoVariances || currency.status == kExitVariancesListed) << currency.err;
-      EXPECT_EQ(Explain(reference, typed_file_), currency);
+    EXPECT_EQ(Check(typed_file, ReportFormat::kCsv), currency_csv);
+    for (const Scenario* scenario : scenarios) {
+      SCOPED_TRACE(scenario->name);
+      for (const char* tenancy : scenario->references) {
+        const std::string reference = ReferenceIn(*scenario, tenancy);
+        SCOPED_TRACE(reference);
+        const HeadlessRun& expected = CurrencyExplanation(currency, reference);
+        ASSERT_TRUE(expected.status == kExitNoVariances || expected.status == kExitVariancesListed) << expected.err;
+        EXPECT_EQ(Explain(reference, typed_file), expected);
+      }
     }
   }
 
-  const AmountType& CaseType() const { return *GetParam().type; }
-  const Scenario& CaseScenario() const { return *GetParam().scenario; }
-
-  std::filesystem::path typed_file_;
-  std::filesystem::path currency_file_;
+  const AmountType& CaseType() const { return *GetParam(); }
 
  private:
   HeadlessSetting Setting() { return HeadlessSetting{clock_, program_folder_.path(), no_settings_}; }
 
   TempFolder program_folder_;
-  TempFolder typed_folder_;
-  TempFolder currency_folder_;
   test_support::ListClock clock_{{test_support::LocalInstant(2024, 6, 3, 9, 30, 0)}};
   const FileSettingsStore no_settings_{};
 };
 
 TEST_P(AmountTypesTest, CheckAndExplanationAreTheCurrencyOnes) {
-  const std::vector<AmountColumn> columns = AmountColumnsOf(typed_file_);
-  ASSERT_EQ(columns.size(), 5u);
-  for (const AmountColumn& column : columns) {
-    ASSERT_TRUE(column.decodable) << column.name << " (" << column.type_name << ")";
+  for (const bool agreeing : {false, true}) {
+    SCOPED_TRACE(agreeing ? "the agreeing scenarios" : "the scenarios with variances");
+    ExpectTheCurrencyRun(agreeing);
   }
-  ExpectTheCurrencyRun();
 }
 
-INSTANTIATE_TEST_SUITE_P(AmountTypes, AmountTypesTest, ::testing::ValuesIn(Cases(/*decimal=*/false)), CaseName);
+INSTANTIATE_TEST_SUITE_P(AmountTypes, AmountTypesTest, ::testing::ValuesIn(Types(/*decimal=*/false)), TypeName);
 
-INSTANTIATE_TEST_SUITE_P(DecimalAmountTypes, AmountTypesTest, ::testing::ValuesIn(Cases(/*decimal=*/true)), CaseName);
+INSTANTIATE_TEST_SUITE_P(DecimalAmountTypes, AmountTypesTest, ::testing::ValuesIn(Types(/*decimal=*/true)), TypeName);
 
 }  // namespace
 }  // namespace arrevance

@@ -25,7 +25,7 @@
 #include "platform/system.h"
 #include "settings/settings_file.h"
 #include "tests/errors/log_test_support.h"
-#include "tests/reliability/damage.h"
+#include "tests/support/damage.h"
 
 namespace arrevance::test_support {
 namespace {

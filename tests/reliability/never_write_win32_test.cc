@@ -22,7 +22,7 @@
 #include "reader/isolated_jet_file.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/fuzz/seed_databases.h"
-#include "tests/reliability/damage.h"
+#include "tests/support/damage.h"
 #include "tests/support/program_run.h"
 
 namespace arrevance::test_support {

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "sql/result_set.h"
 
 #include "tests/data/fixture.h"
 
@@ -146,6 +150,45 @@ TEST_F(EngineTest, SumOfValuesWidenedToDoubleKeepsEveryRow) {
       // Whole numbers alike: 3 and 7 stay Long (3^12 = 531441), 6 widens.
       {"select sum(id*id*id*id*id*id*id*id*id*id*id*id) as s from t where id in (3, 6, 7)", "\"s\"\n16018600978\n"},
   });
+}
+
+// Each concatenation's text is its own, however many are alive at once: two
+// sides of one comparison, one inside another, several in one row.
+TEST_F(EngineTest, ConcatenationsKeepTheirOwnTexts) {
+  ExpectAll({
+      {"select name + '!' as x, note + '?' as y, (name + '-') + note as z from t where id = 1",
+       "\"x\",\"y\",\"z\"\n\"Alpha!\",\"first?\",\"Alpha-first\"\n"},
+      {"select id from t where name + '!' = note + '!' or name + 'a' = 'alphaa' order by id", "\"id\"\n1\n2\n"},
+      {"select id from t where name + note < name + 'g' order by id", "\"id\"\n1\n4\n"},
+      {"select max(name + '!') as m, min(note + name) as n from t where id < 3",
+       "\"m\",\"n\"\n\"Alpha!\",\"firstAlpha\"\n"},
+      {"select count(*) as n from t where name + '!' = 'ALPHA!'", "\"n\"\n2\n"},
+  });
+}
+
+// A field is the first column of its name ignoring case, whether the name
+// is written as stored or not, asked once or on every row.
+TEST(ResultSetTest, FindsTheFirstColumnOfANameIgnoringCase) {
+  std::vector<sql::ResultSet::Column> columns(6);
+  columns[0].name = "Rent";
+  columns[1].name = "amount";
+  columns[2].name = "Amount";
+  columns[3].name = "\xC3\x84rger";
+  columns[4].name = std::string("\xE2\x84\xAA") + "ey";  // KELVIN SIGN, which folds to k
+  columns[5].name = "key";
+  const sql::ResultSet set(nullptr, nullptr, std::move(columns), {}, 0);
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(set.FindColumn("Rent"), std::optional<std::size_t>(0));
+    EXPECT_EQ(set.FindColumn("RENT"), std::optional<std::size_t>(0));
+    EXPECT_EQ(set.FindColumn("amount"), std::optional<std::size_t>(1));
+    EXPECT_EQ(set.FindColumn("Amount"), std::optional<std::size_t>(1));
+    EXPECT_EQ(set.FindColumn("AMOUNT"), std::optional<std::size_t>(1));
+    EXPECT_EQ(set.FindColumn("\xC3\xA4RGER"), std::optional<std::size_t>(3));
+    EXPECT_EQ(set.FindColumn("key"), std::optional<std::size_t>(4));
+    EXPECT_EQ(set.FindColumn("KEY"), std::optional<std::size_t>(4));
+    EXPECT_EQ(set.FindColumn("Amoun"), std::nullopt);
+    EXPECT_EQ(set.FindColumn(""), std::nullopt);
+  }
 }
 
 TEST_F(EngineTest, ArithmeticAndItsTypes) {

@@ -22,7 +22,7 @@
 #include "platform/system.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/fuzz/seed_databases.h"
-#include "tests/reliability/confined_reader_calls.h"
+#include "tests/reader/confined_reader_calls.h"
 
 namespace arrevance::test_support {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "jet/page_file.h"
 #include "reader/reader_hooks.h"
-#include "tests/reliability/confined_reader_calls.h"
+#include "tests/reader/confined_reader_calls.h"
 
 namespace arrevance::jet {
 namespace {

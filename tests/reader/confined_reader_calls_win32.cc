@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/reliability/confined_reader_calls.h"
+#include "tests/reader/confined_reader_calls.h"
 
 namespace arrevance::test_support {
 namespace {

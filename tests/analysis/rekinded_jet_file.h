@@ -4,8 +4,8 @@
 // text as its integer). So a database written with the Jet writer, which
 // writes none of those kinds, can carry them through the engine and the
 // data-access routines.
-#ifndef ARREVANCE_TESTS_DATA_REKINDED_JET_FILE_H_
-#define ARREVANCE_TESTS_DATA_REKINDED_JET_FILE_H_
+#ifndef ARREVANCE_TESTS_ANALYSIS_REKINDED_JET_FILE_H_
+#define ARREVANCE_TESTS_ANALYSIS_REKINDED_JET_FILE_H_
 
 #include <memory>
 #include <span>
@@ -36,4 +36,4 @@ class RekindedJetFile final : public jet::JetFile {
 
 }  // namespace arrevance::test_support
 
-#endif  // ARREVANCE_TESTS_DATA_REKINDED_JET_FILE_H_
+#endif  // ARREVANCE_TESTS_ANALYSIS_REKINDED_JET_FILE_H_

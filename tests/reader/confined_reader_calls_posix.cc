@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "tests/reliability/confined_reader_calls.h"
+#include "tests/reader/confined_reader_calls.h"
 
 extern char** environ;
 

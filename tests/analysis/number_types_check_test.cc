@@ -19,7 +19,7 @@
 #include "data/open_database.h"
 #include "errors/error_report.h"
 #include "jet/jet_file.h"
-#include "tests/data/rekinded_jet_file.h"
+#include "tests/analysis/rekinded_jet_file.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/support/property_database.h"
 #include "tests/support/scoped_locale.h"

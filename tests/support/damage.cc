@@ -1,4 +1,4 @@
-#include "tests/reliability/damage.h"
+#include "tests/support/damage.h"
 
 #include <cassert>
 #include <cstring>

@@ -1,9 +1,9 @@
 // Damaging Jet 4 files the way disks, crashes and hostile senders do, for
-// the reliability tests: the bytes of a file, and the places in a file the
-// Jet writer made where a table definition, its usage map and its long
-// values live.
-#ifndef ARREVANCE_TESTS_RELIABILITY_DAMAGE_H_
-#define ARREVANCE_TESTS_RELIABILITY_DAMAGE_H_
+// the reliability and reader tests: the bytes of a file, and the places in
+// a file the Jet writer made where a table definition, its usage map and
+// its long values live.
+#ifndef ARREVANCE_TESTS_SUPPORT_DAMAGE_H_
+#define ARREVANCE_TESTS_SUPPORT_DAMAGE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -55,4 +55,4 @@ inline constexpr std::size_t kDataPageFirstOffset = 14;
 
 }  // namespace arrevance::test_support
 
-#endif  // ARREVANCE_TESTS_RELIABILITY_DAMAGE_H_
+#endif  // ARREVANCE_TESTS_SUPPORT_DAMAGE_H_

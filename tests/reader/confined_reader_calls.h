@@ -3,8 +3,8 @@
 // Each ends the process: with kCallMade when the call got through, with
 // kCallRefused when the system answered it with a refusal, or not at all
 // when the system ended the process for it.
-#ifndef ARREVANCE_TESTS_RELIABILITY_CONFINED_READER_CALLS_H_
-#define ARREVANCE_TESTS_RELIABILITY_CONFINED_READER_CALLS_H_
+#ifndef ARREVANCE_TESTS_READER_CONFINED_READER_CALLS_H_
+#define ARREVANCE_TESTS_READER_CONFINED_READER_CALLS_H_
 
 #include <string_view>
 
@@ -22,4 +22,4 @@ inline constexpr int kCallUnanswered = 74;
 
 }  // namespace arrevance::test_support
 
-#endif  // ARREVANCE_TESTS_RELIABILITY_CONFINED_READER_CALLS_H_
+#endif  // ARREVANCE_TESTS_READER_CONFINED_READER_CALLS_H_

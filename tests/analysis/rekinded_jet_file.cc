@@ -1,4 +1,4 @@
-#include "tests/data/rekinded_jet_file.h"
+#include "tests/analysis/rekinded_jet_file.h"
 
 #include <charconv>
 #include <stdexcept>

@@ -17,7 +17,7 @@
 #include "sql/value.h"
 #include "tests/errors/log_test_support.h"
 #include "tests/fuzz/seed_databases.h"
-#include "tests/reliability/damage.h"
+#include "tests/support/damage.h"
 #include "tests/support/started_database.h"
 
 namespace arrevance::test_support {
