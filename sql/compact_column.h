@@ -30,6 +30,8 @@ class ScaledColumn {
   std::int64_t operator[](std::size_t row) const { return wide_ ? wide_values_[row] : narrow_values_[row]; }
   std::size_t size() const { return wide_ ? wide_values_.size() : narrow_values_.size(); }
   bool empty() const { return size() == 0; }
+  // Whether every value kept fits 32 bits (then each is kept in 32).
+  bool narrow() const { return !wide_; }
 
   void reserve(std::size_t n);
   void push_back(std::int64_t value) {
@@ -92,6 +94,12 @@ class TextIdColumn {
     } else {
       for (std::size_t row = 0; row < pairs_.size(); ++row) visit(row, std::uint32_t{pairs_[row]});
     }
+  }
+  // The code of row (an index into code_ids()).
+  // REQUIRES: KeepsCodes(), row < size().
+  std::uint32_t CodeAt(std::size_t row) const {
+    assert(KeepsCodes() && row < size_);
+    return width_ == 1 ? std::uint32_t{bytes_[row]} : std::uint32_t{pairs_[row]};
   }
   // The number of rows holding id.
   std::size_t RowsHolding(TextId id) const;

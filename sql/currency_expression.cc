@@ -37,6 +37,16 @@ bool CurrencyExpression::Add(const Node& node, std::size_t* index) {
   return true;
 }
 
+std::optional<Int128> CurrencyExpression::MagnitudeBound(const TableData& table) const {
+  Int128 bound = 0;
+  for (const Term& term : terms_) {
+    if (term.kind != Term::Kind::kColumn) continue;
+    if (!table.columns[term.column].currency.narrow()) return std::nullopt;
+    bound += Int128{1} << 31;  // the magnitude of INT32_MIN
+  }
+  return bound;
+}
+
 CurrencyExpression::Outcome CurrencyExpression::Eval(const TableData& table, RowId row, std::size_t index,
                                                      std::int64_t* value) const {
   const Term& term = terms_[index];

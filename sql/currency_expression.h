@@ -27,6 +27,11 @@ class CurrencyExpression {
     return std::nullopt;
   }
 
+  // The greatest magnitude its value can have on any row of table, when
+  // every column it reads keeps 32-bit values (ScaledColumn::narrow);
+  // nothing otherwise.
+  std::optional<Int128> MagnitudeBound(const TableData& table) const;
+
   enum class Outcome : std::uint8_t { kValue, kNull, kOverflow };
 
   // Its value on row (ten-thousandths) in *value, or Null, or an overflow

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <thread>
 
 #include "errors/engine_error.h"
@@ -12,6 +13,8 @@ namespace arrevance::sql {
 namespace {
 
 using Wide = Int128;
+
+constexpr std::uint32_t kNoSlot = UINT32_MAX;
 
 // Rows from, up to but not including to.
 struct RowSpan {
@@ -87,6 +90,60 @@ struct RangeSums {
         add(slot * width + a, v);
       }
     });
+  }
+
+  // SumRows when the key column and every condition's column keep codes:
+  // each row's slot and passing are looked up by its codes (slot_of_code
+  // gives kNoSlot for the Null key). With bounded, no running total of any
+  // key can leave 64 bits, which the caller has shown from the columns'
+  // widths, and the least and greatest are not kept (they stay 0).
+  void SumRowsByCode(const TableData& table, const TextIdColumn& keys,
+                     const std::vector<RowConditions::CodeTruths>& truths,
+                     const std::vector<const CurrencyExpression*>& summed,
+                     const std::vector<std::uint32_t>& slot_of_code, std::size_t slots, bool bounded, RowSpan rows) {
+    const std::size_t width = summed.size();
+    counts.assign(slots * width, 0);
+    sums.assign(slots * width, 0);
+    lowest.assign(slots * width, 0);
+    highest.assign(slots * width, 0);
+    failed.assign(slots, 0);
+    const ColumnData* lone = summed.size() == 1 && summed[0]->column() ? &table.columns[*summed[0]->column()] : nullptr;
+    auto add = [&](std::size_t at, std::int64_t v) {
+      const Wide sum = sums[at] + v;
+      if (!bounded) {
+        if (counts[at] == 0 || sum < lowest[at]) lowest[at] = sum;
+        if (counts[at] == 0 || sum > highest[at]) highest[at] = sum;
+      }
+      sums[at] = sum;
+      ++counts[at];
+    };
+    for (RowId row = rows.from; row < rows.to; ++row) {
+      const std::uint32_t slot = slot_of_code[keys.CodeAt(row)];
+      if (slot == kNoSlot) continue;
+      bool passes = true;
+      for (const RowConditions::CodeTruths& truth : truths) {
+        if (truth.true_by_code[truth.texts->CodeAt(row)] == 0) {
+          passes = false;
+          break;
+        }
+      }
+      if (!passes || failed[slot] != 0) continue;
+      if (lone != nullptr) {
+        if (!lone->nulls.empty() && lone->nulls[row] != 0) continue;
+        add(slot, lone->currency[row]);
+        continue;
+      }
+      for (std::size_t a = 0; a < width; ++a) {
+        std::int64_t v = 0;
+        const CurrencyExpression::Outcome outcome = summed[a]->Eval(table, row, &v);
+        if (outcome == CurrencyExpression::Outcome::kNull) continue;
+        if (outcome == CurrencyExpression::Outcome::kOverflow) {
+          failed[slot] = 1;
+          break;
+        }
+        add(slot * width + a, v);
+      }
+    }
   }
 };
 
@@ -194,6 +251,31 @@ bool KeyedTotals::SumsOfCurrency(const TableData& table, const TextPool& pool, c
     summed.push_back(&*accumulator.summed_currency());
   }
   const std::vector<std::uint32_t> slot_of_text = SlotsOfTexts(pool, data, table.row_count);
+  // The pass by codes, where the key's and the conditions' columns keep
+  // them: a row's slot and passing are then two or three lookups.
+  RowConditions by_code = conditions;
+  std::optional<std::vector<RowConditions::CodeTruths>> truths;
+  std::vector<std::uint32_t> slot_of_code;
+  bool bounded = false;
+  if (data.texts.KeepsCodes() && data.texts.size() == table.row_count) {
+    truths = by_code.TruthsByCode(table, pool);
+  }
+  if (truths) {
+    for (const TextId id : data.texts.code_ids()) slot_of_code.push_back(id == kNullText ? kNoSlot : slot_of_text[id]);
+    // Every running total is a sum of at most row_count values, each of
+    // at most the greatest magnitude: within 64 bits when that product is.
+    Int128 greatest = 0;
+    bounded = true;
+    for (const CurrencyExpression* expression : summed) {
+      const std::optional<Int128> bound = expression->MagnitudeBound(table);
+      if (!bound) {
+        bounded = false;
+        break;
+      }
+      greatest = std::max(greatest, *bound);
+    }
+    bounded = bounded && greatest * table.row_count <= INT64_MAX;
+  }
   const std::size_t ranges = SumRanges(table.row_count, rows_per_range);
   std::vector<RangeSums> parts(ranges);
   std::vector<std::exception_ptr> failures(ranges);
@@ -202,6 +284,10 @@ bool KeyedTotals::SumsOfCurrency(const TableData& table, const TextPool& pool, c
     try {
       const RowId from = static_cast<RowId>(std::min<std::size_t>(table.row_count, r * per_range));
       const RowId to = static_cast<RowId>(std::min<std::size_t>(table.row_count, (r + 1) * per_range));
+      if (truths) {
+        parts[r].SumRowsByCode(table, data.texts, *truths, summed, slot_of_code, faults_.size(), bounded, {from, to});
+        return;
+      }
       RowConditions own = conditions;  // its cache of truths is its own
       parts[r].SumRows(table, pool, data, own, summed, slot_of_text, faults_.size(), {from, to});
     } catch (...) {
@@ -255,9 +341,9 @@ std::vector<std::uint32_t> KeyedTotals::SlotsOfTexts(const TextPool& pool, const
     }
     slot_of_text[id] = slot;
   };
-  std::vector<std::pair<TextId, std::size_t>> distinct;
-  if (data.texts.CountDistinct(distinct)) {
-    for (const auto& [id, count] : distinct) give(id);
+  if (data.texts.KeepsCodes() && data.texts.size() == rows) {
+    // Every code is some row's: the codes' ids are the column's texts.
+    for (const TextId id : data.texts.code_ids()) give(id);
     return slot_of_text;
   }
   constexpr std::size_t kBlock = 4096;
