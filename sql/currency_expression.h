@@ -43,6 +43,7 @@ class CurrencyExpression {
       *value = column.currency[row];
       return Outcome::kValue;
     }
+    if (terms_.size() <= kTermsInPlace) return EvalInPlace(table, row, value);
     return Eval(table, row, terms_.size() - 1, value);
   }
 
@@ -53,9 +54,16 @@ class CurrencyExpression {
     std::size_t left = 0, right = 0;  // terms, for + and -
   };
 
+  // Expressions of at most this many terms are evaluated term by term in
+  // order, with each term's outcome kept on the stack.
+  static constexpr std::size_t kTermsInPlace = 16;
+
   // The term's index; false when node is not of that make.
   bool Add(const Node& node, std::size_t* index);
   Outcome Eval(const TableData& table, RowId row, std::size_t term, std::int64_t* value) const;
+  // Eval of the whole, each term after those it uses.
+  // REQUIRES: terms_.size() <= kTermsInPlace.
+  Outcome EvalInPlace(const TableData& table, RowId row, std::int64_t* value) const;
 
   std::vector<Term> terms_;  // each after those it uses; the last is the whole
 };
