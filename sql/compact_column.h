@@ -95,12 +95,6 @@ class TextIdColumn {
       for (std::size_t row = 0; row < pairs_.size(); ++row) visit(row, std::uint32_t{pairs_[row]});
     }
   }
-  // The code of row (an index into code_ids()).
-  // REQUIRES: KeepsCodes(), row < size().
-  std::uint32_t CodeAt(std::size_t row) const {
-    assert(KeepsCodes() && row < size_);
-    return width_ == 1 ? std::uint32_t{bytes_[row]} : std::uint32_t{pairs_[row]};
-  }
   // The number of rows holding id.
   std::size_t RowsHolding(TextId id) const;
   // The distinct ids by code (every code is some row's), and the rows'

@@ -43,6 +43,19 @@ void ForEachRow(const TableData& table, const TextPool& pool, const ColumnData& 
   }
 }
 
+// Calls visit(i, code) with the code of row from + i, for i < n.
+// REQUIRES: texts.KeepsCodes(); the rows exist.
+template <typename Visit>
+void EachCode(const TextIdColumn& texts, RowId from, std::size_t n, Visit&& visit) {
+  if (texts.width() == 1) {
+    const std::uint8_t* codes = texts.byte_codes().data() + from;
+    for (std::size_t i = 0; i < n; ++i) visit(i, std::uint32_t{codes[i]});
+  } else {
+    const std::uint16_t* codes = texts.pair_codes().data() + from;
+    for (std::size_t i = 0; i < n; ++i) visit(i, std::uint32_t{codes[i]});
+  }
+}
+
 // One range of rows' sums per key and aggregate.
 struct RangeSums {
   std::vector<std::int64_t> counts;
@@ -117,32 +130,38 @@ struct RangeSums {
       sums[at] = sum;
       ++counts[at];
     };
-    for (RowId row = rows.from; row < rows.to; ++row) {
-      const std::uint32_t slot = slot_of_code[keys.CodeAt(row)];
-      if (slot == kNoSlot) continue;
-      bool passes = true;
+    constexpr std::size_t kBlock = 4096;
+    std::vector<std::uint32_t> slot_of_row(kBlock);
+    for (RowId block = rows.from; block < rows.to;) {
+      const std::size_t n = std::min<std::size_t>(kBlock, rows.to - block);
+      // Each row's slot, kNoSlot for a Null key or a condition not true.
+      EachCode(keys, block, n, [&](std::size_t i, std::uint32_t code) { slot_of_row[i] = slot_of_code[code]; });
       for (const RowConditions::CodeTruths& truth : truths) {
-        if (truth.true_by_code[truth.texts->CodeAt(row)] == 0) {
-          passes = false;
-          break;
+        EachCode(*truth.texts, block, n, [&](std::size_t i, std::uint32_t code) {
+          if (truth.true_by_code[code] == 0) slot_of_row[i] = kNoSlot;
+        });
+      }
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t slot = slot_of_row[i];
+        const RowId row = block + static_cast<RowId>(i);
+        if (slot == kNoSlot || failed[slot] != 0) continue;
+        if (lone != nullptr) {
+          if (!lone->nulls.empty() && lone->nulls[row] != 0) continue;
+          add(slot, lone->currency[row]);
+          continue;
+        }
+        for (std::size_t a = 0; a < width; ++a) {
+          std::int64_t v = 0;
+          const CurrencyExpression::Outcome outcome = summed[a]->Eval(table, row, &v);
+          if (outcome == CurrencyExpression::Outcome::kNull) continue;
+          if (outcome == CurrencyExpression::Outcome::kOverflow) {
+            failed[slot] = 1;
+            break;
+          }
+          add(slot * width + a, v);
         }
       }
-      if (!passes || failed[slot] != 0) continue;
-      if (lone != nullptr) {
-        if (!lone->nulls.empty() && lone->nulls[row] != 0) continue;
-        add(slot, lone->currency[row]);
-        continue;
-      }
-      for (std::size_t a = 0; a < width; ++a) {
-        std::int64_t v = 0;
-        const CurrencyExpression::Outcome outcome = summed[a]->Eval(table, row, &v);
-        if (outcome == CurrencyExpression::Outcome::kNull) continue;
-        if (outcome == CurrencyExpression::Outcome::kOverflow) {
-          failed[slot] = 1;
-          break;
-        }
-        add(slot * width + a, v);
-      }
+      block += static_cast<RowId>(n);
     }
   }
 };
