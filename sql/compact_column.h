@@ -32,6 +32,8 @@ class ScaledColumn {
   bool empty() const { return size() == 0; }
   // Whether every value kept fits 32 bits (then each is kept in 32).
   bool narrow() const { return !wide_; }
+  // The values, while narrow(); empty otherwise.
+  std::span<const std::int32_t> narrow_values() const { return narrow_values_; }
 
   void reserve(std::size_t n);
   void push_back(std::int64_t value) {

@@ -44,10 +44,29 @@ std::optional<Int128> CurrencyExpression::MagnitudeBound(const TableData& table)
   Int128 bound = 0;
   for (const Term& term : terms_) {
     if (term.kind != Term::Kind::kColumn) continue;
-    if (!table.columns[term.column].currency.narrow()) return std::nullopt;
+    const ScaledColumn& values = table.columns[term.column].currency;
+    if (!values.narrow() || values.size() != table.row_count) return std::nullopt;
     bound += Int128{1} << 31;  // the magnitude of INT32_MIN
   }
   return bound;
+}
+
+std::vector<CurrencyExpression::SignedColumn> CurrencyExpression::SignedColumns() const {
+  std::vector<SignedColumn> out;
+  // From the whole down, each term with the sign it carries.
+  std::vector<std::pair<std::size_t, bool>> pending = {{terms_.size() - 1, false}};
+  while (!pending.empty()) {
+    const auto [index, negated] = pending.back();
+    pending.pop_back();
+    const Term& term = terms_[index];
+    if (term.kind == Term::Kind::kColumn) {
+      out.push_back({term.column, negated});
+      continue;
+    }
+    pending.emplace_back(term.right, term.kind == Term::Kind::kSubtract ? !negated : negated);
+    pending.emplace_back(term.left, negated);
+  }
+  return out;
 }
 
 CurrencyExpression::Outcome CurrencyExpression::Eval(const TableData& table, RowId row, std::size_t index,

@@ -28,9 +28,19 @@ class CurrencyExpression {
   }
 
   // The greatest magnitude its value can have on any row of table, when
-  // every column it reads keeps 32-bit values (ScaledColumn::narrow);
-  // nothing otherwise.
+  // every column it reads keeps 32-bit values (ScaledColumn::narrow) for
+  // every row; nothing otherwise.
   std::optional<Int128> MagnitudeBound(const TableData& table) const;
+
+  // Its columns with their signs (a column under the right side of a
+  // subtraction an odd number of times is negated). Where no addition or
+  // subtraction can overflow (MagnitudeBound), its value is the sum of
+  // these, and Null when any of them is Null.
+  struct SignedColumn {
+    std::size_t column = 0;
+    bool negated = false;
+  };
+  std::vector<SignedColumn> SignedColumns() const;
 
   enum class Outcome : std::uint8_t { kValue, kNull, kOverflow };
 

@@ -1,6 +1,7 @@
 #include "sql/keyed_totals.h"
 
 #include <algorithm>
+#include <cassert>
 #include <exception>
 #include <optional>
 #include <thread>
@@ -53,6 +54,29 @@ void EachCode(const TextIdColumn& texts, RowId from, std::size_t n, Visit&& visi
   } else {
     const std::uint16_t* codes = texts.pair_codes().data() + from;
     for (std::size_t i = 0; i < n; ++i) visit(i, std::uint32_t{codes[i]});
+  }
+}
+
+// values[i] = the sum of columns (with their signs) on row from + i, and
+// nulls[i] nonzero when one of them is Null there, for i < n.
+// REQUIRES: every column is loaded and keeps 32-bit values for every row.
+void BlockValues(const TableData& table, const std::vector<CurrencyExpression::SignedColumn>& columns, RowId from,
+                 std::size_t n, std::int64_t* values, std::uint8_t* nulls) {
+  std::fill(values, values + n, 0);
+  std::fill(nulls, nulls + n, std::uint8_t{0});
+  for (const CurrencyExpression::SignedColumn& signed_column : columns) {
+    const ColumnData& column = table.columns[signed_column.column];
+    if (!column.nulls.empty()) {
+      const std::uint8_t* flags = column.nulls.data() + from;
+      for (std::size_t i = 0; i < n; ++i) nulls[i] |= flags[i];
+    }
+    assert(column.currency.narrow() && column.currency.size() >= from + n);
+    const std::int32_t* amounts = column.currency.narrow_values().data() + from;
+    if (signed_column.negated) {
+      for (std::size_t i = 0; i < n; ++i) values[i] -= amounts[i];
+    } else {
+      for (std::size_t i = 0; i < n; ++i) values[i] += amounts[i];
+    }
   }
 }
 
@@ -110,9 +134,11 @@ struct RangeSums {
   // gives kNoSlot for the Null key). With bounded, no running total of any
   // key can leave 64 bits, which the caller has shown from the columns'
   // widths, and the least and greatest are not kept (they stay 0).
+  // signed_columns: each summed expression's, when bounded.
   void SumRowsByCode(const TableData& table, const TextIdColumn& keys,
                      const std::vector<RowConditions::CodeTruths>& truths,
                      const std::vector<const CurrencyExpression*>& summed,
+                     const std::vector<std::vector<CurrencyExpression::SignedColumn>>& signed_columns,
                      const std::vector<std::uint32_t>& slot_of_code, std::size_t slots, bool bounded, RowSpan rows) {
     const std::size_t width = summed.size();
     counts.assign(slots * width, 0);
@@ -123,15 +149,15 @@ struct RangeSums {
     const ColumnData* lone = summed.size() == 1 && summed[0]->column() ? &table.columns[*summed[0]->column()] : nullptr;
     auto add = [&](std::size_t at, std::int64_t v) {
       const Wide sum = sums[at] + v;
-      if (!bounded) {
-        if (counts[at] == 0 || sum < lowest[at]) lowest[at] = sum;
-        if (counts[at] == 0 || sum > highest[at]) highest[at] = sum;
-      }
+      if (counts[at] == 0 || sum < lowest[at]) lowest[at] = sum;
+      if (counts[at] == 0 || sum > highest[at]) highest[at] = sum;
       sums[at] = sum;
       ++counts[at];
     };
     constexpr std::size_t kBlock = 4096;
     std::vector<std::uint32_t> slot_of_row(kBlock);
+    std::vector<std::int64_t> values(bounded ? kBlock : 0);
+    std::vector<std::uint8_t> nulls(bounded ? kBlock : 0);
     for (RowId block = rows.from; block < rows.to;) {
       const std::size_t n = std::min<std::size_t>(kBlock, rows.to - block);
       // Each row's slot, kNoSlot for a Null key or a condition not true.
@@ -140,6 +166,21 @@ struct RangeSums {
         EachCode(*truth.texts, block, n, [&](std::size_t i, std::uint32_t code) {
           if (truth.true_by_code[code] == 0) slot_of_row[i] = kNoSlot;
         });
+      }
+      if (bounded) {
+        // No addition can overflow: each aggregate's values a column at a
+        // time, added in any order.
+        for (std::size_t a = 0; a < width; ++a) {
+          BlockValues(table, signed_columns[a], block, n, values.data(), nulls.data());
+          for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t slot = slot_of_row[i];
+            if (slot == kNoSlot || nulls[i] != 0) continue;
+            sums[slot * width + a] += values[i];
+            ++counts[slot * width + a];
+          }
+        }
+        block += static_cast<RowId>(n);
+        continue;
       }
       for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t slot = slot_of_row[i];
@@ -295,6 +336,10 @@ bool KeyedTotals::SumsOfCurrency(const TableData& table, const TextPool& pool, c
     }
     bounded = bounded && greatest * table.row_count <= INT64_MAX;
   }
+  std::vector<std::vector<CurrencyExpression::SignedColumn>> signed_columns;
+  if (bounded) {
+    for (const CurrencyExpression* expression : summed) signed_columns.push_back(expression->SignedColumns());
+  }
   const std::size_t ranges = SumRanges(table.row_count, rows_per_range);
   std::vector<RangeSums> parts(ranges);
   std::vector<std::exception_ptr> failures(ranges);
@@ -304,7 +349,8 @@ bool KeyedTotals::SumsOfCurrency(const TableData& table, const TextPool& pool, c
       const RowId from = static_cast<RowId>(std::min<std::size_t>(table.row_count, r * per_range));
       const RowId to = static_cast<RowId>(std::min<std::size_t>(table.row_count, (r + 1) * per_range));
       if (truths) {
-        parts[r].SumRowsByCode(table, data.texts, *truths, summed, slot_of_code, faults_.size(), bounded, {from, to});
+        parts[r].SumRowsByCode(table, data.texts, *truths, summed, signed_columns, slot_of_code, faults_.size(),
+                               bounded, {from, to});
         return;
       }
       RowConditions own = conditions;  // its cache of truths is its own

@@ -269,6 +269,7 @@ TEST_P(IndexTest, TotalsPerKeyOfNarrowAmountsOverManyCodes) {
       "[revenue group]  <> 'RENT' and tenant_code = '{}'",
       "select sum(amount + other - amount - other) as s, sum(other) as t from revenues where tenant_code = '{}'",
       "select sum(amount) from revenues where tenant_code = '{}'",
+      "select sum(amount - (other - amount)) as s from revenues where [revenue group] <> 'INS' and tenant_code = '{}'",
   };
   std::vector<std::string> literals = {"K0", "k1", "K599", "K300 ", "nobody", ""};
   for (int k = 2; k < 600; k += 37) literals.push_back("K" + std::to_string(k));
