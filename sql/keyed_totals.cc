@@ -59,20 +59,29 @@ void EachCode(const TextIdColumn& texts, RowId from, std::size_t n, Visit&& visi
 
 // values[i] = the sum of columns (with their signs) on row from + i, and
 // nulls[i] nonzero when one of them is Null there, for i < n.
-// REQUIRES: every column is loaded and keeps 32-bit values for every row.
+// REQUIRES: columns is not empty; each is loaded and keeps 32-bit values for
+// every row.
 void BlockValues(const TableData& table, const std::vector<CurrencyExpression::SignedColumn>& columns, RowId from,
                  std::size_t n, std::int64_t* values, std::uint8_t* nulls) {
-  std::fill(values, values + n, 0);
-  std::fill(nulls, nulls + n, std::uint8_t{0});
-  for (const CurrencyExpression::SignedColumn& signed_column : columns) {
-    const ColumnData& column = table.columns[signed_column.column];
-    if (!column.nulls.empty()) {
-      const std::uint8_t* flags = column.nulls.data() + from;
+  assert(!columns.empty());
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const ColumnData& column = table.columns[columns[c].column];
+    const std::uint8_t* flags = column.nulls.empty() ? nullptr : column.nulls.data() + from;
+    if (c == 0) {
+      if (flags == nullptr) {
+        std::fill(nulls, nulls + n, std::uint8_t{0});
+      } else {
+        std::copy(flags, flags + n, nulls);
+      }
+    } else if (flags != nullptr) {
       for (std::size_t i = 0; i < n; ++i) nulls[i] |= flags[i];
     }
     assert(column.currency.narrow() && column.currency.size() >= from + n);
     const std::int32_t* amounts = column.currency.narrow_values().data() + from;
-    if (signed_column.negated) {
+    const bool negated = columns[c].negated;
+    if (c == 0) {
+      for (std::size_t i = 0; i < n; ++i) values[i] = negated ? -std::int64_t{amounts[i]} : std::int64_t{amounts[i]};
+    } else if (negated) {
       for (std::size_t i = 0; i < n; ++i) values[i] -= amounts[i];
     } else {
       for (std::size_t i = 0; i < n; ++i) values[i] += amounts[i];
