@@ -8,12 +8,25 @@
 namespace arrevance::sql {
 
 std::optional<std::size_t> ResultSet::FindColumn(std::string_view name) const {
-  for (const auto& [asked, column] : found_) {
-    if (asked == name) return column;
+  // A cursor asks for the same fields in the same order on every row: the
+  // name after the last one found is tried first.
+  if (next_found_ < found_.size() && found_[next_found_].first == name) {
+    const std::optional<std::size_t> column = found_[next_found_].second;
+    next_found_ = next_found_ + 1 == found_.size() ? 0 : next_found_ + 1;
+    return column;
+  }
+  for (std::size_t k = 0; k < found_.size(); ++k) {
+    if (found_[k].first == name) {
+      next_found_ = k + 1 == found_.size() ? 0 : k + 1;
+      return found_[k].second;
+    }
   }
   const std::optional<std::size_t> column = SearchColumn(name);
   // A few names at most; a caller asking for ever new ones is not helped.
-  if (found_.size() < 16) found_.emplace_back(std::string(name), column);
+  if (found_.size() < 16) {
+    found_.emplace_back(std::string(name), column);
+    next_found_ = 0;
+  }
   return column;
 }
 

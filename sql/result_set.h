@@ -63,6 +63,7 @@ class ResultSet {
   std::shared_ptr<const void> owner_;
   // The names found so far, as asked for, with their columns.
   mutable std::vector<std::pair<std::string, std::optional<std::size_t>>> found_;
+  mutable std::size_t next_found_ = 0;  // the entry of found_ tried first
 };
 
 }  // namespace arrevance::sql
