@@ -36,7 +36,8 @@ struct ColumnTest {
   // What CompareNode makes of amount op literal.
   bool AmountTrue(std::int64_t amount) const {
     const Int128 a = amount;
-    return holds[static_cast<std::size_t>(static_cast<int>(a > literal) - static_cast<int>(a < literal) + 1)];
+    const std::size_t outcome = a < literal ? 0 : (a > literal ? 2 : 1);
+    return holds[outcome];
   }
 };
 
