@@ -199,7 +199,19 @@ struct RangeSums {
                        std::size_t n, const std::uint32_t* slot_of_row, std::int64_t* values, std::uint8_t* nulls) {
     const std::size_t width = signed_columns.size();
     for (std::size_t a = 0; a < width; ++a) {
-      BlockValues(table, signed_columns[a], from, n, values, nulls);
+      const std::vector<CurrencyExpression::SignedColumn>& columns = signed_columns[a];
+      if (columns.size() == 1 && !columns[0].negated && table.columns[columns[0].column].nulls.empty()) {
+        // A column without Nulls alone: its values as they are.
+        const std::int32_t* amounts = table.columns[columns[0].column].currency.narrow_values().data() + from;
+        for (std::size_t i = 0; i < n; ++i) {
+          const std::uint32_t slot = slot_of_row[i];
+          if (slot == kNoSlot) continue;
+          sums[slot * width + a] += amounts[i];
+          ++counts[slot * width + a];
+        }
+        continue;
+      }
+      BlockValues(table, columns, from, n, values, nulls);
       for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t slot = slot_of_row[i];
         if (slot == kNoSlot || nulls[i] != 0) continue;

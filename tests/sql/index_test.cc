@@ -228,10 +228,10 @@ TEST_P(IndexTest, TotalsPerKeyAsEachStatementByAScan) {
   }
 }
 
-// The same sums over a column whose amounts all fit 32 bits (the
-// extremes included), keyed by more codes than one byte holds, with Null
-// codes, groups and amounts: made in ranges of 50 rows, each must be what
-// its statement gives by a scan.
+// The same sums over columns whose amounts all fit 32 bits (the extremes
+// included), keyed by more codes than one byte holds, with Null codes,
+// groups and amounts and a column without Nulls: made in ranges of 50 rows,
+// each must be what its statement gives by a scan.
 TEST_P(IndexTest, TotalsPerKeyOfNarrowAmountsOverManyCodes) {
   test_support::TempDir dir;
   const std::string path = (dir.path() / "narrow.mdb").string();
@@ -242,7 +242,7 @@ TEST_P(IndexTest, TotalsPerKeyOfNarrowAmountsOverManyCodes) {
   test_support::FixtureTable revenues{
       "revenues",
       {jetwriter::TextColumn("tenant_code", 20), jetwriter::TextColumn("revenue group", 20),
-       jetwriter::CurrencyColumn("amount"), jetwriter::CurrencyColumn("other")},
+       jetwriter::CurrencyColumn("amount"), jetwriter::CurrencyColumn("other"), jetwriter::CurrencyColumn("fee")},
       {}};
   for (int i = 0; i < 6000; ++i) {
     std::vector<Value> row;
@@ -260,6 +260,7 @@ TEST_P(IndexTest, TotalsPerKeyOfNarrowAmountsOverManyCodes) {
         row.emplace_back(Currency{static_cast<std::int64_t>(random() % 2000000) - 1000000});
       }
     }
+    row.emplace_back(Currency{i % 7 == 0 ? INT32_MAX : static_cast<std::int64_t>(random() % 50000)});  // never Null
     revenues.rows.push_back(std::move(row));
   }
   test_support::WriteDatabase(path, {revenues});
@@ -270,6 +271,8 @@ TEST_P(IndexTest, TotalsPerKeyOfNarrowAmountsOverManyCodes) {
       "select sum(amount + other - amount - other) as s, sum(other) as t from revenues where tenant_code = '{}'",
       "select sum(amount) from revenues where tenant_code = '{}'",
       "select sum(amount - (other - amount)) as s from revenues where [revenue group] <> 'INS' and tenant_code = '{}'",
+      "select sum(fee)+0 as paid from revenues where [revenue group] = 'RENT' and tenant_code = '{}'",
+      "select sum(fee - fee + fee) as s, sum(fee) as t from revenues where tenant_code = '{}'",
   };
   std::vector<std::string> literals = {"K0", "k1", "K599", "K300 ", "nobody", ""};
   for (int k = 2; k < 600; k += 37) literals.push_back("K" + std::to_string(k));
