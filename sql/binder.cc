@@ -127,8 +127,7 @@ NodePtr Binder::BindConstant(const Expr& e) const {
     default: {
       assert(e.kind == Expr::Kind::kText);
       std::string folded = FoldCase(e.text);
-      KeyId key = pool_.FindKey(folded);
-      if (key == kNoKey) key = kAbsentKey;
+      const KeyId key = KeyOfFolded(folded);
       return std::make_unique<ConstNode>(e.text, std::move(folded), key);
     }
   }
@@ -189,9 +188,25 @@ NodePtr Binder::BindBinary(const Expr& e, const Place& place) {
   return std::make_unique<CompareNode>(e.op, std::move(left), std::move(right));
 }
 
+KeyId Binder::KeyOfFolded(const std::string& folded) const {
+  const KeyId key = pool_.FindKey(folded);
+  return key == kNoKey ? kAbsentKey : key;
+}
+
 NodePtr Binder::BindIn(const Expr& e, const Place& place) {
   NodePtr subject = BindNode(*e.operands[0], place);
   if (subject->type() == ValueType::kBinary) Mismatch();
+  // A text column in a list of text literals alone (a list may hold
+  // thousands): the literals' keys, without a node made for each.
+  const auto* text_column = dynamic_cast<const ColumnNode*>(subject.get());
+  if (text_column != nullptr && text_column->IsText() &&
+      std::all_of(e.operands.begin() + 1, e.operands.end(),
+                  [](const ExprPtr& item) { return item->kind == Expr::Kind::kText; })) {
+    std::vector<KeyId> keys;
+    keys.reserve(e.operands.size() - 1);
+    for (std::size_t k = 1; k < e.operands.size(); ++k) keys.push_back(KeyOfFolded(FoldCase(e.operands[k]->text)));
+    return std::make_unique<TextKeyInNode>(text_column->column(), keys, e.negated);
+  }
   std::vector<NodePtr> items;
   std::vector<KeyId> keys;
   for (std::size_t k = 1; k < e.operands.size(); ++k) {

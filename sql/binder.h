@@ -60,6 +60,9 @@ class Binder {
   // By the node's kind.
   NodePtr BindNode(const Expr& e, const Place& place);
   NodePtr BindConstant(const Expr& e) const;  // a number, date, yes/no or text literal
+  // The pool's key of a text literal's case folding; kAbsentKey when no
+  // text of the pool has it.
+  KeyId KeyOfFolded(const std::string& folded) const;
   NodePtr BindColumn(const Expr& e, const Place& place) const;
   NodePtr BindUnary(const Expr& e, const Place& place);  // - and not
   NodePtr BindBinary(const Expr& e, const Place& place);

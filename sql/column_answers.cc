@@ -1,6 +1,7 @@
 #include "sql/column_answers.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <numeric>
 
@@ -21,9 +22,10 @@ struct ColumnTest {
   // kText: this gives the truth of a text id, or else the null test.
   std::optional<TextIdCondition> text;
   bool negated = false;  // is not null (kText without text, kNullFlag)
-  // kCurrency: amount op literal, with literal in ten-thousandths.
-  BinaryOp op = BinaryOp::kEqual;
+  // kCurrency: amount op literal, with literal in ten-thousandths, and
+  // whether op holds of an amount below, equal to and above it.
   Int128 literal = 0;
+  std::array<bool, 3> holds{};
 
   // Whether the test is true of a row holding id (each text tested once).
   bool TextTrue(TextId id, const TextPool& pool) {
@@ -34,7 +36,8 @@ struct ColumnTest {
   // What CompareNode makes of amount op literal.
   bool AmountTrue(std::int64_t amount) const {
     const Int128 a = amount;
-    return ComparisonHolds(op, a < literal ? -1 : (a > literal ? 1 : 0));
+    const std::size_t outcome = a < literal ? 0 : (a > literal ? 2 : 1);
+    return holds[outcome];
   }
 };
 
@@ -81,7 +84,7 @@ std::optional<ColumnTest> AmountTestOf(const CompareNode& compare, const TableDa
   ColumnTest test;
   test.kind = ColumnTest::Kind::kCurrency;
   test.column = &data;
-  test.op = op;
+  test.holds = {ComparisonHolds(op, -1), ComparisonHolds(op, 0), ComparisonHolds(op, 1)};
   switch (value.type) {
     case ValueType::kCurrency: test.literal = value.integer; break;
     case ValueType::kByte:

@@ -4,6 +4,26 @@
 #include <cassert>
 
 namespace arrevance::sql {
+namespace {
+
+// counts[c] += the rows whose code is c. Neighbouring rows mostly hold the
+// same code, so four rows at a time go to four tables of their own, each
+// addition then waiting for no other.
+template <typename Code>
+void CountCodes(std::span<const Code> codes, std::vector<std::size_t>& counts) {
+  constexpr std::size_t kLanes = 4;
+  std::vector<std::size_t> lanes(counts.size() * kLanes, 0);
+  std::size_t row = 0;
+  for (; row + kLanes <= codes.size(); row += kLanes) {
+    for (std::size_t lane = 0; lane < kLanes; ++lane) ++lanes[std::size_t{codes[row + lane]} * kLanes + lane];
+  }
+  for (; row < codes.size(); ++row) ++lanes[std::size_t{codes[row]} * kLanes];
+  for (std::size_t code = 0; code < counts.size(); ++code) {
+    for (std::size_t lane = 0; lane < kLanes; ++lane) counts[code] += lanes[code * kLanes + lane];
+  }
+}
+
+}  // namespace
 
 void ScaledColumn::reserve(std::size_t n) {
   reserved_ = n;
@@ -147,9 +167,9 @@ bool TextIdColumn::CountDistinct(std::vector<std::pair<TextId, std::size_t>>& ou
   if (width_ == 4) return false;
   std::vector<std::size_t> counts(ids_.size(), 0);
   if (width_ == 1) {
-    for (const std::uint8_t code : bytes_) ++counts[code];
+    CountCodes(std::span<const std::uint8_t>(bytes_), counts);
   } else {
-    for (const std::uint16_t code : pairs_) ++counts[code];
+    CountCodes(std::span<const std::uint16_t>(pairs_), counts);
   }
   for (std::size_t code = 0; code < ids_.size(); ++code) {
     if (counts[code] != 0) out.emplace_back(ids_[code], counts[code]);

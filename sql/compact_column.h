@@ -30,6 +30,10 @@ class ScaledColumn {
   std::int64_t operator[](std::size_t row) const { return wide_ ? wide_values_[row] : narrow_values_[row]; }
   std::size_t size() const { return wide_ ? wide_values_.size() : narrow_values_.size(); }
   bool empty() const { return size() == 0; }
+  // Whether every value kept fits 32 bits (then each is kept in 32).
+  bool narrow() const { return !wide_; }
+  // The values, while narrow(); empty otherwise.
+  std::span<const std::int32_t> narrow_values() const { return narrow_values_; }
 
   void reserve(std::size_t n);
   void push_back(std::int64_t value) {

@@ -1,7 +1,9 @@
 #include "sql/keyed_totals.h"
 
 #include <algorithm>
+#include <cassert>
 #include <exception>
+#include <optional>
 #include <thread>
 
 #include "errors/engine_error.h"
@@ -12,6 +14,8 @@ namespace arrevance::sql {
 namespace {
 
 using Wide = Int128;
+
+constexpr std::uint32_t kNoSlot = UINT32_MAX;
 
 // Rows from, up to but not including to.
 struct RowSpan {
@@ -42,6 +46,63 @@ void ForEachRow(const TableData& table, const TextPool& pool, const ColumnData& 
   }
 }
 
+// Calls visit(i, code) with the code of row from + i, for i < n.
+// REQUIRES: texts.KeepsCodes(); the rows exist.
+template <typename Visit>
+void EachCode(const TextIdColumn& texts, RowId from, std::size_t n, Visit&& visit) {
+  if (texts.width() == 1) {
+    const std::uint8_t* codes = texts.byte_codes().data() + from;
+    for (std::size_t i = 0; i < n; ++i) visit(i, std::uint32_t{codes[i]});
+  } else {
+    const std::uint16_t* codes = texts.pair_codes().data() + from;
+    for (std::size_t i = 0; i < n; ++i) visit(i, std::uint32_t{codes[i]});
+  }
+}
+
+// values[i] = the sum of columns (with their signs) on row from + i, and
+// nulls[i] nonzero when one of them is Null there, for i < n.
+// REQUIRES: columns is not empty; each is loaded and keeps 32-bit values for
+// every row.
+void BlockValues(const TableData& table, const std::vector<CurrencyExpression::SignedColumn>& columns, RowId from,
+                 std::size_t n, std::int64_t* values, std::uint8_t* nulls) {
+  assert(!columns.empty());
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const ColumnData& column = table.columns[columns[c].column];
+    const std::uint8_t* flags = column.nulls.empty() ? nullptr : column.nulls.data() + from;
+    if (c == 0) {
+      if (flags == nullptr) {
+        std::fill(nulls, nulls + n, std::uint8_t{0});
+      } else {
+        std::copy(flags, flags + n, nulls);
+      }
+    } else if (flags != nullptr) {
+      for (std::size_t i = 0; i < n; ++i) nulls[i] |= flags[i];
+    }
+    assert(column.currency.narrow() && column.currency.size() >= from + n);
+    const std::int32_t* amounts = column.currency.narrow_values().data() + from;
+    const bool negated = columns[c].negated;
+    if (c == 0) {
+      for (std::size_t i = 0; i < n; ++i) values[i] = negated ? -std::int64_t{amounts[i]} : std::int64_t{amounts[i]};
+    } else if (negated) {
+      for (std::size_t i = 0; i < n; ++i) values[i] -= amounts[i];
+    } else {
+      for (std::size_t i = 0; i < n; ++i) values[i] += amounts[i];
+    }
+  }
+}
+
+// What the pass by codes reads besides the table: the key column, each
+// condition's truths by code, each key code's slot (kNoSlot for the Null
+// key), and whether no running total of any key can leave 64 bits (shown
+// from the columns' widths), with then each summed expression's columns.
+struct CodePass {
+  const TextIdColumn* keys = nullptr;
+  std::vector<RowConditions::CodeTruths> truths;
+  std::vector<std::uint32_t> slot_of_code;
+  bool bounded = false;
+  std::vector<std::vector<CurrencyExpression::SignedColumn>> signed_columns;
+};
+
 // One range of rows' sums per key and aggregate.
 struct RangeSums {
   std::vector<std::int64_t> counts;
@@ -54,28 +115,17 @@ struct RangeSums {
                const std::vector<const CurrencyExpression*>& summed, const std::vector<std::uint32_t>& slot_of_text,
                std::size_t slots, RowSpan rows) {
     const std::size_t width = summed.size();
-    counts.assign(slots * width, 0);
-    sums.assign(slots * width, 0);
-    lowest.assign(slots * width, 0);
-    highest.assign(slots * width, 0);
-    failed.assign(slots, 0);
+    Start(slots, width);
     const ScaledColumn* lone = nullptr;
     if (width == 1 && summed[0]->column() && table.columns[*summed[0]->column()].nulls.empty()) {
       lone = &table.columns[*summed[0]->column()].currency;
     }
-    auto add = [&](std::size_t at, std::int64_t v) {
-      const Wide sum = sums[at] + v;
-      if (counts[at] == 0 || sum < lowest[at]) lowest[at] = sum;
-      if (counts[at] == 0 || sum > highest[at]) highest[at] = sum;
-      sums[at] = sum;
-      ++counts[at];
-    };
     ForEachRow(table, pool, data, conditions, rows.from, rows.to, [&](RowId row, TextId id, bool passes) {
       if (id == kNullText || !passes) return;
       const std::uint32_t slot = slot_of_text[id];
       if (failed[slot] != 0) return;
       if (lone != nullptr) {
-        add(slot, (*lone)[row]);
+        Add(slot, (*lone)[row]);
         return;
       }
       for (std::size_t a = 0; a < width; ++a) {
@@ -86,9 +136,118 @@ struct RangeSums {
           failed[slot] = 1;
           break;
         }
-        add(slot * width + a, v);
+        Add(slot * width + a, v);
       }
     });
+  }
+
+  // SumRows when the key column and every condition's column keep codes:
+  // each row's slot and passing are looked up by its codes. With
+  // pass.bounded the least and greatest running totals are not kept (they
+  // stay 0).
+  void SumRowsByCode(const TableData& table, const CodePass& pass, const std::vector<const CurrencyExpression*>& summed,
+                     std::size_t slots, RowSpan rows) {
+    Start(slots, summed.size());
+    constexpr std::size_t kBlock = 4096;
+    std::vector<std::uint32_t> slot_of_row(kBlock);
+    std::vector<std::int64_t> values(pass.bounded ? kBlock : 0);
+    std::vector<std::uint8_t> nulls(pass.bounded ? kBlock : 0);
+    for (RowId block = rows.from; block < rows.to;) {
+      const std::size_t n = std::min<std::size_t>(kBlock, rows.to - block);
+      SlotsOfBlock(*pass.keys, pass.truths, pass.slot_of_code, block, n, slot_of_row.data());
+      if (pass.bounded) {
+        AddBlockBySigns(table, pass.signed_columns, block, n, slot_of_row.data(), values.data(), nulls.data());
+      } else {
+        AddBlockByRows(table, summed, block, n, slot_of_row.data());
+      }
+      block += static_cast<RowId>(n);
+    }
+  }
+
+  void Start(std::size_t slots, std::size_t width) {
+    counts.assign(slots * width, 0);
+    sums.assign(slots * width, 0);
+    lowest.assign(slots * width, 0);
+    highest.assign(slots * width, 0);
+    failed.assign(slots, 0);
+  }
+
+  // One more value of the sum at (slot * width + aggregate).
+  void Add(std::size_t at, std::int64_t v) {
+    const Wide sum = sums[at] + v;
+    if (counts[at] == 0 || sum < lowest[at]) lowest[at] = sum;
+    if (counts[at] == 0 || sum > highest[at]) highest[at] = sum;
+    sums[at] = sum;
+    ++counts[at];
+  }
+
+  // slot_of_row[i]: the slot of row from + i, kNoSlot for a Null key or a
+  // condition not true there, for i < n.
+  static void SlotsOfBlock(const TextIdColumn& keys, const std::vector<RowConditions::CodeTruths>& truths,
+                           const std::vector<std::uint32_t>& slot_of_code, RowId from, std::size_t n,
+                           std::uint32_t* slot_of_row) {
+    EachCode(keys, from, n, [&](std::size_t i, std::uint32_t code) { slot_of_row[i] = slot_of_code[code]; });
+    for (const RowConditions::CodeTruths& truth : truths) {
+      EachCode(*truth.texts, from, n, [&](std::size_t i, std::uint32_t code) {
+        if (truth.true_by_code[code] == 0) slot_of_row[i] = kNoSlot;
+      });
+    }
+  }
+
+  // No addition can overflow: each aggregate's values on a block of rows,
+  // a column at a time, added in any order.
+  void AddBlockBySigns(const TableData& table,
+                       const std::vector<std::vector<CurrencyExpression::SignedColumn>>& signed_columns, RowId from,
+                       std::size_t n, const std::uint32_t* slot_of_row, std::int64_t* values, std::uint8_t* nulls) {
+    const std::size_t width = signed_columns.size();
+    for (std::size_t a = 0; a < width; ++a) {
+      const std::vector<CurrencyExpression::SignedColumn>& columns = signed_columns[a];
+      if (columns.size() == 1 && !columns[0].negated && table.columns[columns[0].column].nulls.empty()) {
+        // A column without Nulls alone: its values as they are.
+        const std::int32_t* amounts = table.columns[columns[0].column].currency.narrow_values().data() + from;
+        for (std::size_t i = 0; i < n; ++i) {
+          const std::uint32_t slot = slot_of_row[i];
+          if (slot == kNoSlot) continue;
+          sums[slot * width + a] += amounts[i];
+          ++counts[slot * width + a];
+        }
+        continue;
+      }
+      BlockValues(table, columns, from, n, values, nulls);
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t slot = slot_of_row[i];
+        if (slot == kNoSlot || nulls[i] != 0) continue;
+        sums[slot * width + a] += values[i];
+        ++counts[slot * width + a];
+      }
+    }
+  }
+
+  // A block of rows one by one, in row order, as SumRows takes them.
+  void AddBlockByRows(const TableData& table, const std::vector<const CurrencyExpression*>& summed, RowId from,
+                      std::size_t n, const std::uint32_t* slot_of_row) {
+    const std::size_t width = summed.size();
+    const ColumnData* lone = width == 1 && summed[0]->column() ? &table.columns[*summed[0]->column()] : nullptr;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint32_t slot = slot_of_row[i];
+      const RowId row = from + static_cast<RowId>(i);
+      if (slot == kNoSlot || failed[slot] != 0) continue;
+      if (lone != nullptr) {
+        if (!lone->nulls.empty() && lone->nulls[row] != 0) continue;
+        Add(slot, lone->currency[row]);
+        continue;
+      }
+      for (std::size_t a = 0; a < width; ++a) {
+        std::int64_t v = 0;
+        const CurrencyExpression::Outcome outcome = summed[a]->Eval(table, row, &v);
+        if (outcome == CurrencyExpression::Outcome::kNull) continue;
+        if (outcome == CurrencyExpression::Outcome::kOverflow) {
+          failed[slot] = 1;
+          break;
+        }
+        Add(slot * width + a, v);
+      }
+    }
   }
 };
 
@@ -200,6 +359,38 @@ bool KeyedTotals::SumsOfCurrency(const TableData& table, const TextPool& pool, c
     summed.push_back(&*accumulator.summed_currency());
   }
   const std::vector<std::uint32_t> slot_of_text = SlotsOfTexts(pool, data, table.row_count);
+  // The pass by codes, where the key's and the conditions' columns keep
+  // them: a row's slot and passing are then two or three lookups.
+  RowConditions by_code = conditions;
+  std::optional<CodePass> pass;
+  if (data.texts.KeepsCodes() && data.texts.size() == table.row_count) {
+    if (std::optional<std::vector<RowConditions::CodeTruths>> truths = by_code.TruthsByCode(table, pool)) {
+      pass.emplace();
+      pass->keys = &data.texts;
+      pass->truths = std::move(*truths);
+    }
+  }
+  if (pass) {
+    for (const TextId id : data.texts.code_ids()) {
+      pass->slot_of_code.push_back(id == kNullText ? kNoSlot : slot_of_text[id]);
+    }
+    // Every running total is a sum of at most row_count values, each of
+    // at most the greatest magnitude: within 64 bits when that product is.
+    Int128 greatest = 0;
+    bool bounded = true;
+    for (const CurrencyExpression* expression : summed) {
+      const std::optional<Int128> bound = expression->MagnitudeBound(table);
+      if (!bound) {
+        bounded = false;
+        break;
+      }
+      greatest = std::max(greatest, *bound);
+    }
+    pass->bounded = bounded && greatest * table.row_count <= INT64_MAX;
+    if (pass->bounded) {
+      for (const CurrencyExpression* expression : summed) pass->signed_columns.push_back(expression->SignedColumns());
+    }
+  }
   const std::size_t ranges = SumRanges(table.row_count, rows_per_range);
   std::vector<RangeSums> parts(ranges);
   std::vector<std::exception_ptr> failures(ranges);
@@ -208,6 +399,10 @@ bool KeyedTotals::SumsOfCurrency(const TableData& table, const TextPool& pool, c
     try {
       const RowId from = static_cast<RowId>(std::min<std::size_t>(table.row_count, r * per_range));
       const RowId to = static_cast<RowId>(std::min<std::size_t>(table.row_count, (r + 1) * per_range));
+      if (pass) {
+        parts[r].SumRowsByCode(table, *pass, summed, faults_.size(), {from, to});
+        return;
+      }
       RowConditions own = conditions;  // its cache of truths is its own
       parts[r].SumRows(table, pool, data, own, summed, slot_of_text, faults_.size(), {from, to});
     } catch (...) {
@@ -261,9 +456,9 @@ std::vector<std::uint32_t> KeyedTotals::SlotsOfTexts(const TextPool& pool, const
     }
     slot_of_text[id] = slot;
   };
-  std::vector<std::pair<TextId, std::size_t>> distinct;
-  if (data.texts.CountDistinct(distinct)) {
-    for (const auto& [id, count] : distinct) give(id);
+  if (data.texts.KeepsCodes() && data.texts.size() == rows) {
+    // Every code is some row's: the codes' ids are the column's texts.
+    for (const TextId id : data.texts.code_ids()) give(id);
     return slot_of_text;
   }
   constexpr std::size_t kBlock = 4096;

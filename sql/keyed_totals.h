@@ -7,12 +7,18 @@
 // Sums of Currency columns (or of Currency columns joined by + and -) over
 // a large table are made on several threads, each over a range of the rows,
 // with the same totals and the same overflows as one pass in row order.
+// Where the key column and the conditions' columns keep codes, a row's key
+// and conditions are looked up by its codes; where the summed columns keep
+// 32-bit values, no running total of a table's rows can leave 64 bits, and
+// the sums are taken a column at a time.
 //
 // Thread-safety: Make runs its worker threads itself and has joined them
-// before it returns; they read the table, the pool and copies of the
-// row conditions only (the text-key comparisons that RowConditions tests;
-// no node keeps state, and each thread evaluates through an EvalContext of
-// its own). A KeyedTotals is otherwise used from one thread at a time.
+// before it returns; they read the table, the pool, the truths by code and
+// slots made before they start, and copies of the row conditions only (the
+// text-key comparisons that RowConditions tests; no node keeps state, and
+// each thread evaluates through an EvalContext of its own), and each writes
+// the sums of its own range. A KeyedTotals is otherwise used from one thread
+// at a time.
 #ifndef ARREVANCE_SQL_KEYED_TOTALS_H_
 #define ARREVANCE_SQL_KEYED_TOTALS_H_
 

@@ -51,4 +51,22 @@ void RowConditions::TestBlock(const EvalContext& context, RowId from, std::size_
   for (std::size_t i = 0; i < n; ++i) pass[i] = pass[i] == 1 ? 1 : 0;
 }
 
+std::optional<std::vector<RowConditions::CodeTruths>> RowConditions::TruthsByCode(const TableData& table,
+                                                                                  const TextPool& pool) {
+  if (!AllByText()) return std::nullopt;
+  std::vector<CodeTruths> truths;
+  for (Condition& condition : conditions_) {
+    const ColumnData& column = table.columns[condition.by_text->column()];
+    if (!column.loaded || !column.HoldsText() || !column.texts.KeepsCodes() || column.texts.size() != table.row_count) {
+      return std::nullopt;
+    }
+    CodeTruths& made = truths.emplace_back();
+    made.texts = &column.texts;
+    for (const TextId id : column.texts.code_ids()) {
+      made.true_by_code.push_back(condition.by_text->TruthOf(id, pool) == Truth::kTrue ? 1 : 0);
+    }
+  }
+  return truths;
+}
+
 }  // namespace arrevance::sql

@@ -38,6 +38,18 @@ class RowConditions {
   // REQUIRES: AllByText(); the rows exist.
   void TestBlock(const EvalContext& context, RowId from, std::size_t n, std::uint8_t* pass);
 
+  // One condition's truth by its column's codes: true_by_code[c] is 1 when
+  // the condition is true of a row whose code is c, else 0.
+  struct CodeTruths {
+    const TextIdColumn* texts = nullptr;
+    std::vector<std::uint8_t> true_by_code;
+  };
+  // Every condition's CodeTruths, when every one is tested by text on a
+  // column of the table's rows that keeps codes; nothing otherwise. A row
+  // passes TestBlock exactly when every condition's true_by_code of its
+  // code is 1.
+  std::optional<std::vector<CodeTruths>> TruthsByCode(const TableData& table, const TextPool& pool);
+
  private:
   struct Condition {
     const Node* node = nullptr;

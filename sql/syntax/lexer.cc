@@ -1,5 +1,7 @@
 #include "sql/syntax/lexer.h"
 
+#include <algorithm>
+
 namespace arrevance::sql {
 namespace {
 
@@ -62,17 +64,19 @@ void Tokenize(std::string_view s, std::vector<Token>& tokens) {
       ++i;
       token.kind = TokenKind::kBadText;
       while (i < n) {
-        if (at(i) == c) {
-          if (at(i + 1) == c) {
-            token.value.push_back(static_cast<char>(c));
-            i += 2;
-            continue;
-          }
-          ++i;
-          token.kind = TokenKind::kText;
-          break;
+        // Up to the next quote at once.
+        const std::size_t quote = std::min(s.find(static_cast<char>(c), i), n);
+        token.value.append(s.substr(i, quote - i));
+        i = quote;
+        if (i == n) break;
+        if (at(i + 1) == c) {
+          token.value.push_back(static_cast<char>(c));
+          i += 2;
+          continue;
         }
-        token.value.push_back(s[i++]);
+        ++i;
+        token.kind = TokenKind::kText;
+        break;
       }
     } else if (c == '[') {
       const std::size_t close = s.find(']', i + 1);

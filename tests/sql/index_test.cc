@@ -228,6 +228,69 @@ TEST_P(IndexTest, TotalsPerKeyAsEachStatementByAScan) {
   }
 }
 
+// The same sums over columns whose amounts all fit 32 bits (the extremes
+// included), keyed by more codes than one byte holds, with Null codes,
+// groups and amounts and a column without Nulls: made in ranges of 50 rows,
+// each must be what its statement gives by a scan.
+TEST_P(IndexTest, TotalsPerKeyOfNarrowAmountsOverManyCodes) {
+  test_support::TempDir dir;
+  const std::string path = (dir.path() / "narrow.mdb").string();
+  using jetwriter::Currency;
+  using Value = jetwriter::Value;
+  const std::vector<std::string> groups = {"RENT", "rent", "SERV", "INS", "OTHER"};
+  std::mt19937 random(5);
+  test_support::FixtureTable revenues{
+      "revenues",
+      {jetwriter::TextColumn("tenant_code", 20), jetwriter::TextColumn("revenue group", 20),
+       jetwriter::CurrencyColumn("amount"), jetwriter::CurrencyColumn("other"), jetwriter::CurrencyColumn("fee")},
+      {}};
+  for (int i = 0; i < 6000; ++i) {
+    std::vector<Value> row;
+    row.emplace_back(random() % 31 == 0 ? Value() : Value("K" + std::to_string(random() % 600)));
+    row.emplace_back(random() % 17 == 0 ? Value() : Value(groups[random() % groups.size()]));
+    for (int c = 0; c < 2; ++c) {
+      const auto pick = random() % 40;
+      if (pick == 0) {
+        row.emplace_back(Value());
+      } else if (pick == 1) {
+        row.emplace_back(Currency{INT32_MIN});
+      } else if (pick == 2) {
+        row.emplace_back(Currency{INT32_MAX});
+      } else {
+        row.emplace_back(Currency{static_cast<std::int64_t>(random() % 2000000) - 1000000});
+      }
+    }
+    row.emplace_back(Currency{i % 7 == 0 ? INT32_MAX : static_cast<std::int64_t>(random() % 50000)});  // never Null
+    revenues.rows.push_back(std::move(row));
+  }
+  test_support::WriteDatabase(path, {revenues});
+  const std::vector<std::string> forms = {
+      "select sum(amount)+0 as paid from revenues where [revenue group] = 'RENT' and tenant_code = '{}'",
+      "select sum(amount)+0 as paid from revenues where [revenue group] in ('xcvdfgsdfs','SERV','INS')  and "
+      "[revenue group]  <> 'RENT' and tenant_code = '{}'",
+      "select sum(amount + other - amount - other) as s, sum(other) as t from revenues where tenant_code = '{}'",
+      "select sum(amount) from revenues where tenant_code = '{}'",
+      "select sum(amount - (other - amount)) as s from revenues where [revenue group] <> 'INS' and tenant_code = '{}'",
+      "select sum(fee)+0 as paid from revenues where [revenue group] = 'RENT' and tenant_code = '{}'",
+      "select sum(fee - fee + fee) as s, sum(fee) as t from revenues where tenant_code = '{}'",
+  };
+  std::vector<std::string> literals = {"K0", "k1", "K599", "K300 ", "nobody", ""};
+  for (int k = 2; k < 600; k += 37) literals.push_back("K" + std::to_string(k));
+  auto keyed = test_support::OpenEngine(path);
+  auto scanning = test_support::OpenEngine(path);
+  sql::Engine::Options ranged;
+  ranged.fast_paths = GetParam().paths;
+  ranged.rows_per_range = 50;
+  for (const std::string& form : forms) {
+    for (const std::string& literal : literals) {
+      std::string statement = form;
+      statement.replace(statement.find("{}"), 2, literal);
+      EXPECT_EQ(test_support::RunCsv(*keyed, statement, ranged), test_support::RunCsv(*scanning, statement, false))
+          << statement;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(FastPaths, IndexTest, ::testing::ValuesIn(test_support::EachFastPath()),
                          test_support::FastPathName);
 
