@@ -76,6 +76,9 @@ struct TableEntry {
   std::optional<TableDefinition> definition;
 };
 
+// Neighbouring pages are read from the file in one go, this many at most.
+constexpr std::size_t kPagesReadTogether = 32;
+
 // Reads the rows of tables given by their definitions (the catalog's too),
 // decoding the fields asked for. A large table's pages are decoded on
 // several threads when the sink can take rows that way.
@@ -113,7 +116,7 @@ class TableReader {
     std::vector<Field> fields;
     std::vector<std::string> texts;
     std::vector<FieldSpan> spans;
-    std::vector<unsigned char> page;
+    std::vector<unsigned char> page;        // the pages being read, one after the other
     std::vector<unsigned char> moved_page;  // the page a moved row was followed to
     std::string long_raw;
   };
@@ -129,11 +132,17 @@ class TableReader {
       AppendJet4Text(data, size, out);
     }
   }
-  // The rows of one listed page, each given to add (nothing for a page that
-  // is not the table's data).
+  // The rows of one listed page, whose bytes are page, each given to add.
+  // Throws EngineFailure 3049 naming the table for a page that is not the
+  // table's data.
   template <typename Add>
   void ReadPage(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
-                std::uint32_t page, Decoding& d, Add&& add);
+                const unsigned char* page, Decoding& d, Add&& add);
+  // The rows of pages, in their order, each given to add; runs of
+  // neighbouring pages are read from the file together.
+  template <typename Add>
+  void ReadPages(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
+                 std::span<const std::uint32_t> pages, Decoding& d, Add&& add);
   // The rows of pages, in their order, into one lane.
   void ReadPagesToLane(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
                        std::span<const std::uint32_t> pages, Decoding& d, RowLane& lane);
@@ -192,7 +201,8 @@ void TableReader::DecodeField(Decoding& d, const unsigned char* page, const Fiel
     if (wanted.kind != ColumnKind::kText && wanted.kind != ColumnKind::kMemo && wanted.kind != ColumnKind::kBinary) {
       Damaged();
     }
-    return;  // the empty text, no bytes
+    wanted.last_valid = false;  // the last text given is now this one
+    return;                     // the empty text, no bytes
   }
   const unsigned char* p = page + span.start;
   auto need = [&](std::size_t width) {
@@ -217,6 +227,8 @@ void TableReader::DecodeField(Decoding& d, const unsigned char* page, const Fiel
         AppendText(d, p, len, text);
         wanted.last_raw.assign(reinterpret_cast<const char*>(p), len);
         wanted.last_valid = true;
+      } else {
+        field.repeated = true;
       }
       field.text = text;
       break;
@@ -273,23 +285,39 @@ void TableReader::DecodeField(Decoding& d, const unsigned char* page, const Fiel
 }
 
 template <typename Add>
+void TableReader::ReadPages(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
+                            std::span<const std::uint32_t> pages, Decoding& d, Add&& add) {
+  const std::size_t page_size = file_->page_size();
+  std::size_t at = 0;
+  while (at < pages.size()) {
+    std::size_t together = 1;
+    while (at + together < pages.size() && together < kPagesReadTogether &&
+           pages[at + together] == pages[at] + together) {
+      ++together;
+    }
+    const std::size_t read = file_->ReadPages(pages[at], together, d.page);
+    for (std::size_t k = 0; k < read; ++k) ReadPage(def, name, columns, d.page.data() + k * page_size, d, add);
+    at += read;
+  }
+}
+
+template <typename Add>
 void TableReader::ReadPage(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
-                           std::uint32_t page, Decoding& d, Add&& add) {
+                           const unsigned char* page, Decoding& d, Add&& add) {
   const JetFormat& format = file_->format();
-  file_->Read(page, d.page);
   // The usage map lists the table's data pages and nothing else: a listed
   // page of another type or another table's, or whose row table does not
   // fit it, is damage, never a page without rows.
-  if (!IsDataPageOf(d.page.data(), def.page)) DamagedTable(name);
-  const std::optional<unsigned> rows = RowCount(d.page.data(), format);
+  if (!IsDataPageOf(page, def.page)) DamagedTable(name);
+  const std::optional<unsigned> rows = RowCount(page, format);
   if (!rows) DamagedTable(name);
   for (unsigned r = 0; r < *rows; ++r) {
-    std::optional<RowPlace> place = FindRowPlace(d.page.data(), format, r);
+    std::optional<RowPlace> place = FindRowPlaceOf(page, format, *rows, r);
     if (!place) DamagedTable(name);
     if (place->deleted) continue;
-    const unsigned char* row_page = d.page.data();
+    const unsigned char* row_page = page;
     if (place->moved) {
-      d.moved_page = d.page;
+      d.moved_page.assign(page, page + format.page_size);
       FollowMovedRow(*file_, def.page, d.moved_page, *place);
       row_page = d.moved_page.data();
     }
@@ -322,9 +350,9 @@ unsigned DecodingThreads() { return platform::WorkerThreads(1, kMaxThreads, 1); 
 void TableReader::ReadPagesToLane(const TableDefinition& def, const std::string& name,
                                   std::span<const std::size_t> columns, std::span<const std::uint32_t> pages,
                                   Decoding& d, RowLane& lane) {
-  for (const std::uint32_t page : pages) {
-    ReadPage(def, name, columns, page, d, [&](std::span<const Field> f) { lane.AddRow(f); });
-  }
+  // A lane's first text is never a repeat: its rows start afresh.
+  for (Wanted& wanted : d.wanted) wanted.last_valid = false;
+  ReadPages(def, name, columns, pages, d, [&](std::span<const Field> f) { lane.AddRow(f); });
 }
 
 // Runs of pages go to the threads in turn; the calling thread hands each
@@ -349,9 +377,7 @@ void TableReader::ReadInParallel(const TableDefinition& def, const std::string& 
     if (!slot.lane) {
       // The sink has changed its mind: one thread, then.
       Decoding d(*file_, code_page_, def, columns);
-      for (const std::uint32_t page : pages) {
-        ReadPage(def, name, columns, page, d, [&](std::span<const Field> f) { sink.AddRow(f); });
-      }
+      ReadPages(def, name, columns, pages, d, [&](std::span<const Field> f) { sink.AddRow(f); });
       return;
     }
   }
@@ -451,9 +477,7 @@ void TableReader::ReadRows(const TableDefinition& def, const std::string& name, 
     return;
   }
   Decoding d(*file_, code_page_, def, columns);
-  for (const std::uint32_t page : pages) {
-    ReadPage(def, name, columns, page, d, [&](std::span<const Field> f) { sink.AddRow(f); });
-  }
+  ReadPages(def, name, columns, pages, d, [&](std::span<const Field> f) { sink.AddRow(f); });
 }
 
 // The catalog's user tables, in the catalog's order.

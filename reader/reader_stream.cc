@@ -182,7 +182,7 @@ void BatchEncoder::Add(std::span<const Field> fields) {
     if (!IsTextKind(kind)) continue;  // present, with no value
     // Neighbouring rows often repeat a value: try the last one first.
     std::uint32_t id = column.last;
-    if (id == UINT32_MAX || column.texts[id] != field.text) {
+    if (id == UINT32_MAX || (!field.repeated && column.texts[id] != field.text)) {
       const auto found = column.index.find(field.text);
       if (found != column.index.end()) {
         id = found->second;
