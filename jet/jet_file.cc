@@ -70,6 +70,33 @@ KindOfType KindOf(const ColumnDefinition& column, bool jet3) {
   }
 }
 
+// Whether bytes[0, size) are those of seen. Texts of a few bytes (codes,
+// groups) are compared without a call.
+bool SameBytes(const std::string& seen, const unsigned char* bytes, std::size_t size) {
+  if (seen.size() != size) return false;
+  const char* a = seen.data();
+  // Two loads from each end that overlap in the middle cover the bytes.
+  auto same = [&](auto width) {
+    using Word = decltype(width);
+    Word a_first = 0;
+    Word a_last = 0;
+    Word b_first = 0;
+    Word b_last = 0;
+    std::memcpy(&a_first, a, sizeof(Word));
+    std::memcpy(&a_last, a + size - sizeof(Word), sizeof(Word));
+    std::memcpy(&b_first, bytes, sizeof(Word));
+    std::memcpy(&b_last, bytes + size - sizeof(Word), sizeof(Word));
+    return a_first == b_first && a_last == b_last;
+  };
+  if (size > 16) return std::memcmp(a, bytes, size) == 0;
+  if (size >= 8) return same(std::uint64_t{});
+  if (size >= 4) return same(std::uint32_t{});
+  for (std::size_t i = 0; i < size; ++i) {
+    if (static_cast<unsigned char>(a[i]) != bytes[i]) return false;
+  }
+  return true;
+}
+
 // One table as read: its definition, or why it could not be read.
 struct TableEntry {
   std::string name;
@@ -106,6 +133,27 @@ class TableReader {
     std::string last_raw;  // a text field's bytes, decoded in the column's text
     bool last_valid = false;
   };
+
+  // The field of a column of a fixed-width kind, decoded here (every row
+  // passes by); false for one that DecodeField is to decode.
+  static bool DecodeFixedField(const unsigned char* page, const FieldSpan& span, ColumnKind kind, Field& field) {
+    if (span.null || span.length < FixedWidth(kind)) return false;
+    field.null = false;
+    field.repeated = false;
+    field.text = {};
+    const unsigned char* p = page + span.start;
+    switch (kind) {
+      case ColumnKind::kByte: field.integer = FixedValue<ColumnKind::kByte>(p); return true;
+      case ColumnKind::kInteger: field.integer = FixedValue<ColumnKind::kInteger>(p); return true;
+      case ColumnKind::kLong: field.integer = FixedValue<ColumnKind::kLong>(p); return true;
+      case ColumnKind::kCurrency: field.integer = FixedValue<ColumnKind::kCurrency>(p); return true;
+      case ColumnKind::kBigInt: field.integer = FixedValue<ColumnKind::kBigInt>(p); return true;
+      case ColumnKind::kSingle: field.number = FixedValue<ColumnKind::kSingle>(p); return true;
+      case ColumnKind::kDouble: field.number = FixedValue<ColumnKind::kDouble>(p); return true;
+      case ColumnKind::kDateTime: field.number = FixedValue<ColumnKind::kDateTime>(p); return true;
+      default: return false;
+    }
+  }
 
   // What one thread's decoding of rows keeps: its buffers and decoders.
   struct Decoding {
@@ -222,7 +270,7 @@ void TableReader::DecodeField(Decoding& d, const unsigned char* page, const Fiel
   switch (wanted.kind) {
     case ColumnKind::kText:
       // Neighbouring rows often hold the same value: decode it once.
-      if (!wanted.last_valid || wanted.last_raw.size() != len || std::memcmp(wanted.last_raw.data(), p, len) != 0) {
+      if (!wanted.last_valid || !SameBytes(wanted.last_raw, p, len)) {
         text.clear();
         AppendText(d, p, len, text);
         wanted.last_raw.assign(reinterpret_cast<const char*>(p), len);
@@ -325,7 +373,19 @@ void TableReader::ReadPage(const TableDefinition& def, const std::string& name, 
       DamagedTable(name);
     }
     for (std::size_t i = 0; i < d.wanted.size(); ++i) {
-      DecodeField(d, row_page, d.spans[i], d.wanted[i], d.fields[i], d.texts[i]);
+      Wanted& wanted = d.wanted[i];
+      const FieldSpan& span = d.spans[i];
+      Field& field = d.fields[i];
+      if (DecodeFixedField(row_page, span, wanted.kind, field)) continue;
+      // A text as the row before's: its text is decoded already.
+      if (wanted.kind == ColumnKind::kText && !span.null && span.length != 0 && wanted.last_valid &&
+          SameBytes(wanted.last_raw, row_page + span.start, span.length)) {
+        field.null = false;
+        field.repeated = true;
+        field.text = d.texts[i];
+        continue;
+      }
+      DecodeField(d, row_page, span, wanted, field, d.texts[i]);
     }
     add(std::span<const Field>(d.fields));
   }
@@ -338,6 +398,7 @@ constexpr std::size_t kPagesPerRun = 32;
 // A table of fewer runs is read on the calling thread alone.
 constexpr std::size_t kParallelRuns = 8;
 constexpr unsigned kMaxThreads = 6;
+constexpr std::size_t kRunsAheadPerThread = 8;
 
 // One processor is left to the thread that hands rows on and to the
 // program that reads them. On two processors both decode: the program
@@ -364,8 +425,11 @@ void TableReader::ReadInParallel(const TableDefinition& def, const std::string& 
                                  RowSink& sink) {
   const std::size_t runs = (pages.size() + kPagesPerRun - 1) / kPagesPerRun;
   const unsigned threads = DecodingThreads();
-  // Runs decoded ahead of the one handed on: a bound on the memory held.
-  const std::size_t window = std::size_t{3} * threads;
+  // Runs decoded ahead of the one handed on: a bound on the memory held
+  // (a run's rows take about its pages' bytes or less). A thread the system
+  // holds back delays only the hand-over of its own run: the others go on
+  // decoding the runs after it as far as this.
+  const std::size_t window = kRunsAheadPerThread * threads;
   struct Run {
     std::unique_ptr<RowLane> lane;
     std::exception_ptr fault;

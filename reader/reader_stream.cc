@@ -138,6 +138,18 @@ BatchEncoder::BatchEncoder(std::vector<ColumnKind> kinds)
       columns_(kinds_.size()),
       max_rows_(static_cast<std::uint32_t>(kMaxBatchCells / (kinds_.empty() ? 1 : kinds_.size()))) {
   assert(!kinds_.empty());
+  for (std::size_t i = 0; i < kinds_.size(); ++i) {
+    const ColumnKind kind = kinds_[i];
+    Coding& coding = columns_[i].coding;
+    switch (FixedWidth(kind)) {
+      case 1: coding = Coding::kByte; break;
+      case 2: coding = Coding::kTwo; break;
+      case 4: coding = kind == ColumnKind::kSingle ? Coding::kSingle : Coding::kFour; break;
+      case 8: coding = IsRealKind(kind) ? Coding::kReal : Coding::kEight; break;
+      default: coding = IsTextKind(kind) ? Coding::kText : Coding::kNone; break;
+    }
+    if (kind == ColumnKind::kBoolean) coding = Coding::kBits;
+  }
 }
 
 void BatchEncoder::Add(std::span<const Field> fields) {
@@ -145,8 +157,7 @@ void BatchEncoder::Add(std::span<const Field> fields) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const Field& field = fields[i];
     Column& column = columns_[i];
-    const ColumnKind kind = kinds_[i];
-    if (kind == ColumnKind::kBoolean) {
+    if (column.coding == Coding::kBits) {
       column.bits.push_back(field.integer != 0 ? 1 : 0);
       continue;
     }
@@ -155,31 +166,34 @@ void BatchEncoder::Add(std::span<const Field> fields) {
       column.any_null = true;
       continue;
     }
-    switch (FixedWidth(kind)) {
-      case 1: Put8(column.values, static_cast<std::uint8_t>(field.integer)); continue;
-      case 2: Put16(column.values, static_cast<std::uint16_t>(field.integer)); continue;
-      case 4:
-        if (kind == ColumnKind::kSingle) {
-          const auto value = static_cast<float>(field.number);
-          std::uint32_t bits = 0;
-          std::memcpy(&bits, &value, sizeof bits);
-          Put32(column.values, bits);
-        } else {
-          Put32(column.values, static_cast<std::uint32_t>(field.integer));
-        }
+    switch (column.coding) {
+      case Coding::kByte: *column.values.Extend(1) = static_cast<char>(field.integer); continue;
+      case Coding::kTwo:
+        StoreLittleEndian(column.values.Extend(2), static_cast<std::uint16_t>(field.integer));
         continue;
-      case 8:
-        if (kind == ColumnKind::kDouble || kind == ColumnKind::kDateTime) {
-          std::uint64_t bits = 0;
-          std::memcpy(&bits, &field.number, sizeof bits);
-          Put64(column.values, bits);
-        } else {
-          Put64(column.values, static_cast<std::uint64_t>(field.integer));
-        }
+      case Coding::kFour:
+        StoreLittleEndian(column.values.Extend(4), static_cast<std::uint32_t>(field.integer));
         continue;
-      default: break;
+      case Coding::kSingle: {
+        const auto value = static_cast<float>(field.number);
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        StoreLittleEndian(column.values.Extend(4), bits);
+        continue;
+      }
+      case Coding::kEight:
+        StoreLittleEndian(column.values.Extend(8), static_cast<std::uint64_t>(field.integer));
+        continue;
+      case Coding::kReal: {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &field.number, sizeof bits);
+        StoreLittleEndian(column.values.Extend(8), bits);
+        continue;
+      }
+      case Coding::kText: break;
+      case Coding::kBits:
+      case Coding::kNone: continue;  // present, with no value
     }
-    if (!IsTextKind(kind)) continue;  // present, with no value
     // Neighbouring rows often repeat a value: try the last one first.
     std::uint32_t id = column.last;
     if (id == UINT32_MAX || (!field.repeated && column.texts[id] != field.text)) {
@@ -194,7 +208,13 @@ void BatchEncoder::Add(std::span<const Field> fields) {
       }
       column.last = id;
     }
-    PutVarint(column.values, id);
+    if (id < 0x80) {
+      *column.values.Extend(1) = static_cast<char>(id);
+    } else {
+      char varint[kMaxVarintBytes];
+      const std::size_t n = StoreVarint(varint, id);
+      std::memcpy(column.values.Extend(n), varint, n);
+    }
   }
   ++rows_;
   bytes_ += 4 * fields.size();
@@ -216,12 +236,12 @@ std::string BatchEncoder::Finish() {
         PutVarint(body, column.texts.size());
         for (const std::string& text : column.texts) PutText(body, text);
       }
-      body.append(column.values);
+      body.append(column.values.room.data(), column.values.used);
     }
     column.nulls.clear();
     column.any_null = false;
     column.bits.clear();
-    column.values.clear();
+    column.values.used = 0;
     column.index.clear();
     column.texts.clear();
     column.last = UINT32_MAX;

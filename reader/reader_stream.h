@@ -37,6 +37,7 @@
 #ifndef ARREVANCE_READER_READER_STREAM_H_
 #define ARREVANCE_READER_READER_STREAM_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -88,11 +89,26 @@ class BatchEncoder {
   std::string Finish();
 
  private:
+  // How a column's values are written: chosen once from its kind.
+  enum class Coding : std::uint8_t { kBits, kByte, kTwo, kFour, kSingle, kEight, kReal, kText, kNone };
+  // Bytes appended a few at a time (every field passes here): the room
+  // grows by doubling, and a value is stored into it, not appended.
+  struct ValueBytes {
+    std::vector<char> room;
+    std::size_t used = 0;
+    char* Extend(std::size_t n) {
+      if (room.size() - used < n) room.resize(std::max(room.size() * 2, used + n + 64));
+      char* at = room.data() + used;
+      used += n;
+      return at;
+    }
+  };
   struct Column {
+    Coding coding = Coding::kNone;
     std::vector<std::uint8_t> nulls;  // per row
     bool any_null = false;
     std::vector<std::uint8_t> bits;                             // per row: a Yes/No value
-    std::string values;                                         // fixed-width values, or text indices
+    ValueBytes values;                                          // fixed-width values, or text indices
     std::deque<std::string> texts;                              // the distinct texts, in order of coming
     std::unordered_map<std::string_view, std::uint32_t> index;  // into texts
     std::uint32_t last = UINT32_MAX;                            // the index given last
