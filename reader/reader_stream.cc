@@ -96,11 +96,22 @@ void Writer::WriteAll(const char* data, std::size_t size) {
 }
 
 void Writer::Message(Kind kind, const std::string& body) {
-  std::string header;
-  Put8(header, static_cast<std::uint8_t>(kind));
-  Put32(header, static_cast<std::uint32_t>(body.size()));
-  WriteAll(header.data(), header.size());
+  Put8(pending_, static_cast<std::uint8_t>(kind));
+  Put32(pending_, static_cast<std::uint32_t>(body.size()));
+  // Small messages (a lane's rows, the end) go out together, in one write;
+  // a large body is written as it is, after what waits.
+  if (body.size() < kBatchBytes / 4) {
+    pending_.append(body);
+    if (pending_.size() >= kBatchBytes) WritePending();
+    return;
+  }
+  WritePending();
   WriteAll(body.data(), body.size());
+}
+
+void Writer::WritePending() {
+  WriteAll(pending_.data(), pending_.size());
+  pending_.clear();
 }
 
 void Writer::WriteCatalog(std::span<const TableInfo> tables) {
@@ -161,11 +172,15 @@ void BatchEncoder::Add(std::span<const Field> fields) {
       column.bits.push_back(field.integer != 0 ? 1 : 0);
       continue;
     }
-    column.nulls.push_back(field.null ? 1 : 0);
-    if (field.null) {
+    // The null flags start at the first Null, with the rows before it.
+    if (column.any_null) {
+      column.nulls.push_back(field.null ? 1 : 0);
+    } else if (field.null) {
+      column.nulls.assign(rows_, 0);
+      column.nulls.push_back(1);
       column.any_null = true;
-      continue;
     }
+    if (field.null) continue;
     switch (column.coding) {
       case Coding::kByte: *column.values.Extend(1) = static_cast<char>(field.integer); continue;
       case Coding::kTwo:
@@ -325,7 +340,10 @@ void Writer::FlushRows() {
   batch_rows_ = 0;
 }
 
-void Writer::Flush() { FlushRows(); }
+void Writer::Flush() {
+  FlushRows();
+  WritePending();
+}
 
 void MessageSplitter::Feed(const std::uint8_t* data, std::size_t size) {
   if (broken_ || size == 0) return;

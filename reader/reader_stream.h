@@ -105,7 +105,7 @@ class BatchEncoder {
   };
   struct Column {
     Coding coding = Coding::kNone;
-    std::vector<std::uint8_t> nulls;  // per row
+    std::vector<std::uint8_t> nulls;  // per row, once any_null
     bool any_null = false;
     std::vector<std::uint8_t> bits;                             // per row: a Yes/No value
     ValueBytes values;                                          // fixed-width values, or text indices
@@ -121,8 +121,8 @@ class BatchEncoder {
   std::size_t bytes_ = 0;
 };
 
-// Writes messages to a file descriptor, buffered. A failed write ends the
-// process (the reading side has gone away).
+// Writes messages to a file descriptor, buffered: Flush sends what waits.
+// A failed write ends the process (the reading side has gone away).
 // The rows of a read may be gathered on several threads (RowSink): each
 // lane encodes its rows, and the writer sends them in the order handed back.
 class Writer final : public RowSink {
@@ -153,12 +153,14 @@ class Writer final : public RowSink {
   void FlushRows();
   void Message(Kind kind, const std::string& body);
   void WriteAll(const char* data, std::size_t size);
+  void WritePending();
 
   int fd_;
   std::vector<ColumnKind> kinds_;
   std::uint32_t batch_rows_ = 0;           // rows of no columns, not sent yet
   std::unique_ptr<BatchEncoder> encoder_;  // rows of one column or more
   std::uint64_t rows_ = 0;
+  std::string pending_;  // messages not written yet (Flush writes them)
 };
 
 // The messages of a byte stream as they complete. Feed it bytes; Next gives
