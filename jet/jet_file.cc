@@ -397,7 +397,10 @@ namespace {
 constexpr std::size_t kPagesPerRun = 32;
 // A table of fewer runs is read on the calling thread alone.
 constexpr std::size_t kParallelRuns = 8;
-constexpr unsigned kMaxThreads = 6;
+// The program takes the rows on one thread: three decoding threads give
+// them faster than it loads them, and more only take processors from it
+// and from the other programs of a busy machine.
+constexpr unsigned kMaxThreads = 3;
 constexpr std::size_t kRunsAheadPerThread = 8;
 
 // One processor is left to the thread that hands rows on and to the
