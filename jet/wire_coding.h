@@ -112,6 +112,8 @@ class Cursor {
     return low | (static_cast<std::uint64_t>(Get32()) << 32);
   }
   std::uint64_t GetVarint() {
+    // Most are one byte (a text's index in its batch, a short length).
+    if (ok_ && p_ != end_ && *p_ < 0x80) return *p_++;
     std::uint64_t v = 0;
     for (int shift = 0; shift < 64; shift += 7) {
       const std::uint8_t* p = Take(1);

@@ -347,6 +347,11 @@ void Writer::Flush() {
 
 void MessageSplitter::Feed(const std::uint8_t* data, std::size_t size) {
   if (broken_ || size == 0) return;
+  std::memcpy(Room(size).data(), data, size);
+  Commit(size);
+}
+
+std::span<std::uint8_t> MessageSplitter::Room(std::size_t size) {
   start_ += consumed_;
   consumed_ = 0;
   if (start_ == end_) start_ = end_ = 0;
@@ -357,7 +362,12 @@ void MessageSplitter::Feed(const std::uint8_t* data, std::size_t size) {
     start_ = 0;
     if (buffer_.size() - end_ < size) buffer_.resize(end_ + size);
   }
-  std::memcpy(buffer_.data() + end_, data, size);
+  return {buffer_.data() + end_, buffer_.size() - end_};
+}
+
+void MessageSplitter::Commit(std::size_t size) {
+  assert(size <= buffer_.size() - end_);
+  if (broken_) return;
   end_ += size;
 }
 

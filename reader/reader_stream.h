@@ -175,6 +175,12 @@ class MessageSplitter {
 
   // Appends bytes to the stream.
   void Feed(const std::uint8_t* data, std::size_t size);
+  // Room for size bytes or more at the stream's end, to read into; Commit
+  // then appends the first size of them. Like Feed, it ends the life of the
+  // body Next gave last.
+  std::span<std::uint8_t> Room(std::size_t size);
+  // REQUIRES: size is at most the size of the room given last.
+  void Commit(std::size_t size);
   // The next whole message; nullopt when more bytes are needed. Sets
   // broken() (and gives nullopt from then on) for an unknown kind or a
   // length over kMaxMessageBytes.
