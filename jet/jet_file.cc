@@ -130,14 +130,16 @@ class TableReader {
     ColumnKind kind;
     std::uint8_t type;
     unsigned scale;
-    std::string last_raw;  // a text field's bytes, decoded in the column's text
+    std::size_t fixed_width = 0;  // FixedWidth(kind)
+    std::string last_raw;         // a text field's bytes, decoded in the column's text
     bool last_valid = false;
   };
 
   // The field of a column of a fixed-width kind, decoded here (every row
   // passes by); false for one that DecodeField is to decode.
-  static bool DecodeFixedField(const unsigned char* page, const FieldSpan& span, ColumnKind kind, Field& field) {
-    if (span.null || span.length < FixedWidth(kind)) return false;
+  static bool DecodeFixedField(const unsigned char* page, const FieldSpan& span, const Wanted& wanted, Field& field) {
+    if (wanted.fixed_width == 0 || span.null || span.length < wanted.fixed_width) return false;
+    const ColumnKind kind = wanted.kind;
     field.null = false;
     field.repeated = false;
     field.text = {};
@@ -211,7 +213,8 @@ TableReader::Decoding::Decoding(const PageFile& file, int code_page_number, cons
   wanted.reserve(columns.size());
   for (const std::size_t c : columns) {
     const ColumnDefinition& column = def.columns[c];
-    wanted.push_back({KindOf(column, file.format().jet3).kind, column.type, column.scale, {}, false});
+    const ColumnKind kind = KindOf(column, file.format().jet3).kind;
+    wanted.push_back({kind, column.type, column.scale, FixedWidth(kind), {}, false});
   }
 }
 
@@ -376,7 +379,7 @@ void TableReader::ReadPage(const TableDefinition& def, const std::string& name, 
       Wanted& wanted = d.wanted[i];
       const FieldSpan& span = d.spans[i];
       Field& field = d.fields[i];
-      if (DecodeFixedField(row_page, span, wanted.kind, field)) continue;
+      if (DecodeFixedField(row_page, span, wanted, field)) continue;
       // A text as the row before's: its text is decoded already.
       if (wanted.kind == ColumnKind::kText && !span.null && span.length != 0 && wanted.last_valid &&
           SameBytes(wanted.last_raw, row_page + span.start, span.length)) {
