@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,9 @@
 
 namespace arrevance::jet::stream {
 namespace {
+
+// Messages wait no longer than this to be written with others.
+constexpr std::chrono::milliseconds kLongestWait{50};
 
 // A name or message text longer than this is not believed.
 constexpr std::uint32_t kMaxNameBytes = 64u << 10;
@@ -96,13 +100,16 @@ void Writer::WriteAll(const char* data, std::size_t size) {
 }
 
 void Writer::Message(Kind kind, const std::string& body) {
+  const auto now = std::chrono::steady_clock::now();
+  if (pending_.empty()) pending_since_ = now;
   Put8(pending_, static_cast<std::uint8_t>(kind));
   Put32(pending_, static_cast<std::uint32_t>(body.size()));
-  // Small messages (a lane's rows, the end) go out together, in one write;
-  // a large body is written as it is, after what waits.
+  // Small messages (a lane's rows, the end) go out together, in one write,
+  // and never wait long (the program shows its progress as rows come); a
+  // large body is written as it is, after what waits.
   if (body.size() < kBatchBytes / 4) {
     pending_.append(body);
-    if (pending_.size() >= kBatchBytes) WritePending();
+    if (pending_.size() >= kBatchBytes || now - pending_since_ >= kLongestWait) WritePending();
     return;
   }
   WritePending();

@@ -38,6 +38,7 @@
 #define ARREVANCE_READER_READER_STREAM_H_
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -161,6 +162,7 @@ class Writer final : public RowSink {
   std::unique_ptr<BatchEncoder> encoder_;  // rows of one column or more
   std::uint64_t rows_ = 0;
   std::string pending_;  // messages not written yet (Flush writes them)
+  std::chrono::steady_clock::time_point pending_since_;
 };
 
 // The messages of a byte stream as they complete. Feed it bytes; Next gives
