@@ -3,9 +3,8 @@
 namespace arrevance::jet {
 namespace {
 
-constexpr unsigned kOffsetMask = 0x1FFF;
-constexpr unsigned kDeletedRow = 0x8000;
-constexpr unsigned kMovedRow = 0x4000;
+using row_offsets::kMovedRow;
+using row_offsets::kOffsetMask;
 // A moved row may move again; a longer chain of pointers is damage (a loop).
 constexpr int kMaxRowHops = 16;
 constexpr unsigned kOwner = 4;
@@ -25,20 +24,7 @@ bool IsDataPageOf(const unsigned char* page, std::uint32_t owner) {
 std::optional<RowPlace> FindRowPlace(const unsigned char* page, const JetFormat& format, unsigned row) {
   const std::optional<unsigned> rows = RowCount(page, format);
   if (!rows || row >= *rows) return std::nullopt;
-  const unsigned count = *rows;
-  const unsigned table_end = format.data_row_count + 2 + 2 * count;
-  const unsigned offset = Get16(page + format.data_row_count + 2 + std::size_t{2} * row);
-  RowPlace place;
-  place.deleted = (offset & kDeletedRow) != 0;
-  place.moved = (offset & kMovedRow) != 0;
-  if (place.deleted) return place;
-  const unsigned start = offset & kOffsetMask;
-  const std::size_t end =
-      row == 0 ? format.page_size : (Get16(page + format.data_row_count + std::size_t{2} * row) & kOffsetMask);
-  if (start < table_end || end > format.page_size || start >= end) return std::nullopt;
-  place.start = start;
-  place.size = static_cast<unsigned>(end - start);
-  return place;
+  return FindRowPlaceOf(page, format, *rows, row);
 }
 
 RowPlace ReadPointedRow(const PageFile& file, std::uint32_t pointer, std::vector<unsigned char>& buffer) {

@@ -9,6 +9,8 @@
 #ifndef ARREVANCE_JET_DATA_PAGE_H_
 #define ARREVANCE_JET_DATA_PAGE_H_
 
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -38,6 +40,35 @@ bool IsDataPageOf(const unsigned char* page, std::uint32_t owner);
 // page, over the row table, or ending before they start); a deleted row's
 // place is not checked.
 std::optional<RowPlace> FindRowPlace(const unsigned char* page, const JetFormat& format, unsigned row);
+
+namespace row_offsets {
+inline constexpr unsigned kOffsetMask = 0x1FFF;
+inline constexpr unsigned kDeletedRow = 0x8000;
+inline constexpr unsigned kMovedRow = 0x4000;
+}  // namespace row_offsets
+
+// FindRowPlace for a page whose row count, rows, RowCount has given: the
+// same checks, without reading the count again (a page's rows are found
+// one after the other).
+// REQUIRES: row < rows, and rows is RowCount(page, format).
+inline std::optional<RowPlace> FindRowPlaceOf(const unsigned char* page, const JetFormat& format, unsigned rows,
+                                              unsigned row) {
+  assert(row < rows);
+  const unsigned table_end = format.data_row_count + 2 + 2 * rows;
+  const unsigned char* offsets = page + format.data_row_count + 2;
+  const unsigned offset = Get16(offsets + std::size_t{2} * row);
+  RowPlace place;
+  place.deleted = (offset & row_offsets::kDeletedRow) != 0;
+  place.moved = (offset & row_offsets::kMovedRow) != 0;
+  if (place.deleted) return place;
+  const unsigned start = offset & row_offsets::kOffsetMask;
+  const std::size_t end =
+      row == 0 ? format.page_size : (Get16(offsets + std::size_t{2} * (row - 1)) & row_offsets::kOffsetMask);
+  if (start < table_end || end > format.page_size || start >= end) return std::nullopt;
+  place.start = start;
+  place.size = static_cast<unsigned>(end - start);
+  return place;
+}
 
 // The bytes of the row a row pointer (page << 8 | row) names, read into
 // buffer: the row is buffer[place.start, place.start + place.size). Throws

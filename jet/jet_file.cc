@@ -70,11 +70,41 @@ KindOfType KindOf(const ColumnDefinition& column, bool jet3) {
   }
 }
 
+// Whether bytes[0, size) are those of seen. Texts of a few bytes (codes,
+// groups) are compared without a call.
+bool SameBytes(const std::string& seen, const unsigned char* bytes, std::size_t size) {
+  if (seen.size() != size) return false;
+  const char* a = seen.data();
+  // Two loads from each end that overlap in the middle cover the bytes.
+  auto same = [&](auto width) {
+    using Word = decltype(width);
+    Word a_first = 0;
+    Word a_last = 0;
+    Word b_first = 0;
+    Word b_last = 0;
+    std::memcpy(&a_first, a, sizeof(Word));
+    std::memcpy(&a_last, a + size - sizeof(Word), sizeof(Word));
+    std::memcpy(&b_first, bytes, sizeof(Word));
+    std::memcpy(&b_last, bytes + size - sizeof(Word), sizeof(Word));
+    return a_first == b_first && a_last == b_last;
+  };
+  if (size > 16) return std::memcmp(a, bytes, size) == 0;
+  if (size >= 8) return same(std::uint64_t{});
+  if (size >= 4) return same(std::uint32_t{});
+  for (std::size_t i = 0; i < size; ++i) {
+    if (static_cast<unsigned char>(a[i]) != bytes[i]) return false;
+  }
+  return true;
+}
+
 // One table as read: its definition, or why it could not be read.
 struct TableEntry {
   std::string name;
   std::optional<TableDefinition> definition;
 };
+
+// Neighbouring pages are read from the file in one go, this many at most.
+constexpr std::size_t kPagesReadTogether = 32;
 
 // Reads the rows of tables given by their definitions (the catalog's too),
 // decoding the fields asked for. A large table's pages are decoded on
@@ -100,9 +130,32 @@ class TableReader {
     ColumnKind kind;
     std::uint8_t type;
     unsigned scale;
-    std::string last_raw;  // a text field's bytes, decoded in the column's text
+    std::size_t fixed_width = 0;  // FixedWidth(kind)
+    std::string last_raw;         // a text field's bytes, decoded in the column's text
     bool last_valid = false;
   };
+
+  // The field of a column of a fixed-width kind, decoded here (every row
+  // passes by); false for one that DecodeField is to decode.
+  static bool DecodeFixedField(const unsigned char* page, const FieldSpan& span, const Wanted& wanted, Field& field) {
+    if (wanted.fixed_width == 0 || span.null || span.length < wanted.fixed_width) return false;
+    const ColumnKind kind = wanted.kind;
+    field.null = false;
+    field.repeated = false;
+    field.text = {};
+    const unsigned char* p = page + span.start;
+    switch (kind) {
+      case ColumnKind::kByte: field.integer = FixedValue<ColumnKind::kByte>(p); return true;
+      case ColumnKind::kInteger: field.integer = FixedValue<ColumnKind::kInteger>(p); return true;
+      case ColumnKind::kLong: field.integer = FixedValue<ColumnKind::kLong>(p); return true;
+      case ColumnKind::kCurrency: field.integer = FixedValue<ColumnKind::kCurrency>(p); return true;
+      case ColumnKind::kBigInt: field.integer = FixedValue<ColumnKind::kBigInt>(p); return true;
+      case ColumnKind::kSingle: field.number = FixedValue<ColumnKind::kSingle>(p); return true;
+      case ColumnKind::kDouble: field.number = FixedValue<ColumnKind::kDouble>(p); return true;
+      case ColumnKind::kDateTime: field.number = FixedValue<ColumnKind::kDateTime>(p); return true;
+      default: return false;
+    }
+  }
 
   // What one thread's decoding of rows keeps: its buffers and decoders.
   struct Decoding {
@@ -113,7 +166,7 @@ class TableReader {
     std::vector<Field> fields;
     std::vector<std::string> texts;
     std::vector<FieldSpan> spans;
-    std::vector<unsigned char> page;
+    std::vector<unsigned char> page;        // the pages being read, one after the other
     std::vector<unsigned char> moved_page;  // the page a moved row was followed to
     std::string long_raw;
   };
@@ -129,11 +182,17 @@ class TableReader {
       AppendJet4Text(data, size, out);
     }
   }
-  // The rows of one listed page, each given to add (nothing for a page that
-  // is not the table's data).
+  // The rows of one listed page, whose bytes are page, each given to add.
+  // Throws EngineFailure 3049 naming the table for a page that is not the
+  // table's data.
   template <typename Add>
   void ReadPage(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
-                std::uint32_t page, Decoding& d, Add&& add);
+                const unsigned char* page, Decoding& d, Add&& add);
+  // The rows of pages, in their order, each given to add; runs of
+  // neighbouring pages are read from the file together.
+  template <typename Add>
+  void ReadPages(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
+                 std::span<const std::uint32_t> pages, Decoding& d, Add&& add);
   // The rows of pages, in their order, into one lane.
   void ReadPagesToLane(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
                        std::span<const std::uint32_t> pages, Decoding& d, RowLane& lane);
@@ -154,7 +213,8 @@ TableReader::Decoding::Decoding(const PageFile& file, int code_page_number, cons
   wanted.reserve(columns.size());
   for (const std::size_t c : columns) {
     const ColumnDefinition& column = def.columns[c];
-    wanted.push_back({KindOf(column, file.format().jet3).kind, column.type, column.scale, {}, false});
+    const ColumnKind kind = KindOf(column, file.format().jet3).kind;
+    wanted.push_back({kind, column.type, column.scale, FixedWidth(kind), {}, false});
   }
 }
 
@@ -192,7 +252,8 @@ void TableReader::DecodeField(Decoding& d, const unsigned char* page, const Fiel
     if (wanted.kind != ColumnKind::kText && wanted.kind != ColumnKind::kMemo && wanted.kind != ColumnKind::kBinary) {
       Damaged();
     }
-    return;  // the empty text, no bytes
+    wanted.last_valid = false;  // the last text given is now this one
+    return;                     // the empty text, no bytes
   }
   const unsigned char* p = page + span.start;
   auto need = [&](std::size_t width) {
@@ -212,11 +273,13 @@ void TableReader::DecodeField(Decoding& d, const unsigned char* page, const Fiel
   switch (wanted.kind) {
     case ColumnKind::kText:
       // Neighbouring rows often hold the same value: decode it once.
-      if (!wanted.last_valid || wanted.last_raw.size() != len || std::memcmp(wanted.last_raw.data(), p, len) != 0) {
+      if (!wanted.last_valid || !SameBytes(wanted.last_raw, p, len)) {
         text.clear();
         AppendText(d, p, len, text);
         wanted.last_raw.assign(reinterpret_cast<const char*>(p), len);
         wanted.last_valid = true;
+      } else {
+        field.repeated = true;
       }
       field.text = text;
       break;
@@ -273,23 +336,39 @@ void TableReader::DecodeField(Decoding& d, const unsigned char* page, const Fiel
 }
 
 template <typename Add>
+void TableReader::ReadPages(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
+                            std::span<const std::uint32_t> pages, Decoding& d, Add&& add) {
+  const std::size_t page_size = file_->page_size();
+  std::size_t at = 0;
+  while (at < pages.size()) {
+    std::size_t together = 1;
+    while (at + together < pages.size() && together < kPagesReadTogether &&
+           pages[at + together] == pages[at] + together) {
+      ++together;
+    }
+    const std::size_t read = file_->ReadPages(pages[at], together, d.page);
+    for (std::size_t k = 0; k < read; ++k) ReadPage(def, name, columns, d.page.data() + k * page_size, d, add);
+    at += read;
+  }
+}
+
+template <typename Add>
 void TableReader::ReadPage(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
-                           std::uint32_t page, Decoding& d, Add&& add) {
+                           const unsigned char* page, Decoding& d, Add&& add) {
   const JetFormat& format = file_->format();
-  file_->Read(page, d.page);
   // The usage map lists the table's data pages and nothing else: a listed
   // page of another type or another table's, or whose row table does not
   // fit it, is damage, never a page without rows.
-  if (!IsDataPageOf(d.page.data(), def.page)) DamagedTable(name);
-  const std::optional<unsigned> rows = RowCount(d.page.data(), format);
+  if (!IsDataPageOf(page, def.page)) DamagedTable(name);
+  const std::optional<unsigned> rows = RowCount(page, format);
   if (!rows) DamagedTable(name);
   for (unsigned r = 0; r < *rows; ++r) {
-    std::optional<RowPlace> place = FindRowPlace(d.page.data(), format, r);
+    std::optional<RowPlace> place = FindRowPlaceOf(page, format, *rows, r);
     if (!place) DamagedTable(name);
     if (place->deleted) continue;
-    const unsigned char* row_page = d.page.data();
+    const unsigned char* row_page = page;
     if (place->moved) {
-      d.moved_page = d.page;
+      d.moved_page.assign(page, page + format.page_size);
       FollowMovedRow(*file_, def.page, d.moved_page, *place);
       row_page = d.moved_page.data();
     }
@@ -297,7 +376,19 @@ void TableReader::ReadPage(const TableDefinition& def, const std::string& name, 
       DamagedTable(name);
     }
     for (std::size_t i = 0; i < d.wanted.size(); ++i) {
-      DecodeField(d, row_page, d.spans[i], d.wanted[i], d.fields[i], d.texts[i]);
+      Wanted& wanted = d.wanted[i];
+      const FieldSpan& span = d.spans[i];
+      Field& field = d.fields[i];
+      if (DecodeFixedField(row_page, span, wanted, field)) continue;
+      // A text as the row before's: its text is decoded already.
+      if (wanted.kind == ColumnKind::kText && !span.null && span.length != 0 && wanted.last_valid &&
+          SameBytes(wanted.last_raw, row_page + span.start, span.length)) {
+        field.null = false;
+        field.repeated = true;
+        field.text = d.texts[i];
+        continue;
+      }
+      DecodeField(d, row_page, span, wanted, field, d.texts[i]);
     }
     add(std::span<const Field>(d.fields));
   }
@@ -309,7 +400,11 @@ namespace {
 constexpr std::size_t kPagesPerRun = 32;
 // A table of fewer runs is read on the calling thread alone.
 constexpr std::size_t kParallelRuns = 8;
-constexpr unsigned kMaxThreads = 6;
+// The program takes the rows on one thread: three decoding threads give
+// them faster than it loads them, and more only take processors from it
+// and from the other programs of a busy machine.
+constexpr unsigned kMaxThreads = 3;
+constexpr std::size_t kRunsAheadPerThread = 8;
 
 // One processor is left to the thread that hands rows on and to the
 // program that reads them. On two processors both decode: the program
@@ -322,9 +417,9 @@ unsigned DecodingThreads() { return platform::WorkerThreads(1, kMaxThreads, 1); 
 void TableReader::ReadPagesToLane(const TableDefinition& def, const std::string& name,
                                   std::span<const std::size_t> columns, std::span<const std::uint32_t> pages,
                                   Decoding& d, RowLane& lane) {
-  for (const std::uint32_t page : pages) {
-    ReadPage(def, name, columns, page, d, [&](std::span<const Field> f) { lane.AddRow(f); });
-  }
+  // A lane's first text is never a repeat: its rows start afresh.
+  for (Wanted& wanted : d.wanted) wanted.last_valid = false;
+  ReadPages(def, name, columns, pages, d, [&](std::span<const Field> f) { lane.AddRow(f); });
 }
 
 // Runs of pages go to the threads in turn; the calling thread hands each
@@ -336,8 +431,11 @@ void TableReader::ReadInParallel(const TableDefinition& def, const std::string& 
                                  RowSink& sink) {
   const std::size_t runs = (pages.size() + kPagesPerRun - 1) / kPagesPerRun;
   const unsigned threads = DecodingThreads();
-  // Runs decoded ahead of the one handed on: a bound on the memory held.
-  const std::size_t window = std::size_t{3} * threads;
+  // Runs decoded ahead of the one handed on: a bound on the memory held
+  // (a run's rows take about its pages' bytes or less). A thread the system
+  // holds back delays only the hand-over of its own run: the others go on
+  // decoding the runs after it as far as this.
+  const std::size_t window = kRunsAheadPerThread * threads;
   struct Run {
     std::unique_ptr<RowLane> lane;
     std::exception_ptr fault;
@@ -349,9 +447,7 @@ void TableReader::ReadInParallel(const TableDefinition& def, const std::string& 
     if (!slot.lane) {
       // The sink has changed its mind: one thread, then.
       Decoding d(*file_, code_page_, def, columns);
-      for (const std::uint32_t page : pages) {
-        ReadPage(def, name, columns, page, d, [&](std::span<const Field> f) { sink.AddRow(f); });
-      }
+      ReadPages(def, name, columns, pages, d, [&](std::span<const Field> f) { sink.AddRow(f); });
       return;
     }
   }
@@ -451,9 +547,7 @@ void TableReader::ReadRows(const TableDefinition& def, const std::string& name, 
     return;
   }
   Decoding d(*file_, code_page_, def, columns);
-  for (const std::uint32_t page : pages) {
-    ReadPage(def, name, columns, page, d, [&](std::span<const Field> f) { sink.AddRow(f); });
-  }
+  ReadPages(def, name, columns, pages, d, [&](std::span<const Field> f) { sink.AddRow(f); });
 }
 
 // The catalog's user tables, in the catalog's order.

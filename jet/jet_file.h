@@ -62,9 +62,13 @@ struct TableInfo {
 };
 
 // One decoded field: text holds a text's UTF-8 or a binary field's bytes.
-// text stays valid until the sink returns.
+// text stays valid until the sink returns. repeated says that a Text
+// field's text is that of the column's previous non-Null field given to
+// the same lane (or, on the reading thread, to the sink), so that a sink
+// need not compare them; false says nothing.
 struct Field {
   bool null = true;
+  bool repeated = false;
   std::int64_t integer = 0;
   double number = 0;
   std::string_view text;

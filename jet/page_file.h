@@ -49,6 +49,13 @@ class PageFile {
   // naming the file when the page lies outside the file or cannot be read
   // whole.
   void Read(std::uint64_t page, std::vector<unsigned char>& out) const;
+  // Reads pages first, first + 1, ... (at most count of them, at least
+  // one) into out, one after the other, in as few reads of the file as it
+  // can; returns how many it read. Fails as Read fails for page first; a
+  // later page that cannot be read is left out, for the next call to fail
+  // on as Read would. Each page counts as one read for FailPageRead.
+  // REQUIRES: count >= 1.
+  std::size_t ReadPages(std::uint64_t first, std::size_t count, std::vector<unsigned char>& out) const;
 
   // Throws EngineFailure 3049 naming the file.
   [[noreturn]] void Damaged() const;
@@ -57,6 +64,8 @@ class PageFile {
   // Reads out.size() bytes at offset into out; false when they cannot all
   // be had.
   bool ReadWhole(std::uint64_t offset, std::vector<unsigned char>& out) const;
+  // Decodes the bytes of page, read as they are stored.
+  void Decode(std::uint64_t page, unsigned char* bytes) const;
 
   platform::ReadOnlyFile file_;
   std::string path_;

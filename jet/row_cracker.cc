@@ -7,38 +7,43 @@ unsigned Get16(const unsigned char* p) { return static_cast<unsigned>(p[0] | (p[
 
 // The start of entry i of the variable-offset table, relative to the row;
 // entry row_var_cols is the end of the last field.
+template <bool kJet3>
 class VarOffsets {
  public:
   // Returns false when the table does not fit in the row.
-  bool Init(const unsigned char* page, unsigned row_start, unsigned row_end, unsigned mask_size, unsigned row_var_cols,
-            bool jet3) {
+  bool Init(const unsigned char* page, unsigned row_start, unsigned row_end, unsigned mask_size,
+            unsigned row_var_cols) {
     page_ = page;
     row_end_ = row_end;
     mask_size_ = mask_size;
     row_var_cols_ = row_var_cols;
-    jet3_ = jet3;
-    if (!jet3) {
+    if constexpr (!kJet3) {
       // Two bytes per entry below the count, entry 0 first, all above the
       // row's column count.
       return row_start + 2 + mask_size + 3 + row_var_cols * 2 <= row_end;
+    } else {
+      const unsigned row_length = row_end - row_start + 1;
+      jumps_ = (row_length - 1) / 256;
+      if (mask_size + jumps_ + 1 > row_end - row_start) return false;
+      col_ptr_ = row_end - mask_size - jumps_ - 1;
+      // The last jump may be a dummy.
+      if (col_ptr_ < row_start + row_var_cols) return false;
+      if ((col_ptr_ - row_start - row_var_cols) / 256 < jumps_) --jumps_;
+      if (col_ptr_ < row_start + row_var_cols) return false;
+      return true;
     }
-    const unsigned row_length = row_end - row_start + 1;
-    jumps_ = (row_length - 1) / 256;
-    if (mask_size + jumps_ + 1 > row_end - row_start) return false;
-    col_ptr_ = row_end - mask_size - jumps_ - 1;
-    // The last jump may be a dummy.
-    if (col_ptr_ < row_start + row_var_cols) return false;
-    if ((col_ptr_ - row_start - row_var_cols) / 256 < jumps_) --jumps_;
-    if (col_ptr_ < row_start + row_var_cols) return false;
-    return true;
   }
 
   unsigned At(unsigned i) const {
-    if (!jet3_) return Get16(page_ + row_end_ - mask_size_ - 3 - std::size_t{i} * 2);
-    // Entries are bytes; the jump table says after which entry 256 is added.
-    unsigned used = 0;
-    while (used < jumps_ && i >= page_[row_end_ - mask_size_ - used - 1]) ++used;
-    return page_[col_ptr_ - i] + used * 256;
+    if constexpr (!kJet3) {
+      return Get16(page_ + row_end_ - mask_size_ - 3 - std::size_t{i} * 2);
+    } else {
+      // Entries are bytes; the jump table says after which entry 256 is
+      // added.
+      unsigned used = 0;
+      while (used < jumps_ && i >= page_[row_end_ - mask_size_ - used - 1]) ++used;
+      return page_[col_ptr_ - i] + used * 256;
+    }
   }
 
  private:
@@ -48,35 +53,34 @@ class VarOffsets {
   unsigned row_var_cols_ = 0;
   unsigned jumps_ = 0;
   unsigned col_ptr_ = 0;
-  bool jet3_ = false;
 };
 
-}  // namespace
-
-bool CrackRow(const unsigned char* page, std::size_t page_size, unsigned row_start, unsigned row_size,
-              const TableLayout& layout, std::span<const std::size_t> columns, std::span<FieldSpan> out) {
+// CrackRow for one version's rows.
+template <bool kJet3>
+bool CrackRowOf(const unsigned char* page, std::size_t page_size, unsigned row_start, unsigned row_size,
+                const TableLayout& layout, std::span<const std::size_t> columns, std::span<FieldSpan> out) {
   if (row_size < 2 || row_start + row_size > page_size) return false;
   const unsigned row_end = row_start + row_size - 1;  // the row's last byte
-  const unsigned row_cols = layout.jet3 ? page[row_start] : Get16(page + row_start);
+  const unsigned row_cols = kJet3 ? page[row_start] : Get16(page + row_start);
   const unsigned mask_size = (row_cols + 7) / 8;
-  if (mask_size + (layout.jet3 ? 0u : 1u) >= row_size) return false;
+  if (mask_size + (kJet3 ? 0u : 1u) >= row_size) return false;
   const unsigned char* mask = page + row_end - mask_size + 1;
 
   unsigned row_var_cols = 0;
-  VarOffsets offsets;
+  VarOffsets<kJet3> offsets;
   if (layout.var_columns > 0) {
-    if (layout.jet3) {
+    if (kJet3) {
       row_var_cols = page[row_end - mask_size];
     } else {
       if (mask_size + 2 > row_size) return false;
       row_var_cols = Get16(page + row_end - mask_size - 1);
     }
-    if (!offsets.Init(page, row_start, row_end, mask_size, row_var_cols, layout.jet3)) {
+    if (!offsets.Init(page, row_start, row_end, mask_size, row_var_cols)) {
       return false;
     }
   }
   const unsigned row_fixed_cols = row_cols >= row_var_cols ? row_cols - row_var_cols : 0;
-  const unsigned count_size = layout.jet3 ? 1 : 2;
+  const unsigned count_size = kJet3 ? 1 : 2;
 
   for (std::size_t k = 0; k < columns.size(); ++k) {
     const ColumnLayout& col = layout.columns[columns[k]];
@@ -102,6 +106,14 @@ bool CrackRow(const unsigned char* page, std::size_t page_size, unsigned row_sta
     if (field.null) field.length = 0;
   }
   return true;
+}
+
+}  // namespace
+
+bool CrackRow(const unsigned char* page, std::size_t page_size, unsigned row_start, unsigned row_size,
+              const TableLayout& layout, std::span<const std::size_t> columns, std::span<FieldSpan> out) {
+  return layout.jet3 ? CrackRowOf<true>(page, page_size, row_start, row_size, layout, columns, out)
+                     : CrackRowOf<false>(page, page_size, row_start, row_size, layout, columns, out);
 }
 
 }  // namespace arrevance::jet

@@ -39,6 +39,12 @@ inline void PutLittleEndian(std::string& out, Unsigned v) {
   out.append(bytes, sizeof bytes);
 }
 
+// v little-endian into the sizeof v bytes at out.
+template <typename Unsigned>
+inline void StoreLittleEndian(char* out, Unsigned v) {
+  for (std::size_t i = 0; i < sizeof v; ++i) out[i] = static_cast<char>(v >> (8 * i));
+}
+
 inline void Put16(std::string& out, std::uint16_t v) { PutLittleEndian(out, v); }
 inline void Put32(std::string& out, std::uint32_t v) { PutLittleEndian(out, v); }
 inline void Put64(std::string& out, std::uint64_t v) { PutLittleEndian(out, v); }
@@ -49,6 +55,20 @@ inline void PutVarint(std::string& out, std::uint64_t v) {
     v >>= 7;
   }
   Put8(out, static_cast<std::uint8_t>(v));
+}
+
+// The most bytes a varint of 64 bits takes.
+inline constexpr std::size_t kMaxVarintBytes = 10;
+
+// v as a varint into out (room for kMaxVarintBytes); the bytes it took.
+inline std::size_t StoreVarint(char* out, std::uint64_t v) {
+  std::size_t n = 0;
+  while (v >= 0x80) {
+    out[n++] = static_cast<char>(v | 0x80);
+    v >>= 7;
+  }
+  out[n++] = static_cast<char>(v);
+  return n;
 }
 
 inline void PutText(std::string& out, std::string_view text) {
@@ -92,6 +112,8 @@ class Cursor {
     return low | (static_cast<std::uint64_t>(Get32()) << 32);
   }
   std::uint64_t GetVarint() {
+    // Most are one byte (a text's index in its batch, a short length).
+    if (ok_ && p_ != end_ && *p_ < 0x80) return *p_++;
     std::uint64_t v = 0;
     for (int shift = 0; shift < 64; shift += 7) {
       const std::uint8_t* p = Take(1);

@@ -56,7 +56,6 @@ ReaderProcess::ReaderProcess(const std::filesystem::path& program, const std::st
     done_ = true;
     return;
   }
-  chunk_.resize(kChunkBytes);
 }
 
 bool ReaderProcess::ready() {
@@ -188,7 +187,10 @@ std::optional<stream::MessageSplitter::Message> ReaderProcess::Next() {
     }
     if (ready.errors) DrainStderr();
     if (!ready.output) continue;
-    const long n = child_->ReadOutput(chunk_.data(), chunk_.size());
+    // Read straight into the stream's buffer: every byte of every table
+    // passes here.
+    const std::span<std::uint8_t> room = splitter_.Room(kChunkBytes);
+    const long n = child_->ReadOutput(room.data(), room.size());
     if (n == -1) continue;
     if (n < 0) {
       Fail(ReaderFault::kBrokenStream);
@@ -213,7 +215,7 @@ std::optional<stream::MessageSplitter::Message> ReaderProcess::Next() {
       return std::nullopt;
     }
     last_heard_ = Clock::now();
-    splitter_.Feed(chunk_.data(), static_cast<std::size_t>(n));
+    splitter_.Commit(static_cast<std::size_t>(n));
   }
 }
 

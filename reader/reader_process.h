@@ -125,7 +125,6 @@ class ReaderProcess {
   std::uint64_t max_output_ = 0;  // of one request
   std::uint64_t output_ = 0;
   stream::MessageSplitter splitter_;
-  std::vector<std::uint8_t> chunk_;
   ReaderFault fault_ = ReaderFault::kNone;
   int exit_status_ = -1;
   bool done_ = false;       // the run is over

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,9 @@
 
 namespace arrevance::jet::stream {
 namespace {
+
+// Messages wait no longer than this to be written with others.
+constexpr std::chrono::milliseconds kLongestWait{50};
 
 // A name or message text longer than this is not believed.
 constexpr std::uint32_t kMaxNameBytes = 64u << 10;
@@ -96,11 +100,25 @@ void Writer::WriteAll(const char* data, std::size_t size) {
 }
 
 void Writer::Message(Kind kind, const std::string& body) {
-  std::string header;
-  Put8(header, static_cast<std::uint8_t>(kind));
-  Put32(header, static_cast<std::uint32_t>(body.size()));
-  WriteAll(header.data(), header.size());
+  const auto now = std::chrono::steady_clock::now();
+  if (pending_.empty()) pending_since_ = now;
+  Put8(pending_, static_cast<std::uint8_t>(kind));
+  Put32(pending_, static_cast<std::uint32_t>(body.size()));
+  // Small messages (a lane's rows, the end) go out together, in one write,
+  // and never wait long (the program shows its progress as rows come); a
+  // large body is written as it is, after what waits.
+  if (body.size() < kBatchBytes / 4) {
+    pending_.append(body);
+    if (pending_.size() >= kBatchBytes || now - pending_since_ >= kLongestWait) WritePending();
+    return;
+  }
+  WritePending();
   WriteAll(body.data(), body.size());
+}
+
+void Writer::WritePending() {
+  WriteAll(pending_.data(), pending_.size());
+  pending_.clear();
 }
 
 void Writer::WriteCatalog(std::span<const TableInfo> tables) {
@@ -138,6 +156,18 @@ BatchEncoder::BatchEncoder(std::vector<ColumnKind> kinds)
       columns_(kinds_.size()),
       max_rows_(static_cast<std::uint32_t>(kMaxBatchCells / (kinds_.empty() ? 1 : kinds_.size()))) {
   assert(!kinds_.empty());
+  for (std::size_t i = 0; i < kinds_.size(); ++i) {
+    const ColumnKind kind = kinds_[i];
+    Coding& coding = columns_[i].coding;
+    switch (FixedWidth(kind)) {
+      case 1: coding = Coding::kByte; break;
+      case 2: coding = Coding::kTwo; break;
+      case 4: coding = kind == ColumnKind::kSingle ? Coding::kSingle : Coding::kFour; break;
+      case 8: coding = IsRealKind(kind) ? Coding::kReal : Coding::kEight; break;
+      default: coding = IsTextKind(kind) ? Coding::kText : Coding::kNone; break;
+    }
+    if (kind == ColumnKind::kBoolean) coding = Coding::kBits;
+  }
 }
 
 void BatchEncoder::Add(std::span<const Field> fields) {
@@ -145,44 +175,50 @@ void BatchEncoder::Add(std::span<const Field> fields) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const Field& field = fields[i];
     Column& column = columns_[i];
-    const ColumnKind kind = kinds_[i];
-    if (kind == ColumnKind::kBoolean) {
+    if (column.coding == Coding::kBits) {
       column.bits.push_back(field.integer != 0 ? 1 : 0);
       continue;
     }
-    column.nulls.push_back(field.null ? 1 : 0);
-    if (field.null) {
+    // The null flags start at the first Null, with the rows before it.
+    if (column.any_null) {
+      column.nulls.push_back(field.null ? 1 : 0);
+    } else if (field.null) {
+      column.nulls.assign(rows_, 0);
+      column.nulls.push_back(1);
       column.any_null = true;
-      continue;
     }
-    switch (FixedWidth(kind)) {
-      case 1: Put8(column.values, static_cast<std::uint8_t>(field.integer)); continue;
-      case 2: Put16(column.values, static_cast<std::uint16_t>(field.integer)); continue;
-      case 4:
-        if (kind == ColumnKind::kSingle) {
-          const auto value = static_cast<float>(field.number);
-          std::uint32_t bits = 0;
-          std::memcpy(&bits, &value, sizeof bits);
-          Put32(column.values, bits);
-        } else {
-          Put32(column.values, static_cast<std::uint32_t>(field.integer));
-        }
+    if (field.null) continue;
+    switch (column.coding) {
+      case Coding::kByte: *column.values.Extend(1) = static_cast<char>(field.integer); continue;
+      case Coding::kTwo:
+        StoreLittleEndian(column.values.Extend(2), static_cast<std::uint16_t>(field.integer));
         continue;
-      case 8:
-        if (kind == ColumnKind::kDouble || kind == ColumnKind::kDateTime) {
-          std::uint64_t bits = 0;
-          std::memcpy(&bits, &field.number, sizeof bits);
-          Put64(column.values, bits);
-        } else {
-          Put64(column.values, static_cast<std::uint64_t>(field.integer));
-        }
+      case Coding::kFour:
+        StoreLittleEndian(column.values.Extend(4), static_cast<std::uint32_t>(field.integer));
         continue;
-      default: break;
+      case Coding::kSingle: {
+        const auto value = static_cast<float>(field.number);
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        StoreLittleEndian(column.values.Extend(4), bits);
+        continue;
+      }
+      case Coding::kEight:
+        StoreLittleEndian(column.values.Extend(8), static_cast<std::uint64_t>(field.integer));
+        continue;
+      case Coding::kReal: {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &field.number, sizeof bits);
+        StoreLittleEndian(column.values.Extend(8), bits);
+        continue;
+      }
+      case Coding::kText: break;
+      case Coding::kBits:
+      case Coding::kNone: continue;  // present, with no value
     }
-    if (!IsTextKind(kind)) continue;  // present, with no value
     // Neighbouring rows often repeat a value: try the last one first.
     std::uint32_t id = column.last;
-    if (id == UINT32_MAX || column.texts[id] != field.text) {
+    if (id == UINT32_MAX || (!field.repeated && column.texts[id] != field.text)) {
       const auto found = column.index.find(field.text);
       if (found != column.index.end()) {
         id = found->second;
@@ -194,7 +230,13 @@ void BatchEncoder::Add(std::span<const Field> fields) {
       }
       column.last = id;
     }
-    PutVarint(column.values, id);
+    if (id < 0x80) {
+      *column.values.Extend(1) = static_cast<char>(id);
+    } else {
+      char varint[kMaxVarintBytes];
+      const std::size_t n = StoreVarint(varint, id);
+      std::memcpy(column.values.Extend(n), varint, n);
+    }
   }
   ++rows_;
   bytes_ += 4 * fields.size();
@@ -216,12 +258,12 @@ std::string BatchEncoder::Finish() {
         PutVarint(body, column.texts.size());
         for (const std::string& text : column.texts) PutText(body, text);
       }
-      body.append(column.values);
+      body.append(column.values.room.data(), column.values.used);
     }
     column.nulls.clear();
     column.any_null = false;
     column.bits.clear();
-    column.values.clear();
+    column.values.used = 0;
     column.index.clear();
     column.texts.clear();
     column.last = UINT32_MAX;
@@ -305,10 +347,18 @@ void Writer::FlushRows() {
   batch_rows_ = 0;
 }
 
-void Writer::Flush() { FlushRows(); }
+void Writer::Flush() {
+  FlushRows();
+  WritePending();
+}
 
 void MessageSplitter::Feed(const std::uint8_t* data, std::size_t size) {
   if (broken_ || size == 0) return;
+  std::memcpy(Room(size).data(), data, size);
+  Commit(size);
+}
+
+std::span<std::uint8_t> MessageSplitter::Room(std::size_t size) {
   start_ += consumed_;
   consumed_ = 0;
   if (start_ == end_) start_ = end_ = 0;
@@ -319,7 +369,12 @@ void MessageSplitter::Feed(const std::uint8_t* data, std::size_t size) {
     start_ = 0;
     if (buffer_.size() - end_ < size) buffer_.resize(end_ + size);
   }
-  std::memcpy(buffer_.data() + end_, data, size);
+  return {buffer_.data() + end_, buffer_.size() - end_};
+}
+
+void MessageSplitter::Commit(std::size_t size) {
+  assert(size <= buffer_.size() - end_);
+  if (broken_) return;
   end_ += size;
 }
 

@@ -37,6 +37,8 @@
 #ifndef ARREVANCE_READER_READER_STREAM_H_
 #define ARREVANCE_READER_READER_STREAM_H_
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -88,11 +90,26 @@ class BatchEncoder {
   std::string Finish();
 
  private:
+  // How a column's values are written: chosen once from its kind.
+  enum class Coding : std::uint8_t { kBits, kByte, kTwo, kFour, kSingle, kEight, kReal, kText, kNone };
+  // Bytes appended a few at a time (every field passes here): the room
+  // grows by doubling, and a value is stored into it, not appended.
+  struct ValueBytes {
+    std::vector<char> room;
+    std::size_t used = 0;
+    char* Extend(std::size_t n) {
+      if (room.size() - used < n) room.resize(std::max(room.size() * 2, used + n + 64));
+      char* at = room.data() + used;
+      used += n;
+      return at;
+    }
+  };
   struct Column {
-    std::vector<std::uint8_t> nulls;  // per row
+    Coding coding = Coding::kNone;
+    std::vector<std::uint8_t> nulls;  // per row, once any_null
     bool any_null = false;
     std::vector<std::uint8_t> bits;                             // per row: a Yes/No value
-    std::string values;                                         // fixed-width values, or text indices
+    ValueBytes values;                                          // fixed-width values, or text indices
     std::deque<std::string> texts;                              // the distinct texts, in order of coming
     std::unordered_map<std::string_view, std::uint32_t> index;  // into texts
     std::uint32_t last = UINT32_MAX;                            // the index given last
@@ -105,8 +122,8 @@ class BatchEncoder {
   std::size_t bytes_ = 0;
 };
 
-// Writes messages to a file descriptor, buffered. A failed write ends the
-// process (the reading side has gone away).
+// Writes messages to a file descriptor, buffered: Flush sends what waits.
+// A failed write ends the process (the reading side has gone away).
 // The rows of a read may be gathered on several threads (RowSink): each
 // lane encodes its rows, and the writer sends them in the order handed back.
 class Writer final : public RowSink {
@@ -137,12 +154,15 @@ class Writer final : public RowSink {
   void FlushRows();
   void Message(Kind kind, const std::string& body);
   void WriteAll(const char* data, std::size_t size);
+  void WritePending();
 
   int fd_;
   std::vector<ColumnKind> kinds_;
   std::uint32_t batch_rows_ = 0;           // rows of no columns, not sent yet
   std::unique_ptr<BatchEncoder> encoder_;  // rows of one column or more
   std::uint64_t rows_ = 0;
+  std::string pending_;  // messages not written yet (Flush writes them)
+  std::chrono::steady_clock::time_point pending_since_;
 };
 
 // The messages of a byte stream as they complete. Feed it bytes; Next gives
@@ -157,6 +177,12 @@ class MessageSplitter {
 
   // Appends bytes to the stream.
   void Feed(const std::uint8_t* data, std::size_t size);
+  // Room for size bytes or more at the stream's end, to read into; Commit
+  // then appends the first size of them. Like Feed, it ends the life of the
+  // body Next gave last.
+  std::span<std::uint8_t> Room(std::size_t size);
+  // REQUIRES: size is at most the size of the room given last.
+  void Commit(std::size_t size);
   // The next whole message; nullopt when more bytes are needed. Sets
   // broken() (and gives nullopt from then on) for an unknown kind or a
   // length over kMaxMessageBytes.

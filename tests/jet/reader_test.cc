@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,6 +183,75 @@ TEST(ReaderTest, ManyPagesReadInLanesAsOnOneThread) {
   ASSERT_EQ(parallel.all.rows.size(), serial.rows.size());
   for (std::size_t r = 0; r < serial.rows.size(); ++r) {
     ASSERT_EQ(parallel.all.rows[r], serial.rows[r]) << r;
+  }
+}
+
+// Checks that a text said to repeat is the text of the column's previous
+// non-Null field given to the same lane (or sink), and counts them.
+struct RepeatCheck : RowSink {
+  struct Seen {
+    std::vector<std::optional<std::string>> last;  // per column
+    void Check(std::span<const Field> fields, int& repeats, int& wrong) {
+      last.resize(fields.size());
+      for (std::size_t c = 0; c < fields.size(); ++c) {
+        if (fields[c].null) continue;
+        if (fields[c].repeated) {
+          ++repeats;
+          if (!last[c] || *last[c] != fields[c].text) ++wrong;
+        }
+        last[c] = std::string(fields[c].text);
+      }
+    }
+  };
+  struct Lane : RowLane {
+    Seen seen;
+    int repeats = 0;
+    int wrong = 0;
+    void AddRow(std::span<const Field> fields) override { seen.Check(fields, repeats, wrong); }
+  };
+  Seen seen;
+  int repeats = 0;
+  int wrong = 0;
+  bool lanes = true;
+  void AddRow(std::span<const Field> fields) override { seen.Check(fields, repeats, wrong); }
+  std::unique_ptr<RowLane> NewLane() override { return lanes ? std::make_unique<Lane>() : nullptr; }
+  void TakeLane(RowLane& lane) override {
+    auto& taken = static_cast<Lane&>(lane);
+    repeats += taken.repeats;
+    wrong += taken.wrong;
+    // The lane starts afresh with its next run.
+    taken.seen = {};
+    taken.repeats = 0;
+    taken.wrong = 0;
+  }
+};
+
+// The hint that a text repeats the one before it holds on one thread and in
+// lanes, across Nulls, empty texts and the runs' borders.
+TEST(ReaderTest, ATextSaidToRepeatIsTheTextBeforeIt) {
+  test_support::TempDir dir;
+  const std::string path = (dir.path() / "repeats.mdb").string();
+  using namespace jetwriter;
+  test_support::FixtureTable t{"repeats", {TextColumn("code", 20), LongColumn("n"), TextColumn("group", 10)}, {}};
+  for (int i = 0; i < 40000; ++i) {
+    std::vector<jetwriter::Value> row;
+    const int k = i % 11;
+    row.emplace_back(k == 3 ? jetwriter::Value()
+                            : (k == 5 ? jetwriter::Value("") : jetwriter::Value("T" + std::to_string(i / 50))));
+    row.emplace_back(i);
+    row.emplace_back(k < 4 ? jetwriter::Value("RENT") : (k == 7 ? jetwriter::Value("") : jetwriter::Value("SERV")));
+    t.rows.push_back(std::move(row));
+  }
+  test_support::WriteDatabase(path, {t});
+  auto file = JetFile::Open(path);
+  const std::size_t columns[] = {0, 1, 2};
+  for (const bool lanes : {false, true}) {
+    SCOPED_TRACE(lanes ? "in lanes" : "on one thread");
+    RepeatCheck check;
+    check.lanes = lanes;
+    file->ReadRows(0, columns, check);
+    EXPECT_GT(check.repeats, 20000);
+    EXPECT_EQ(check.wrong, 0);
   }
 }
 

@@ -74,12 +74,14 @@ void Write(const char* data, std::size_t size) {
       std::memset(blocks.back().get(), 1, 1 << 20);
     }
   } else if (mode == "garbage") {
+    out.Flush();  // what went before, then the garbage
     std::mt19937 random(1);
     std::vector<char> bytes(100000);
     for (char& b : bytes) b = static_cast<char>(random());
     Write(bytes.data(), bytes.size());
     std::_Exit(0);
   } else if (mode == "cut") {
+    out.Flush();
     const char half[] = {'Z', 8, 0, 0, 0, 1, 2};
     Write(half, sizeof half);
     std::_Exit(0);
@@ -94,6 +96,7 @@ void Write(const char* data, std::size_t size) {
     out.Flush();
     std::_Exit(1);
   } else if (mode == "huge") {
+    out.Flush();
     const char header[] = {'R', '\xff', '\xff', '\xff', '\x7f'};
     Write(header, sizeof header);
     Sleep();
