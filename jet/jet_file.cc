@@ -510,7 +510,14 @@ void TableReader::ReadInParallel(const TableDefinition& def, const std::string& 
       std::exception_ptr fault;
       {
         std::unique_lock lock(mutex);
-        run_done.wait(lock, [&] { return slot.done; });
+        if (!run_done.wait_for(lock, kIdleAfter, [&] { return slot.done; })) {
+          // The pages are slow to come: what the sink holds goes out now
+          // rather than with the next run.
+          lock.unlock();
+          sink.Idle();
+          lock.lock();
+          run_done.wait(lock, [&] { return slot.done; });
+        }
         fault = slot.fault;
       }
       sink.TakeLane(*slot.lane);

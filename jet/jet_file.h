@@ -12,6 +12,7 @@
 #ifndef ARREVANCE_JET_JET_FILE_H_
 #define ARREVANCE_JET_JET_FILE_H_
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -109,6 +110,10 @@ class RowLane {
 };
 
 // Receives the rows of a read, in the file's order.
+// How long the read waits for its next run of pages before it tells its
+// sink that it is idle.
+inline constexpr std::chrono::milliseconds kIdleAfter{50};
+
 class RowSink {
  public:
   virtual ~RowSink() = default;
@@ -123,6 +128,10 @@ class RowSink {
   // used again.
   virtual std::unique_ptr<RowLane> NewLane() { return nullptr; }
   virtual void TakeLane(RowLane& /*lane*/) {}
+  // The read is waiting for its next run of pages (the next lane was not
+  // ready within kIdleAfter): a sink that holds rows back to send them
+  // together sends them now. Called on the thread that called ReadRows.
+  virtual void Idle() {}
   // Forgets every row given so far: the read starts again from the first
   // row (the file changed while it was read). Returns false when this sink
   // cannot start again; the read then fails instead.

@@ -104,9 +104,11 @@ void Writer::Message(Kind kind, const std::string& body) {
   if (pending_.empty()) pending_since_ = now;
   Put8(pending_, static_cast<std::uint8_t>(kind));
   Put32(pending_, static_cast<std::uint32_t>(body.size()));
-  // Small messages (a lane's rows, the end) go out together, in one write,
-  // and never wait long (the program shows its progress as rows come); a
-  // large body is written as it is, after what waits.
+  // Small messages (a lane's rows, the end) go out together, in one write:
+  // when 256 KB wait, when the next message comes 50 ms or more after the
+  // first that waits, when the read waits for its pages (Idle), and at the
+  // end of every request, so that the program's progress never lags far
+  // behind the rows read; a large body is written as it is, after what waits.
   if (body.size() < kBatchBytes / 4) {
     pending_.append(body);
     if (pending_.size() >= kBatchBytes || now - pending_since_ >= kLongestWait) WritePending();
@@ -114,6 +116,10 @@ void Writer::Message(Kind kind, const std::string& body) {
   }
   WritePending();
   WriteAll(body.data(), body.size());
+}
+
+void Writer::Idle() {
+  if (!pending_.empty()) WritePending();
 }
 
 void Writer::WritePending() {

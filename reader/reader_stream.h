@@ -144,6 +144,8 @@ class Writer final : public RowSink {
   // Lanes encode column batches on their own thread.
   std::unique_ptr<RowLane> NewLane() override;
   void TakeLane(RowLane& lane) override;
+  // Writes the small messages waiting to go out together.
+  void Idle() override;
 
   // Sends everything buffered.
   void Flush();

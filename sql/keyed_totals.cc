@@ -128,16 +128,7 @@ struct RangeSums {
         Add(slot, (*lone)[row]);
         return;
       }
-      for (std::size_t a = 0; a < width; ++a) {
-        std::int64_t v = 0;
-        const CurrencyExpression::Outcome outcome = summed[a]->Eval(table, row, &v);
-        if (outcome == CurrencyExpression::Outcome::kNull) continue;
-        if (outcome == CurrencyExpression::Outcome::kOverflow) {
-          failed[slot] = 1;
-          break;
-        }
-        Add(slot * width + a, v);
-      }
+      AddRowSums(table, summed, row, slot);
     });
   }
 
@@ -223,6 +214,23 @@ struct RangeSums {
     }
   }
 
+  // Adds row's value of each summed expression to slot's sums: a Null adds
+  // nothing, an overflow fails the slot.
+  void AddRowSums(const TableData& table, const std::vector<const CurrencyExpression*>& summed, RowId row,
+                  std::uint32_t slot) {
+    const std::size_t width = summed.size();
+    for (std::size_t a = 0; a < width; ++a) {
+      std::int64_t v = 0;
+      const CurrencyExpression::Outcome outcome = summed[a]->Eval(table, row, &v);
+      if (outcome == CurrencyExpression::Outcome::kNull) continue;
+      if (outcome == CurrencyExpression::Outcome::kOverflow) {
+        failed[slot] = 1;
+        return;
+      }
+      Add(slot * width + a, v);
+    }
+  }
+
   // A block of rows one by one, in row order, as SumRows takes them.
   void AddBlockByRows(const TableData& table, const std::vector<const CurrencyExpression*>& summed, RowId from,
                       std::size_t n, const std::uint32_t* slot_of_row) {
@@ -237,16 +245,7 @@ struct RangeSums {
         Add(slot, lone->currency[row]);
         continue;
       }
-      for (std::size_t a = 0; a < width; ++a) {
-        std::int64_t v = 0;
-        const CurrencyExpression::Outcome outcome = summed[a]->Eval(table, row, &v);
-        if (outcome == CurrencyExpression::Outcome::kNull) continue;
-        if (outcome == CurrencyExpression::Outcome::kOverflow) {
-          failed[slot] = 1;
-          break;
-        }
-        Add(slot * width + a, v);
-      }
+      AddRowSums(table, summed, row, slot);
     }
   }
 };

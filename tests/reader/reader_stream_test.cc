@@ -300,6 +300,53 @@ TEST(ReaderStreamTest, LanesComeThroughInTheOrderHandedBack) {
   }
 }
 
+// A lane's few rows wait to go out with the next message, but never past
+// the moment the read waits for its pages: Idle writes them, whole.
+TEST(ReaderStreamTest, RowsHeldBackGoOutWhenTheReadIsIdle) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  const auto written = [&] {
+    std::fflush(file);
+    std::fseek(file, 0, SEEK_END);
+    return std::ftell(file);
+  };
+  Writer out(fileno(file));
+  out.BeginRows(kKinds);
+  std::unique_ptr<RowLane> lane = out.NewLane();
+  ASSERT_NE(lane, nullptr);
+  Field fields[4];
+  for (Field& field : fields) field.null = false;
+  fields[0].integer = 42;
+  fields[1].number = 0.5;
+  fields[2].text = "T1";
+  fields[3].text = "memo";
+  lane->AddRow(fields);
+  out.TakeLane(*lane);
+  EXPECT_EQ(written(), 0) << "a small message is held back to go out with others";
+  out.Idle();
+  EXPECT_GT(written(), 0);
+  out.Idle();  // nothing waits: nothing more is written
+  const long after_idle = written();
+  out.Flush();
+  EXPECT_EQ(written(), after_idle);
+
+  const std::vector<std::uint8_t> bytes = ReadBackAndClose(file);
+  MessageSplitter splitter;
+  splitter.Feed(bytes.data(), bytes.size());
+  RowDecoder decoder(kKinds);
+  Collect sink;
+  std::uint64_t count = 0;
+  while (auto message = splitter.Next()) {
+    if (message->kind == Kind::kRows) {
+      ASSERT_TRUE(decoder.Decode(message->body, sink, &count));
+    }
+  }
+  ASSERT_EQ(sink.rows.size(), 1u);
+  EXPECT_EQ(sink.rows[0].integer, 42);
+  EXPECT_EQ(sink.rows[0].text, "T1");
+  EXPECT_EQ(sink.rows[0].memo, "memo");
+}
+
 // A column batch that breaks any rule is refused whole: nothing of it
 // reaches the sink.
 TEST(ReaderStreamTest, BrokenColumnBatchesAreRefusedWhole) {
