@@ -191,13 +191,13 @@ TEST(ReaderTest, ManyPagesReadInLanesAsOnOneThread) {
 struct RepeatCheck : RowSink {
   struct Seen {
     std::vector<std::optional<std::string>> last;  // per column
-    void Check(std::span<const Field> fields, int& repeats, int& wrong) {
+    void Check(std::span<const Field> fields, int& repeat_count, int& wrong_count) {
       last.resize(fields.size());
       for (std::size_t c = 0; c < fields.size(); ++c) {
         if (fields[c].null) continue;
         if (fields[c].repeated) {
-          ++repeats;
-          if (!last[c] || *last[c] != fields[c].text) ++wrong;
+          ++repeat_count;
+          if (!last[c] || *last[c] != fields[c].text) ++wrong_count;
         }
         last[c] = std::string(fields[c].text);
       }
