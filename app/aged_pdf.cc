@@ -7,12 +7,11 @@
 #include <cassert>
 
 #include "app/aged_report.h"
+#include "app/qt_text.h"
 
 namespace arrevance {
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // One cell: the heading row and the totals bold and shaded, every other row
 // lightly shaded to follow a row across; a row is one line, never split

@@ -4,26 +4,12 @@
 #include <cstddef>
 
 #include "app/report_csv.h"
+#include "app/text_columns.h"
 #include "platform/system.h"
 
 namespace arrevance {
 
 namespace {
-
-// What a terminal gives a text: a column per code point.
-std::size_t ShownWidth(std::string_view text) {
-  std::size_t width = 0;
-  for (const char c : text) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;
-  }
-  return width;
-}
-
-std::string Padded(const std::string& text, std::size_t width, bool right) {
-  const std::size_t shown = ShownWidth(text);
-  const std::string padding(width > shown ? width - shown : 0, ' ');
-  return right ? padding + text : text + padding;
-}
 
 std::string OldestText(const TenancyAgeing& ageing) {
   return ageing.oldest_unpaid_from ? AgeingDayText(*ageing.oldest_unpaid_from) : std::string();

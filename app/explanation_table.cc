@@ -5,6 +5,7 @@
 #include <cctype>
 #include <optional>
 
+#include "app/text_columns.h"
 #include "base/ole_date.h"
 #include "base/visible_text.h"
 
@@ -172,11 +173,6 @@ std::vector<std::string> Notes(const TenancyExplanation& explanation) {
   return notes;
 }
 
-std::string Padded(std::string_view text, std::size_t width, bool right) {
-  const std::string padding(width > text.size() ? width - text.size() : 0, ' ');
-  return right ? padding + std::string(text) : std::string(text) + padding;
-}
-
 }  // namespace
 
 std::string ExplainFailureText(ExplainOutcome outcome, std::string_view reference) {
@@ -228,7 +224,7 @@ ExplanationTable MakeExplanationTable(const TenancyExplanation& explanation, cha
 std::string ExplanationText(const ExplanationTable& table) {
   std::string text;
   std::size_t label_width = 0;
-  for (const ExplanationFact& fact : table.facts) label_width = std::max(label_width, fact.label.size() + 1);
+  for (const ExplanationFact& fact : table.facts) label_width = std::max(label_width, ShownWidth(fact.label) + 1);
   for (const ExplanationFact& fact : table.facts) {
     text += Padded(fact.label + ":", label_width, false) + "  " + VisibleText(fact.value) + "\n";
   }
@@ -246,7 +242,8 @@ std::string ExplanationText(const ExplanationTable& table) {
   };
   std::array<std::size_t, kExplanationColumnCount> widths{};
   auto widen = [&](const auto& cells) {
-    for (std::size_t c = 0; c < kExplanationColumnCount; ++c) widths[c] = std::max(widths[c], cell(cells, c).size());
+    for (std::size_t c = 0; c < kExplanationColumnCount; ++c)
+      widths[c] = std::max(widths[c], ShownWidth(cell(cells, c)));
   };
   for (const ExplanationRow& row : table.periods) widen(row.cells);
   widen(table.totals.cells);
@@ -277,7 +274,7 @@ std::string ExplanationText(const ExplanationTable& table) {
     for (std::size_t c = 0; c < kReceiptColumnCount; ++c) receipt_widths[c] = kReceiptHeadings[c].size();
     for (const ReceiptRow& row : table.receipts) {
       for (std::size_t c = 0; c < kReceiptColumnCount; ++c) {
-        receipt_widths[c] = std::max(receipt_widths[c], row.cells[c].size());
+        receipt_widths[c] = std::max(receipt_widths[c], ShownWidth(row.cells[c]));
       }
     }
     auto receipt_line = [&](const auto& cells) {

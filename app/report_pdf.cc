@@ -27,6 +27,7 @@
 
 #include "analysis/data_notes.h"
 #include "app/gui_for_writing.h"
+#include "app/qt_text.h"
 #include "app/saved_file.h"
 #include "app/version.h"
 #include "base/money.h"
@@ -43,8 +44,6 @@ constexpr std::array kLetterTerritories = {
     QLocale::Guatemala,  QLocale::Mexico,     QLocale::Nicaragua,    QLocale::Panama,    QLocale::Philippines,
     QLocale::PuertoRico, QLocale::ElSalvador, QLocale::UnitedStates, QLocale::Venezuela,
 };
-
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 std::string Difference(const TenancyCheck& check, char separator) {
   try {

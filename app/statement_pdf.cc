@@ -13,6 +13,7 @@
 #include "app/explanation_table.h"
 #include "app/gui_for_writing.h"
 #include "app/locale_amount.h"
+#include "app/qt_text.h"
 #include "app/saved_file.h"
 #include "app/version.h"
 #include "base/program_error.h"
@@ -20,8 +21,6 @@
 
 namespace arrevance {
 namespace {
-
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Text of the database, escaped (controls made visible, then HTML's own),
 // its line breaks kept.

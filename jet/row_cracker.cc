@@ -1,9 +1,9 @@
 #include "jet/row_cracker.h"
 
+#include "jet/wire_coding.h"
+
 namespace arrevance::jet {
 namespace {
-
-unsigned Get16(const unsigned char* p) { return static_cast<unsigned>(p[0] | (p[1] << 8)); }
 
 // The start of entry i of the variable-offset table, relative to the row;
 // entry row_var_cols is the end of the last field.

@@ -14,6 +14,7 @@
 
 #include "app/aged_pdf.h"
 #include "app/aged_report.h"
+#include "app/qt_text.h"
 #include "app/report_csv.h"
 #include "app/saved_file.h"
 #include "app/window/explanation_dialog.h"
@@ -42,8 +43,6 @@ class SortedItem : public QTableWidgetItem {
     return QTableWidgetItem::operator<(other);
   }
 };
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 AgeingDay DayOf(QDate date) { return AgeingDayOf(date.year(), date.month(), date.day()).value_or(AgeingDay{}); }
 

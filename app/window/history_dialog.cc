@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/history_listing.h"
+#include "app/qt_text.h"
 #include "base/money.h"
 #include "history/check_comparison.h"
 #include "history/check_history.h"
@@ -20,8 +21,6 @@
 namespace arrevance {
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 QTableWidgetItem* Cell(const QString& text) {
   auto* item = new QTableWidgetItem(text);

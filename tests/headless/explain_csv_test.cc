@@ -127,6 +127,34 @@ TEST(ExplanationTextTest, FactsTableAndNotes) {
             "*: the row records other paid or owing figures than the calculation gives.\n");
 }
 
+// A revenue group or receipt number written with letters beyond ASCII
+// takes a column a letter, as a terminal shows it: the amounts after it
+// stay in line.
+TEST(ExplanationTextTest, ReceiptColumnsStayInLineWithLettersBeyondAscii) {
+  TenancyExplanation explanation = SmallExplanation();
+  explanation.receipt_rows = {
+      ExplainedReceipt{OleDate{45292}, "1", std::string("LOYÉR"), M("12.5"), ReceiptUse::kRent, ""},
+      ExplainedReceipt{OleDate{45293}, "2", std::string("RENTS"), M("7"), ReceiptUse::kRent, ""},
+  };
+  const std::string text = ExplanationText(MakeExplanationTable(explanation, '.'));
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("LOYÉR") != std::string::npos || line.find("RENTS") != std::string::npos) lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), 2u) << text;
+  // Where each amount ends, counted in letters (the É is two bytes).
+  auto end_of_amount = [](const std::string& line, std::string_view amount) {
+    const std::size_t byte = line.find(amount) + amount.size();
+    std::size_t letters = 0;
+    for (std::size_t i = 0; i < byte; ++i) {
+      if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++letters;
+    }
+    return letters;
+  };
+  EXPECT_EQ(end_of_amount(lines[0], "12.5"), end_of_amount(lines[1], " 7")) << text;
+}
+
 TEST(ExplanationTextTest, CellsCarryTheMarksAndTheLocaleSeparator) {
   const ExplanationTable table = MakeExplanationTable(SmallExplanation(), ',');
   ASSERT_EQ(table.periods.size(), 2u);

@@ -17,7 +17,7 @@ namespace {
 
 using test_support::RegFormat;
 
-constexpr const char* kKey = "SOFTWARE\\Ostrelle\\Settings";
+constexpr const char* kSettingsKey = "SOFTWARE\\Ostrelle\\Settings";
 
 FileSettingsStore StoreOf(const std::string& bytes) {
   RegFileContents contents = ParseRegFile(bytes);
@@ -89,7 +89,7 @@ class CommonReadTest : public ::testing::TestWithParam<std::tuple<RegFormat, Com
 TEST_P(CommonReadTest, ReadsAsTheAnsiInterfaceWould) {
   const auto& [format, c] = GetParam();
   FileSettingsStore store = StoreOf(test_support::SettingsFile(format, c.body));
-  EXPECT_EQ(ReadRegistryValue(store, RegistryRoot::kLocalMachine, kKey, c.value_name), c.expected);
+  EXPECT_EQ(ReadRegistryValue(store, RegistryRoot::kLocalMachine, kSettingsKey, c.value_name), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, CommonReadTest,
@@ -217,7 +217,7 @@ class FormatReadTest : public ::testing::TestWithParam<FormatCase> {};
 TEST_P(FormatReadTest, ReadsAsTheAnsiInterfaceWould) {
   const FormatCase& c = GetParam();
   FileSettingsStore store = StoreOf(c.file);
-  EXPECT_EQ(ReadRegistryValue(store, RegistryRoot::kLocalMachine, kKey, c.value_name), c.expected);
+  EXPECT_EQ(ReadRegistryValue(store, RegistryRoot::kLocalMachine, kSettingsKey, c.value_name), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByFormat, FormatReadTest, ::testing::ValuesIn(FormatCases()),
@@ -226,14 +226,14 @@ INSTANTIATE_TEST_SUITE_P(ByFormat, FormatReadTest, ::testing::ValuesIn(FormatCas
 TEST(ReadRegistryValueTest, MissingKeyIsNotFound) {
   FileSettingsStore store = StoreOf(test_support::SettingsFile(RegFormat::kRegedit4, R"("A"="x")"));
   EXPECT_EQ(ReadRegistryValue(store, RegistryRoot::kLocalMachine, "SOFTWARE\\Ostrelle\\Other", "A"), RegistryRead{});
-  EXPECT_EQ(ReadRegistryValue(store, RegistryRoot::kCurrentUser, kKey, "A"), RegistryRead{});
+  EXPECT_EQ(ReadRegistryValue(store, RegistryRoot::kCurrentUser, kSettingsKey, "A"), RegistryRead{});
   EXPECT_EQ(ReadRegistryValue(store, RegistryRoot::kLocalMachine, "software\\OSTRELLE\\settings", "a"),
             (RegistryRead{true, "x"}));
 }
 
 TEST(ReadRegistryValueTest, EmptyStoreFindsNothing) {
   FileSettingsStore store;
-  EXPECT_EQ(ReadRegistryValue(store, RegistryRoot::kLocalMachine, kKey, "Networkable"), RegistryRead{});
+  EXPECT_EQ(ReadRegistryValue(store, RegistryRoot::kLocalMachine, kSettingsKey, "Networkable"), RegistryRead{});
 }
 
 TEST(ReadRegistryValueTest, ThirtyTwoBitViewOnSixtyFourBitSystems) {
