@@ -1,0 +1,422 @@
+#include "jet/table_reader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include "errors/engine_error.h"
+#include "jet/data_page.h"
+#include "jet/decimal_text.h"
+#include "jet/extended_date.h"
+#include "jet/file_header.h"
+#include "jet/fixed_value.h"
+#include "jet/long_value.h"
+#include "jet/page_file.h"
+#include "jet/row_cracker.h"
+#include "jet/table_definition.h"
+#include "jet/text_decoding.h"
+#include "jet/usage_map.h"
+#include "platform/system.h"
+
+namespace arrevance::jet {
+
+KindOfType KindOf(const ColumnDefinition& column, bool jet3) {
+  switch (column.type) {
+    case kJetBoolean: return {ColumnKind::kBoolean, "Yes/No"};
+    case kJetByte: return {ColumnKind::kByte, "Byte"};
+    case kJetInteger: return {ColumnKind::kInteger, "Integer"};
+    case kJetLong: return {ColumnKind::kLong, "Long Integer"};
+    case kJetCurrency: return {ColumnKind::kCurrency, "Currency"};
+    case kJetSingle: return {ColumnKind::kSingle, "Single"};
+    case kJetDouble: return {ColumnKind::kDouble, "Double"};
+    case kJetDateTime: return {ColumnKind::kDateTime, "Date/Time"};
+    case kJetBinary: return {ColumnKind::kBinary, "Binary"};
+    case kJetText: return {ColumnKind::kText, "Text"};
+    case kJetOle: return {ColumnKind::kBinary, "OLE Object"};
+    case kJetMemo: return {ColumnKind::kMemo, "Memo"};
+    case kJetGuid: return {ColumnKind::kGuid, "Replication ID"};
+    case kJetNumeric:
+      // Jet 3 has no Decimal; a column claiming it is not read.
+      return {jet3 ? ColumnKind::kUnsupported : ColumnKind::kDecimal, "Decimal"};
+    case kJetComplex: return {ColumnKind::kUnsupported, "Attachment or multi-valued"};
+    case kJetBigInt: return {ColumnKind::kBigInt, "Large Number"};
+    case kJetDateTimeExtended: return {ColumnKind::kDateTimeExtended, "Date/Time Extended"};
+    default: return {ColumnKind::kUnsupported, "unknown"};
+  }
+}
+
+namespace {
+
+// Whether bytes[0, size) are those of seen. Texts of a few bytes (codes,
+// groups) are compared without a call.
+bool SameBytes(const std::string& seen, const unsigned char* bytes, std::size_t size) {
+  if (seen.size() != size) return false;
+  const char* a = seen.data();
+  // Two loads from each end that overlap in the middle cover the bytes.
+  auto same = [&](auto width) {
+    using Word = decltype(width);
+    Word a_first = 0;
+    Word a_last = 0;
+    Word b_first = 0;
+    Word b_last = 0;
+    std::memcpy(&a_first, a, sizeof(Word));
+    std::memcpy(&a_last, a + size - sizeof(Word), sizeof(Word));
+    std::memcpy(&b_first, bytes, sizeof(Word));
+    std::memcpy(&b_last, bytes + size - sizeof(Word), sizeof(Word));
+    return a_first == b_first && a_last == b_last;
+  };
+  if (size > 16) return std::memcmp(a, bytes, size) == 0;
+  if (size >= 8) return same(std::uint64_t{});
+  if (size >= 4) return same(std::uint32_t{});
+  for (std::size_t i = 0; i < size; ++i) {
+    if (static_cast<unsigned char>(a[i]) != bytes[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TableReader::Decoding::Decoding(const PageFile& file, int code_page_number, const TableDefinition& def,
+                                std::span<const std::size_t> columns)
+    : code_page(code_page_number),
+      long_values(file),
+      fields(columns.size()),
+      texts(columns.size()),
+      spans(columns.size()) {
+  wanted.reserve(columns.size());
+  for (const std::size_t c : columns) {
+    const ColumnDefinition& column = def.columns[c];
+    const ColumnKind kind = KindOf(column, file.format().jet3).kind;
+    wanted.push_back({kind, column.type, column.scale, FixedWidth(kind), {}, false});
+  }
+}
+
+void TableReader::DecodeField(Decoding& d, const unsigned char* page, const FieldSpan& span, Wanted& wanted,
+                              Field& field, std::string& text) {
+  field = Field{};
+  if (wanted.kind == ColumnKind::kBoolean) {
+    // A yes/no value is its null-mask bit.
+    field.null = false;
+    field.integer = span.null ? 0 : -1;
+    return;
+  }
+  if (span.null) return;
+  field.null = false;
+  if (wanted.kind == ColumnKind::kUnsupported) return;  // present, but not decodable
+  const std::size_t len = span.length;
+  if (len == 0) {
+    if (wanted.kind != ColumnKind::kText && wanted.kind != ColumnKind::kMemo && wanted.kind != ColumnKind::kBinary) {
+      Damaged();
+    }
+    wanted.last_valid = false;  // the last text given is now this one
+    return;                     // the empty text, no bytes
+  }
+  const unsigned char* p = page + span.start;
+  auto need = [&](std::size_t width) {
+    if (len < width) Damaged();
+  };
+  if (const std::size_t width = FixedWidth(wanted.kind); width != 0) {
+    need(width);
+    VisitFixedKind(wanted.kind, [&](auto decode) {
+      if constexpr (std::is_same_v<decltype(decode(p)), double>) {
+        field.number = decode(p);
+      } else {
+        field.integer = decode(p);
+      }
+    });
+    return;
+  }
+  switch (wanted.kind) {
+    case ColumnKind::kText:
+      // Neighbouring rows often hold the same value: decode it once.
+      if (!wanted.last_valid || !SameBytes(wanted.last_raw, p, len)) {
+        text.clear();
+        AppendText(d, p, len, text);
+        wanted.last_raw.assign(reinterpret_cast<const char*>(p), len);
+        wanted.last_valid = true;
+      } else {
+        field.repeated = true;
+      }
+      field.text = text;
+      break;
+    case ColumnKind::kMemo:
+      d.long_values.Read(p, len, d.long_raw);
+      text.clear();
+      AppendText(d, reinterpret_cast<const unsigned char*>(d.long_raw.data()), d.long_raw.size(), text);
+      field.text = text;
+      break;
+    case ColumnKind::kGuid: {
+      need(16);
+      char buffer[40];
+      std::snprintf(buffer, sizeof buffer, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", Get32(p), Get16(p + 4),
+                    Get16(p + 6), p[8], p[9], p[10], p[11], p[12], p[13], p[14], p[15]);
+      text.assign(buffer);
+      field.text = text;
+      break;
+    }
+    case ColumnKind::kBinary:
+      // An OLE Object is a long value, stored as a memo's bytes are.
+      if (wanted.type == kJetOle) {
+        d.long_values.Read(p, len, text);
+        field.text = text;
+      } else {
+        field.text = std::string_view(reinterpret_cast<const char*>(p), len);
+      }
+      break;
+    case ColumnKind::kDecimal: {
+      need(kDecimalFieldBytes);
+      std::optional<std::string> decimal = DecimalTextOfField(p, wanted.scale);
+      if (!decimal) Damaged();
+      text = std::move(*decimal);
+      field.text = text;
+      break;
+    }
+    case ColumnKind::kDateTimeExtended: {
+      std::optional<std::string> date = ExtendedDateText(p, len);
+      if (!date) Damaged();
+      text = std::move(*date);
+      field.text = text;
+      break;
+    }
+    case ColumnKind::kByte:
+    case ColumnKind::kInteger:
+    case ColumnKind::kLong:
+    case ColumnKind::kCurrency:
+    case ColumnKind::kBigInt:
+    case ColumnKind::kSingle:
+    case ColumnKind::kDouble:
+    case ColumnKind::kDateTime:  // decoded above
+    case ColumnKind::kBoolean:
+    case ColumnKind::kUnsupported: Damaged();
+  }
+}
+
+template <typename Add>
+void TableReader::ReadPages(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
+                            std::span<const std::uint32_t> pages, Decoding& d, Add&& add) {
+  const std::size_t page_size = file_->page_size();
+  std::size_t at = 0;
+  while (at < pages.size()) {
+    std::size_t together = 1;
+    while (at + together < pages.size() && together < kPagesReadTogether &&
+           pages[at + together] == pages[at] + together) {
+      ++together;
+    }
+    const std::size_t read = file_->ReadPages(pages[at], together, d.page);
+    for (std::size_t k = 0; k < read; ++k) ReadPage(def, name, columns, d.page.data() + k * page_size, d, add);
+    at += read;
+  }
+}
+
+template <typename Add>
+void TableReader::ReadPage(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
+                           const unsigned char* page, Decoding& d, Add&& add) {
+  const JetFormat& format = file_->format();
+  // The usage map lists the table's data pages and nothing else: a listed
+  // page of another type or another table's, or whose row table does not
+  // fit it, is damage, never a page without rows.
+  if (!IsDataPageOf(page, def.page)) DamagedTable(name);
+  const std::optional<unsigned> rows = RowCount(page, format);
+  if (!rows) DamagedTable(name);
+  for (unsigned r = 0; r < *rows; ++r) {
+    std::optional<RowPlace> place = FindRowPlaceOf(page, format, *rows, r);
+    if (!place) DamagedTable(name);
+    if (place->deleted) continue;
+    const unsigned char* row_page = page;
+    if (place->moved) {
+      d.moved_page.assign(page, page + format.page_size);
+      FollowMovedRow(*file_, def.page, d.moved_page, *place);
+      row_page = d.moved_page.data();
+    }
+    if (!CrackRow(row_page, format.page_size, place->start, place->size, def.layout, columns, d.spans)) {
+      DamagedTable(name);
+    }
+    for (std::size_t i = 0; i < d.wanted.size(); ++i) {
+      Wanted& wanted = d.wanted[i];
+      const FieldSpan& span = d.spans[i];
+      Field& field = d.fields[i];
+      if (DecodeFixedField(row_page, span, wanted, field)) continue;
+      // A text as the row before's: its text is decoded already.
+      if (wanted.kind == ColumnKind::kText && !span.null && span.length != 0 && wanted.last_valid &&
+          SameBytes(wanted.last_raw, row_page + span.start, span.length)) {
+        field.null = false;
+        field.repeated = true;
+        field.text = d.texts[i];
+        continue;
+      }
+      DecodeField(d, row_page, span, wanted, field, d.texts[i]);
+    }
+    add(std::span<const Field>(d.fields));
+  }
+}
+
+namespace {
+
+// Pages are decoded in runs of this many, each run on one thread.
+constexpr std::size_t kPagesPerRun = 32;
+// A table of fewer runs is read on the calling thread alone.
+constexpr std::size_t kParallelRuns = 8;
+// The program takes the rows on one thread: three decoding threads give
+// them faster than it loads them, and more only take processors from it
+// and from the other programs of a busy machine.
+constexpr unsigned kMaxThreads = 3;
+constexpr std::size_t kRunsAheadPerThread = 8;
+
+// One processor is left to the thread that hands rows on and to the
+// program that reads them. On two processors both decode: the program
+// mostly waits for rows while the reader decodes them. On one the threads
+// would only take turns with them.
+unsigned DecodingThreads() { return platform::WorkerThreads(1, kMaxThreads, 1); }
+
+}  // namespace
+
+void TableReader::ReadPagesToLane(const TableDefinition& def, const std::string& name,
+                                  std::span<const std::size_t> columns, std::span<const std::uint32_t> pages,
+                                  Decoding& d, RowLane& lane) {
+  // A lane's first text is never a repeat: its rows start afresh.
+  for (Wanted& wanted : d.wanted) wanted.last_valid = false;
+  ReadPages(def, name, columns, pages, d, [&](std::span<const Field> f) { lane.AddRow(f); });
+}
+
+// Runs of pages go to the threads in turn; the calling thread hands each
+// run's rows to the sink in the order of the runs, so that the rows come as
+// the serial read gives them. A run that fails gives its rows up to the
+// fault, then the read ends with the fault, as the serial read would.
+void TableReader::ReadInParallel(const TableDefinition& def, const std::string& name,
+                                 std::span<const std::size_t> columns, std::span<const std::uint32_t> pages,
+                                 RowSink& sink) {
+  const std::size_t runs = (pages.size() + kPagesPerRun - 1) / kPagesPerRun;
+  const unsigned threads = DecodingThreads();
+  // Runs decoded ahead of the one handed on: a bound on the memory held
+  // (a run's rows take about its pages' bytes or less). A thread the system
+  // holds back delays only the hand-over of its own run: the others go on
+  // decoding the runs after it as far as this.
+  const std::size_t window = kRunsAheadPerThread * threads;
+  struct Run {
+    std::unique_ptr<RowLane> lane;
+    std::exception_ptr fault;
+    bool done = false;
+  };
+  std::vector<Run> slots(window);
+  for (Run& slot : slots) {
+    slot.lane = sink.NewLane();
+    if (!slot.lane) {
+      // The sink has changed its mind: one thread, then.
+      Decoding d(*file_, code_page_, def, columns);
+      ReadPages(def, name, columns, pages, d, [&](std::span<const Field> f) { sink.AddRow(f); });
+      return;
+    }
+  }
+  std::mutex mutex;
+  std::condition_variable run_done;
+  std::condition_variable slot_free;
+  std::size_t next_run = 0;  // the next run a thread takes
+  std::size_t handed = 0;    // runs handed to the sink
+  bool stop = false;
+
+  auto work = [&] {
+    std::optional<Decoding> d;
+    std::exception_ptr setup_fault;
+    try {
+      d.emplace(*file_, code_page_, def, columns);
+    } catch (...) {
+      setup_fault = std::current_exception();
+    }
+    for (;;) {
+      std::size_t run = 0;
+      {
+        std::unique_lock lock(mutex);
+        slot_free.wait(lock, [&] { return stop || next_run >= runs || next_run < handed + window; });
+        if (stop || next_run >= runs) return;
+        run = next_run++;
+      }
+      Run& slot = slots[run % window];
+      std::exception_ptr fault = setup_fault;
+      if (!fault) {
+        try {
+          const std::size_t first = run * kPagesPerRun;
+          const std::size_t last = std::min(pages.size(), first + kPagesPerRun);
+          ReadPagesToLane(def, name, columns, pages.subspan(first, last - first), *d, *slot.lane);
+        } catch (...) {
+          fault = std::current_exception();
+        }
+      }
+      {
+        std::lock_guard lock(mutex);
+        slot.fault = fault;
+        slot.done = true;
+      }
+      run_done.notify_all();
+    }
+  };
+
+  std::vector<std::thread> pool;
+  auto finish = [&] {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    slot_free.notify_all();
+    for (std::thread& thread : pool) thread.join();
+  };
+  try {
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+    while (handed < runs) {
+      Run& slot = slots[handed % window];
+      std::exception_ptr fault;
+      {
+        std::unique_lock lock(mutex);
+        if (!run_done.wait_for(lock, kIdleAfter, [&] { return slot.done; })) {
+          // The pages are slow to come: what the sink holds goes out now
+          // rather than with the next run.
+          lock.unlock();
+          sink.Idle();
+          lock.lock();
+          run_done.wait(lock, [&] { return slot.done; });
+        }
+        fault = slot.fault;
+      }
+      sink.TakeLane(*slot.lane);
+      if (fault) std::rethrow_exception(fault);
+      {
+        std::lock_guard lock(mutex);
+        slot.done = false;
+        slot.fault = nullptr;
+        ++handed;
+      }
+      slot_free.notify_all();
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
+// The table's data pages, those its usage map lists, each read once. Rows
+// come in the order of their places in the table: a moved row at its own
+// place, read from where it now is; deleted rows, and the new places of
+// moved rows, are passed over.
+void TableReader::ReadRows(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
+                           RowSink& sink) {
+  std::vector<std::uint32_t> pages;
+  try {
+    pages = UsageMapPages(*file_, def.usage_map);
+  } catch (const EngineFailure&) {
+    DamagedTable(name);
+  }
+  if (pages.size() >= kParallelRuns * kPagesPerRun && DecodingThreads() > 1) {
+    ReadInParallel(def, name, columns, pages, sink);
+    return;
+  }
+  Decoding d(*file_, code_page_, def, columns);
+  ReadPages(def, name, columns, pages, d, [&](std::span<const Field> f) { sink.AddRow(f); });
+}
+
+}  // namespace arrevance::jet
