@@ -45,6 +45,44 @@ struct FieldSpan {
 bool CrackRow(const unsigned char* page, std::size_t page_size, unsigned row_start, unsigned row_size,
               const TableLayout& layout, std::span<const std::size_t> columns, std::span<FieldSpan> out);
 
+// CrackRow for the many rows of one read: the columns asked for are looked
+// up in the layout once, each as the few numbers its field is found by, so
+// that a row costs its own bytes' reading and little else.
+//
+// Thread-safety: immutable once made; any number of threads may crack rows
+// with one.
+class RowCracker {
+ public:
+  // REQUIRES: every index of columns is below layout.columns.size().
+  RowCracker(const TableLayout& layout, std::span<const std::size_t> columns);
+
+  std::size_t columns() const { return steps_.size(); }
+
+  // What CrackRow(page, page_size, row_start, row_size, layout, columns,
+  // out) gives.
+  // REQUIRES: out.size() == columns().
+  bool Crack(const unsigned char* page, std::size_t page_size, unsigned row_start, unsigned row_size,
+             std::span<FieldSpan> out) const;
+
+ private:
+  // How one column's field is found.
+  struct Step {
+    unsigned mask_byte = 0;  // its null-mask bit: byte and bit in it
+    unsigned mask_bit = 0;
+    unsigned index = 0;   // a fixed field: fixed columns before it; else its variable-offset entry
+    unsigned offset = 0;  // a fixed field: from the row's start (past its column count)
+    unsigned size = 0;    // a fixed field's
+    bool is_fixed = false;
+  };
+  template <bool kJet3>
+  bool CrackOf(const unsigned char* page, std::size_t page_size, unsigned row_start, unsigned row_size,
+               std::span<FieldSpan> out) const;
+
+  bool jet3_ = false;
+  bool var_columns_ = false;  // the table has variable-length columns
+  std::vector<Step> steps_;
+};
+
 }  // namespace arrevance::jet
 
 #endif  // ARREVANCE_JET_ROW_CRACKER_H_

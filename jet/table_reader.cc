@@ -86,6 +86,7 @@ TableReader::Decoding::Decoding(const PageFile& file, int code_page_number, cons
                                 std::span<const std::size_t> columns)
     : code_page(code_page_number),
       long_values(file),
+      cracker(def.layout, columns),
       fields(columns.size()),
       texts(columns.size()),
       spans(columns.size()) {
@@ -93,8 +94,68 @@ TableReader::Decoding::Decoding(const PageFile& file, int code_page_number, cons
   for (const std::size_t c : columns) {
     const ColumnDefinition& column = def.columns[c];
     const ColumnKind kind = KindOf(column, file.format().jet3).kind;
-    wanted.push_back({kind, column.type, column.scale, FixedWidth(kind), {}, false});
+    wanted.push_back({kind, column.type, column.scale, FastKindOf(kind), {}, false});
   }
+}
+
+TableReader::FastKind TableReader::FastKindOf(ColumnKind kind) {
+  switch (kind) {
+    case ColumnKind::kByte: return FastKind::kByte;
+    case ColumnKind::kInteger: return FastKind::kInteger;
+    case ColumnKind::kLong: return FastKind::kLong;
+    case ColumnKind::kCurrency:
+    case ColumnKind::kBigInt: return FastKind::kEight;
+    case ColumnKind::kSingle: return FastKind::kSingle;
+    case ColumnKind::kDouble:
+    case ColumnKind::kDateTime: return FastKind::kReal;
+    case ColumnKind::kText: return FastKind::kText;
+    default: return FastKind::kNone;
+  }
+}
+
+bool TableReader::DecodeFastField(const unsigned char* page, const FieldSpan& span, const Wanted& wanted,
+                                  const std::string& text, Field& field) {
+  if (span.null) return false;
+  const unsigned char* p = page + span.start;
+  const unsigned length = span.length;
+  switch (wanted.fast) {
+    case FastKind::kNone: return false;
+    case FastKind::kByte:
+      if (length < 1) return false;
+      field.integer = FixedValue<ColumnKind::kByte>(p);
+      break;
+    case FastKind::kInteger:
+      if (length < 2) return false;
+      field.integer = FixedValue<ColumnKind::kInteger>(p);
+      break;
+    case FastKind::kLong:
+      if (length < 4) return false;
+      field.integer = FixedValue<ColumnKind::kLong>(p);
+      break;
+    case FastKind::kEight:
+      if (length < 8) return false;
+      field.integer = FixedValue<ColumnKind::kBigInt>(p);
+      break;
+    case FastKind::kSingle:
+      if (length < 4) return false;
+      field.number = FixedValue<ColumnKind::kSingle>(p);
+      break;
+    case FastKind::kReal:
+      if (length < 8) return false;
+      field.number = FixedValue<ColumnKind::kDouble>(p);
+      break;
+    case FastKind::kText:
+      // A text as the row before's: its text is decoded already.
+      if (length == 0 || !wanted.last_valid || !SameBytes(wanted.last_raw, p, length)) return false;
+      field.null = false;
+      field.repeated = true;
+      field.text = text;
+      return true;
+  }
+  field.null = false;
+  field.repeated = false;
+  field.text = {};
+  return true;
 }
 
 void TableReader::DecodeField(Decoding& d, const unsigned char* page, const FieldSpan& span, Wanted& wanted,
@@ -198,8 +259,8 @@ void TableReader::DecodeField(Decoding& d, const unsigned char* page, const Fiel
 }
 
 template <typename Add>
-void TableReader::ReadPages(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
-                            std::span<const std::uint32_t> pages, Decoding& d, Add&& add) {
+void TableReader::ReadPages(const TableDefinition& def, const std::string& name, std::span<const std::uint32_t> pages,
+                            Decoding& d, Add&& add) {
   const std::size_t page_size = file_->page_size();
   std::size_t at = 0;
   while (at < pages.size()) {
@@ -209,14 +270,14 @@ void TableReader::ReadPages(const TableDefinition& def, const std::string& name,
       ++together;
     }
     const std::size_t read = file_->ReadPages(pages[at], together, d.page);
-    for (std::size_t k = 0; k < read; ++k) ReadPage(def, name, columns, d.page.data() + k * page_size, d, add);
+    for (std::size_t k = 0; k < read; ++k) ReadPage(def, name, d.page.data() + k * page_size, d, add);
     at += read;
   }
 }
 
 template <typename Add>
-void TableReader::ReadPage(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
-                           const unsigned char* page, Decoding& d, Add&& add) {
+void TableReader::ReadPage(const TableDefinition& def, const std::string& name, const unsigned char* page, Decoding& d,
+                           Add&& add) {
   const JetFormat& format = file_->format();
   // The usage map lists the table's data pages and nothing else: a listed
   // page of another type or another table's, or whose row table does not
@@ -224,33 +285,35 @@ void TableReader::ReadPage(const TableDefinition& def, const std::string& name, 
   if (!IsDataPageOf(page, def.page)) DamagedTable(name);
   const std::optional<unsigned> rows = RowCount(page, format);
   if (!rows) DamagedTable(name);
+  // The checks of FindRowPlaceOf, row after row: a row ends where the one
+  // before it in the table (deleted or not) starts, row 0 at the page's end.
+  const unsigned char* offsets = page + format.data_row_count + 2;
+  const unsigned table_end = format.data_row_count + 2 + 2 * *rows;
+  const std::size_t page_size = format.page_size;
+  const std::size_t count = d.wanted.size();
+  std::size_t end = page_size;
   for (unsigned r = 0; r < *rows; ++r) {
-    std::optional<RowPlace> place = FindRowPlaceOf(page, format, *rows, r);
-    if (!place) DamagedTable(name);
-    if (place->deleted) continue;
+    const unsigned offset = Get16(offsets + std::size_t{2} * r);
+    const std::size_t row_end = end;
+    end = offset & row_offsets::kOffsetMask;
+    if ((offset & row_offsets::kDeletedRow) != 0) continue;
+    const unsigned start = offset & row_offsets::kOffsetMask;
+    if (start < table_end || row_end > page_size || start >= row_end) DamagedTable(name);
+    RowPlace place{start, static_cast<unsigned>(row_end - start), false, (offset & row_offsets::kMovedRow) != 0};
     const unsigned char* row_page = page;
-    if (place->moved) {
-      d.moved_page.assign(page, page + format.page_size);
-      FollowMovedRow(*file_, def.page, d.moved_page, *place);
+    if (place.moved) {
+      d.moved_page.assign(page, page + page_size);
+      FollowMovedRow(*file_, def.page, d.moved_page, place);
       row_page = d.moved_page.data();
     }
-    if (!CrackRow(row_page, format.page_size, place->start, place->size, def.layout, columns, d.spans)) {
-      DamagedTable(name);
-    }
-    for (std::size_t i = 0; i < d.wanted.size(); ++i) {
+    if (!d.cracker.Crack(row_page, page_size, place.start, place.size, d.spans)) DamagedTable(name);
+    for (std::size_t i = 0; i < count; ++i) {
       Wanted& wanted = d.wanted[i];
       const FieldSpan& span = d.spans[i];
       Field& field = d.fields[i];
-      if (DecodeFixedField(row_page, span, wanted, field)) continue;
-      // A text as the row before's: its text is decoded already.
-      if (wanted.kind == ColumnKind::kText && !span.null && span.length != 0 && wanted.last_valid &&
-          SameBytes(wanted.last_raw, row_page + span.start, span.length)) {
-        field.null = false;
-        field.repeated = true;
-        field.text = d.texts[i];
-        continue;
+      if (!DecodeFastField(row_page, span, wanted, d.texts[i], field)) {
+        DecodeField(d, row_page, span, wanted, field, d.texts[i]);
       }
-      DecodeField(d, row_page, span, wanted, field, d.texts[i]);
     }
     add(std::span<const Field>(d.fields));
   }
@@ -277,11 +340,10 @@ unsigned DecodingThreads() { return platform::WorkerThreads(1, kMaxThreads, 1); 
 }  // namespace
 
 void TableReader::ReadPagesToLane(const TableDefinition& def, const std::string& name,
-                                  std::span<const std::size_t> columns, std::span<const std::uint32_t> pages,
-                                  Decoding& d, RowLane& lane) {
+                                  std::span<const std::uint32_t> pages, Decoding& d, RowLane& lane) {
   // A lane's first text is never a repeat: its rows start afresh.
   for (Wanted& wanted : d.wanted) wanted.last_valid = false;
-  ReadPages(def, name, columns, pages, d, [&](std::span<const Field> f) { lane.AddRow(f); });
+  ReadPages(def, name, pages, d, [&](std::span<const Field> f) { lane.AddRow(f); });
 }
 
 // Runs of pages go to the threads in turn; the calling thread hands each
@@ -309,7 +371,7 @@ void TableReader::ReadInParallel(const TableDefinition& def, const std::string& 
     if (!slot.lane) {
       // The sink has changed its mind: one thread, then.
       Decoding d(*file_, code_page_, def, columns);
-      ReadPages(def, name, columns, pages, d, [&](std::span<const Field> f) { sink.AddRow(f); });
+      ReadPages(def, name, pages, d, [&](std::span<const Field> f) { sink.AddRow(f); });
       return;
     }
   }
@@ -342,7 +404,7 @@ void TableReader::ReadInParallel(const TableDefinition& def, const std::string& 
         try {
           const std::size_t first = run * kPagesPerRun;
           const std::size_t last = std::min(pages.size(), first + kPagesPerRun);
-          ReadPagesToLane(def, name, columns, pages.subspan(first, last - first), *d, *slot.lane);
+          ReadPagesToLane(def, name, pages.subspan(first, last - first), *d, *slot.lane);
         } catch (...) {
           fault = std::current_exception();
         }
@@ -416,7 +478,7 @@ void TableReader::ReadRows(const TableDefinition& def, const std::string& name, 
     return;
   }
   Decoding d(*file_, code_page_, def, columns);
-  ReadPages(def, name, columns, pages, d, [&](std::span<const Field> f) { sink.AddRow(f); });
+  ReadPages(def, name, pages, d, [&](std::span<const Field> f) { sink.AddRow(f); });
 }
 
 }  // namespace arrevance::jet

@@ -60,42 +60,42 @@ class TableReader {
   }
 
  private:
+  // How a wanted column's field is decoded on the row loop's own path:
+  // the fixed-width kinds by their width, a Text compared with the row
+  // before's; everything else, and a field these cannot take (Null, short,
+  // empty), by DecodeField.
+  enum class FastKind : std::uint8_t {
+    kNone,
+    kByte,
+    kInteger,
+    kLong,
+    kEight,  // Currency, Large Number
+    kSingle,
+    kReal,  // Double, Date/Time
+    kText,
+  };
+  static FastKind FastKindOf(ColumnKind kind);
+
   struct Wanted {
     ColumnKind kind;
     std::uint8_t type;
     unsigned scale;
-    std::size_t fixed_width = 0;  // FixedWidth(kind)
-    std::string last_raw;         // a text field's bytes, decoded in the column's text
+    FastKind fast = FastKind::kNone;
+    std::string last_raw;  // a text field's bytes, decoded in the column's text
     bool last_valid = false;
   };
 
-  // The field of a column of a fixed-width kind, decoded here (every row
-  // passes by); false for one that DecodeField is to decode.
-  static bool DecodeFixedField(const unsigned char* page, const FieldSpan& span, const Wanted& wanted, Field& field) {
-    if (wanted.fixed_width == 0 || span.null || span.length < wanted.fixed_width) return false;
-    const ColumnKind kind = wanted.kind;
-    field.null = false;
-    field.repeated = false;
-    field.text = {};
-    const unsigned char* p = page + span.start;
-    switch (kind) {
-      case ColumnKind::kByte: field.integer = FixedValue<ColumnKind::kByte>(p); return true;
-      case ColumnKind::kInteger: field.integer = FixedValue<ColumnKind::kInteger>(p); return true;
-      case ColumnKind::kLong: field.integer = FixedValue<ColumnKind::kLong>(p); return true;
-      case ColumnKind::kCurrency: field.integer = FixedValue<ColumnKind::kCurrency>(p); return true;
-      case ColumnKind::kBigInt: field.integer = FixedValue<ColumnKind::kBigInt>(p); return true;
-      case ColumnKind::kSingle: field.number = FixedValue<ColumnKind::kSingle>(p); return true;
-      case ColumnKind::kDouble: field.number = FixedValue<ColumnKind::kDouble>(p); return true;
-      case ColumnKind::kDateTime: field.number = FixedValue<ColumnKind::kDateTime>(p); return true;
-      default: return false;
-    }
-  }
+  // The field of a wanted column decoded on the fast path; false for one
+  // that DecodeField is to decode.
+  static bool DecodeFastField(const unsigned char* page, const FieldSpan& span, const Wanted& wanted,
+                              const std::string& text, Field& field);
 
   // What one thread's decoding of rows keeps: its buffers and decoders.
   struct Decoding {
     Decoding(const PageFile& file, int code_page, const TableDefinition& def, std::span<const std::size_t> columns);
     CodePageDecoder code_page;
     LongValueReader long_values;
+    RowCracker cracker;
     std::vector<Wanted> wanted;
     std::vector<Field> fields;
     std::vector<std::string> texts;
@@ -120,16 +120,15 @@ class TableReader {
   // Throws EngineFailure 3049 naming the table for a page that is not the
   // table's data.
   template <typename Add>
-  void ReadPage(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
-                const unsigned char* page, Decoding& d, Add&& add);
+  void ReadPage(const TableDefinition& def, const std::string& name, const unsigned char* page, Decoding& d, Add&& add);
   // The rows of pages, in their order, each given to add; runs of
   // neighbouring pages are read from the file together.
   template <typename Add>
-  void ReadPages(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
-                 std::span<const std::uint32_t> pages, Decoding& d, Add&& add);
+  void ReadPages(const TableDefinition& def, const std::string& name, std::span<const std::uint32_t> pages, Decoding& d,
+                 Add&& add);
   // The rows of pages, in their order, into one lane.
-  void ReadPagesToLane(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
-                       std::span<const std::uint32_t> pages, Decoding& d, RowLane& lane);
+  void ReadPagesToLane(const TableDefinition& def, const std::string& name, std::span<const std::uint32_t> pages,
+                       Decoding& d, RowLane& lane);
   void ReadInParallel(const TableDefinition& def, const std::string& name, std::span<const std::size_t> columns,
                       std::span<const std::uint32_t> pages, RowSink& sink);
 
