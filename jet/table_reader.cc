@@ -330,6 +330,10 @@ constexpr std::size_t kParallelRuns = 8;
 // and from the other programs of a busy machine.
 constexpr unsigned kMaxThreads = 3;
 constexpr std::size_t kRunsAheadPerThread = 8;
+// The calling thread, waiting for the next run, sleeps until this many are
+// done (or the last): a wake-up for each run would cost about as much as
+// handing it on.
+constexpr std::size_t kRunsHandedTogether = 4;
 
 // One processor is left to the thread that hands rows on and to the
 // program that reads them. On two processors both decode: the program
@@ -381,6 +385,25 @@ void TableReader::ReadInParallel(const TableDefinition& def, const std::string& 
   std::size_t next_run = 0;  // the next run a thread takes
   std::size_t handed = 0;    // runs handed to the sink
   bool stop = false;
+  // Who sleeps, so that each wake-up goes where it is awaited: the calling
+  // thread, for run handed; the decoding threads, for a free slot. A thread
+  // that finds every slot taken sleeps until a quarter of them are free
+  // again, so that it is woken once for several runs handed on.
+  bool caller_waiting = false;
+  unsigned threads_waiting = 0;
+  const std::size_t refill = std::max<std::size_t>(1, window / 4);
+  auto room = [&] { return next_run + refill <= handed + window; };
+  // The calling thread waits for runs [handed, awaited_end) to be done:
+  // runs taken already, since a thread sleeps only while fewer than
+  // refill slots are free.
+  static_assert(kRunsHandedTogether <= kRunsAheadPerThread - kRunsAheadPerThread / 4);
+  std::size_t awaited_end = 0;
+  auto ready = [&] {
+    for (std::size_t run = handed; run < awaited_end; ++run) {
+      if (!slots[run % window].done) return false;
+    }
+    return true;
+  };
 
   auto work = [&] {
     std::optional<Decoding> d;
@@ -394,7 +417,11 @@ void TableReader::ReadInParallel(const TableDefinition& def, const std::string& 
       std::size_t run = 0;
       {
         std::unique_lock lock(mutex);
-        slot_free.wait(lock, [&] { return stop || next_run >= runs || next_run < handed + window; });
+        if (!stop && next_run < runs && next_run >= handed + window) {
+          ++threads_waiting;
+          slot_free.wait(lock, [&] { return stop || next_run >= runs || room(); });
+          --threads_waiting;
+        }
         if (stop || next_run >= runs) return;
         run = next_run++;
       }
@@ -409,12 +436,14 @@ void TableReader::ReadInParallel(const TableDefinition& def, const std::string& 
           fault = std::current_exception();
         }
       }
+      bool awaited = false;
       {
         std::lock_guard lock(mutex);
         slot.fault = fault;
         slot.done = true;
+        awaited = caller_waiting && run < awaited_end && ready();
       }
-      run_done.notify_all();
+      if (awaited) run_done.notify_one();
     }
   };
 
@@ -434,25 +463,36 @@ void TableReader::ReadInParallel(const TableDefinition& def, const std::string& 
       std::exception_ptr fault;
       {
         std::unique_lock lock(mutex);
-        if (!run_done.wait_for(lock, kIdleAfter, [&] { return slot.done; })) {
-          // The pages are slow to come: what the sink holds goes out now
-          // rather than with the next run.
-          lock.unlock();
-          sink.Idle();
-          lock.lock();
-          run_done.wait(lock, [&] { return slot.done; });
+        if (!slot.done) {
+          // Woken once for a few runs rather than for each.
+          awaited_end = std::min(runs, handed + kRunsHandedTogether);
+          caller_waiting = true;
+          if (!run_done.wait_for(lock, kIdleAfter, ready) && !slot.done) {
+            // The pages are slow to come: what the sink holds goes out now
+            // rather than with the next run.
+            caller_waiting = false;
+            lock.unlock();
+            sink.Idle();
+            lock.lock();
+            awaited_end = handed + 1;
+            caller_waiting = true;
+            run_done.wait(lock, ready);
+          }
+          caller_waiting = false;
         }
         fault = slot.fault;
       }
       sink.TakeLane(*slot.lane);
       if (fault) std::rethrow_exception(fault);
+      bool wake = false;
       {
         std::lock_guard lock(mutex);
         slot.done = false;
         slot.fault = nullptr;
         ++handed;
+        wake = threads_waiting > 0 && room();
       }
-      slot_free.notify_all();
+      if (wake) slot_free.notify_all();
     }
   } catch (...) {
     finish();

@@ -186,6 +186,101 @@ TEST(ReaderTest, ManyPagesReadInLanesAsOnOneThread) {
   }
 }
 
+// A sink that counts the rows of each lane it takes (each lane one run of
+// pages, in order).
+struct RunSizes : RowSink {
+  struct Lane : RowLane {
+    std::size_t rows = 0;
+    void AddRow(std::span<const Field> /*fields*/) override { ++rows; }
+  };
+  std::vector<std::size_t> runs;
+  void AddRow(std::span<const Field> /*fields*/) override {}
+  std::unique_ptr<RowLane> NewLane() override { return std::make_unique<Lane>(); }
+  void TakeLane(RowLane& lane) override {
+    runs.push_back(static_cast<Lane&>(lane).rows);
+    static_cast<Lane&>(lane).rows = 0;
+  }
+};
+
+// A sink that takes its first lane only once the runs of every lane it
+// gave are decoded whole (runs[k] the rows of run k): until it has taken
+// one, no slot is free, and the read's threads wait for one, as they do
+// behind a slow program.
+struct SlowToTakeCollect : RowSink {
+  struct Lane : RowLane {
+    SlowToTakeCollect* sink = nullptr;
+    Collect rows;
+    void AddRow(std::span<const Field> fields) override {
+      rows.AddRow(fields);
+      std::lock_guard lock(sink->mutex);
+      if (++sink->lane_rows == sink->ahead_rows) sink->changed.notify_all();
+    }
+  };
+  explicit SlowToTakeCollect(std::vector<std::size_t> run_rows) : runs(std::move(run_rows)) {}
+  std::vector<std::size_t> runs;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t lane_rows = 0;
+  std::size_t ahead_rows = 0;  // the rows of the runs of every lane made
+  bool all_were_decoded = false;
+  bool first = true;
+  std::size_t lanes_made = 0;
+  Collect all;
+  void AddRow(std::span<const Field> fields) override { all.AddRow(fields); }
+  std::unique_ptr<RowLane> NewLane() override {
+    auto lane = std::make_unique<Lane>();
+    lane->sink = this;
+    std::lock_guard lock(mutex);
+    if (lanes_made < runs.size()) ahead_rows += runs[lanes_made];
+    ++lanes_made;
+    return lane;
+  }
+  void TakeLane(RowLane& lane) override {
+    if (first) {
+      first = false;
+      std::unique_lock lock(mutex);
+      // The bound only keeps a broken read from hanging the test.
+      all_were_decoded = changed.wait_for(lock, std::chrono::seconds(60), [&] { return lane_rows >= ahead_rows; });
+    }
+    auto& rows = static_cast<Lane&>(lane).rows.rows;
+    for (std::string& row : rows) all.rows.push_back(std::move(row));
+    rows.clear();
+  }
+};
+
+// Every slot taken and the threads waiting for a free one: the rows still
+// come whole and in order once the program takes them.
+TEST(ReaderTest, RowsComeWholeWhenTheProgramIsSlowToTakeThem) {
+  if (platform::UsableProcessors() < 2) GTEST_SKIP() << "one processor: the reader decodes on one thread";
+  test_support::TempDir dir;
+  const std::string path = (dir.path() / "slow.mdb").string();
+  using namespace jetwriter;
+  test_support::FixtureTable t{"slow", {TextColumn("code", 20), CurrencyColumn("c")}, {}};
+  // Some 1,300 pages: more runs than the read decodes ahead.
+  for (int i = 0; i < 200000; ++i) {
+    std::vector<jetwriter::Value> row;
+    row.emplace_back("T" + std::to_string(i / 40));
+    row.emplace_back(Currency{i * 31ll});
+    t.rows.push_back(std::move(row));
+  }
+  test_support::WriteDatabase(path, {t});
+  auto file = JetFile::Open(path);
+  const std::size_t columns[] = {0, 1};
+  Collect serial;
+  file->ReadRows(0, columns, serial);
+  RunSizes sizes;
+  file->ReadRows(0, columns, sizes);
+  SlowToTakeCollect slow(sizes.runs);
+  file->ReadRows(0, columns, slow);
+  ASSERT_LT(slow.lanes_made, sizes.runs.size());  // the lanes could not take every run at once
+  EXPECT_TRUE(slow.all_were_decoded);
+  ASSERT_EQ(serial.rows.size(), 200000u);
+  ASSERT_EQ(slow.all.rows.size(), serial.rows.size());
+  for (std::size_t r = 0; r < serial.rows.size(); ++r) {
+    ASSERT_EQ(slow.all.rows[r], serial.rows[r]) << r;
+  }
+}
+
 // Checks that a text said to repeat is the text of the column's previous
 // non-Null field given to the same lane (or sink), and counts them.
 struct RepeatCheck : RowSink {
