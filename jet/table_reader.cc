@@ -152,9 +152,9 @@ bool TableReader::DecodeFastField(const unsigned char* page, const FieldSpan& sp
       field.text = text;
       return true;
   }
+  // A field of a fixed-width kind is never repeated and has no text: those
+  // stay as the Field was made.
   field.null = false;
-  field.repeated = false;
-  field.text = {};
   return true;
 }
 
