@@ -1,6 +1,7 @@
 #include "jet/table_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -335,13 +336,24 @@ constexpr std::size_t kRunsAheadPerThread = 8;
 // handing it on.
 constexpr std::size_t kRunsHandedTogether = 4;
 
-// One processor is left to the thread that hands rows on and to the
-// program that reads them. On two processors both decode: the program
-// mostly waits for rows while the reader decodes them. On one the threads
-// would only take turns with them.
-unsigned DecodingThreads() { return platform::WorkerThreads(1, kMaxThreads, 1); }
+// The threads SetDecodingThreadsForTests asks for; 0: DecodingThreads'
+// own rule.
+std::atomic<unsigned> threads_for_tests{0};
 
 }  // namespace
+
+// One processor is left to the thread that hands rows on and to the
+// program that reads them. On two processors or one the calling thread
+// decodes alone: beside the program loading the rows, a second decoding
+// thread gave them no sooner and took a fifth more processor time, which
+// a busy machine's other programs then lack.
+unsigned DecodingThreads() {
+  if (const unsigned forced = threads_for_tests.load(std::memory_order_relaxed); forced != 0) return forced;
+  if (platform::UsableProcessors() <= 2) return 1;
+  return platform::WorkerThreads(1, kMaxThreads, 1);
+}
+
+void SetDecodingThreadsForTests(unsigned threads) { threads_for_tests.store(threads); }
 
 void TableReader::ReadPagesToLane(const TableDefinition& def, const std::string& name,
                                   std::span<const std::uint32_t> pages, Decoding& d, RowLane& lane) {

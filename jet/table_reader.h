@@ -40,6 +40,16 @@ KindOfType KindOf(const ColumnDefinition& column, bool jet3);
 // Neighbouring pages are read from the file in one go, this many at most.
 constexpr std::size_t kPagesReadTogether = 32;
 
+// The threads a large table's pages are decoded on (1: the calling thread
+// alone), from the processors this process may use.
+unsigned DecodingThreads();
+
+// For the tests: the reads of this process, on every thread, decode a large
+// table on threads threads (2 or more: in lanes, whatever the processors)
+// from now on; 0 goes back to DecodingThreads' own rule. No program of the
+// product calls it.
+void SetDecodingThreadsForTests(unsigned threads);
+
 // Reads the rows of tables given by their definitions (the catalog's too),
 // decoding the fields asked for. A large table's pages are decoded on
 // several threads when the sink can take rows that way.

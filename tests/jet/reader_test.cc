@@ -4,6 +4,8 @@
 // column_types_test.cc; every sample read three ways: differential_test.cc.)
 #include "jet/jet_file.h"
 
+#include <sched.h>
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "errors/engine_error.h"
+#include "jet/table_reader.h"
 #include "platform/system.h"
 #include "tests/data/fixture.h"
 #include "tests/support/libmdb_jet_file.h"
@@ -131,6 +134,15 @@ TEST(ReaderTest, OwnRowsMatchLibmdbOnAWrittenFile) {
   EXPECT_EQ(rows.rows[1], "0/0.000000/|");
 }
 
+// While it lives, large tables are read in lanes on three threads, whatever
+// the processors of the machine the tests run on.
+struct InLanes {
+  InLanes() { SetDecodingThreadsForTests(3); }
+  ~InLanes() { SetDecodingThreadsForTests(0); }
+  InLanes(const InLanes&) = delete;
+  InLanes& operator=(const InLanes&) = delete;
+};
+
 // A sink whose rows are gathered in lanes on the reader's threads.
 struct LaneCollect : RowSink {
   struct Lane : RowLane {
@@ -153,7 +165,7 @@ struct LaneCollect : RowSink {
 // on one thread gives, in the same order: texts repeated across pages,
 // Nulls, long values.
 TEST(ReaderTest, ManyPagesReadInLanesAsOnOneThread) {
-  if (platform::UsableProcessors() < 2) GTEST_SKIP() << "one processor: the reader decodes on one thread";
+  const InLanes in_lanes;
   test_support::TempDir dir;
   const std::string path = (dir.path() / "many.mdb").string();
   using namespace jetwriter;
@@ -184,6 +196,41 @@ TEST(ReaderTest, ManyPagesReadInLanesAsOnOneThread) {
   for (std::size_t r = 0; r < serial.rows.size(); ++r) {
     ASSERT_EQ(parallel.all.rows[r], serial.rows[r]) << r;
   }
+}
+
+// On two processors the calling thread decodes a large table alone: the
+// sink's lanes go unused, the rows come as on one thread.
+TEST(ReaderTest, OnTwoProcessorsTheCallingThreadDecodesAlone) {
+  cpu_set_t saved;
+  CPU_ZERO(&saved);
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  if (CPU_COUNT(&saved) < 2) GTEST_SKIP() << "fewer than two processors";
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (std::size_t cpu = 0; cpu < std::size_t{CPU_SETSIZE} && CPU_COUNT(&two) < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &saved)) CPU_SET(cpu, &two);
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  const unsigned threads = DecodingThreads();
+  test_support::TempDir dir;
+  const std::string path = (dir.path() / "two.mdb").string();
+  using namespace jetwriter;
+  test_support::FixtureTable t{"two", {TextColumn("code", 20), CurrencyColumn("c")}, {}};
+  for (int i = 0; i < 100000; ++i) {
+    std::vector<jetwriter::Value> row;
+    row.emplace_back("T" + std::to_string(i / 40));
+    row.emplace_back(Currency{i * 31ll});
+    t.rows.push_back(std::move(row));
+  }
+  test_support::WriteDatabase(path, {t});
+  auto file = JetFile::Open(path);
+  const std::size_t columns[] = {0, 1};
+  LaneCollect collect;
+  file->ReadRows(0, columns, collect);
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+  EXPECT_EQ(threads, 1u);
+  EXPECT_EQ(collect.lanes_taken, 0);
+  EXPECT_EQ(collect.all.rows.size(), 100000u);
 }
 
 // A sink that counts the rows of each lane it takes (each lane one run of
@@ -251,7 +298,7 @@ struct SlowToTakeCollect : RowSink {
 // Every slot taken and the threads waiting for a free one: the rows still
 // come whole and in order once the program takes them.
 TEST(ReaderTest, RowsComeWholeWhenTheProgramIsSlowToTakeThem) {
-  if (platform::UsableProcessors() < 2) GTEST_SKIP() << "one processor: the reader decodes on one thread";
+  const InLanes in_lanes;
   test_support::TempDir dir;
   const std::string path = (dir.path() / "slow.mdb").string();
   using namespace jetwriter;
@@ -340,6 +387,7 @@ TEST(ReaderTest, ATextSaidToRepeatIsTheTextBeforeIt) {
   test_support::WriteDatabase(path, {t});
   auto file = JetFile::Open(path);
   const std::size_t columns[] = {0, 1, 2};
+  const InLanes in_lanes;
   for (const bool lanes : {false, true}) {
     SCOPED_TRACE(lanes ? "in lanes" : "on one thread");
     RepeatCheck check;
