@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -362,6 +363,131 @@ void TableReader::ReadPagesToLane(const TableDefinition& def, const std::string&
   ReadPages(def, name, pages, d, [&](std::span<const Field> f) { lane.AddRow(f); });
 }
 
+namespace {
+
+// The order in which runs of pages are taken, decoded and handed on: the
+// decoding threads take runs in turn, at most window of them ahead of the
+// one the calling thread hands on next, and the calling thread hands them
+// on in order. Each wake-up goes where it is awaited: the calling thread
+// sleeps until the next few runs are done, a decoding thread that found
+// every slot taken until a quarter of them are free again, so that neither
+// is woken for each run.
+//
+// Thread-safety: every member may be called from any thread; Take and Done
+// from the decoding threads, AwaitNext and Handed from the calling one.
+class RunHandOver {
+ public:
+  RunHandOver(std::size_t runs, std::size_t window)
+      : runs_(runs), window_(window), refill_(std::max<std::size_t>(1, window / 4)), done_(window), faults_(window) {
+    // The calling thread awaits runs [handed_, awaited_end_): all taken,
+    // since a decoding thread sleeps only while fewer than refill_ slots
+    // are free.
+    assert(kRunsHandedTogether + refill_ <= window_);
+  }
+
+  std::size_t window() const { return window_; }
+
+  // The next run to decode; nullopt when there is none left or the read
+  // has stopped.
+  std::optional<std::size_t> Take() {
+    std::unique_lock lock(mutex_);
+    if (!stop_ && next_run_ < runs_ && next_run_ >= handed_ + window_) {
+      ++threads_waiting_;
+      slot_free_.wait(lock, [&] { return stop_ || next_run_ >= runs_ || Room(); });
+      --threads_waiting_;
+    }
+    if (stop_ || next_run_ >= runs_) return std::nullopt;
+    return next_run_++;
+  }
+
+  // Run is decoded (its rows up to fault, when it has one).
+  void Done(std::size_t run, std::exception_ptr fault) {
+    bool awaited = false;
+    {
+      std::lock_guard lock(mutex_);
+      faults_[run % window_] = std::move(fault);
+      done_[run % window_] = true;
+      awaited = caller_waiting_ && run < awaited_end_ && Ready();
+    }
+    if (awaited) run_done_.notify_one();
+  }
+
+  // Waits until the next run to hand on is decoded, and gives its number
+  // and fault. Tells the sink it is idle when that takes longer than
+  // kIdleAfter.
+  std::size_t AwaitNext(RowSink& sink, std::exception_ptr& fault) {
+    std::unique_lock lock(mutex_);
+    const std::size_t slot = handed_ % window_;
+    if (!done_[slot]) {
+      awaited_end_ = std::min(runs_, handed_ + kRunsHandedTogether);
+      caller_waiting_ = true;
+      if (!run_done_.wait_for(lock, kIdleAfter, [&] { return Ready(); }) && !done_[slot]) {
+        // The pages are slow to come: what the sink holds goes out now
+        // rather than with the next run.
+        caller_waiting_ = false;
+        lock.unlock();
+        sink.Idle();
+        lock.lock();
+        awaited_end_ = handed_ + 1;
+        caller_waiting_ = true;
+        run_done_.wait(lock, [&] { return Ready(); });
+      }
+      caller_waiting_ = false;
+    }
+    fault = faults_[slot];
+    return handed_;
+  }
+
+  // The run AwaitNext gave is handed on: its slot is free.
+  void Handed() {
+    bool wake = false;
+    {
+      std::lock_guard lock(mutex_);
+      done_[handed_ % window_] = false;
+      faults_[handed_ % window_] = nullptr;
+      ++handed_;
+      wake = threads_waiting_ > 0 && Room();
+    }
+    if (wake) slot_free_.notify_all();
+  }
+
+  // No run is taken from now on.
+  void Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    slot_free_.notify_all();
+  }
+
+ private:
+  // REQUIRES: mutex_ held (for these two).
+  bool Room() const { return next_run_ + refill_ <= handed_ + window_; }
+  bool Ready() const {
+    for (std::size_t run = handed_; run < awaited_end_; ++run) {
+      if (!done_[run % window_]) return false;
+    }
+    return true;
+  }
+
+  const std::size_t runs_;
+  const std::size_t window_;
+  const std::size_t refill_;
+  std::mutex mutex_;
+  std::condition_variable run_done_;
+  std::condition_variable slot_free_;
+  std::vector<bool> done_;  // per slot: its run is decoded
+  std::vector<std::exception_ptr> faults_;
+  std::size_t next_run_ = 0;  // the next run a thread takes
+  std::size_t handed_ = 0;    // runs handed on
+  std::size_t awaited_end_ = 0;
+  bool caller_waiting_ = false;
+  unsigned threads_waiting_ = 0;
+  bool stop_ = false;
+};
+
+}  // namespace
+
 // Runs of pages go to the threads in turn; the calling thread hands each
 // run's rows to the sink in the order of the runs, so that the rows come as
 // the serial read gives them. A run that fails gives its rows up to the
@@ -375,47 +501,17 @@ void TableReader::ReadInParallel(const TableDefinition& def, const std::string& 
   // (a run's rows take about its pages' bytes or less). A thread the system
   // holds back delays only the hand-over of its own run: the others go on
   // decoding the runs after it as far as this.
-  const std::size_t window = kRunsAheadPerThread * threads;
-  struct Run {
-    std::unique_ptr<RowLane> lane;
-    std::exception_ptr fault;
-    bool done = false;
-  };
-  std::vector<Run> slots(window);
-  for (Run& slot : slots) {
-    slot.lane = sink.NewLane();
-    if (!slot.lane) {
+  RunHandOver order(runs, kRunsAheadPerThread * threads);
+  std::vector<std::unique_ptr<RowLane>> lanes(order.window());
+  for (std::unique_ptr<RowLane>& lane : lanes) {
+    lane = sink.NewLane();
+    if (!lane) {
       // The sink has changed its mind: one thread, then.
       Decoding d(*file_, code_page_, def, columns);
       ReadPages(def, name, pages, d, [&](std::span<const Field> f) { sink.AddRow(f); });
       return;
     }
   }
-  std::mutex mutex;
-  std::condition_variable run_done;
-  std::condition_variable slot_free;
-  std::size_t next_run = 0;  // the next run a thread takes
-  std::size_t handed = 0;    // runs handed to the sink
-  bool stop = false;
-  // Who sleeps, so that each wake-up goes where it is awaited: the calling
-  // thread, for run handed; the decoding threads, for a free slot. A thread
-  // that finds every slot taken sleeps until a quarter of them are free
-  // again, so that it is woken once for several runs handed on.
-  bool caller_waiting = false;
-  unsigned threads_waiting = 0;
-  const std::size_t refill = std::max<std::size_t>(1, window / 4);
-  auto room = [&] { return next_run + refill <= handed + window; };
-  // The calling thread waits for runs [handed, awaited_end) to be done:
-  // runs taken already, since a thread sleeps only while fewer than
-  // refill slots are free.
-  static_assert(kRunsHandedTogether <= kRunsAheadPerThread - kRunsAheadPerThread / 4);
-  std::size_t awaited_end = 0;
-  auto ready = [&] {
-    for (std::size_t run = handed; run < awaited_end; ++run) {
-      if (!slots[run % window].done) return false;
-    }
-    return true;
-  };
 
   auto work = [&] {
     std::optional<Decoding> d;
@@ -425,86 +521,35 @@ void TableReader::ReadInParallel(const TableDefinition& def, const std::string& 
     } catch (...) {
       setup_fault = std::current_exception();
     }
-    for (;;) {
-      std::size_t run = 0;
-      {
-        std::unique_lock lock(mutex);
-        if (!stop && next_run < runs && next_run >= handed + window) {
-          ++threads_waiting;
-          slot_free.wait(lock, [&] { return stop || next_run >= runs || room(); });
-          --threads_waiting;
-        }
-        if (stop || next_run >= runs) return;
-        run = next_run++;
-      }
-      Run& slot = slots[run % window];
+    while (const std::optional<std::size_t> run = order.Take()) {
       std::exception_ptr fault = setup_fault;
       if (!fault) {
         try {
-          const std::size_t first = run * kPagesPerRun;
+          const std::size_t first = *run * kPagesPerRun;
           const std::size_t last = std::min(pages.size(), first + kPagesPerRun);
-          ReadPagesToLane(def, name, pages.subspan(first, last - first), *d, *slot.lane);
+          ReadPagesToLane(def, name, pages.subspan(first, last - first), *d, *lanes[*run % order.window()]);
         } catch (...) {
           fault = std::current_exception();
         }
       }
-      bool awaited = false;
-      {
-        std::lock_guard lock(mutex);
-        slot.fault = fault;
-        slot.done = true;
-        awaited = caller_waiting && run < awaited_end && ready();
-      }
-      if (awaited) run_done.notify_one();
+      order.Done(*run, std::move(fault));
     }
   };
 
   std::vector<std::thread> pool;
   auto finish = [&] {
-    {
-      std::lock_guard lock(mutex);
-      stop = true;
-    }
-    slot_free.notify_all();
+    order.Stop();
     for (std::thread& thread : pool) thread.join();
   };
   try {
     for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
-    while (handed < runs) {
-      Run& slot = slots[handed % window];
+    for (std::size_t handed = 0; handed < runs; ++handed) {
       std::exception_ptr fault;
-      {
-        std::unique_lock lock(mutex);
-        if (!slot.done) {
-          // Woken once for a few runs rather than for each.
-          awaited_end = std::min(runs, handed + kRunsHandedTogether);
-          caller_waiting = true;
-          if (!run_done.wait_for(lock, kIdleAfter, ready) && !slot.done) {
-            // The pages are slow to come: what the sink holds goes out now
-            // rather than with the next run.
-            caller_waiting = false;
-            lock.unlock();
-            sink.Idle();
-            lock.lock();
-            awaited_end = handed + 1;
-            caller_waiting = true;
-            run_done.wait(lock, ready);
-          }
-          caller_waiting = false;
-        }
-        fault = slot.fault;
-      }
-      sink.TakeLane(*slot.lane);
+      const std::size_t run = order.AwaitNext(sink, fault);
+      assert(run == handed);
+      sink.TakeLane(*lanes[run % order.window()]);
       if (fault) std::rethrow_exception(fault);
-      bool wake = false;
-      {
-        std::lock_guard lock(mutex);
-        slot.done = false;
-        slot.fault = nullptr;
-        ++handed;
-        wake = threads_waiting > 0 && room();
-      }
-      if (wake) slot_free.notify_all();
+      order.Handed();
     }
   } catch (...) {
     finish();
