@@ -4,11 +4,9 @@
 #include <atomic>
 #include <cassert>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <type_traits>
@@ -21,6 +19,7 @@
 #include "jet/long_value.h"
 #include "jet/page_file.h"
 #include "jet/row_cracker.h"
+#include "jet/run_hand_over.h"
 #include "jet/table_definition.h"
 #include "jet/text_decoding.h"
 #include "jet/usage_map.h"
@@ -332,10 +331,6 @@ constexpr std::size_t kParallelRuns = 8;
 // and from the other programs of a busy machine.
 constexpr unsigned kMaxThreads = 3;
 constexpr std::size_t kRunsAheadPerThread = 8;
-// The calling thread, waiting for the next run, sleeps until this many are
-// done (or the last): a wake-up for each run would cost about as much as
-// handing it on.
-constexpr std::size_t kRunsHandedTogether = 4;
 
 // The threads SetDecodingThreadsForTests asks for; 0: DecodingThreads'
 // own rule.
@@ -362,131 +357,6 @@ void TableReader::ReadPagesToLane(const TableDefinition& def, const std::string&
   for (Wanted& wanted : d.wanted) wanted.last_valid = false;
   ReadPages(def, name, pages, d, [&](std::span<const Field> f) { lane.AddRow(f); });
 }
-
-namespace {
-
-// The order in which runs of pages are taken, decoded and handed on: the
-// decoding threads take runs in turn, at most window of them ahead of the
-// one the calling thread hands on next, and the calling thread hands them
-// on in order. Each wake-up goes where it is awaited: the calling thread
-// sleeps until the next few runs are done, a decoding thread that found
-// every slot taken until a quarter of them are free again, so that neither
-// is woken for each run.
-//
-// Thread-safety: every member may be called from any thread; Take and Done
-// from the decoding threads, AwaitNext and Handed from the calling one.
-class RunHandOver {
- public:
-  RunHandOver(std::size_t runs, std::size_t window)
-      : runs_(runs), window_(window), refill_(std::max<std::size_t>(1, window / 4)), done_(window), faults_(window) {
-    // The calling thread awaits runs [handed_, awaited_end_): all taken,
-    // since a decoding thread sleeps only while fewer than refill_ slots
-    // are free.
-    assert(kRunsHandedTogether + refill_ <= window_);
-  }
-
-  std::size_t window() const { return window_; }
-
-  // The next run to decode; nullopt when there is none left or the read
-  // has stopped.
-  std::optional<std::size_t> Take() {
-    std::unique_lock lock(mutex_);
-    if (!stop_ && next_run_ < runs_ && next_run_ >= handed_ + window_) {
-      ++threads_waiting_;
-      slot_free_.wait(lock, [&] { return stop_ || next_run_ >= runs_ || Room(); });
-      --threads_waiting_;
-    }
-    if (stop_ || next_run_ >= runs_) return std::nullopt;
-    return next_run_++;
-  }
-
-  // Run is decoded (its rows up to fault, when it has one).
-  void Done(std::size_t run, std::exception_ptr fault) {
-    bool awaited = false;
-    {
-      std::lock_guard lock(mutex_);
-      faults_[run % window_] = std::move(fault);
-      done_[run % window_] = true;
-      awaited = caller_waiting_ && run < awaited_end_ && Ready();
-    }
-    if (awaited) run_done_.notify_one();
-  }
-
-  // Waits until the next run to hand on is decoded, and gives its number
-  // and fault. Tells the sink it is idle when that takes longer than
-  // kIdleAfter.
-  std::size_t AwaitNext(RowSink& sink, std::exception_ptr& fault) {
-    std::unique_lock lock(mutex_);
-    const std::size_t slot = handed_ % window_;
-    if (!done_[slot]) {
-      awaited_end_ = std::min(runs_, handed_ + kRunsHandedTogether);
-      caller_waiting_ = true;
-      if (!run_done_.wait_for(lock, kIdleAfter, [&] { return Ready(); }) && !done_[slot]) {
-        // The pages are slow to come: what the sink holds goes out now
-        // rather than with the next run.
-        caller_waiting_ = false;
-        lock.unlock();
-        sink.Idle();
-        lock.lock();
-        awaited_end_ = handed_ + 1;
-        caller_waiting_ = true;
-        run_done_.wait(lock, [&] { return Ready(); });
-      }
-      caller_waiting_ = false;
-    }
-    fault = faults_[slot];
-    return handed_;
-  }
-
-  // The run AwaitNext gave is handed on: its slot is free.
-  void Handed() {
-    bool wake = false;
-    {
-      std::lock_guard lock(mutex_);
-      done_[handed_ % window_] = false;
-      faults_[handed_ % window_] = nullptr;
-      ++handed_;
-      wake = threads_waiting_ > 0 && Room();
-    }
-    if (wake) slot_free_.notify_all();
-  }
-
-  // No run is taken from now on.
-  void Stop() {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    slot_free_.notify_all();
-  }
-
- private:
-  // REQUIRES: mutex_ held (for these two).
-  bool Room() const { return next_run_ + refill_ <= handed_ + window_; }
-  bool Ready() const {
-    for (std::size_t run = handed_; run < awaited_end_; ++run) {
-      if (!done_[run % window_]) return false;
-    }
-    return true;
-  }
-
-  const std::size_t runs_;
-  const std::size_t window_;
-  const std::size_t refill_;
-  std::mutex mutex_;
-  std::condition_variable run_done_;
-  std::condition_variable slot_free_;
-  std::vector<bool> done_;  // per slot: its run is decoded
-  std::vector<std::exception_ptr> faults_;
-  std::size_t next_run_ = 0;  // the next run a thread takes
-  std::size_t handed_ = 0;    // runs handed on
-  std::size_t awaited_end_ = 0;
-  bool caller_waiting_ = false;
-  unsigned threads_waiting_ = 0;
-  bool stop_ = false;
-};
-
-}  // namespace
 
 // Runs of pages go to the threads in turn; the calling thread hands each
 // run's rows to the sink in the order of the runs, so that the rows come as
