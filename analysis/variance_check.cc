@@ -129,8 +129,9 @@ VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& 
   progress.StartTenancies(RowCount(handle));
   VarianceCheckResult result;
   RentSchedule schedule;
+  const FieldPosition reference_field = FindField(handle, "reference");
   while (!IsSetAtEnd(handle)) {
-    const Value reference = FieldValue(handle, "reference");
+    const Value reference = FieldValue(handle, reference_field);
     if (!reference.IsNull()) {
       TenancyCheck check;
       check.reference = ValueText(reference);

@@ -215,20 +215,30 @@ void CloseSet(RecordSet& handle) {
   if (!failed) handle.Release();
 }
 
-Value FieldValue(const RecordSet& handle, std::string_view field_name) {
+FieldPosition FindField(const RecordSet& handle, std::string_view field_name) {
   const OpenSet* set = handle.set();
+  if (set == nullptr) return {};
+  return FieldPosition(set, set->results().FindColumn(field_name));
+}
+
+Value FieldValue(const RecordSet& handle, const FieldPosition& field) {
+  const OpenSet* set = handle.set();
+  assert(set == field.set_);
   if (set == nullptr) {
     throw MakeProgramError(EngineErrorCode::kObjectNotSet);
   }
-  const std::optional<std::size_t> column = set->results().FindColumn(field_name);
-  if (!column) throw MakeProgramError(EngineErrorCode::kItemNotFound);
+  if (!field.column_) throw MakeProgramError(EngineErrorCode::kItemNotFound);
   if (set->AtEnd()) throw MakeProgramError(EngineErrorCode::kNoCurrentRecord);
   try {
-    return set->results().Get(set->position(), *column);
+    return set->results().Get(set->position(), *field.column_);
   } catch (const EngineFailure& failure) {
     // A value the engine cannot decode: not trapped, as any field read.
     throw ProgramError(failure.error().number, failure.error().description);
   }
+}
+
+Value FieldValue(const RecordSet& handle, std::string_view field_name) {
+  return FieldValue(handle, FindField(handle, field_name));
 }
 
 bool TableHasColumn(const SharedDatabase& database, std::string_view table, std::string_view column) {

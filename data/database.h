@@ -214,6 +214,33 @@ void CloseSet(RecordSet& handle);
 // Null in a column the engine cannot decode ProgramError 3259.
 Value FieldValue(const RecordSet& handle, std::string_view field_name);
 
+// A field of one set, found by name once (FindField) for reading on every
+// row of that set: a cursor that reads the same few fields of each row then
+// compares no names per row.
+class FieldPosition {
+ public:
+  FieldPosition() = default;
+
+ private:
+  friend FieldPosition FindField(const RecordSet& handle, std::string_view field_name);
+  friend Value FieldValue(const RecordSet& handle, const FieldPosition& field);
+  FieldPosition(const OpenSet* set, std::optional<std::size_t> column) : set_(set), column_(column) {}
+
+  const OpenSet* set_ = nullptr;  // the set it was found in (for the REQUIRES below)
+  std::optional<std::size_t> column_;
+};
+
+// The field of that name (any letter case) of the handle's set, as
+// FieldValue(handle, field_name) finds it. Asking never fails: a name the
+// set does not have, or an absent handle, fails only when the field is read.
+[[nodiscard]] FieldPosition FindField(const RecordSet& handle, std::string_view field_name);
+
+// FieldValue(handle, field_name) for the field found by FindField(handle,
+// field_name), with the same failures.
+// REQUIRES: field was found on the set handle holds now (or on the absent
+// handle, for a handle still absent).
+Value FieldValue(const RecordSet& handle, const FieldPosition& field);
+
 // Whether the database has a table called table with a column called column
 // (names compared as the engine compares them), from the file's catalog:
 // nothing is read or reported, so a caller can ask before it names a column
