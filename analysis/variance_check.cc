@@ -1,18 +1,31 @@
 #include "analysis/variance_check.h"
 
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "analysis/allocation.h"
 #include "analysis/check_statements.h"
 #include "analysis/context_loading.h"
 #include "analysis/schedule.h"
 #include "analysis/set_reading.h"
+#include "analysis/tenancy_pass.h"
 #include "base/program_error.h"
 #include "base/visible_text.h"
 
 namespace arrevance {
 
 namespace {
+
+// The variance check's tenancies are checked on several threads
+// (tenancy_pass.h) where there are at least kPassFrom of them, in passes of
+// kPassTenancies, of kPassLeast at least, after kCheckedHereFirst on the
+// check's own thread; fewer are not worth the threads' start.
+constexpr std::size_t kPassFrom = 512;
+constexpr std::size_t kPassTenancies = 4096;
+constexpr std::size_t kPassLeast = 64;
+constexpr std::size_t kCheckedHereFirst = 4;
 
 // Tells observer, when there is one.
 class ProgressNotice {
@@ -129,33 +142,84 @@ VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& 
   progress.StartTenancies(RowCount(handle));
   VarianceCheckResult result;
   RentSchedule schedule;
-  const FieldPosition reference_field = FindField(handle, "reference");
-  while (!IsSetAtEnd(handle)) {
-    const Value reference = FieldValue(handle, reference_field);
-    if (!reference.IsNull()) {
-      TenancyCheck check;
-      check.reference = ValueText(reference);
-      try {
-        // A tenancy's statement that fails would fail for every tenancy
-        // after it (a table or column missing): the run stops at the first
-        // report.
-        const ScheduleReceipts receipts = BuildRentSchedule(database, context, check.reference, schedule);
-        if (!receipts.outcome.read()) return NotCompleted(receipts.outcome);
-        check.calculated = SumBalances(schedule);
-        check.period_count = schedule.period_count();
-        const ReadValue<Money> stored = StoredOwing(database, check.reference);
-        if (!stored.read()) return NotCompleted(stored.outcome());
-        check.stored = stored.value();
-        if (schedules != nullptr) schedules->OnTenancySchedule(check, schedule);
-      } catch (ProgramError& error) {
-        // The run still ends, as it would; the user learns which tenancy.
-        if (error.tenancy().empty()) error.set_tenancy(check.reference);
-        throw;
-      }
-      result.checks.push_back(std::move(check));
+  // One tenancy checked on the database itself: nothing, or the outcome
+  // that stops the run. A tenancy's statement that fails would fail for
+  // every tenancy after it (a table or column missing): the run stops at
+  // the first report.
+  const auto check_here = [&](std::string reference) -> std::optional<ReadOutcome> {
+    TenancyCheck check;
+    check.reference = std::move(reference);
+    try {
+      const ReadOutcome read = CheckTenancy(database, context, schedule, check);
+      if (!read.read()) return read;
+      if (schedules != nullptr) schedules->OnTenancySchedule(check, schedule);
+    } catch (ProgramError& error) {
+      // The run still ends, as it would; the user learns which tenancy.
+      if (error.tenancy().empty()) error.set_tenancy(check.reference);
+      throw;
     }
-    progress.TenancyChecked();
-    MoveToNext(handle);
+    result.checks.push_back(std::move(check));
+    return std::nullopt;
+  };
+  const FieldPosition reference_field = FindField(handle, "reference");
+  const unsigned threads = TenancyPassThreads();
+  // A fault hook (the tests') counts the routines' calls in their order:
+  // its runs keep the order of one thread.
+  if (threads > 1 && !database.fault_hook() && RowCount(handle).value_or(0) >= kPassFrom) {
+    // Every reference first (nothing else reads the set meanwhile), then the
+    // tenancies in passes on several threads, taken in their order.
+    std::vector<std::optional<std::string>> references;
+    while (!IsSetAtEnd(handle)) {
+      const Value reference = FieldValue(handle, reference_field);
+      references.push_back(reference.IsNull() ? std::nullopt : std::optional<std::string>(ValueText(reference)));
+      MoveToNext(handle);
+    }
+    std::vector<std::string> batch;
+    std::vector<PassedTenancy> passed;
+    std::size_t here_until = kCheckedHereFirst;  // the first ones read the tables and remember the statements
+    for (std::size_t i = 0; i < references.size();) {
+      if (i < here_until || references.size() - i < kPassLeast) {
+        if (references[i]) {
+          if (const std::optional<ReadOutcome> stop = check_here(*references[i])) return NotCompleted(*stop);
+        }
+        progress.TenancyChecked();
+        ++i;
+        continue;
+      }
+      std::size_t end = i;
+      batch.clear();
+      for (; end < references.size() && batch.size() < kPassTenancies; ++end) {
+        if (references[end]) batch.push_back(*references[end]);
+      }
+      CheckTenancies(database, context, batch, schedules != nullptr, threads, passed);
+      std::size_t taken = 0;
+      for (; i < end; ++i) {
+        if (references[i]) {
+          PassedTenancy& tenancy = passed[taken];
+          if (!tenancy.checked) break;
+          ++taken;
+          try {
+            if (schedules != nullptr) schedules->OnTenancySchedule(tenancy.check, tenancy.schedule);
+          } catch (ProgramError& error) {
+            if (error.tenancy().empty()) error.set_tenancy(tenancy.check.reference);
+            throw;
+          }
+          result.checks.push_back(std::move(tenancy.check));
+        }
+        progress.TenancyChecked();
+      }
+      // Checked here, where it may change the engine, with a few after it.
+      if (i < end) here_until = i + kCheckedHereFirst;
+    }
+  } else {
+    while (!IsSetAtEnd(handle)) {
+      const Value reference = FieldValue(handle, reference_field);
+      if (!reference.IsNull()) {
+        if (const std::optional<ReadOutcome> stop = check_here(ValueText(reference))) return NotCompleted(*stop);
+      }
+      progress.TenancyChecked();
+      MoveToNext(handle);
+    }
   }
   // A walk that stopped on a failed cursor has left tenancies unchecked.
   const ReadOutcome walked = WalkOutcome(handle, CheckTable::kTenancy);

@@ -30,6 +30,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,9 +46,18 @@
 
 namespace arrevance {
 
-class OpenDatabase;  // data/open_database.h
-class OpenSet;       // data/open_database.h
+class OpenDatabase;    // data/open_database.h
+class OpenSet;         // data/open_database.h
+struct WorkerScratch;  // data/open_database.h
 class RecordSet;
+
+// What the routines of a worker's view of the database (WorkerView) throw
+// for a statement they cannot answer without changing the engine: that
+// part of the work is for the shared database itself.
+class NotAnsweredHere : public std::exception {
+ public:
+  const char* what() const noexcept override { return "not answered without changing the engine"; }
+};
 
 // How a set is opened: DAO's open type and options. The engine reads only,
 // so both are carried for the record and change nothing. The parameter is
@@ -63,6 +73,10 @@ inline constexpr SetMode kForwardOnlyReadOnly{8, 4};  // dbOpenForwardOnly, dbRe
 inline constexpr SetMode kSingleValue{2, 3};          // dbOpenDynaset, dbDenyWrite + dbDenyRead
 
 // The one open database of the process and the engine that reads it.
+//
+// Thread-safety: used from one thread. A worker thread of a parallel pass
+// uses a view of its own (WorkerView), and any number of views may be used
+// at once while no thread uses the database itself.
 class SharedDatabase {
  public:
   // reporter must outlive the database.
@@ -70,6 +84,20 @@ class SharedDatabase {
   ~SharedDatabase();
   SharedDatabase(const SharedDatabase&) = delete;
   SharedDatabase& operator=(const SharedDatabase&) = delete;
+
+  // A view of the started database for one worker thread of a parallel
+  // pass. Its statements are answered as the database's own would be, but
+  // only where that changes nothing of the engine
+  // (sql::Engine::ExecuteWithoutChanges): CreateSet throws NotAnsweredHere
+  // for any other. Nothing is trapped or reported through it: a failure of
+  // any routine propagates to its caller, who does that work again on the
+  // database itself, where failures are trapped and reported as ever. It has
+  // no fault hook, no read observer and holds no changes.
+  // REQUIRES: shared is open. shared's engine stays open while the view is
+  // used, and does not change: no thread uses shared meanwhile.
+  static std::unique_ptr<SharedDatabase> WorkerView(const SharedDatabase& shared);
+  // The view's own scratch; null for the database itself.
+  WorkerScratch* worker_scratch() const { return worker_scratch_.get(); }
 
   ErrorReporter& reporter() { return reporter_; }
   bool IsOpen() const { return database_ != nullptr; }
@@ -101,6 +129,7 @@ class SharedDatabase {
  private:
   ErrorReporter& reporter_;
   std::shared_ptr<OpenDatabase> database_;
+  std::unique_ptr<WorkerScratch> worker_scratch_;  // a worker's view only
   FaultHook fault_hook_;
   ReadObserver* read_observer_ = nullptr;
   bool holding_changes_ = false;

@@ -92,7 +92,8 @@ void ForEachSelectedRow(const Plan& plan, const BoundSelect& bound, const TableD
 // An aggregate statement's one row: its totals, from the totals per key,
 // from the column's stores or over the selected rows, and the select list
 // computed from them.
-ResultSet Aggregate(TableData& table, TextPool& pool, BoundSelect& bound, const Plan& plan, EvalContext& context) {
+ResultSet Aggregate(const TableData& table, const TextPool& pool, BoundSelect& bound, const Plan& plan,
+                    EvalContext& context) {
   // The results' texts live in the accumulators.
   std::vector<Scalar> results;
   std::vector<Accumulator> totals;
@@ -171,7 +172,8 @@ void SortRows(const SelectStatement& statement, const BoundSelect& bound, EvalCo
 
 // The select list's computed columns over rows; the table's own columns
 // are read from the table through the result set.
-ResultSet Project(TableData& table, TextPool& pool, BoundSelect& bound, EvalContext& context, std::vector<RowId> rows) {
+ResultSet Project(const TableData& table, const TextPool& pool, BoundSelect& bound, EvalContext& context,
+                  std::vector<RowId> rows) {
   for (std::size_t c = 0; c < bound.columns.size(); ++c) {
     if (!bound.computed[c]) continue;
     bound.columns[c].values.reserve(rows.size());
@@ -187,7 +189,7 @@ ResultSet Project(TableData& table, TextPool& pool, BoundSelect& bound, EvalCont
 }
 
 // The one row of a remembered plan: the select list over its key's totals.
-ResultSet AnswerRemembered(const Plan& plan, TextPool& pool) {
+ResultSet AnswerRemembered(const Plan& plan, const TextPool& pool) {
   const RememberedPlan& remembered = *plan.remembered;
   const std::vector<Scalar> results = plan.keyed->Results(plan.remembered_key);
   TextScratch texts;
@@ -274,16 +276,62 @@ ResultSet Engine::Execute(std::string_view statement_text, const Options& option
     planner_.Remember(literals, plan, table, shape, std::move(bound.computed));
     return result;
   }
+  return Select(statement, table, pool_, bound, plan, context);
+}
+
+std::optional<ResultSet> Engine::ExecuteWithoutChanges(std::string_view statement_text, const Options& options,
+                                                       StatementLiterals& literals_scratch) const {
+  const StatementLiterals* literals = ScanLiterals(statement_text, literals_scratch) ? &literals_scratch : nullptr;
+  if (std::optional<Plan> remembered = planner_.ChooseRememberedWithoutChanges(literals, pool_, options.fast_paths)) {
+    return AnswerRemembered(*remembered, pool_);
+  }
+  const std::optional<SelectStatement> statement = cache_.ParseWithoutChanges(statement_text, literals);
+  if (!statement) return std::nullopt;
+  const TableData* table = LoadedTable(statement->table);
+  if (table == nullptr) return std::nullopt;
+  Binder binder(statement_text, *table, pool_);
+  for (const std::size_t c : ColumnsNamed(*statement, *table, binder)) {
+    if (!table->columns[c].loaded) return std::nullopt;
+  }
+  BoundSelect bound = BindSelect(*statement, statement_text, *table, binder);
+  const std::optional<Plan> plan =
+      planner_.ChooseWithoutChanges(*statement, statement_text, *table, pool_, bound, options.fast_paths);
+  if (!plan) return std::nullopt;
+  // Execute remembers how a statement answered from totals per key was.
+  if (bound.grouped && plan->kind == PlanKind::kTotalsPerKey && options.fast_paths.remembered) return std::nullopt;
+
+  TextScratch texts;
+  EvalContext context;
+  context.table = table;
+  context.pool = &pool_;
+  context.texts = &texts;
+  if (bound.grouped) return Aggregate(*table, pool_, bound, *plan, context);
+  return Select(*statement, *table, pool_, bound, *plan, context);
+}
+
+const TableData* Engine::LoadedTable(std::string_view name) const {
+  const auto& infos = file_->tables();
+  for (std::size_t t = 0; t < infos.size(); ++t) {
+    if (!EqualIgnoringCase(infos[t].name, name)) continue;
+    // FindTable's answer, where it makes nothing and fails with nothing.
+    if (infos[t].damaged || !tables_[t] || !tables_[t]->rows_known) return nullptr;
+    return &*tables_[t];
+  }
+  return nullptr;
+}
+
+ResultSet Engine::Select(const SelectStatement& statement, const TableData& table, const TextPool& pool,
+                         BoundSelect& bound, const Plan& plan, EvalContext& context) {
   std::vector<RowId> rows;
   if (plan.kind == PlanKind::kColumnAnswer) {
-    const bool answered = SelectByColumn(*bound.where, table, pool_, rows);
+    const bool answered = SelectByColumn(*bound.where, table, pool, rows);
     assert(answered);  // the planner asked SelectableByColumn
     (void)answered;
   } else {
     ForEachSelectedRow(plan, bound, table, context, [&](RowId row) { rows.push_back(row); });
   }
   if (!bound.order.empty()) SortRows(statement, bound, context, rows);
-  return Project(table, pool_, bound, context, std::move(rows));
+  return Project(table, pool, bound, context, std::move(rows));
 }
 
 }  // namespace arrevance::sql
