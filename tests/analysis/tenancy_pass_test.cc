@@ -52,8 +52,8 @@ PropertyDatabase ManyTenancies(Fault fault = Fault::kNone) {
         // The rows' sum leaves Money's range; the recalculation does not.
         db.Period(code, Day(0), "900000000000000", "0", "-900000000000000", "0");
       } else {
-        db.Period(code, Day(0), "900000000000000", "0", "0", "0").Period(code, Day(31), "900000000000000", "0", "0",
-                                                                           "0");
+        db.Period(code, Day(0), "900000000000000", "0", "0", "0")
+            .Period(code, Day(31), "900000000000000", "0", "0", "0");
       }
       continue;
     }
