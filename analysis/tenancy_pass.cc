@@ -22,9 +22,9 @@ constexpr std::size_t kTenanciesTaken = 16;
 // What the threads of one pass share.
 class Pass {
  public:
-  Pass(const AnalysisContext& context, std::span<const std::string> references, bool keep_schedules,
-       std::vector<PassedTenancy>& out)
-      : context_(context), references_(references), keep_schedules_(keep_schedules), out_(out) {}
+  Pass(const AnalysisContext& context, std::span<const std::string> references, std::vector<PassedTenancy>& out,
+       std::vector<RentSchedule>* schedules)
+      : context_(context), references_(references), out_(out), schedules_(schedules) {}
 
   // Checks tenancies on view until none is left. Never throws.
   void Work(SharedDatabase& view) noexcept {
@@ -52,7 +52,7 @@ class Pass {
     try {
       passed.check.reference = references_[i];
       if (!CheckTenancy(view, context_, schedule, passed.check).read()) return false;
-      if (keep_schedules_) passed.schedule = schedule;
+      if (schedules_ != nullptr) (*schedules_)[i] = schedule;
       passed.checked = true;
       return true;
     } catch (...) {
@@ -70,8 +70,9 @@ class Pass {
 
   const AnalysisContext& context_;
   std::span<const std::string> references_;
-  bool keep_schedules_;
-  std::vector<PassedTenancy>& out_;  // each slot written by the one thread that took it
+  // Each slot written by the one thread that took it.
+  std::vector<PassedTenancy>& out_;
+  std::vector<RentSchedule>* schedules_;
   std::atomic<std::size_t> next_{0};
   std::atomic<std::size_t> first_unchecked_{SIZE_MAX};
 };
@@ -93,12 +94,13 @@ ReadOutcome CheckTenancy(SharedDatabase& database, const AnalysisContext& contex
 unsigned TenancyPassThreads() { return platform::WorkerThreads(1, kMostThreads, 0); }
 
 void CheckTenancies(const SharedDatabase& database, const AnalysisContext& context,
-                    std::span<const std::string> references, bool keep_schedules, unsigned threads,
-                    std::vector<PassedTenancy>& out) {
+                    std::span<const std::string> references, unsigned threads, std::vector<PassedTenancy>& out,
+                    std::vector<RentSchedule>* schedules) {
   assert(threads >= 1);
   out.clear();
   out.resize(references.size());
-  Pass pass(context, references, keep_schedules, out);
+  if (schedules != nullptr) schedules->resize(references.size());
+  Pass pass(context, references, out, schedules);
   std::vector<std::unique_ptr<SharedDatabase>> views;
   for (unsigned t = 0; t < threads; ++t) views.push_back(SharedDatabase::WorkerView(database));
   std::vector<std::thread> workers;

@@ -37,25 +37,24 @@ ReadOutcome CheckTenancy(SharedDatabase& database, const AnalysisContext& contex
 
 // One tenancy of a pass.
 struct PassedTenancy {
-  // Whether check (and schedule, when kept) is the tenancy's; false where
-  // it is to be checked again on the database itself.
+  // Whether check (and its schedule, when kept) is the tenancy's; false
+  // where it is to be checked again on the database itself.
   bool checked = false;
   TenancyCheck check;
-  RentSchedule schedule;
 };
 
 // How many threads a pass runs on (platform::WorkerThreads).
 unsigned TenancyPassThreads();
 
 // Checks each of references on threads threads (the calling one among
-// them): out[i] is references[i]'s, its schedule kept only when
-// keep_schedules. The work past the first tenancy not checked is given up,
-// so that any tenancy after it may be unchecked too.
+// them): out[i] is references[i]'s, and (*schedules)[i] its schedule when
+// schedules is given. The work past the first tenancy not checked is given
+// up, so that any tenancy after it may be unchecked too.
 // REQUIRES: database has been started; threads >= 1; no other thread uses
 // database until it returns.
 void CheckTenancies(const SharedDatabase& database, const AnalysisContext& context,
-                    std::span<const std::string> references, bool keep_schedules, unsigned threads,
-                    std::vector<PassedTenancy>& out);
+                    std::span<const std::string> references, unsigned threads, std::vector<PassedTenancy>& out,
+                    std::vector<RentSchedule>* schedules = nullptr);
 
 }  // namespace arrevance
 

@@ -1,5 +1,6 @@
 #include "analysis/variance_check.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -166,50 +167,56 @@ VarianceCheckResult RunVarianceCheck(SharedDatabase& database, AnalysisContext& 
   // A fault hook (the tests') counts the routines' calls in their order:
   // its runs keep the order of one thread.
   if (threads > 1 && !database.fault_hook() && RowCount(handle).value_or(0) >= kPassFrom) {
-    // Every reference first (nothing else reads the set meanwhile), then the
-    // tenancies in passes on several threads, taken in their order.
-    std::vector<std::optional<std::string>> references;
-    while (!IsSetAtEnd(handle)) {
-      const Value reference = FieldValue(handle, reference_field);
-      references.push_back(reference.IsNull() ? std::nullopt : std::optional<std::string>(ValueText(reference)));
-      MoveToNext(handle);
-    }
+    // The references of a pass read ahead of their checks (nothing else
+    // reads the set meanwhile), the pass's tenancies checked on several
+    // threads and taken in their order.
+    std::vector<std::optional<std::string>> pending;  // read, from at on not checked yet
+    std::size_t at = 0;
     std::vector<std::string> batch;
     std::vector<PassedTenancy> passed;
-    std::size_t here_until = kCheckedHereFirst;  // the first ones read the tables and remember the statements
-    for (std::size_t i = 0; i < references.size();) {
-      if (i < here_until || references.size() - i < kPassLeast) {
-        if (references[i]) {
-          if (const std::optional<ReadOutcome> stop = check_here(*references[i])) return NotCompleted(*stop);
+    std::vector<RentSchedule> passed_schedules;
+    std::size_t here = kCheckedHereFirst;  // the first ones read the tables and remember the statements
+    for (;;) {
+      pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(at));
+      at = 0;
+      while (pending.size() < kPassTenancies && !IsSetAtEnd(handle)) {
+        const Value reference = FieldValue(handle, reference_field);
+        pending.push_back(reference.IsNull() ? std::nullopt : std::optional<std::string>(ValueText(reference)));
+        MoveToNext(handle);
+      }
+      if (pending.empty()) break;
+      if (here > 0 || pending.size() < kPassLeast) {
+        if (pending[0]) {
+          if (const std::optional<ReadOutcome> stop = check_here(*pending[0])) return NotCompleted(*stop);
         }
         progress.TenancyChecked();
-        ++i;
+        at = 1;
+        if (here > 0) --here;
         continue;
       }
-      std::size_t end = i;
       batch.clear();
-      for (; end < references.size() && batch.size() < kPassTenancies; ++end) {
-        if (references[end]) batch.push_back(*references[end]);
+      for (const std::optional<std::string>& reference : pending) {
+        if (reference) batch.push_back(*reference);
       }
-      CheckTenancies(database, context, batch, schedules != nullptr, threads, passed);
+      CheckTenancies(database, context, batch, threads, passed, schedules != nullptr ? &passed_schedules : nullptr);
       std::size_t taken = 0;
-      for (; i < end; ++i) {
-        if (references[i]) {
+      for (; at < pending.size(); ++at) {
+        if (pending[at]) {
           PassedTenancy& tenancy = passed[taken];
           if (!tenancy.checked) break;
-          ++taken;
           try {
-            if (schedules != nullptr) schedules->OnTenancySchedule(tenancy.check, tenancy.schedule);
+            if (schedules != nullptr) schedules->OnTenancySchedule(tenancy.check, passed_schedules[taken]);
           } catch (ProgramError& error) {
             if (error.tenancy().empty()) error.set_tenancy(tenancy.check.reference);
             throw;
           }
+          ++taken;
           result.checks.push_back(std::move(tenancy.check));
         }
         progress.TenancyChecked();
       }
       // Checked here, where it may change the engine, with a few after it.
-      if (i < end) here_until = i + kCheckedHereFirst;
+      if (at < pending.size()) here = kCheckedHereFirst;
     }
   } else {
     while (!IsSetAtEnd(handle)) {

@@ -196,7 +196,8 @@ TEST_F(TenancyPassTest, ThePassChangesNothingAndAnswersOnlyWhatIsThere) {
 
   // Nothing is read yet: the pass answers nothing, and reads nothing.
   std::vector<PassedTenancy> out;
-  CheckTenancies(database(), context, references, true, 4, out);
+  std::vector<RentSchedule> schedules;
+  CheckTenancies(database(), context, references, 4, out, &schedules);
   ASSERT_EQ(out.size(), references.size());
   for (const PassedTenancy& tenancy : out) EXPECT_FALSE(tenancy.checked);
   EXPECT_TRUE(messages().empty());
@@ -208,7 +209,8 @@ TEST_F(TenancyPassTest, ThePassChangesNothingAndAnswersOnlyWhatIsThere) {
   const VarianceCheckResult result = RunVarianceCheck(database(), context, nullptr, &heard);
   ASSERT_TRUE(result.completed());
   for (const unsigned threads : {1u, 3u}) {
-    CheckTenancies(database(), context, references, true, threads, out);
+    CheckTenancies(database(), context, references, threads, out, &schedules);
+    ASSERT_EQ(schedules.size(), references.size());
     ASSERT_EQ(out.size(), references.size());
     for (std::size_t i = 0; i < references.size(); ++i) {
       SCOPED_TRACE(references[i]);
@@ -221,7 +223,7 @@ TEST_F(TenancyPassTest, ThePassChangesNothingAndAnswersOnlyWhatIsThere) {
       Heard one;
       one.OnTenancySchedule(check, schedule);
       Heard passed;
-      passed.OnTenancySchedule(out[i].check, out[i].schedule);
+      passed.OnTenancySchedule(out[i].check, schedules[i]);
       EXPECT_EQ(passed.schedules_, one.schedules_);
     }
   }
