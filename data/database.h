@@ -245,7 +245,8 @@ Value FieldValue(const RecordSet& handle, std::string_view field_name);
 
 // A field of one set, found by name once (FindField) for reading on every
 // row of that set: a cursor that reads the same few fields of each row then
-// compares no names per row.
+// compares no names per row. Thread-safety: a plain value, used where the
+// set it was found on is.
 class FieldPosition {
  public:
   FieldPosition() = default;

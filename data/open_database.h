@@ -1,6 +1,10 @@
 // OpenDatabase is the shared database's open file with its engine; OpenSet
 // is an open record set: a statement's result and a cursor on it. Both are
 // the inside of SharedDatabase and RecordSet (database.h).
+//
+// Thread-safety: an OpenDatabase is shared by the database and its workers'
+// views, which reach its engine only through ExecuteWithoutChanges; an
+// OpenSet and a WorkerScratch belong to the one thread that made them.
 #ifndef ARREVANCE_DATA_OPEN_DATABASE_H_
 #define ARREVANCE_DATA_OPEN_DATABASE_H_
 
