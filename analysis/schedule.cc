@@ -30,14 +30,19 @@ ReadOutcome ReadRentPeriods(SharedDatabase& database, RecordSet& handle, std::st
   const ReadOutcome opened =
       OpenForReading(database, handle, CheckTable::kRentPeriods, RentPeriodsStatement(tenant_code));
   if (!opened.read()) return opened;
+  // The fields are found once for the set, not by name on every row.
+  const FieldPosition period_from = FindField(handle, "period_from");
+  const FieldPosition period_to = FindField(handle, "period_to");
+  const FieldPosition rent_due = FindField(handle, "rent_due");
+  const FieldPosition extra_charges = FindField(handle, "extra_charges");
   while (!IsSetAtEnd(handle)) {
     RentPeriod& period = schedule.Append();
-    const Value from = FieldValue(handle, "period_from");
+    const Value from = FieldValue(handle, period_from);
     period.period_from = DateOrZero(from);
     if (from.IsNull()) schedule.MarkLastUndated();
-    period.period_to = DateOrZero(FieldValue(handle, "period_to"));
-    period.rent_due = MoneyOrZero(FieldValue(handle, "rent_due"));
-    period.extra_charges = MoneyOrZero(FieldValue(handle, "extra_charges"));
+    period.period_to = DateOrZero(FieldValue(handle, period_to));
+    period.rent_due = MoneyOrZero(FieldValue(handle, rent_due));
+    period.extra_charges = MoneyOrZero(FieldValue(handle, extra_charges));
     if (period.rent_due < Money::Zero()) {
       period.rent_due = period.rent_due.Abs();
       period.credit = true;

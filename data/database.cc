@@ -58,10 +58,29 @@ bool Trapped(ErrorReporter& reporter, std::string_view label, Body&& body, int s
   return true;
 }
 
+// Trapped for a routine of set: a worker's set traps nothing, so that its
+// failure goes to whoever does the work again.
+template <typename Body>
+bool TrappedOn(const OpenSet& set, std::string_view label, Body&& body, int silent_number = 0) {
+  if (!set.trapped()) {
+    body();
+    return false;
+  }
+  return Trapped(set.reporter(), label, std::forward<Body>(body), silent_number);
+}
+
 }  // namespace
 
 SharedDatabase::SharedDatabase(ErrorReporter& reporter) : reporter_(reporter) {}
 SharedDatabase::~SharedDatabase() = default;
+
+std::unique_ptr<SharedDatabase> SharedDatabase::WorkerView(const SharedDatabase& shared) {
+  assert(shared.IsOpen());
+  auto view = std::make_unique<SharedDatabase>(shared.reporter_);
+  view->database_ = shared.database_;
+  view->worker_scratch_ = std::make_unique<WorkerScratch>();
+  return view;
+}
 
 RecordSet::RecordSet() = default;
 RecordSet::~RecordSet() = default;
@@ -144,6 +163,14 @@ bool RestartForAnotherTry(SharedDatabase& database, const std::string& path, int
 
 void CreateSet(SharedDatabase& database, RecordSet& handle, std::string_view statement,
                SetMode /*mode: the engine only reads*/) {
+  if (WorkerScratch* scratch = database.worker_scratch(); scratch != nullptr) {
+    std::optional<sql::ResultSet> results = database.database()->engine().ExecuteWithoutChanges(
+        PrepareStatement(statement), sql::Engine::Options{}, scratch->literals);
+    if (!results) throw NotAnsweredHere();
+    results->set_owner(database.database());
+    handle.Reset(std::make_unique<OpenSet>(std::move(*results), database.reporter(), database.fault_hook(), false));
+    return;
+  }
   Trapped(
       database.reporter(), "Data Create Set",
       [&] {
@@ -159,8 +186,8 @@ bool IsSetEmpty(RecordSet& handle) {
   OpenSet* set = handle.set();
   if (set == nullptr || set->broken()) return true;
   bool empty = true;
-  const bool failed = Trapped(
-      set->reporter(), "Data Is Empty",
+  const bool failed = TrappedOn(
+      *set, "Data Is Empty",
       [&] {
         AskHook(set->hook(), "Data Is Empty");
         empty = set->results().row_count() == 0;
@@ -173,7 +200,7 @@ bool IsSetEmpty(RecordSet& handle) {
 bool IsSetAtEnd(RecordSet& handle) {
   OpenSet* set = handle.set();
   if (set == nullptr || set->broken()) return true;
-  const bool failed = Trapped(set->reporter(), "Data EOF", [&] { AskHook(set->hook(), "Data EOF"); });
+  const bool failed = TrappedOn(*set, "Data EOF", [&] { AskHook(set->hook(), "Data EOF"); });
   if (failed) set->Break();
   return set->AtEnd();
 }
@@ -181,7 +208,7 @@ bool IsSetAtEnd(RecordSet& handle) {
 void MoveToNext(RecordSet& handle) {
   OpenSet* set = handle.set();
   if (set == nullptr || set->broken()) return;
-  const bool failed = Trapped(set->reporter(), "Move Next", [&] {
+  const bool failed = TrappedOn(*set, "Move Next", [&] {
     AskHook(set->hook(), "Move Next");
     if (set->AtEnd()) throw EngineFailure(EngineErrorCode::kNoCurrentRecord);
     set->Advance();
@@ -211,24 +238,34 @@ std::optional<std::uint64_t> RecordedRowCount(const SharedDatabase& database, st
 void CloseSet(RecordSet& handle) {
   OpenSet* set = handle.set();
   if (set == nullptr) return;
-  const bool failed = Trapped(set->reporter(), "Data Close", [&] { AskHook(set->hook(), "Data Close"); });
+  const bool failed = TrappedOn(*set, "Data Close", [&] { AskHook(set->hook(), "Data Close"); });
   if (!failed) handle.Release();
 }
 
-Value FieldValue(const RecordSet& handle, std::string_view field_name) {
+FieldPosition FindField(const RecordSet& handle, std::string_view field_name) {
   const OpenSet* set = handle.set();
+  if (set == nullptr) return {};
+  return FieldPosition(set, set->results().FindColumn(field_name));
+}
+
+Value FieldValue(const RecordSet& handle, const FieldPosition& field) {
+  const OpenSet* set = handle.set();
+  assert(set == field.set_);
   if (set == nullptr) {
     throw MakeProgramError(EngineErrorCode::kObjectNotSet);
   }
-  const std::optional<std::size_t> column = set->results().FindColumn(field_name);
-  if (!column) throw MakeProgramError(EngineErrorCode::kItemNotFound);
+  if (!field.column_) throw MakeProgramError(EngineErrorCode::kItemNotFound);
   if (set->AtEnd()) throw MakeProgramError(EngineErrorCode::kNoCurrentRecord);
   try {
-    return set->results().Get(set->position(), *column);
+    return set->results().Get(set->position(), *field.column_);
   } catch (const EngineFailure& failure) {
     // A value the engine cannot decode: not trapped, as any field read.
     throw ProgramError(failure.error().number, failure.error().description);
   }
+}
+
+Value FieldValue(const RecordSet& handle, std::string_view field_name) {
+  return FieldValue(handle, FindField(handle, field_name));
 }
 
 bool TableHasColumn(const SharedDatabase& database, std::string_view table, std::string_view column) {

@@ -30,6 +30,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,9 +46,18 @@
 
 namespace arrevance {
 
-class OpenDatabase;  // data/open_database.h
-class OpenSet;       // data/open_database.h
+class OpenDatabase;    // data/open_database.h
+class OpenSet;         // data/open_database.h
+struct WorkerScratch;  // data/open_database.h
 class RecordSet;
+
+// What the routines of a worker's view of the database (WorkerView) throw
+// for a statement they cannot answer without changing the engine: that
+// part of the work is for the shared database itself.
+class NotAnsweredHere : public std::exception {
+ public:
+  const char* what() const noexcept override { return "not answered without changing the engine"; }
+};
 
 // How a set is opened: DAO's open type and options. The engine reads only,
 // so both are carried for the record and change nothing. The parameter is
@@ -63,6 +73,10 @@ inline constexpr SetMode kForwardOnlyReadOnly{8, 4};  // dbOpenForwardOnly, dbRe
 inline constexpr SetMode kSingleValue{2, 3};          // dbOpenDynaset, dbDenyWrite + dbDenyRead
 
 // The one open database of the process and the engine that reads it.
+//
+// Thread-safety: used from one thread. A worker thread of a parallel pass
+// uses a view of its own (WorkerView), and any number of views may be used
+// at once while no thread uses the database itself.
 class SharedDatabase {
  public:
   // reporter must outlive the database.
@@ -70,6 +84,20 @@ class SharedDatabase {
   ~SharedDatabase();
   SharedDatabase(const SharedDatabase&) = delete;
   SharedDatabase& operator=(const SharedDatabase&) = delete;
+
+  // A view of the started database for one worker thread of a parallel
+  // pass. Its statements are answered as the database's own would be, but
+  // only where that changes nothing of the engine
+  // (sql::Engine::ExecuteWithoutChanges): CreateSet throws NotAnsweredHere
+  // for any other. Nothing is trapped or reported through it: a failure of
+  // any routine propagates to its caller, who does that work again on the
+  // database itself, where failures are trapped and reported as ever. It has
+  // no fault hook, no read observer and holds no changes.
+  // REQUIRES: shared is open. shared's engine stays open while the view is
+  // used, and does not change: no thread uses shared meanwhile.
+  static std::unique_ptr<SharedDatabase> WorkerView(const SharedDatabase& shared);
+  // The view's own scratch; null for the database itself.
+  WorkerScratch* worker_scratch() const { return worker_scratch_.get(); }
 
   ErrorReporter& reporter() { return reporter_; }
   bool IsOpen() const { return database_ != nullptr; }
@@ -101,6 +129,7 @@ class SharedDatabase {
  private:
   ErrorReporter& reporter_;
   std::shared_ptr<OpenDatabase> database_;
+  std::unique_ptr<WorkerScratch> worker_scratch_;  // a worker's view only
   FaultHook fault_hook_;
   ReadObserver* read_observer_ = nullptr;
   bool holding_changes_ = false;
@@ -213,6 +242,34 @@ void CloseSet(RecordSet& handle);
 // "Object variable or With block variable not set"; a value that is not
 // Null in a column the engine cannot decode ProgramError 3259.
 Value FieldValue(const RecordSet& handle, std::string_view field_name);
+
+// A field of one set, found by name once (FindField) for reading on every
+// row of that set: a cursor that reads the same few fields of each row then
+// compares no names per row. Thread-safety: a plain value, used where the
+// set it was found on is.
+class FieldPosition {
+ public:
+  FieldPosition() = default;
+
+ private:
+  friend FieldPosition FindField(const RecordSet& handle, std::string_view field_name);
+  friend Value FieldValue(const RecordSet& handle, const FieldPosition& field);
+  FieldPosition(const OpenSet* set, std::optional<std::size_t> column) : set_(set), column_(column) {}
+
+  const OpenSet* set_ = nullptr;  // the set it was found in (for the REQUIRES below)
+  std::optional<std::size_t> column_;
+};
+
+// The field of that name (any letter case) of the handle's set, as
+// FieldValue(handle, field_name) finds it. Asking never fails: a name the
+// set does not have, or an absent handle, fails only when the field is read.
+[[nodiscard]] FieldPosition FindField(const RecordSet& handle, std::string_view field_name);
+
+// FieldValue(handle, field_name) for the field found by FindField(handle,
+// field_name), with the same failures.
+// REQUIRES: field was found on the set handle holds now (or on the absent
+// handle, for a handle still absent).
+Value FieldValue(const RecordSet& handle, const FieldPosition& field);
 
 // Whether the database has a table called table with a column called column
 // (names compared as the engine compares them), from the file's catalog:

@@ -1,6 +1,10 @@
 // OpenDatabase is the shared database's open file with its engine; OpenSet
 // is an open record set: a statement's result and a cursor on it. Both are
 // the inside of SharedDatabase and RecordSet (database.h).
+//
+// Thread-safety: an OpenDatabase is shared by the database and its workers'
+// views, which reach its engine only through ExecuteWithoutChanges; an
+// OpenSet and a WorkerScratch belong to the one thread that made them.
 #ifndef ARREVANCE_DATA_OPEN_DATABASE_H_
 #define ARREVANCE_DATA_OPEN_DATABASE_H_
 
@@ -40,10 +44,18 @@ std::shared_ptr<OpenDatabase> OpenDatabaseFile(const std::string& path);
 sql::ResultSet RunStatement(const std::shared_ptr<OpenDatabase>& database, std::string_view statement,
                             ReadObserver* observer = nullptr);
 
+// What a worker's view of the database keeps of its own: the scratch of
+// its statements' literals.
+struct WorkerScratch {
+  sql::StatementLiterals literals;
+};
+
 class OpenSet {
  public:
-  OpenSet(sql::ResultSet results, ErrorReporter& reporter, const SharedDatabase::FaultHook& hook)
-      : results_(std::move(results)), reporter_(reporter), hook_(hook) {}
+  // trapped: whether its routines trap and report failures (not for a
+  // worker's view, whose failures propagate).
+  OpenSet(sql::ResultSet results, ErrorReporter& reporter, const SharedDatabase::FaultHook& hook, bool trapped = true)
+      : results_(std::move(results)), reporter_(reporter), hook_(hook), trapped_(trapped) {}
 
   const sql::ResultSet& results() const { return results_; }
   std::size_t position() const { return position_; }
@@ -54,6 +66,7 @@ class OpenSet {
   void Break() { broken_ = true; }
 
   ErrorReporter& reporter() const { return reporter_; }
+  bool trapped() const { return trapped_; }
   const SharedDatabase::FaultHook& hook() const { return hook_; }
 
  private:
@@ -62,6 +75,7 @@ class OpenSet {
   bool broken_ = false;  // a cursor operation failed: the set counts as at its end
   ErrorReporter& reporter_;
   const SharedDatabase::FaultHook& hook_;
+  bool trapped_;
 };
 
 }  // namespace arrevance

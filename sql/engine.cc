@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <deque>
 #include <numeric>
 #include <string>
 
+#include "base/ole_date.h"
 #include "errors/engine_error.h"
 #include "sql/aggregation.h"
 #include "sql/binder.h"
@@ -18,9 +20,15 @@ namespace arrevance::sql {
 namespace {
 
 // One sort key per selected row and order item, with text copied where it
-// would not outlive the evaluation.
+// would not outlive the evaluation. A Date/Time key is kept as its linear
+// day count too (OleDateLinear), the form its comparisons take, so that
+// each is computed once per row rather than once per comparison.
 class SortKeys {
  public:
+  void Reserve(std::size_t keys) {
+    keys_.reserve(keys);
+    linear_.reserve(keys);
+  }
   void Add(const Scalar& s, bool stable_text) {
     if (!s.null && (IsTextType(s.type) || s.type == ValueType::kDateTimeExtended) && !stable_text) {
       texts_.push_back(*s.text);
@@ -30,14 +38,34 @@ class SortKeys {
       copy.folded = &folded_.back();
       copy.key = kNoKey;
       keys_.push_back(copy);
+      linear_.push_back(0);
       return;
     }
     keys_.push_back(s);
+    linear_.push_back(!s.null && s.type == ValueType::kDateTime ? OleDateLinear(s.real) : 0);
   }
-  const Scalar& At(std::size_t row, std::size_t item, std::size_t items) const { return keys_[row * items + item]; }
+  // The three-way comparison of two rows' keys of one item, Nulls first, an
+  // unordered pair (NaN) as equal.
+  int Compare(std::size_t a, std::size_t b, std::size_t item, std::size_t items) const {
+    const std::size_t i = a * items + item;
+    const std::size_t j = b * items + item;
+    const Scalar& x = keys_[i];
+    const Scalar& y = keys_[j];
+    if (x.null || y.null) return x.null == y.null ? 0 : (x.null ? -1 : 1);
+    if (x.type == ValueType::kDateTime && y.type == ValueType::kDateTime) {
+      // What CompareScalars gives for two dates.
+      const double p = linear_[i];
+      const double q = linear_[j];
+      if (std::isnan(p) || std::isnan(q)) return 0;
+      return p < q ? -1 : (q < p ? 1 : 0);
+    }
+    const int c = CompareScalars(x, y);
+    return c == 2 ? 0 : c;
+  }
 
  private:
   std::vector<Scalar> keys_;
+  std::vector<double> linear_;  // of a Date/Time key; 0 for any other
   std::deque<std::string> texts_;
   std::deque<std::string> folded_;
 };
@@ -64,7 +92,8 @@ void ForEachSelectedRow(const Plan& plan, const BoundSelect& bound, const TableD
 // An aggregate statement's one row: its totals, from the totals per key,
 // from the column's stores or over the selected rows, and the select list
 // computed from them.
-ResultSet Aggregate(TableData& table, TextPool& pool, BoundSelect& bound, const Plan& plan, EvalContext& context) {
+ResultSet Aggregate(const TableData& table, const TextPool& pool, BoundSelect& bound, const Plan& plan,
+                    EvalContext& context) {
   // The results' texts live in the accumulators.
   std::vector<Scalar> results;
   std::vector<Accumulator> totals;
@@ -105,40 +134,37 @@ ResultSet Aggregate(TableData& table, TextPool& pool, BoundSelect& bound, const 
 // of rows whose keys are equal.
 void SortRows(const SelectStatement& statement, const BoundSelect& bound, EvalContext& context,
               std::vector<RowId>& rows) {
+  if (rows.empty()) return;
+  const std::size_t items = bound.order.size();
+  // A column's or a constant's text outlives the evaluation.
+  std::vector<bool> stable(items);
+  for (std::size_t k = 0; k < items; ++k) {
+    const Node* node = bound.order[k].get();
+    stable[k] = dynamic_cast<const ColumnNode*>(node) != nullptr || dynamic_cast<const ConstNode*>(node) != nullptr;
+  }
   SortKeys keys;
+  keys.Reserve(rows.size() * items);
   for (const RowId row : rows) {
     context.row = row;
-    for (const NodePtr& node : bound.order) {
+    for (std::size_t k = 0; k < items; ++k) {
       Scalar key;
-      node->Eval(context, key);
-      const bool stable = dynamic_cast<const ColumnNode*>(node.get()) != nullptr ||
-                          dynamic_cast<const ConstNode*>(node.get()) != nullptr;
-      keys.Add(key, stable);
+      bound.order[k]->Eval(context, key);
+      keys.Add(key, stable[k]);
     }
   }
   std::vector<std::size_t> positions(rows.size());
   std::iota(positions.begin(), positions.end(), std::size_t{0});
-  const std::size_t items = bound.order.size();
   const auto before = [&](std::size_t a, std::size_t b) {
     for (std::size_t k = 0; k < items; ++k) {
-      const Scalar& x = keys.At(a, k, items);
-      const Scalar& y = keys.At(b, k, items);
-      int c = 0;
-      if (x.null || y.null) {
-        c = x.null == y.null ? 0 : (x.null ? -1 : 1);
-      } else {
-        c = CompareScalars(x, y);
-        if (c == 2) c = 0;
-      }
+      int c = keys.Compare(a, b, k, items);
       if (statement.order_by[k].descending) c = -c;
       if (c != 0) return c < 0;
     }
     return false;
   };
   // Rows often come in the order asked for already (as a table's periods do).
-  if (!std::is_sorted(positions.begin(), positions.end(), before)) {
-    std::stable_sort(positions.begin(), positions.end(), before);
-  }
+  if (std::is_sorted(positions.begin(), positions.end(), before)) return;
+  std::stable_sort(positions.begin(), positions.end(), before);
   std::vector<RowId> sorted(rows.size());
   for (std::size_t i = 0; i < positions.size(); ++i) sorted[i] = rows[positions[i]];
   rows.swap(sorted);
@@ -146,7 +172,8 @@ void SortRows(const SelectStatement& statement, const BoundSelect& bound, EvalCo
 
 // The select list's computed columns over rows; the table's own columns
 // are read from the table through the result set.
-ResultSet Project(TableData& table, TextPool& pool, BoundSelect& bound, EvalContext& context, std::vector<RowId> rows) {
+ResultSet Project(const TableData& table, const TextPool& pool, BoundSelect& bound, EvalContext& context,
+                  std::vector<RowId> rows) {
   for (std::size_t c = 0; c < bound.columns.size(); ++c) {
     if (!bound.computed[c]) continue;
     bound.columns[c].values.reserve(rows.size());
@@ -162,7 +189,7 @@ ResultSet Project(TableData& table, TextPool& pool, BoundSelect& bound, EvalCont
 }
 
 // The one row of a remembered plan: the select list over its key's totals.
-ResultSet AnswerRemembered(const Plan& plan, TextPool& pool) {
+ResultSet AnswerRemembered(const Plan& plan, const TextPool& pool) {
   const RememberedPlan& remembered = *plan.remembered;
   const std::vector<Scalar> results = plan.keyed->Results(plan.remembered_key);
   TextScratch texts;
@@ -249,16 +276,62 @@ ResultSet Engine::Execute(std::string_view statement_text, const Options& option
     planner_.Remember(literals, plan, table, shape, std::move(bound.computed));
     return result;
   }
+  return Select(statement, table, pool_, bound, plan, context);
+}
+
+std::optional<ResultSet> Engine::ExecuteWithoutChanges(std::string_view statement_text, const Options& options,
+                                                       StatementLiterals& literals_scratch) const {
+  const StatementLiterals* literals = ScanLiterals(statement_text, literals_scratch) ? &literals_scratch : nullptr;
+  if (std::optional<Plan> remembered = planner_.ChooseRememberedWithoutChanges(literals, pool_, options.fast_paths)) {
+    return AnswerRemembered(*remembered, pool_);
+  }
+  const std::optional<SelectStatement> statement = cache_.ParseWithoutChanges(statement_text, literals);
+  if (!statement) return std::nullopt;
+  const TableData* table = LoadedTable(statement->table);
+  if (table == nullptr) return std::nullopt;
+  Binder binder(statement_text, *table, pool_);
+  for (const std::size_t c : ColumnsNamed(*statement, *table, binder)) {
+    if (!table->columns[c].loaded) return std::nullopt;
+  }
+  BoundSelect bound = BindSelect(*statement, statement_text, *table, binder);
+  const std::optional<Plan> plan =
+      planner_.ChooseWithoutChanges(*statement, statement_text, *table, pool_, bound, options.fast_paths);
+  if (!plan) return std::nullopt;
+  // Execute remembers how a statement answered from totals per key was.
+  if (bound.grouped && plan->kind == PlanKind::kTotalsPerKey && options.fast_paths.remembered) return std::nullopt;
+
+  TextScratch texts;
+  EvalContext context;
+  context.table = table;
+  context.pool = &pool_;
+  context.texts = &texts;
+  if (bound.grouped) return Aggregate(*table, pool_, bound, *plan, context);
+  return Select(*statement, *table, pool_, bound, *plan, context);
+}
+
+const TableData* Engine::LoadedTable(std::string_view name) const {
+  const auto& infos = file_->tables();
+  for (std::size_t t = 0; t < infos.size(); ++t) {
+    if (!EqualIgnoringCase(infos[t].name, name)) continue;
+    // FindTable's answer, where it makes nothing and fails with nothing.
+    if (infos[t].damaged || !tables_[t] || !tables_[t]->rows_known) return nullptr;
+    return &*tables_[t];
+  }
+  return nullptr;
+}
+
+ResultSet Engine::Select(const SelectStatement& statement, const TableData& table, const TextPool& pool,
+                         BoundSelect& bound, const Plan& plan, EvalContext& context) {
   std::vector<RowId> rows;
   if (plan.kind == PlanKind::kColumnAnswer) {
-    const bool answered = SelectByColumn(*bound.where, table, pool_, rows);
+    const bool answered = SelectByColumn(*bound.where, table, pool, rows);
     assert(answered);  // the planner asked SelectableByColumn
     (void)answered;
   } else {
     ForEachSelectedRow(plan, bound, table, context, [&](RowId row) { rows.push_back(row); });
   }
   if (!bound.order.empty()) SortRows(statement, bound, context, rows);
-  return Project(table, pool_, bound, context, std::move(rows));
+  return Project(table, pool, bound, context, std::move(rows));
 }
 
 }  // namespace arrevance::sql

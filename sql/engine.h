@@ -17,8 +17,11 @@
 // Thread-safety: an Engine is used from one thread at a time (it reads its
 // tables on first use, and remembers statements and plans). Execute may run
 // worker threads of its own for totals per key (keyed_totals.h), joined
-// before it returns. Result sets refer to its tables and pool: they are
-// read on the engine's thread, and do not outlive it.
+// before it returns. Between calls of Execute, any number of threads may run
+// statements through ExecuteWithoutChanges, which changes nothing, each with
+// a scratch of its own. Result sets refer to its tables and pool: they are
+// read while the engine does not change (on the engine's thread, or on
+// those threads while none calls Execute), and do not outlive it.
 #ifndef ARREVANCE_SQL_ENGINE_H_
 #define ARREVANCE_SQL_ENGINE_H_
 
@@ -63,12 +66,29 @@ class Engine {
   ResultSet Execute(std::string_view statement, const Options& options);
   ResultSet Execute(std::string_view statement) { return Execute(statement, Options{}); }
 
+  // Runs statement as Execute would, where that changes nothing of the
+  // engine: its tables, the columns it names, their counts and indexes and
+  // the statement's form are all there already, and its answer would not be
+  // remembered. Nothing (and nothing done) otherwise: the statement is then
+  // one for Execute. literals is the caller's scratch, its storage used
+  // again. Throws EngineFailure with the engine's error, as Execute would.
+  // Thread-safety: several threads may call it at once, each with a scratch
+  // of its own, while no thread calls Execute.
+  std::optional<ResultSet> ExecuteWithoutChanges(std::string_view statement, const Options& options,
+                                                 StatementLiterals& literals) const;
+
   // The plan the last statement was answered by (for the tests, which see
   // each fast path taken).
   PlanKind last_plan() const { return last_plan_; }
 
  private:
   TableData& FindTable(std::string_view name, std::string_view as_written);
+  // The table FindTable would give without making it or failing; null where
+  // it would.
+  const TableData* LoadedTable(std::string_view name) const;
+  // A plain selection's rows by plan, sorted and projected.
+  static ResultSet Select(const SelectStatement& statement, const TableData& table, const TextPool& pool,
+                          BoundSelect& bound, const Plan& plan, EvalContext& context);
 
   std::unique_ptr<jet::JetFile> file_;
   TextPool pool_;

@@ -18,7 +18,8 @@
 // text-key comparisons that RowConditions tests; no node keeps state, and
 // each thread evaluates through an EvalContext of its own), and each writes
 // the sums of its own range. A KeyedTotals is otherwise used from one thread
-// at a time.
+// at a time, but for Results, which keeps nothing and may be called from
+// several threads at once once the totals are made.
 #ifndef ARREVANCE_SQL_KEYED_TOTALS_H_
 #define ARREVANCE_SQL_KEYED_TOTALS_H_
 

@@ -163,8 +163,23 @@ SelectStatement ParseCache::Parse(std::string_view statement, const StatementLit
     }
     return tree;
   }
-  const Form& form = found->second;
-  assert(form.literals.size() == scanned->begins.size());
+  return CopyOf(found->second, *scanned);
+}
+
+std::optional<SelectStatement> ParseCache::ParseWithoutChanges(std::string_view statement,
+                                                               const StatementLiterals* literals) const {
+  if (literals == nullptr) return sql::Parse(statement);
+  if (literals->begins.size() > kMaxLiterals) return sql::Parse(statement, literals->tokens);
+  const auto found = forms_.find(literals->form);
+  if (found == forms_.end()) {
+    if (forms_.size() < kMaxForms) return std::nullopt;  // Parse would remember it
+    return sql::Parse(statement, literals->tokens);
+  }
+  return CopyOf(found->second, *literals);
+}
+
+SelectStatement ParseCache::CopyOf(const Form& form, const StatementLiterals& scanned) {
+  assert(form.literals.size() == scanned.begins.size());
   std::vector<std::size_t> old_ends;
   std::vector<std::size_t> old_begins;
   std::vector<std::ptrdiff_t> growth;
@@ -172,10 +187,10 @@ SelectStatement ParseCache::Parse(std::string_view statement, const StatementLit
     const Literal& old = form.literals[k];
     old_begins.push_back(old.begin);
     old_ends.push_back(old.end);
-    growth.push_back(static_cast<std::ptrdiff_t>(scanned->ends[k] - scanned->begins[k]) -
+    growth.push_back(static_cast<std::ptrdiff_t>(scanned.ends[k] - scanned.begins[k]) -
                      static_cast<std::ptrdiff_t>(old.end - old.begin));
   }
-  return CopyTree(form.tree, Shift(old_ends, growth), old_begins, scanned->texts);
+  return CopyTree(form.tree, Shift(old_ends, growth), old_begins, scanned.texts);
 }
 
 }  // namespace arrevance::sql

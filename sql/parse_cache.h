@@ -7,6 +7,9 @@
 // a copy of the remembered tree with its own literal texts and positions,
 // without being parsed again: a run asks the same few statements for every
 // tenancy with another code in them.
+//
+// Thread-safety: used from one thread; ParseWithoutChanges changes nothing,
+// and several threads may call it at once while none calls Parse.
 #ifndef ARREVANCE_SQL_PARSE_CACHE_H_
 #define ARREVANCE_SQL_PARSE_CACHE_H_
 
@@ -45,6 +48,13 @@ class ParseCache {
   // when it found nothing).
   SelectStatement Parse(std::string_view statement, const StatementLiterals* literals);
 
+  // Parse(statement, literals) where that remembers nothing new: for a
+  // statement of a form remembered, or one parsed without being remembered;
+  // nothing (and nothing changed) for one Parse would remember.
+  // Throws what Parse throws.
+  std::optional<SelectStatement> ParseWithoutChanges(std::string_view statement,
+                                                     const StatementLiterals* literals) const;
+
   // The forms remembered at most; statements of other forms are parsed.
   static constexpr std::size_t kMaxForms = 64;
   // A statement with more literals than this (a list of every reference of
@@ -62,6 +72,9 @@ class ParseCache {
     SelectStatement tree;
     std::vector<Literal> literals;
   };
+
+  // A statement's tree from its form's remembered one.
+  static SelectStatement CopyOf(const Form& form, const StatementLiterals& scanned);
 
   std::unordered_map<std::string, Form> forms_;
   StatementLiterals scanned_;  // the last statement's of Parse(statement), its storage kept

@@ -19,7 +19,13 @@ namespace {
 // of "and" stops it, a Null one does not), so errors are raised alike.
 // With rows false the index's rows are left unmade, for an answer from
 // totals per key (Narrowed::rows_made false).
-std::optional<Narrowed> NarrowByIndex(const Node& condition, const TextPool& pool, TableData& table, bool rows = true) {
+//
+// changeable is the table itself, whose keys are counted and index built
+// where not done yet; null to change nothing, and then needs_change is set
+// (and nothing returned) where that would be needed.
+std::optional<Narrowed> NarrowByIndex(const Node& condition, const TextPool& pool, const TableData& table,
+                                      TableData* changeable, bool& needs_change, bool rows = true) {
+  assert(changeable == nullptr || changeable == &table);
   std::vector<const Node*> conjuncts;
   Conjuncts(condition, conjuncts);
   std::optional<std::size_t> best;
@@ -27,8 +33,13 @@ std::optional<Narrowed> NarrowByIndex(const Node& condition, const TextPool& poo
   for (std::size_t i = 0; i < conjuncts.size(); ++i) {
     const auto* compare = dynamic_cast<const TextKeyCompareNode*>(conjuncts[i]);
     if (compare == nullptr || !compare->equal()) continue;
-    ColumnData& data = table.columns[compare->column()];
-    CountKeys(pool, data, table.row_count);
+    const ColumnData& data = table.columns[compare->column()];
+    if (changeable != nullptr) {
+      CountKeys(pool, changeable->columns[compare->column()], table.row_count);
+    } else if (!data.counted) {
+      needs_change = true;
+      return std::nullopt;
+    }
     const std::uint32_t count = data.index.Count(compare->key());
     if (!best || count < best_count) {
       best = i;
@@ -40,8 +51,13 @@ std::optional<Narrowed> NarrowByIndex(const Node& condition, const TextPool& poo
   narrowed.by = *best;
   narrowed.compare = static_cast<const TextKeyCompareNode*>(conjuncts[*best]);
   if (best_count > 0 && rows) {
-    ColumnData& data = table.columns[narrowed.compare->column()];
-    BuildIndex(pool, data, table.row_count);
+    const ColumnData& data = table.columns[narrowed.compare->column()];
+    if (changeable != nullptr) {
+      BuildIndex(pool, changeable->columns[narrowed.compare->column()], table.row_count);
+    } else if (!data.indexed) {
+      needs_change = true;
+      return std::nullopt;
+    }
     narrowed.rows = data.index.Rows(narrowed.compare->key());
   }
   for (std::size_t i = 0; i < conjuncts.size(); ++i) {
@@ -129,14 +145,27 @@ bool AllTrue(std::span<const Node* const> conditions, const EvalContext& context
 
 std::optional<Plan> Planner::ChooseRemembered(const StatementLiterals* literals, const TextPool& pool,
                                               const FastPaths& paths) {
-  if (!paths.remembered || !paths.totals_per_key || literals == nullptr || !cache_.HasPlans()) return std::nullopt;
-  const RememberedPlan* remembered = cache_.Plan(literals->form);
+  return ChooseRemembered(literals, pool, paths, false);
+}
+
+std::optional<Plan> Planner::ChooseRememberedWithoutChanges(const StatementLiterals* literals, const TextPool& pool,
+                                                            const FastPaths& paths) const {
+  return ChooseRemembered(literals, pool, paths, true);
+}
+
+std::optional<Plan> Planner::ChooseRemembered(const StatementLiterals* literals, const TextPool& pool,
+                                              const FastPaths& paths, bool without_changes) const {
+  const StatementCache& cache = cache_;
+  if (!paths.remembered || !paths.totals_per_key || literals == nullptr || !cache.HasPlans()) return std::nullopt;
+  const RememberedPlan* remembered = cache.Plan(literals->form);
   if (remembered == nullptr || literals->texts.size() != remembered->texts.size()) return std::nullopt;
   for (std::size_t k = 0; k < remembered->texts.size(); ++k) {
     if (k != remembered->key_index && literals->texts[k] != remembered->texts[k]) return std::nullopt;
   }
-  // The totals as they were, made when the pool held what it holds now.
-  const KeyedTotals* totals = cache_.Totals(remembered->form, pool.key_count());
+  // The totals as they were, made when the pool held what it holds now
+  // (stale ones forgotten, unless nothing may change).
+  const KeyedTotals* totals = without_changes ? cache.Totals(remembered->form, pool.key_count())
+                                              : cache_.Totals(remembered->form, pool.key_count());
   if (totals == nullptr) return std::nullopt;
   Plan plan;
   plan.kind = PlanKind::kRemembered;
@@ -151,9 +180,10 @@ std::optional<Plan> Planner::ChooseRemembered(const StatementLiterals* literals,
 Plan Planner::Choose(const SelectStatement& statement, std::string_view statement_text, TableData& table,
                      TextPool& pool, BoundSelect& bound, const FastPaths& paths, std::uint32_t rows_per_range) {
   Plan plan;
+  bool needs_change = false;  // never set: the table may change
   if (bound.grouped && bound.where && paths.totals_per_key) {
     // The totals per key of the statement's form, when it has one.
-    std::optional<Narrowed> narrowed = NarrowByIndex(*bound.where, pool, table, false);
+    std::optional<Narrowed> narrowed = NarrowByIndex(*bound.where, pool, table, &table, needs_change, false);
     const Expr* literal = narrowed ? KeyLiteral(*statement.where, narrowed->by, narrowed->rest.size() + 1) : nullptr;
     if (literal != nullptr) {
       std::string form = FormOf(statement_text, *literal);
@@ -179,11 +209,18 @@ Plan Planner::Choose(const SelectStatement& statement, std::string_view statemen
       }
     }
   }
+  ChooseOthers(table, pool, bound, paths, &table, needs_change, plan);
+  return plan;
+}
+
+void Planner::ChooseOthers(const TableData& table, const TextPool& pool, const BoundSelect& bound,
+                           const FastPaths& paths, TableData* changeable, bool& needs_change, Plan& plan) {
   if (bound.where && paths.index_rows) {
-    plan.narrowed = NarrowByIndex(*bound.where, pool, table);
+    plan.narrowed = NarrowByIndex(*bound.where, pool, table, changeable, needs_change);
+    if (needs_change) return;
     if (plan.narrowed) {
       plan.kind = PlanKind::kIndexRows;
-      return plan;
+      return;
     }
   }
   if (paths.column_answers) {
@@ -191,6 +228,33 @@ Plan Planner::Choose(const SelectStatement& statement, std::string_view statemen
                                          : bound.where && SelectableByColumn(*bound.where, table);
     if (by_column) plan.kind = PlanKind::kColumnAnswer;
   }
+}
+
+std::optional<Plan> Planner::ChooseWithoutChanges(const SelectStatement& statement, std::string_view statement_text,
+                                                  const TableData& table, const TextPool& pool,
+                                                  const BoundSelect& bound, const FastPaths& paths) const {
+  const StatementCache& cache = cache_;
+  Plan plan;
+  bool needs_change = false;
+  if (bound.grouped && bound.where && paths.totals_per_key) {
+    std::optional<Narrowed> narrowed = NarrowByIndex(*bound.where, pool, table, nullptr, needs_change, false);
+    if (needs_change) return std::nullopt;
+    const Expr* literal = narrowed ? KeyLiteral(*statement.where, narrowed->by, narrowed->rest.size() + 1) : nullptr;
+    if (literal != nullptr) {
+      std::string form = FormOf(statement_text, *literal);
+      const KeyedTotals* keyed = cache.Totals(form, pool.key_count());
+      // Without totals Choose notes the form as seen, or makes them.
+      if (keyed == nullptr) return std::nullopt;
+      plan.kind = PlanKind::kTotalsPerKey;
+      plan.keyed = keyed;
+      plan.narrowed = std::move(narrowed);
+      plan.keyed_form = std::move(form);
+      plan.key_position = literal->position;
+      return plan;
+    }
+  }
+  ChooseOthers(table, pool, bound, paths, nullptr, needs_change, plan);
+  if (needs_change) return std::nullopt;
   return plan;
 }
 

@@ -23,7 +23,9 @@
 // has a switch of its own (FastPaths), so that the tests compare each with
 // the plain scan.
 //
-// Thread-safety: a Planner belongs to one Engine and is used from its thread.
+// Thread-safety: a Planner belongs to one Engine and is used from its
+// thread; the members that change nothing (...WithoutChanges) may be called
+// from several threads at once while no thread calls the others.
 #ifndef ARREVANCE_SQL_PLANNER_H_
 #define ARREVANCE_SQL_PLANNER_H_
 
@@ -108,6 +110,17 @@ class Planner {
   Plan Choose(const SelectStatement& statement, std::string_view statement_text, TableData& table, TextPool& pool,
               BoundSelect& bound, const FastPaths& paths, std::uint32_t rows_per_range);
 
+  // ChooseRemembered and Choose where they change nothing (neither the
+  // cache nor the table: no keys counted, no index built, no totals made or
+  // forgotten), giving what they would; nothing where they would change
+  // something. Each may be called from several threads at once while no
+  // thread calls the members that change.
+  std::optional<Plan> ChooseRememberedWithoutChanges(const StatementLiterals* literals, const TextPool& pool,
+                                                     const FastPaths& paths) const;
+  std::optional<Plan> ChooseWithoutChanges(const SelectStatement& statement, std::string_view statement_text,
+                                           const TableData& table, const TextPool& pool, const BoundSelect& bound,
+                                           const FastPaths& paths) const;
+
   // Remembers how a statement of plan kTotalsPerKey was answered, for the
   // next of its form (computed: per column, the node over the totals).
   // REQUIRES: plan.kind is kTotalsPerKey.
@@ -115,6 +128,13 @@ class Planner {
                 const std::vector<ResultSet::Column>& columns, std::vector<NodePtr> computed);
 
  private:
+  std::optional<Plan> ChooseRemembered(const StatementLiterals* literals, const TextPool& pool, const FastPaths& paths,
+                                       bool without_changes) const;
+  // The plans besides totals per key, into plan (changeable: see
+  // NarrowByIndex in planner.cc).
+  static void ChooseOthers(const TableData& table, const TextPool& pool, const BoundSelect& bound,
+                           const FastPaths& paths, TableData* changeable, bool& needs_change, Plan& plan);
+
   StatementCache& cache_;
 };
 

@@ -4,7 +4,9 @@
 //
 // Thread-safety: a ResultSet does not change once made (its const members
 // keep nothing), but it reads the engine's tables and pool, so it is read
-// only from the engine's thread; it is kept no longer than the engine.
+// only while the engine does not change: on the engine's thread, or on the
+// thread that made it with Engine::ExecuteWithoutChanges while no thread
+// calls Execute. It is kept no longer than the engine.
 #ifndef ARREVANCE_SQL_RESULT_SET_H_
 #define ARREVANCE_SQL_RESULT_SET_H_
 

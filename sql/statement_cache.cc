@@ -19,6 +19,12 @@ const KeyedTotals* StatementCache::Totals(const std::string& form, std::uint32_t
   return found->second.get();
 }
 
+const KeyedTotals* StatementCache::Totals(const std::string& form, std::uint32_t generation) const {
+  const auto found = totals_.find(form);
+  if (found == totals_.end() || found->second->key_count() != generation) return nullptr;
+  return found->second.get();
+}
+
 bool StatementCache::SeenBefore(const std::string& form) {
   if (forms_seen_.size() >= kMaxFormsSeen) forms_seen_.clear();
   return !forms_seen_.insert(form).second;

@@ -7,13 +7,16 @@
 // keys) tells when totals were made before texts were pooled that may give
 // a literal another key.
 //
-// Thread-safety: belongs to one Engine and is used from its thread.
+// Thread-safety: belongs to one Engine and is used from its thread; its
+// const members change nothing, and may be called from several threads at
+// once while no thread calls the others.
 #ifndef ARREVANCE_SQL_STATEMENT_CACHE_H_
 #define ARREVANCE_SQL_STATEMENT_CACHE_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -62,6 +65,15 @@ class StatementCache {
 
   // The totals of form made at generation, or null (stale ones forgotten).
   const KeyedTotals* Totals(const std::string& form, std::uint32_t generation);
+  // The same, changing nothing: null for stale totals too (left in place).
+  const KeyedTotals* Totals(const std::string& form, std::uint32_t generation) const;
+  // The tree of a statement whose form's tree is remembered (or that is
+  // parsed without being remembered), changing nothing; nothing for a
+  // statement that Parse would remember. Throws what Parse throws.
+  std::optional<SelectStatement> ParseWithoutChanges(std::string_view statement,
+                                                     const StatementLiterals* literals) const {
+    return trees_.ParseWithoutChanges(statement, literals);
+  }
   // Whether form was seen before (remembered as seen now).
   bool SeenBefore(const std::string& form);
   bool RoomForTotals() const { return totals_.size() < kMaxTotalsForms; }

@@ -2,6 +2,10 @@
 // once: a text is known by its id, and each id has the id of its folded
 // form (its "key"), so that equality ignoring letter case is a comparison
 // of two integers. Tables store text columns as ids.
+//
+// Thread-safety: filled (Intern) on the engine's thread; the const members
+// keep nothing and may be called from several threads at once while no
+// text is added.
 #ifndef ARREVANCE_SQL_TEXT_POOL_H_
 #define ARREVANCE_SQL_TEXT_POOL_H_
 

@@ -11,7 +11,10 @@
 namespace arrevance::platform {
 
 std::string LocaleDecimalSeparator() {
-  const char* point = std::localeconv()->decimal_point;
+  // The decimal point of LC_NUMERIC, as localeconv() gives it, but read
+  // without writing localeconv's one shared result: amounts are read as
+  // text on several threads at once.
+  const char* point = nl_langinfo(RADIXCHAR);
   return point == nullptr ? std::string() : std::string(point);
 }
 

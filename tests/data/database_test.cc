@@ -101,6 +101,44 @@ TEST_F(DatabaseTest, FieldValueFailuresAreNotTrapped) {
   EXPECT_TRUE(sink_.shown.empty());
 }
 
+// A field found once reads as the field named on every row, and fails where
+// and as the named read fails: finding never does.
+TEST_F(DatabaseTest, FieldFoundOnceReadsAndFailsAsByName) {
+  ASSERT_TRUE(StartDatabase(db_, path_));
+  const auto number_of = [](const auto& read) {
+    try {
+      read();
+    } catch (const ProgramError& e) {
+      return e.number();
+    }
+    return 0;
+  };
+  RecordSet set;
+  const FieldPosition on_absent = FindField(set, "reference");
+  EXPECT_EQ(number_of([&] { (void)FieldValue(set, on_absent); }), 91);
+
+  CreateSet(db_, set, "select * from rent_periods", kForwardOnlyReadOnly);
+  const FieldPosition code = FindField(set, "TENANT_CODE");
+  const FieldPosition paid = FindField(set, "paid");
+  const FieldPosition unknown = FindField(set, "nope");
+  std::vector<std::string> seen;
+  while (!IsSetAtEnd(set)) {
+    EXPECT_EQ(ValueText(FieldValue(set, code)), ValueText(FieldValue(set, "tenant_code")));
+    const Value by_position = FieldValue(set, paid);
+    const Value by_name = FieldValue(set, "PAID");
+    EXPECT_EQ(by_position.IsNull(), by_name.IsNull());
+    if (!by_name.IsNull()) {
+      EXPECT_EQ(MoneyFromValue(by_position), MoneyFromValue(by_name));
+    }
+    seen.push_back(ValueText(FieldValue(set, code)));
+    EXPECT_EQ(number_of([&] { (void)FieldValue(set, unknown); }), 3265);
+    MoveToNext(set);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"T1", "t1", "O'Neil"}));
+  EXPECT_EQ(number_of([&] { (void)FieldValue(set, code); }), 3021);
+  EXPECT_EQ(number_of([&] { (void)FieldValue(set, unknown); }), 3265);  // the name first, as by name
+}
+
 TEST_F(DatabaseTest, MissingFileShowsTwoMessagesInOrder) {
   const std::string missing = (dir_.path() / "none.mdb").string();
   EXPECT_FALSE(StartDatabase(db_, missing));

@@ -63,21 +63,24 @@ std::vector<FastPathCase> EachFastPath() {
 
 std::string FastPathName(const ::testing::TestParamInfo<FastPathCase>& info) { return info.param.name; }
 
-std::string RunCsv(sql::Engine& engine, const std::string& statement, const sql::Engine::Options& options) {
-  try {
-    const sql::ResultSet results = engine.Execute(statement, options);
-    std::string out;
+std::string Csv(const sql::ResultSet& results) {
+  std::string out;
+  for (std::size_t c = 0; c < results.columns().size(); ++c) {
+    out += (c > 0 ? "," : "") + CsvQuoted(results.columns()[c].name);
+  }
+  out += "\n";
+  for (std::size_t row = 0; row < results.row_count(); ++row) {
     for (std::size_t c = 0; c < results.columns().size(); ++c) {
-      out += (c > 0 ? "," : "") + CsvQuoted(results.columns()[c].name);
+      out += (c > 0 ? "," : "") + CsvField(results.Get(row, c));
     }
     out += "\n";
-    for (std::size_t row = 0; row < results.row_count(); ++row) {
-      for (std::size_t c = 0; c < results.columns().size(); ++c) {
-        out += (c > 0 ? "," : "") + CsvField(results.Get(row, c));
-      }
-      out += "\n";
-    }
-    return out;
+  }
+  return out;
+}
+
+std::string RunCsv(sql::Engine& engine, const std::string& statement, const sql::Engine::Options& options) {
+  try {
+    return Csv(engine.Execute(statement, options));
   } catch (const EngineFailure& failure) {
     return "ERROR " + std::to_string(failure.error().number) + " - " + failure.error().description;
   }

@@ -44,6 +44,9 @@ std::string SamplePath(const std::string& file);
 // Opens path with the engine.
 std::unique_ptr<sql::Engine> OpenEngine(const std::string& path);
 
+// The CSV of a result (header and rows, lines ending "\n").
+std::string Csv(const sql::ResultSet& results);
+
 // The CSV of a statement's result (header and rows, lines ending "\n"), or
 // "ERROR number - description".
 // fast_paths false: the plain scan of every row.

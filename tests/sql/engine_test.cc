@@ -242,6 +242,10 @@ TEST_F(EngineTest, OrderByIsStableWithNullsFirst) {
       // Dates before 1899-12-30 in the order of time, not of the stored number.
       {"select id, day from t where day < #1900-01-01# order by day",
        "\"id\",\"day\"\n3,1899-12-29 06:00:00\n6,1899-12-29 12:00:00\n"},
+      {"select id from t order by day", "\"id\"\n4\n3\n6\n2\n1\n7\n5\n"},
+      {"select id from t order by day desc, id", "\"id\"\n5\n7\n1\n2\n6\n3\n4\n"},
+      {"select id from t where id = 1 order by day", "\"id\"\n1\n"},
+      {"select id from t where id = 0 order by day", "\"id\"\n"},
       {"select id from t where day = #12/29/1899 12:00 PM#", "\"id\"\n6\n"},
       {"select id from t where day >= #3/4/2021 5:06:07# order by id", "\"id\"\n5\n7\n"},
   });

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
-
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -287,6 +287,73 @@ TEST_P(IndexTest, TotalsPerKeyOfNarrowAmountsOverManyCodes) {
       statement.replace(statement.find("{}"), 2, literal);
       EXPECT_EQ(test_support::RunCsv(*keyed, statement, ranged), test_support::RunCsv(*scanning, statement, false))
           << statement;
+    }
+  }
+}
+
+// A statement run without changing the engine is answered as Execute
+// answers it, or not at all: before its table, columns, index or totals are
+// there, and where Execute would remember its answer.
+TEST_P(IndexTest, WithoutChangesAnswersAsExecuteOrNotAtAll) {
+  test_support::TempDir dir;
+  const std::string path = (dir.path() / "periods.mdb").string();
+  using Value = jetwriter::Value;
+  const std::vector<std::string> codes = {"T1", "t1", "O'Neil", "", "T2"};
+  std::mt19937 random(5);
+  test_support::FixtureTable periods{
+      "rent_periods",
+      {jetwriter::TextColumn("tenant_code", 20), jetwriter::DateTimeColumn("period_from"),
+       jetwriter::CurrencyColumn("rent_due"), jetwriter::CurrencyColumn("paid")},
+      {}};
+  for (int i = 0; i < 600; ++i) {
+    std::vector<Value> row;
+    row.emplace_back(random() % 19 == 0 ? Value() : Value(codes[random() % codes.size()]));
+    row.emplace_back(random() % 13 == 0 ? Value()
+                                        : Value(jetwriter::DateTime{static_cast<double>(random() % 50) - 3.5}));
+    row.emplace_back(jetwriter::Currency{static_cast<std::int64_t>(random() % 100000) - 20000});
+    row.emplace_back(random() % 7 == 0 ? Value()
+                                       : Value(jetwriter::Currency{static_cast<std::int64_t>(random() % 9000)}));
+    periods.rows.push_back(std::move(row));
+  }
+  test_support::WriteDatabase(path, {periods});
+  auto engine = test_support::OpenEngine(path);
+  sql::Engine::Options options;
+  options.fast_paths = GetParam().paths;
+  const auto statements = [](const std::string& code) {
+    const std::string quoted = code == "O'Neil" ? "O''Neil" : code;
+    return std::vector<std::string>{
+        "select * from rent_periods where tenant_code = '" + quoted + "' order by period_from",
+        "select sum(rent_due - paid) as result from rent_periods where tenant_code = '" + quoted + "'",
+        "select count(*) from rent_periods where paid is null",
+        "select period_from from rent_periods where tenant_code = '" + quoted +
+            "' and rent_due > 0 order by period_from desc",
+    };
+  };
+  sql::StatementLiterals scratch;
+  // Nothing read yet: nothing answered.
+  for (const std::string& statement : statements("T1")) {
+    EXPECT_FALSE(engine->ExecuteWithoutChanges(statement, options, scratch)) << statement;
+  }
+  // Each answer, where there is one, is Execute's; asked again until every
+  // statement is answered (each form remembered, its totals made).
+  std::size_t answered = 0;
+  for (int round = 0; round < 4; ++round) {
+    for (const std::string& code : codes) {
+      for (const std::string& statement : statements(code)) {
+        std::optional<sql::ResultSet> without = engine->ExecuteWithoutChanges(statement, options, scratch);
+        const std::string executed = test_support::RunCsv(*engine, statement, options);
+        if (!without) continue;
+        ++answered;
+        EXPECT_EQ(test_support::Csv(*without), executed) << statement;
+      }
+    }
+  }
+  EXPECT_GT(answered, 0u);
+  for (const std::string& code : codes) {
+    for (const std::string& statement : statements(code)) {
+      std::optional<sql::ResultSet> without = engine->ExecuteWithoutChanges(statement, options, scratch);
+      ASSERT_TRUE(without) << statement;
+      EXPECT_EQ(test_support::Csv(*without), test_support::RunCsv(*engine, statement, options)) << statement;
     }
   }
 }
