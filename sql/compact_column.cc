@@ -1,6 +1,7 @@
 #include "sql/compact_column.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 
 namespace arrevance::sql {
@@ -203,6 +204,197 @@ std::size_t TextIdColumn::RowsHolding(TextId id) const {
   const auto code = static_cast<std::size_t>(found - ids_.begin());
   if (width_ == 1) return static_cast<std::size_t>(std::count(bytes_.begin(), bytes_.end(), code));
   return static_cast<std::size_t>(std::count(pairs_.begin(), pairs_.end(), code));
+}
+
+namespace {
+
+std::uint64_t BitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+// The slot where the search for bits starts, in a table of mask + 1 slots.
+std::size_t FirstSlot(std::uint64_t bits, std::size_t mask) {
+  return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15u) >> 32) & mask;
+}
+
+}  // namespace
+
+void RealColumn::reserve(std::size_t n) {
+  reserved_ = n;
+  if (width_ == 1) {
+    bytes_.reserve(n);
+  } else if (width_ == 2) {
+    pairs_.reserve(n);
+  } else {
+    direct_.reserve(n);
+  }
+}
+
+void RealColumn::Rehash(std::size_t slots) {
+  while (slots < values_.size() * 2 + 2) slots *= 2;
+  slots_.assign(slots, 0);
+  for (std::uint32_t code = 0; code < values_.size(); ++code) Insert(BitsOf(values_[code]), code);
+}
+
+void RealColumn::Insert(std::uint64_t bits, std::uint32_t code) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = FirstSlot(bits, mask);
+  while (slots_[at] != 0) at = (at + 1) & mask;
+  slots_[at] = code + 1;
+}
+
+std::uint32_t RealColumn::CodeOf(double value) {
+  const std::uint64_t bits = BitsOf(value);
+  // Neighbouring rows often repeat a value: try the last one first.
+  if (last_ != kNoCode && BitsOf(values_[last_]) == bits) return last_;
+  if (slots_.empty()) Rehash(64);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = FirstSlot(bits, mask); slots_[at] != 0; at = (at + 1) & mask) {
+    const std::uint32_t code = slots_[at] - 1;
+    if (BitsOf(values_[code]) == bits) return last_ = code;
+  }
+  const auto code = static_cast<std::uint32_t>(values_.size());
+  if (code == (width_ == 1 ? 0x100u : 0x10000u)) {
+    Widen();
+    if (width_ == 8) return kNoCode;
+  }
+  values_.push_back(value);
+  // At most half the slots in use.
+  if (values_.size() * 2 > slots_.size()) {
+    Rehash(slots_.size() * 2);
+  } else {
+    Insert(bits, code);
+  }
+  return last_ = code;
+}
+
+void RealColumn::push_back(double value) {
+  const std::uint32_t code = width_ == 8 ? kNoCode : CodeOf(value);
+  if (width_ == 1) {
+    bytes_.push_back(static_cast<std::uint8_t>(code));
+  } else if (width_ == 2) {
+    pairs_.push_back(static_cast<std::uint16_t>(code));
+  } else {
+    direct_.push_back(value);
+  }
+  ++size_;
+}
+
+void RealColumn::Append(const double* from, const double* to) {
+  if (width_ == 8) {
+    direct_.insert(direct_.end(), from, to);
+    size_ += static_cast<std::size_t>(to - from);
+    return;
+  }
+  for (const double* p = from; p != to; ++p) push_back(*p);
+}
+
+// One byte a row to two, or two to the values themselves.
+void RealColumn::Widen() {
+  if (width_ == 1) {
+    pairs_.reserve(std::max(reserved_, bytes_.size() + 1));
+    pairs_.assign(bytes_.begin(), bytes_.end());
+    bytes_.clear();
+    bytes_.shrink_to_fit();
+    width_ = 2;
+    return;
+  }
+  assert(width_ == 2);
+  direct_.reserve(std::max(reserved_, pairs_.size() + 1));
+  for (const std::uint16_t code : pairs_) direct_.push_back(values_[code]);
+  pairs_.clear();
+  pairs_.shrink_to_fit();
+  values_.clear();
+  values_.shrink_to_fit();
+  slots_.clear();
+  slots_.shrink_to_fit();
+  last_ = kNoCode;
+  width_ = 8;
+}
+
+void RealColumn::Seal() {
+  slots_.clear();
+  slots_.shrink_to_fit();
+}
+
+void RealColumn::clear() {
+  bytes_.clear();
+  pairs_.clear();
+  direct_.clear();
+  pairs_.shrink_to_fit();
+  direct_.shrink_to_fit();
+  values_.clear();
+  slots_.clear();
+  last_ = kNoCode;
+  width_ = 1;
+  size_ = 0;
+  bytes_.reserve(reserved_);
+}
+
+void IntegerColumn::reserve(std::size_t n) {
+  reserved_ = n;
+  if (width_ == 1) {
+    bytes_.reserve(n);
+  } else if (width_ == 2) {
+    pairs_.reserve(n);
+  } else {
+    wide_.reserve(n);
+  }
+}
+
+void IntegerColumn::PushWider(std::int32_t value) {
+  if ((width_ == 1) || (width_ == 2 && (value < INT16_MIN || value > INT16_MAX))) Widen(value);
+  if (width_ == 2) {
+    pairs_.push_back(static_cast<std::int16_t>(value));
+  } else {
+    wide_.push_back(value);
+  }
+  ++size_;
+}
+
+void IntegerColumn::Widen(std::int32_t value) {
+  const bool to_four = value < INT16_MIN || value > INT16_MAX;
+  if (width_ == 1 && !to_four) {
+    pairs_.reserve(std::max(reserved_, bytes_.size() + 1));
+    pairs_.assign(bytes_.begin(), bytes_.end());
+    width_ = 2;
+  } else {
+    wide_.reserve(std::max(reserved_, size_ + 1));
+    if (width_ == 1) {
+      wide_.assign(bytes_.begin(), bytes_.end());
+    } else {
+      wide_.assign(pairs_.begin(), pairs_.end());
+    }
+    pairs_.clear();
+    pairs_.shrink_to_fit();
+    width_ = 4;
+  }
+  bytes_.clear();
+  bytes_.shrink_to_fit();
+}
+
+void IntegerColumn::Append(const std::int64_t* from, const std::int64_t* to) {
+  if (width_ == 1) {
+    // Most runs fit the width kept: appended in one pass.
+    const bool fit = std::all_of(from, to, [](std::int64_t v) {
+      return static_cast<std::int32_t>(v) >= INT8_MIN && static_cast<std::int32_t>(v) <= INT8_MAX;
+    });
+    if (fit) {
+      for (const std::int64_t* p = from; p != to; ++p) bytes_.push_back(static_cast<std::int8_t>(*p));
+      size_ += static_cast<std::size_t>(to - from);
+      return;
+    }
+  }
+  for (const std::int64_t* p = from; p != to; ++p) push_back(static_cast<std::int32_t>(*p));
+}
+
+void IntegerColumn::clear() {
+  bytes_.clear();
+  pairs_.clear();
+  wide_.clear();
+  pairs_.shrink_to_fit();
+  wide_.shrink_to_fit();
+  width_ = 1;
+  size_ = 0;
+  bytes_.reserve(reserved_);
 }
 
 }  // namespace arrevance::sql

@@ -9,6 +9,17 @@
 //   are at most 256 of them, two bytes up to 65,536, and the ids themselves
 //   beyond. A column of group codes or of tenant codes, repeated on millions
 //   of rows, then costs one or two bytes a row.
+// - RealColumn keeps floating values (Single, Double, Date/Time) the same
+//   way: codes into the column's own list of its distinct values (told
+//   apart bit for bit), one byte or two a row, and the values themselves
+//   beyond 65,536 of them. The dates of a table of periods repeat from
+//   tenancy to tenancy, and then cost one or two bytes a row instead of 8.
+// - IntegerColumn keeps 32-bit whole numbers (Yes/No to Long) in one byte
+//   each while every one of them fits 8 bits, in two while they fit 16, and
+//   in four from the first that does not.
+//
+// A store that changes width copies its rows once, into the new width, and
+// frees the old.
 //
 // Both give back exactly what was appended.
 #ifndef ARREVANCE_SQL_COMPACT_COLUMN_H_
@@ -146,6 +157,91 @@ class TextIdColumn {
   std::vector<TextId> ids_;             // by code
   std::vector<std::uint32_t> code_of_;  // by id, while appending
   std::uint32_t null_code_ = kNoCode;
+};
+
+class RealColumn {
+ public:
+  double operator[](std::size_t row) const {
+    switch (width_) {
+      case 1: return values_[bytes_[row]];
+      case 2: return values_[pairs_[row]];
+      default: return direct_[row];
+    }
+  }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // Bytes a row: 1 or 2 while the column keeps codes, 8 for the values
+  // themselves.
+  int width() const { return width_; }
+
+  void reserve(std::size_t n);
+  void push_back(double value);
+  // Appends values[from, to).
+  void Append(const double* from, const double* to);
+  // The codes' lookup is needed only while appending: frees it (a later
+  // append makes it again).
+  void Seal();
+  void clear();
+
+ private:
+  static constexpr std::uint32_t kNoCode = UINT32_MAX;
+
+  // The code of value, a new one if need be; kNoCode once the column keeps
+  // the values themselves.
+  std::uint32_t CodeOf(double value);
+  void Insert(std::uint64_t bits, std::uint32_t code);
+  void Rehash(std::size_t slots);
+  void Widen();
+
+  int width_ = 1;  // bytes a row: 1, 2, or 8 (the values themselves)
+  std::size_t size_ = 0;
+  std::size_t reserved_ = 0;
+  std::vector<std::uint8_t> bytes_;
+  std::vector<std::uint16_t> pairs_;
+  std::vector<double> direct_;
+  std::vector<double> values_;        // by code
+  std::vector<std::uint32_t> slots_;  // open addressing by a value's bits: code + 1, 0 for none
+  std::uint32_t last_ = kNoCode;      // the code given last
+};
+
+class IntegerColumn {
+ public:
+  std::int32_t operator[](std::size_t row) const {
+    switch (width_) {
+      case 1: return bytes_[row];
+      case 2: return pairs_[row];
+      default: return wide_[row];
+    }
+  }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // Bytes a row: 1, 2 or 4.
+  int width() const { return width_; }
+
+  void reserve(std::size_t n);
+  void push_back(std::int32_t value) {
+    if (width_ == 1 && value >= INT8_MIN && value <= INT8_MAX) {
+      bytes_.push_back(static_cast<std::int8_t>(value));
+      ++size_;
+      return;
+    }
+    PushWider(value);
+  }
+  // Appends values[from, to), each taken as 32 bits.
+  void Append(const std::int64_t* from, const std::int64_t* to);
+  void clear();
+
+ private:
+  void PushWider(std::int32_t value);
+  // To the width that value needs (at least one step wider).
+  void Widen(std::int32_t value);
+
+  int width_ = 1;
+  std::size_t size_ = 0;
+  std::size_t reserved_ = 0;
+  std::vector<std::int8_t> bytes_;
+  std::vector<std::int16_t> pairs_;
+  std::vector<std::int32_t> wide_;
 };
 
 }  // namespace arrevance::sql

@@ -224,18 +224,14 @@ class ColumnLoader final : public jet::RowSink {
       }
       case ValueType::kSingle:
       case ValueType::kDouble:
-      case ValueType::kDateTime: column.reals.insert(column.reals.end(), in.numbers + from, in.numbers + end); break;
+      case ValueType::kDateTime: column.reals.Append(in.numbers + from, in.numbers + end); break;
       case ValueType::kBinary:
         for (std::size_t r = from; r < end; ++r) {
           column.bytes.emplace_back(in.IsNull(r) ? std::string_view() : in.texts[in.text_of_row[r]]);
         }
         break;
       case ValueType::kUndecodable: break;  // the null flags are all there is
-      default:
-        for (std::size_t r = from; r < end; ++r) {
-          column.integers.push_back(static_cast<std::int32_t>(in.integers[r]));
-        }
-        break;
+      default: column.integers.Append(in.integers + from, in.integers + end); break;
     }
   }
 
@@ -302,6 +298,7 @@ void LoadColumns(jet::JetFile& file, TextPool& pool, TableData& table, std::span
   for (std::size_t k = 0; k < wanted.size(); ++k) {
     fresh[k].loaded = true;
     fresh[k].texts.Seal();
+    fresh[k].reals.Seal();
     table.columns[wanted[k]] = std::move(fresh[k]);
   }
 }
