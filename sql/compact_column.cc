@@ -210,11 +210,6 @@ namespace {
 
 std::uint64_t BitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
 
-// The slot where the search for bits starts, in a table of mask + 1 slots.
-std::size_t FirstSlot(std::uint64_t bits, std::size_t mask) {
-  return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15u) >> 32) & mask;
-}
-
 }  // namespace
 
 void RealColumn::reserve(std::size_t n) {
@@ -230,26 +225,30 @@ void RealColumn::reserve(std::size_t n) {
 
 void RealColumn::Rehash(std::size_t slots) {
   while (slots < values_.size() * 2 + 2) slots *= 2;
-  slots_.assign(slots, 0);
+  slots_.assign(slots, Slot{});
   for (std::uint32_t code = 0; code < values_.size(); ++code) Insert(BitsOf(values_[code]), code);
 }
 
 void RealColumn::Insert(std::uint64_t bits, std::uint32_t code) {
   const std::size_t mask = slots_.size() - 1;
   std::size_t at = FirstSlot(bits, mask);
-  while (slots_[at] != 0) at = (at + 1) & mask;
-  slots_[at] = code + 1;
+  while (slots_[at].code != kNoCode) at = (at + 1) & mask;
+  slots_[at] = Slot{bits, code};
 }
 
-std::uint32_t RealColumn::CodeOf(double value) {
+// A value the lookup has not found: a new code, or a wider column.
+std::uint32_t RealColumn::NewCode(double value) {
   const std::uint64_t bits = BitsOf(value);
-  // Neighbouring rows often repeat a value: try the last one first.
-  if (last_ != kNoCode && BitsOf(values_[last_]) == bits) return last_;
-  if (slots_.empty()) Rehash(64);
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t at = FirstSlot(bits, mask); slots_[at] != 0; at = (at + 1) & mask) {
-    const std::uint32_t code = slots_[at] - 1;
-    if (BitsOf(values_[code]) == bits) return last_ = code;
+  // After Seal the lookup is made again from the codes kept.
+  if (slots_.empty()) {
+    Rehash(64);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = FirstSlot(bits, mask); slots_[at].code != kNoCode; at = (at + 1) & mask) {
+      if (slots_[at].bits == bits) {
+        last_bits_ = bits;
+        return last_ = slots_[at].code;
+      }
+    }
   }
   const auto code = static_cast<std::uint32_t>(values_.size());
   if (code == (width_ == 1 ? 0x100u : 0x10000u)) {
@@ -263,6 +262,7 @@ std::uint32_t RealColumn::CodeOf(double value) {
   } else {
     Insert(bits, code);
   }
+  last_bits_ = bits;
   return last_ = code;
 }
 

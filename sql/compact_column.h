@@ -25,6 +25,7 @@
 #ifndef ARREVANCE_SQL_COMPACT_COLUMN_H_
 #define ARREVANCE_SQL_COMPACT_COLUMN_H_
 
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -186,9 +187,37 @@ class RealColumn {
  private:
   static constexpr std::uint32_t kNoCode = UINT32_MAX;
 
+  struct Slot {
+    std::uint64_t bits = 0;
+    std::uint32_t code = kNoCode;  // kNoCode: an empty slot
+  };
+  // Whole numbers (dates) have their low bits all 0: every bit is mixed
+  // into the slot.
+  static std::size_t FirstSlot(std::uint64_t bits, std::size_t mask) {
+    bits ^= bits >> 30;
+    bits *= 0xBF58476D1CE4E5B9u;
+    bits ^= bits >> 27;
+    bits *= 0x94D049BB133111EBu;
+    return static_cast<std::size_t>(bits ^ (bits >> 31)) & mask;
+  }
   // The code of value, a new one if need be; kNoCode once the column keeps
   // the values themselves.
-  std::uint32_t CodeOf(double value);
+  std::uint32_t CodeOf(double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    // Neighbouring rows often repeat a value: try the last one first.
+    if (last_ != kNoCode && last_bits_ == bits) return last_;
+    if (!slots_.empty()) {
+      const std::size_t mask = slots_.size() - 1;
+      for (std::size_t at = FirstSlot(bits, mask); slots_[at].code != kNoCode; at = (at + 1) & mask) {
+        if (slots_[at].bits == bits) {
+          last_bits_ = bits;
+          return last_ = slots_[at].code;
+        }
+      }
+    }
+    return NewCode(value);
+  }
+  std::uint32_t NewCode(double value);
   void Insert(std::uint64_t bits, std::uint32_t code);
   void Rehash(std::size_t slots);
   void Widen();
@@ -199,9 +228,10 @@ class RealColumn {
   std::vector<std::uint8_t> bytes_;
   std::vector<std::uint16_t> pairs_;
   std::vector<double> direct_;
-  std::vector<double> values_;        // by code
-  std::vector<std::uint32_t> slots_;  // open addressing by a value's bits: code + 1, 0 for none
-  std::uint32_t last_ = kNoCode;      // the code given last
+  std::vector<double> values_;    // by code
+  std::vector<Slot> slots_;       // open addressing by a value's bits
+  std::uint32_t last_ = kNoCode;  // the code given last
+  std::uint64_t last_bits_ = 0;   // its value's bits
 };
 
 class IntegerColumn {
