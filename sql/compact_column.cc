@@ -126,6 +126,35 @@ void TextIdColumn::Append(const TextId* ids, std::size_t n) {
   }
 }
 
+void TextIdColumn::AppendIndexed(std::span<const TextId> ids, const std::uint32_t* index, const std::uint8_t* nulls,
+                                 std::size_t n) {
+  const std::size_t null_index = ids.size();
+  code_of_index_.assign(ids.size() + 1, kNoCode);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t at = nulls != nullptr && nulls[i] != 0 ? null_index : index[i];
+    assert(at <= null_index);
+    const TextId id = at == null_index ? kNullText : ids[at];
+    if (width_ != 4) {
+      std::uint32_t& code = code_of_index_[at];
+      // A new code may widen the column; the codes given stay as they were,
+      // up to the ids themselves.
+      if (code == kNoCode) code = CodeOf(id);
+      if (width_ == 1) {
+        bytes_.push_back(static_cast<std::uint8_t>(code));
+        ++size_;
+        continue;
+      }
+      if (width_ == 2) {
+        pairs_.push_back(static_cast<std::uint16_t>(code));
+        ++size_;
+        continue;
+      }
+    }
+    direct_.push_back(id);
+    ++size_;
+  }
+}
+
 // Appends the codes of ids[i, n) that the column knows already;
 // the first id that needs a new code (which may widen the column) is
 // stored as push_back stores it. Returns where it got to.
@@ -181,6 +210,8 @@ bool TextIdColumn::CountDistinct(std::vector<std::pair<TextId, std::size_t>>& ou
 void TextIdColumn::Seal() {
   code_of_.clear();
   code_of_.shrink_to_fit();
+  code_of_index_.clear();
+  code_of_index_.shrink_to_fit();
 }
 
 void TextIdColumn::clear() {

@@ -82,6 +82,11 @@ class TextIdColumn {
   bool empty() const { return size_ == 0; }
   // push_back of ids[0], ..., ids[n - 1].
   void Append(const TextId* ids, std::size_t n);
+  // push_back of ids[index[i]] for i < n, or of kNullText where nulls (when
+  // given) is not 0: the rows of a batch given by the index of each among
+  // the batch's distinct texts, each distinct text looked up once.
+  // REQUIRES: index[i] < ids.size() where the row is not Null.
+  void AppendIndexed(std::span<const TextId> ids, const std::uint32_t* index, const std::uint8_t* nulls, std::size_t n);
   // out[i] = (*this)[from + i] for i < n. REQUIRES: from + n <= size().
   void Gather(std::size_t from, std::size_t n, TextId* out) const;
 
@@ -158,6 +163,7 @@ class TextIdColumn {
   std::vector<TextId> ids_;             // by code
   std::vector<std::uint32_t> code_of_;  // by id, while appending
   std::uint32_t null_code_ = kNoCode;
+  std::vector<std::uint32_t> code_of_index_;  // AppendIndexed's codes by index, Null's last
 };
 
 class RealColumn {

@@ -62,13 +62,33 @@ TEST(CompactColumnTest, TextIdsComeBackAcrossEveryWidth) {
     for (std::size_t at = 0, run = 1; at < ids.size(); at += run, run = run * 3 % 1000 + 1) {
       runs.Append(ids.data() + at, std::min(run, ids.size() - at));
     }
+    // The same again as batches give them: each row's index among a
+    // batch's distinct ids (here every id of the case, backwards), Null by
+    // a flag beside it (its index left at 0).
+    std::vector<TextId> distinct_ids;
+    for (std::uint32_t t = c.distinct; t-- > 0;) distinct_ids.push_back(t * 7 + 3);
+    std::vector<std::uint32_t> index;
+    std::vector<std::uint8_t> nulls;
+    for (const TextId id : ids) {
+      nulls.push_back(id == kNullText ? 1 : 0);
+      index.push_back(id == kNullText ? 0 : c.distinct - 1 - (id - 3) / 7);
+    }
+    TextIdColumn indexed;
+    for (std::size_t at = 0, run = 1; at < ids.size(); at += run, run = run * 7 % 4000 + 1) {
+      const std::size_t n = std::min(run, ids.size() - at);
+      indexed.AppendIndexed(distinct_ids, index.data() + at, c.null_every != 0 ? nulls.data() + at : nullptr, n);
+    }
     ASSERT_EQ(column.size(), ids.size()) << c.name;
     ASSERT_EQ(runs.size(), ids.size()) << c.name;
+    ASSERT_EQ(indexed.size(), ids.size()) << c.name;
     bool all_same = true;
-    for (std::size_t r = 0; r < ids.size(); ++r) all_same = all_same && column[r] == ids[r] && runs[r] == ids[r];
+    for (std::size_t r = 0; r < ids.size(); ++r) {
+      all_same = all_same && column[r] == ids[r] && runs[r] == ids[r] && indexed[r] == ids[r];
+    }
     EXPECT_TRUE(all_same) << c.name;
     EXPECT_EQ(column.width(), c.width) << c.name;
     EXPECT_EQ(runs.width(), c.width) << c.name;
+    EXPECT_EQ(indexed.width(), c.width) << c.name;
     // The distinct ids and their rows, as the ids give them, while codes are kept.
     std::vector<std::pair<TextId, std::size_t>> distinct;
     EXPECT_EQ(column.CountDistinct(distinct), c.width < 4) << c.name;
