@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <type_traits>
 
 namespace arrevance::sql {
 namespace {
@@ -128,31 +129,34 @@ void TextIdColumn::Append(const TextId* ids, std::size_t n) {
 
 void TextIdColumn::AppendIndexed(std::span<const TextId> ids, const std::uint32_t* index, const std::uint8_t* nulls,
                                  std::size_t n) {
-  const std::size_t null_index = ids.size();
-  code_of_index_.assign(ids.size() + 1, kNoCode);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t at = nulls != nullptr && nulls[i] != 0 ? null_index : index[i];
-    assert(at <= null_index);
-    const TextId id = at == null_index ? kNullText : ids[at];
-    if (width_ != 4) {
-      std::uint32_t& code = code_of_index_[at];
-      // A new code may widen the column; the codes given stay as they were,
-      // up to the ids themselves.
-      if (code == kNoCode) code = CodeOf(id);
-      if (width_ == 1) {
-        bytes_.push_back(static_cast<std::uint8_t>(code));
-        ++size_;
-        continue;
-      }
-      if (width_ == 2) {
-        pairs_.push_back(static_cast<std::uint16_t>(code));
-        ++size_;
-        continue;
-      }
+  const std::uint32_t null_index = static_cast<std::uint32_t>(ids.size());
+  auto index_of = [&](std::size_t i) { return nulls != nullptr && nulls[i] != 0 ? null_index : index[i]; };
+  auto id_of = [&](std::uint32_t at) { return at == null_index ? kNullText : ids[at]; };
+  if (width_ != 4) {
+    // The codes first, in the order the rows come: a new one may widen the
+    // column (the codes given stay as they were, up to the ids themselves).
+    code_of_index_.assign(ids.size() + 1, kNoCode);
+    for (std::size_t i = 0; i < n && width_ != 4; ++i) {
+      const std::uint32_t at = index_of(i);
+      assert(at <= null_index);
+      if (code_of_index_[at] == kNoCode) code_of_index_[at] = CodeOf(id_of(at));
     }
-    direct_.push_back(id);
-    ++size_;
   }
+  auto store = [&](auto& codes) {
+    const std::size_t start = codes.size();
+    codes.resize(start + n);
+    auto* out = codes.data() + start;
+    for (std::size_t i = 0; i < n; ++i)
+      out[i] = static_cast<std::remove_reference_t<decltype(*out)>>(code_of_index_[index_of(i)]);
+  };
+  if (width_ == 1) {
+    store(bytes_);
+  } else if (width_ == 2) {
+    store(pairs_);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) direct_.push_back(id_of(index_of(i)));
+  }
+  size_ += n;
 }
 
 // Appends the codes of ids[i, n) that the column knows already;
