@@ -37,12 +37,22 @@ void ScaledColumn::reserve(std::size_t n) {
 }
 
 void ScaledColumn::Append(const std::int64_t* from, const std::int64_t* to) {
-  const bool fit = !wide_ && std::all_of(from, to, [](std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; });
-  if (!fit) {
-    for (const std::int64_t* p = from; p != to; ++p) push_back(*p);
-    return;
+  const auto n = static_cast<std::size_t>(to - from);
+  if (!wide_) {
+    // Most runs fit 32 bits: copied and checked in one pass, taken back
+    // when one does not.
+    const std::size_t at = narrow_values_.size();
+    narrow_values_.resize(at + n);
+    std::int32_t* out = narrow_values_.data() + at;
+    bool misfit = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      out[i] = static_cast<std::int32_t>(from[i]);
+      misfit |= out[i] != from[i];
+    }
+    if (!misfit) return;
+    narrow_values_.resize(at);
   }
-  for (const std::int64_t* p = from; p != to; ++p) narrow_values_.push_back(static_cast<std::int32_t>(*p));
+  for (const std::int64_t* p = from; p != to; ++p) push_back(*p);
 }
 
 void ScaledColumn::clear() {
