@@ -77,14 +77,20 @@ void ScaledColumn::PushWide(std::int64_t value) {
   wide_values_.push_back(value);
 }
 
+void RowBlock::Grow(std::size_t rows, std::size_t width) {
+  auto block = std::make_unique_for_overwrite<unsigned char[]>(rows * widest_);
+  if (size_ != 0) std::memcpy(block.get(), block_.get(), size_ * width);
+  block_ = std::move(block);
+  room_ = rows;
+}
+
 void TextIdColumn::reserve(std::size_t n) {
-  reserved_ = n;
   if (width_ == 1) {
-    bytes_.reserve(n);
+    rows_.Reserve<std::uint8_t>(n);
   } else if (width_ == 2) {
-    pairs_.reserve(n);
+    rows_.Reserve<std::uint16_t>(n);
   } else {
-    direct_.reserve(n);
+    rows_.Reserve<TextId>(n);
   }
 }
 
@@ -106,18 +112,12 @@ std::uint32_t TextIdColumn::NewCode(TextId id) {
 // One byte a row to two, or two to the ids themselves.
 void TextIdColumn::Widen() {
   if (width_ == 1) {
-    pairs_.reserve(std::max(reserved_, bytes_.size() + 1));
-    pairs_.assign(bytes_.begin(), bytes_.end());
-    bytes_.clear();
-    bytes_.shrink_to_fit();
+    rows_.Widen<std::uint8_t, std::uint16_t>([](std::uint8_t code) { return std::uint16_t{code}; });
     width_ = 2;
     return;
   }
   assert(width_ == 2);
-  direct_.reserve(std::max(reserved_, pairs_.size() + 1));
-  for (const std::uint16_t code : pairs_) direct_.push_back(ids_[code]);
-  pairs_.clear();
-  pairs_.shrink_to_fit();
+  rows_.Widen<std::uint16_t, TextId>([&](std::uint16_t code) { return ids_[code]; });
   ids_.clear();
   ids_.shrink_to_fit();
   code_of_.clear();
@@ -129,11 +129,10 @@ void TextIdColumn::Append(const TextId* ids, std::size_t n) {
   std::size_t i = 0;
   while (i < n) {
     if (width_ == 4) {
-      direct_.insert(direct_.end(), ids + i, ids + n);
-      size_ += n - i;
+      std::copy(ids + i, ids + n, rows_.Extend<TextId>(n - i));
       return;
     }
-    i = width_ == 1 ? AppendCodes(bytes_, ids, i, n) : AppendCodes(pairs_, ids, i, n);
+    i = width_ == 1 ? AppendCodes<std::uint8_t>(ids, i, n) : AppendCodes<std::uint16_t>(ids, i, n);
   }
 }
 
@@ -152,37 +151,33 @@ void TextIdColumn::AppendIndexed(std::span<const TextId> ids, const std::uint32_
       if (code_of_index_[at] == kNoCode) code_of_index_[at] = CodeOf(id_of(at));
     }
   }
-  auto store = [&](auto& codes) {
-    const std::size_t start = codes.size();
-    codes.resize(start + n);
-    auto* out = codes.data() + start;
-    for (std::size_t i = 0; i < n; ++i)
-      out[i] = static_cast<std::remove_reference_t<decltype(*out)>>(code_of_index_[index_of(i)]);
+  auto store = [&](auto* out) {
+    for (std::size_t i = 0; i < n; ++i) {
+      out[i] = static_cast<std::remove_pointer_t<decltype(out)>>(code_of_index_[index_of(i)]);
+    }
   };
   if (width_ == 1) {
-    store(bytes_);
+    store(rows_.Extend<std::uint8_t>(n));
   } else if (width_ == 2) {
-    store(pairs_);
+    store(rows_.Extend<std::uint16_t>(n));
   } else {
-    for (std::size_t i = 0; i < n; ++i) direct_.push_back(id_of(index_of(i)));
+    TextId* out = rows_.Extend<TextId>(n);
+    for (std::size_t i = 0; i < n; ++i) out[i] = id_of(index_of(i));
   }
-  size_ += n;
 }
 
 // Appends the codes of ids[i, n) that the column knows already;
 // the first id that needs a new code (which may widen the column) is
 // stored as push_back stores it. Returns where it got to.
 template <typename Code>
-std::size_t TextIdColumn::AppendCodes(std::vector<Code>& codes, const TextId* ids, std::size_t i, std::size_t n) {
-  const std::size_t start = codes.size();
+std::size_t TextIdColumn::AppendCodes(const TextId* ids, std::size_t i, std::size_t n) {
   for (; i < n; ++i) {
     const TextId id = ids[i];
     std::uint32_t code = id < code_of_.size() ? code_of_[id] : kNoCode;
     if (id == kNullText) code = null_code_;
     if (code == kNoCode) break;
-    codes.push_back(static_cast<Code>(code));
+    rows_.PushBack(static_cast<Code>(code));
   }
-  size_ += codes.size() - start;
   if (i < n) {
     push_back(ids[i]);
     ++i;
@@ -191,18 +186,19 @@ std::size_t TextIdColumn::AppendCodes(std::vector<Code>& codes, const TextId* id
 }
 
 void TextIdColumn::Gather(std::size_t from, std::size_t n, TextId* out) const {
-  assert(from + n <= size_);
+  assert(from + n <= size());
   switch (width_) {
-    case 1:
-      for (std::size_t i = 0; i < n; ++i) out[i] = ids_[bytes_[from + i]];
+    case 1: {
+      const std::uint8_t* codes = rows_.rows<std::uint8_t>() + from;
+      for (std::size_t i = 0; i < n; ++i) out[i] = ids_[codes[i]];
       break;
-    case 2:
-      for (std::size_t i = 0; i < n; ++i) out[i] = ids_[pairs_[from + i]];
+    }
+    case 2: {
+      const std::uint16_t* codes = rows_.rows<std::uint16_t>() + from;
+      for (std::size_t i = 0; i < n; ++i) out[i] = ids_[codes[i]];
       break;
-    default:
-      std::copy(direct_.begin() + static_cast<std::ptrdiff_t>(from),
-                direct_.begin() + static_cast<std::ptrdiff_t>(from + n), out);
-      break;
+    }
+    default: std::copy(rows_.rows<TextId>() + from, rows_.rows<TextId>() + from + n, out); break;
   }
 }
 
@@ -211,9 +207,9 @@ bool TextIdColumn::CountDistinct(std::vector<std::pair<TextId, std::size_t>>& ou
   if (width_ == 4) return false;
   std::vector<std::size_t> counts(ids_.size(), 0);
   if (width_ == 1) {
-    CountCodes(std::span<const std::uint8_t>(bytes_), counts);
+    CountCodes(byte_codes(), counts);
   } else {
-    CountCodes(std::span<const std::uint16_t>(pairs_), counts);
+    CountCodes(pair_codes(), counts);
   }
   for (std::size_t code = 0; code < ids_.size(); ++code) {
     if (counts[code] != 0) out.emplace_back(ids_[code], counts[code]);
@@ -229,26 +225,20 @@ void TextIdColumn::Seal() {
 }
 
 void TextIdColumn::clear() {
-  bytes_.clear();
-  pairs_.clear();
-  direct_.clear();
-  pairs_.shrink_to_fit();
-  direct_.shrink_to_fit();
+  rows_.Clear();
   ids_.clear();
   code_of_.clear();
   null_code_ = kNoCode;
   width_ = 1;
-  size_ = 0;
-  bytes_.reserve(reserved_);
 }
 
 std::size_t TextIdColumn::RowsHolding(TextId id) const {
-  if (width_ == 4) return static_cast<std::size_t>(std::count(direct_.begin(), direct_.end(), id));
+  if (width_ == 4) return static_cast<std::size_t>(std::ranges::count(direct_ids(), id));
   const auto found = std::find(ids_.begin(), ids_.end(), id);
   if (found == ids_.end()) return 0;
   const auto code = static_cast<std::size_t>(found - ids_.begin());
-  if (width_ == 1) return static_cast<std::size_t>(std::count(bytes_.begin(), bytes_.end(), code));
-  return static_cast<std::size_t>(std::count(pairs_.begin(), pairs_.end(), code));
+  if (width_ == 1) return static_cast<std::size_t>(std::ranges::count(byte_codes(), code));
+  return static_cast<std::size_t>(std::ranges::count(pair_codes(), code));
 }
 
 namespace {

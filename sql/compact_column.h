@@ -25,10 +25,13 @@
 #ifndef ARREVANCE_SQL_COMPACT_COLUMN_H_
 #define ARREVANCE_SQL_COMPACT_COLUMN_H_
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -69,17 +72,82 @@ class ScaledColumn {
   std::vector<std::int64_t> wide_values_;
 };
 
+// The rows of a store in one block with room for them in their widest
+// form, read and written at the store's present width: a change of width
+// rewrites them where they are, from the last row to the first, so that
+// they are never held twice. Room that no row has reached is address space,
+// not memory in use.
+class RowBlock {
+ public:
+  explicit RowBlock(std::size_t widest) : widest_(widest) {}
+  RowBlock(const RowBlock&) = delete;
+  RowBlock& operator=(const RowBlock&) = delete;
+  RowBlock(RowBlock&&) = default;
+  RowBlock& operator=(RowBlock&&) = default;
+  ~RowBlock() = default;
+
+  std::size_t size() const { return size_; }
+  template <typename T>
+  const T* rows() const {
+    return reinterpret_cast<const T*>(block_.get());
+  }
+  template <typename T>
+  T* rows() {
+    return reinterpret_cast<T*>(block_.get());
+  }
+  // Room for n rows in all. REQUIRES: the rows are sizeof(T) wide.
+  template <typename T>
+  void Reserve(std::size_t n) {
+    if (n > room_) Grow(n, sizeof(T));
+  }
+  // n more rows, to be written by the caller.
+  template <typename T>
+  T* Extend(std::size_t n) {
+    if (room_ - size_ < n) Grow(std::max({size_ + n, room_ * 2, std::size_t{16}}), sizeof(T));
+    T* at = rows<T>() + size_;
+    size_ += n;
+    return at;
+  }
+  template <typename T>
+  void PushBack(T value) {
+    *Extend<T>(1) = value;
+  }
+  // Every row from a From to the To that convert makes of it.
+  template <typename From, typename To, typename Convert>
+  void Widen(Convert convert) {
+    static_assert(sizeof(To) > sizeof(From));
+    assert(sizeof(To) <= widest_);
+    unsigned char* p = block_.get();
+    for (std::size_t r = size_; r-- > 0;) {
+      From from;
+      std::memcpy(&from, p + r * sizeof(From), sizeof from);
+      const To to = convert(from);
+      std::memcpy(p + r * sizeof(To), &to, sizeof to);
+    }
+  }
+  void Clear() { size_ = 0; }
+
+ private:
+  // A new block with room for rows (copying the rows of width bytes).
+  void Grow(std::size_t rows, std::size_t width);
+
+  std::size_t widest_;
+  std::unique_ptr<unsigned char[]> block_;
+  std::size_t room_ = 0;
+  std::size_t size_ = 0;
+};
+
 class TextIdColumn {
  public:
   TextId operator[](std::size_t row) const {
     switch (width_) {
-      case 1: return ids_[bytes_[row]];
-      case 2: return ids_[pairs_[row]];
-      default: return direct_[row];
+      case 1: return ids_[rows_.rows<std::uint8_t>()[row]];
+      case 2: return ids_[rows_.rows<std::uint16_t>()[row]];
+      default: return rows_.rows<TextId>()[row];
     }
   }
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return rows_.size(); }
+  bool empty() const { return rows_.size() == 0; }
   // push_back of ids[0], ..., ids[n - 1].
   void Append(const TextId* ids, std::size_t n);
   // push_back of ids[index[i]] for i < n, or of kNullText where nulls (when
@@ -109,9 +177,11 @@ class TextIdColumn {
   void ForEachCode(Visit&& visit) const {
     assert(KeepsCodes());
     if (width_ == 1) {
-      for (std::size_t row = 0; row < bytes_.size(); ++row) visit(row, std::uint32_t{bytes_[row]});
+      const std::uint8_t* codes = rows_.rows<std::uint8_t>();
+      for (std::size_t row = 0; row < rows_.size(); ++row) visit(row, std::uint32_t{codes[row]});
     } else {
-      for (std::size_t row = 0; row < pairs_.size(); ++row) visit(row, std::uint32_t{pairs_[row]});
+      const std::uint16_t* codes = rows_.rows<std::uint16_t>();
+      for (std::size_t row = 0; row < rows_.size(); ++row) visit(row, std::uint32_t{codes[row]});
     }
   }
   // The number of rows holding id.
@@ -119,9 +189,9 @@ class TextIdColumn {
   // The distinct ids by code (every code is some row's), and the rows'
   // codes of the present width; empty for the other widths.
   std::span<const TextId> code_ids() const { return ids_; }
-  std::span<const std::uint8_t> byte_codes() const { return bytes_; }
-  std::span<const std::uint16_t> pair_codes() const { return pairs_; }
-  std::span<const TextId> direct_ids() const { return direct_; }
+  std::span<const std::uint8_t> byte_codes() const { return Rows<std::uint8_t>(1); }
+  std::span<const std::uint16_t> pair_codes() const { return Rows<std::uint16_t>(2); }
+  std::span<const TextId> direct_ids() const { return Rows<TextId>(4); }
   // The codes' bookkeeping is needed only while appending: frees it.
   void Seal();
   void clear();
@@ -140,26 +210,26 @@ class TextIdColumn {
   }
   std::uint32_t NewCode(TextId id);
   template <typename Code>
-  std::size_t AppendCodes(std::vector<Code>& codes, const TextId* ids, std::size_t i, std::size_t n);
+  std::size_t AppendCodes(const TextId* ids, std::size_t i, std::size_t n);
   // Stores the row whose id has code (in the present width).
   void Store(TextId id, std::uint32_t code) {
     if (width_ == 1) {
-      bytes_.push_back(static_cast<std::uint8_t>(code));
+      rows_.PushBack(static_cast<std::uint8_t>(code));
     } else if (width_ == 2) {
-      pairs_.push_back(static_cast<std::uint16_t>(code));
+      rows_.PushBack(static_cast<std::uint16_t>(code));
     } else {
-      direct_.push_back(id);
+      rows_.PushBack(id);
     }
-    ++size_;
   }
   void Widen();
+  template <typename T>
+  std::span<const T> Rows(int width) const {
+    if (width_ != width) return {};
+    return {rows_.rows<T>(), rows_.size()};
+  }
 
   int width_ = 1;  // bytes a row: 1, 2, or 4 (the ids themselves)
-  std::size_t size_ = 0;
-  std::size_t reserved_ = 0;
-  std::vector<std::uint8_t> bytes_;
-  std::vector<std::uint16_t> pairs_;
-  std::vector<TextId> direct_;
+  RowBlock rows_{sizeof(TextId)};
   std::vector<TextId> ids_;             // by code
   std::vector<std::uint32_t> code_of_;  // by id, while appending
   std::uint32_t null_code_ = kNoCode;
