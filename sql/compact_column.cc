@@ -248,13 +248,12 @@ std::uint64_t BitsOf(double value) { return std::bit_cast<std::uint64_t>(value);
 }  // namespace
 
 void RealColumn::reserve(std::size_t n) {
-  reserved_ = n;
   if (width_ == 1) {
-    bytes_.reserve(n);
+    rows_.Reserve<std::uint8_t>(n);
   } else if (width_ == 2) {
-    pairs_.reserve(n);
+    rows_.Reserve<std::uint16_t>(n);
   } else {
-    direct_.reserve(n);
+    rows_.Reserve<double>(n);
   }
 }
 
@@ -304,19 +303,17 @@ std::uint32_t RealColumn::NewCode(double value) {
 void RealColumn::push_back(double value) {
   const std::uint32_t code = width_ == 8 ? kNoCode : CodeOf(value);
   if (width_ == 1) {
-    bytes_.push_back(static_cast<std::uint8_t>(code));
+    rows_.PushBack(static_cast<std::uint8_t>(code));
   } else if (width_ == 2) {
-    pairs_.push_back(static_cast<std::uint16_t>(code));
+    rows_.PushBack(static_cast<std::uint16_t>(code));
   } else {
-    direct_.push_back(value);
+    rows_.PushBack(value);
   }
-  ++size_;
 }
 
 void RealColumn::Append(const double* from, const double* to) {
   if (width_ == 8) {
-    direct_.insert(direct_.end(), from, to);
-    size_ += static_cast<std::size_t>(to - from);
+    std::copy(from, to, rows_.Extend<double>(static_cast<std::size_t>(to - from)));
     return;
   }
   for (const double* p = from; p != to; ++p) push_back(*p);
@@ -325,18 +322,12 @@ void RealColumn::Append(const double* from, const double* to) {
 // One byte a row to two, or two to the values themselves.
 void RealColumn::Widen() {
   if (width_ == 1) {
-    pairs_.reserve(std::max(reserved_, bytes_.size() + 1));
-    pairs_.assign(bytes_.begin(), bytes_.end());
-    bytes_.clear();
-    bytes_.shrink_to_fit();
+    rows_.Widen<std::uint8_t, std::uint16_t>([](std::uint8_t code) { return std::uint16_t{code}; });
     width_ = 2;
     return;
   }
   assert(width_ == 2);
-  direct_.reserve(std::max(reserved_, pairs_.size() + 1));
-  for (const std::uint16_t code : pairs_) direct_.push_back(values_[code]);
-  pairs_.clear();
-  pairs_.shrink_to_fit();
+  rows_.Widen<std::uint16_t, double>([&](std::uint16_t code) { return values_[code]; });
   values_.clear();
   values_.shrink_to_fit();
   slots_.clear();
@@ -351,59 +342,44 @@ void RealColumn::Seal() {
 }
 
 void RealColumn::clear() {
-  bytes_.clear();
-  pairs_.clear();
-  direct_.clear();
-  pairs_.shrink_to_fit();
-  direct_.shrink_to_fit();
+  rows_.Clear();
   values_.clear();
   slots_.clear();
   last_ = kNoCode;
   width_ = 1;
-  size_ = 0;
-  bytes_.reserve(reserved_);
 }
 
 void IntegerColumn::reserve(std::size_t n) {
-  reserved_ = n;
   if (width_ == 1) {
-    bytes_.reserve(n);
+    rows_.Reserve<std::int8_t>(n);
   } else if (width_ == 2) {
-    pairs_.reserve(n);
+    rows_.Reserve<std::int16_t>(n);
   } else {
-    wide_.reserve(n);
+    rows_.Reserve<std::int32_t>(n);
   }
 }
 
 void IntegerColumn::PushWider(std::int32_t value) {
   if ((width_ == 1) || (width_ == 2 && (value < INT16_MIN || value > INT16_MAX))) Widen(value);
   if (width_ == 2) {
-    pairs_.push_back(static_cast<std::int16_t>(value));
+    rows_.PushBack(static_cast<std::int16_t>(value));
   } else {
-    wide_.push_back(value);
+    rows_.PushBack(value);
   }
-  ++size_;
 }
 
 void IntegerColumn::Widen(std::int32_t value) {
   const bool to_four = value < INT16_MIN || value > INT16_MAX;
   if (width_ == 1 && !to_four) {
-    pairs_.reserve(std::max(reserved_, bytes_.size() + 1));
-    pairs_.assign(bytes_.begin(), bytes_.end());
+    rows_.Widen<std::int8_t, std::int16_t>([](std::int8_t v) { return std::int16_t{v}; });
     width_ = 2;
+  } else if (width_ == 1) {
+    rows_.Widen<std::int8_t, std::int32_t>([](std::int8_t v) { return std::int32_t{v}; });
+    width_ = 4;
   } else {
-    wide_.reserve(std::max(reserved_, size_ + 1));
-    if (width_ == 1) {
-      wide_.assign(bytes_.begin(), bytes_.end());
-    } else {
-      wide_.assign(pairs_.begin(), pairs_.end());
-    }
-    pairs_.clear();
-    pairs_.shrink_to_fit();
+    rows_.Widen<std::int16_t, std::int32_t>([](std::int16_t v) { return std::int32_t{v}; });
     width_ = 4;
   }
-  bytes_.clear();
-  bytes_.shrink_to_fit();
 }
 
 void IntegerColumn::Append(const std::int64_t* from, const std::int64_t* to) {
@@ -413,8 +389,8 @@ void IntegerColumn::Append(const std::int64_t* from, const std::int64_t* to) {
       return static_cast<std::int32_t>(v) >= INT8_MIN && static_cast<std::int32_t>(v) <= INT8_MAX;
     });
     if (fit) {
-      for (const std::int64_t* p = from; p != to; ++p) bytes_.push_back(static_cast<std::int8_t>(*p));
-      size_ += static_cast<std::size_t>(to - from);
+      std::int8_t* out = rows_.Extend<std::int8_t>(static_cast<std::size_t>(to - from));
+      for (const std::int64_t* p = from; p != to; ++p) *out++ = static_cast<std::int8_t>(*p);
       return;
     }
   }
@@ -422,14 +398,8 @@ void IntegerColumn::Append(const std::int64_t* from, const std::int64_t* to) {
 }
 
 void IntegerColumn::clear() {
-  bytes_.clear();
-  pairs_.clear();
-  wide_.clear();
-  pairs_.shrink_to_fit();
-  wide_.shrink_to_fit();
+  rows_.Clear();
   width_ = 1;
-  size_ = 0;
-  bytes_.reserve(reserved_);
 }
 
 }  // namespace arrevance::sql

@@ -18,8 +18,8 @@
 //   each while every one of them fits 8 bits, in two while they fit 16, and
 //   in four from the first that does not.
 //
-// A store that changes width copies its rows once, into the new width, and
-// frees the old.
+// A store that changes width rewrites its rows where they are (RowBlock):
+// they are never held twice, as a copy into a wider store would hold them.
 //
 // Both give back exactly what was appended.
 #ifndef ARREVANCE_SQL_COMPACT_COLUMN_H_
@@ -75,8 +75,9 @@ class ScaledColumn {
 // The rows of a store in one block with room for them in their widest
 // form, read and written at the store's present width: a change of width
 // rewrites them where they are, from the last row to the first, so that
-// they are never held twice. Room that no row has reached is address space,
-// not memory in use.
+// they are never held twice. Room that no row has reached is never
+// touched, so it takes no memory (only address space, and on Windows
+// commit charge) until rows are written there.
 class RowBlock {
  public:
   explicit RowBlock(std::size_t widest) : widest_(widest) {}
@@ -240,13 +241,13 @@ class RealColumn {
  public:
   double operator[](std::size_t row) const {
     switch (width_) {
-      case 1: return values_[bytes_[row]];
-      case 2: return values_[pairs_[row]];
-      default: return direct_[row];
+      case 1: return values_[rows_.rows<std::uint8_t>()[row]];
+      case 2: return values_[rows_.rows<std::uint16_t>()[row]];
+      default: return rows_.rows<double>()[row];
     }
   }
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return rows_.size(); }
+  bool empty() const { return rows_.size() == 0; }
   // Bytes a row: 1 or 2 while the column keeps codes, 8 for the values
   // themselves.
   int width() const { return width_; }
@@ -299,11 +300,7 @@ class RealColumn {
   void Widen();
 
   int width_ = 1;  // bytes a row: 1, 2, or 8 (the values themselves)
-  std::size_t size_ = 0;
-  std::size_t reserved_ = 0;
-  std::vector<std::uint8_t> bytes_;
-  std::vector<std::uint16_t> pairs_;
-  std::vector<double> direct_;
+  RowBlock rows_{sizeof(double)};
   std::vector<double> values_;    // by code
   std::vector<Slot> slots_;       // open addressing by a value's bits
   std::uint32_t last_ = kNoCode;  // the code given last
@@ -314,21 +311,20 @@ class IntegerColumn {
  public:
   std::int32_t operator[](std::size_t row) const {
     switch (width_) {
-      case 1: return bytes_[row];
-      case 2: return pairs_[row];
-      default: return wide_[row];
+      case 1: return rows_.rows<std::int8_t>()[row];
+      case 2: return rows_.rows<std::int16_t>()[row];
+      default: return rows_.rows<std::int32_t>()[row];
     }
   }
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return rows_.size(); }
+  bool empty() const { return rows_.size() == 0; }
   // Bytes a row: 1, 2 or 4.
   int width() const { return width_; }
 
   void reserve(std::size_t n);
   void push_back(std::int32_t value) {
     if (width_ == 1 && value >= INT8_MIN && value <= INT8_MAX) {
-      bytes_.push_back(static_cast<std::int8_t>(value));
-      ++size_;
+      rows_.PushBack(static_cast<std::int8_t>(value));
       return;
     }
     PushWider(value);
@@ -343,11 +339,7 @@ class IntegerColumn {
   void Widen(std::int32_t value);
 
   int width_ = 1;
-  std::size_t size_ = 0;
-  std::size_t reserved_ = 0;
-  std::vector<std::int8_t> bytes_;
-  std::vector<std::int16_t> pairs_;
-  std::vector<std::int32_t> wide_;
+  RowBlock rows_{sizeof(std::int32_t)};
 };
 
 }  // namespace arrevance::sql
