@@ -125,6 +125,28 @@ TEST(CompactColumnTest, TextIdsComeBackAcrossEveryWidth) {
   }
 }
 
+// Rows reserved are widened where they are: the block the byte codes were
+// in holds the pairs and then the ids themselves, with the same rows.
+TEST(CompactColumnTest, TextIdsAreWidenedInPlace) {
+  const std::uint32_t rows = 140000;
+  TextIdColumn column;
+  column.reserve(rows);
+  std::vector<TextId> ids;
+  for (std::uint32_t r = 0; r < rows; ++r) ids.push_back(r < 1000 ? r % 200 : r % 70000);
+  column.Append(ids.data(), 500);
+  ASSERT_EQ(column.width(), 1);
+  const void* block = column.byte_codes().data();
+  column.Append(ids.data() + 500, 10000);
+  ASSERT_EQ(column.width(), 2);
+  EXPECT_EQ(static_cast<const void*>(column.pair_codes().data()), block);
+  column.Append(ids.data() + 10500, rows - 10500);
+  ASSERT_EQ(column.width(), 4);
+  EXPECT_EQ(static_cast<const void*>(column.direct_ids().data()), block);
+  bool all_same = true;
+  for (std::uint32_t r = 0; r < rows; ++r) all_same = all_same && column[r] == ids[r];
+  EXPECT_TRUE(all_same);
+}
+
 TEST(CompactColumnTest, ScaledValuesComeBackNarrowAndWide) {
   const std::vector<std::vector<std::int64_t>> cases = {
       {},
