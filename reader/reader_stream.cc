@@ -72,6 +72,74 @@ bool GetBits(Cursor& in, std::size_t rows, std::vector<std::uint8_t>& flags) {
   return true;
 }
 
+// Bytes of each row's index into a batch's distinct texts of a column.
+std::size_t TextIndexWidth(std::uint64_t distinct) {
+  if (distinct <= 0x100) return 1;
+  return distinct <= 0x10000 ? 2 : 4;
+}
+
+void PutTextIndices(std::string& out, const std::vector<std::uint32_t>& ids, std::size_t distinct) {
+  const std::size_t width = TextIndexWidth(distinct);
+  const std::size_t at = out.size();
+  out.resize(at + ids.size() * width);
+  char* p = out.data() + at;
+  switch (width) {
+    case 1:
+      for (const std::uint32_t id : ids) *p++ = static_cast<char>(id);
+      break;
+    case 2:
+      for (const std::uint32_t id : ids) {
+        StoreLittleEndian(p, static_cast<std::uint16_t>(id));
+        p += 2;
+      }
+      break;
+    default:
+      for (const std::uint32_t id : ids) {
+        StoreLittleEndian(p, id);
+        p += 4;
+      }
+      break;
+  }
+}
+
+// Reads the indices of a column's rows (0 for a Null one) into out; false
+// when they are cut short or one is not below distinct.
+bool GetTextIndices(Cursor& in, std::size_t rows, const std::uint8_t* nulls, std::size_t present,
+                    std::uint64_t distinct, std::vector<std::uint32_t>& out) {
+  const std::size_t width = TextIndexWidth(distinct);
+  const std::uint8_t* p = in.Take(present * width);
+  if (p == nullptr) return false;
+  out.resize(rows);
+  std::uint32_t highest = 0;
+  auto fill = [&](auto load) {
+    if (nulls == nullptr) {
+      for (std::size_t r = 0; r < rows; ++r) {
+        const std::uint32_t id = load(p + r * width);
+        out[r] = id;
+        highest = std::max(highest, id);
+      }
+      return;
+    }
+    const std::uint8_t* at = p;
+    for (std::size_t r = 0; r < rows; ++r) {
+      if (nulls[r] != 0) {
+        out[r] = 0;
+        continue;
+      }
+      const std::uint32_t id = load(at);
+      at += width;
+      out[r] = id;
+      highest = std::max(highest, id);
+    }
+  };
+  switch (width) {
+    case 1: fill([](const std::uint8_t* at) { return std::uint32_t{*at}; }); break;
+    case 2: fill([](const std::uint8_t* at) { return std::uint32_t{Get16(at)}; }); break;
+    default: fill([](const std::uint8_t* at) { return Get32(at); }); break;
+  }
+  return present == 0 || highest < distinct;
+}
+
 std::optional<TableInfo> GetTable(Cursor& in) {
   TableInfo table;
   table.name = in.GetText(kMaxNameBytes);
@@ -236,13 +304,7 @@ void BatchEncoder::Add(std::span<const Field> fields) {
       }
       column.last = id;
     }
-    if (id < 0x80) {
-      *column.values.Extend(1) = static_cast<char>(id);
-    } else {
-      char varint[kMaxVarintBytes];
-      const std::size_t n = StoreVarint(varint, id);
-      std::memcpy(column.values.Extend(n), varint, n);
-    }
+    column.text_ids.push_back(id);
   }
   ++rows_;
   bytes_ += 4 * fields.size();
@@ -263,6 +325,7 @@ std::string BatchEncoder::Finish() {
       if (IsTextKind(kinds_[i])) {
         PutVarint(body, column.texts.size());
         for (const std::string& text : column.texts) PutText(body, text);
+        PutTextIndices(body, column.text_ids, column.texts.size());
       }
       body.append(column.values.room.data(), column.values.used);
     }
@@ -270,6 +333,7 @@ std::string BatchEncoder::Finish() {
     column.any_null = false;
     column.bits.clear();
     column.values.used = 0;
+    column.text_ids.clear();
     column.index.clear();
     column.texts.clear();
     column.last = UINT32_MAX;
@@ -475,7 +539,6 @@ bool RowDecoder::DecodeColumns(std::span<const std::uint8_t> body, RowSink& sink
       column.nulls = d.nulls.data();
       for (std::size_t r = 0; r < count; ++r) present -= d.nulls[r];
     }
-    auto is_null = [&](std::size_t r) { return flag == 1 && d.nulls[r] != 0; };
     if (const std::size_t width = FixedWidth(kind); width != 0) {
       const std::uint8_t* p = in.Take(present * width);
       if (p == nullptr) return false;
@@ -523,15 +586,8 @@ bool RowDecoder::DecodeColumns(std::span<const std::uint8_t> body, RowSink& sink
       if (kind == ColumnKind::kDecimal && !IsDecimalText(text)) return false;
       d.texts.push_back(text);
     }
-    d.text_of_row.resize(count);
-    for (std::size_t r = 0; r < count; ++r) {
-      if (is_null(r)) {
-        d.text_of_row[r] = 0;
-        continue;
-      }
-      const std::uint64_t id = in.GetVarint();
-      if (!in.ok() || id >= distinct) return false;
-      d.text_of_row[r] = static_cast<std::uint32_t>(id);
+    if (!GetTextIndices(in, count, flag == 1 ? d.nulls.data() : nullptr, present, distinct, d.text_of_row)) {
+      return false;
     }
     column.texts = d.texts;
     column.text_of_row = d.text_of_row.data();

@@ -22,7 +22,9 @@
 // eight, one after the other, and a text kind (Text, Memo, Binary, GUID,
 // Decimal, Date/Time Extended) as the batch's distinct texts of the
 // column (a varint count, then each as a varint length and its bytes)
-// followed by a varint index into them per non-Null row. Bitmaps are
+// followed by each non-Null row's index into them: one byte when there
+// are at most 256 of them, two up to 65,536, four beyond (so that the
+// program takes them as they come, with no decoding per row). Bitmaps are
 // (rows + 7) / 8 bytes, low bit first, unused bits zero; a column the
 // reader cannot decode is its null bitmap alone. Numbers are
 // little-endian (wire_coding.h). A batch holds at most kMaxBatchCells
@@ -109,7 +111,8 @@ class BatchEncoder {
     std::vector<std::uint8_t> nulls;  // per row, once any_null
     bool any_null = false;
     std::vector<std::uint8_t> bits;                             // per row: a Yes/No value
-    ValueBytes values;                                          // fixed-width values, or text indices
+    ValueBytes values;                                          // fixed-width values
+    std::vector<std::uint32_t> text_ids;                        // per non-Null row: its index into texts
     std::deque<std::string> texts;                              // the distinct texts, in order of coming
     std::unordered_map<std::string_view, std::uint32_t> index;  // into texts
     std::uint32_t last = UINT32_MAX;                            // the index given last

@@ -65,6 +65,11 @@ class ColumnLoader final : public jet::RowSink {
   // The batch in runs that end where the observer is to hear of them.
   void AddBatch(const jet::RowBatch& batch) override {
     assert(batch.columns.size() == columns_.size());
+    // Each distinct text of the batch is checked and pooled once.
+    batch_ids_.resize(columns_.size());
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      if (columns_[i].HoldsText()) PoolTexts(columns_[i], batch.columns[i], batch_ids_[i]);
+    }
     std::size_t done = 0;
     while (done < batch.rows) {
       std::size_t run = batch.rows - done;
@@ -170,30 +175,12 @@ class ColumnLoader final : public jet::RowSink {
     ColumnData& column = columns_[i];
     const std::size_t end = from + count;
     if (column.HoldsText()) {
-      // Each distinct text of the batch is checked and pooled once.
-      run_ids_.assign(in.texts.size(), kNullText);
-      run_rows_.clear();
-      for (std::size_t r = from; r < end; ++r) {
-        if (in.IsNull(r)) {
-          run_rows_.push_back(kNullText);
-          continue;
-        }
-        const std::uint32_t t = in.text_of_row[r];
-        TextId& id = run_ids_[t];
-        if (id == kNullText) {
-          const std::string_view text = in.texts[t];
-          if (column.type == ValueType::kDateTimeExtended && !IsExtendedDateText(text)) {
-            throw EngineFailure(EngineErrorCode::kDamagedFile, {path_});
-          }
-          id = pool_.Intern(text);
-        }
-        run_rows_.push_back(id);
-      }
-      column.texts.Append(run_rows_.data(), run_rows_.size());
+      const std::vector<TextId>& ids = batch_ids_[i];
+      column.texts.AppendIndexed(ids, in.text_of_row + from, in.nulls != nullptr ? in.nulls + from : nullptr, count);
       // The row by row path compares with the text before: keep it current.
       for (std::size_t r = end; r-- > from;) {
         if (in.IsNull(r)) continue;
-        last_id_[i] = run_ids_[in.text_of_row[r]];
+        last_id_[i] = ids[in.text_of_row[r]];
         last_text_[i].assign(in.texts[in.text_of_row[r]]);
         break;
       }
@@ -224,18 +211,27 @@ class ColumnLoader final : public jet::RowSink {
       }
       case ValueType::kSingle:
       case ValueType::kDouble:
-      case ValueType::kDateTime: column.reals.insert(column.reals.end(), in.numbers + from, in.numbers + end); break;
+      case ValueType::kDateTime: column.reals.Append(in.numbers + from, in.numbers + end); break;
       case ValueType::kBinary:
         for (std::size_t r = from; r < end; ++r) {
           column.bytes.emplace_back(in.IsNull(r) ? std::string_view() : in.texts[in.text_of_row[r]]);
         }
         break;
       case ValueType::kUndecodable: break;  // the null flags are all there is
-      default:
-        for (std::size_t r = from; r < end; ++r) {
-          column.integers.push_back(static_cast<std::int32_t>(in.integers[r]));
-        }
-        break;
+      default: column.integers.Append(in.integers + from, in.integers + end); break;
+    }
+  }
+
+  // ids[t] = the pooled id of the batch column's t-th distinct text.
+  void PoolTexts(const ColumnData& column, const jet::BatchColumn& in, std::vector<TextId>& ids) {
+    ids.resize(in.texts.size());
+    for (std::size_t t = 0; t < in.texts.size(); ++t) {
+      const std::string_view text = in.texts[t];
+      // A Date/Time Extended of another form would not order as its time.
+      if (column.type == ValueType::kDateTimeExtended && !IsExtendedDateText(text)) {
+        throw EngineFailure(EngineErrorCode::kDamagedFile, {path_});
+      }
+      ids[t] = pool_.Intern(text);
     }
   }
 
@@ -254,8 +250,7 @@ class ColumnLoader final : public jet::RowSink {
   std::vector<std::string> last_text_;
   std::vector<TextId> last_id_;
   RowId rows_ = 0;
-  std::vector<TextId> run_ids_;   // per distinct text of a batch: its pooled id
-  std::vector<TextId> run_rows_;  // per row of a run: its pooled id
+  std::vector<std::vector<TextId>> batch_ids_;  // per text column: the pooled id of each distinct text of a batch
   std::vector<std::optional<Decimal>> run_decimals_;
   ReadObserver* observer_ = nullptr;
   const TableData* table_ = nullptr;
@@ -302,6 +297,7 @@ void LoadColumns(jet::JetFile& file, TextPool& pool, TableData& table, std::span
   for (std::size_t k = 0; k < wanted.size(); ++k) {
     fresh[k].loaded = true;
     fresh[k].texts.Seal();
+    fresh[k].reals.Seal();
     table.columns[wanted[k]] = std::move(fresh[k]);
   }
 }

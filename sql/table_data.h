@@ -2,8 +2,10 @@
 // column by column, each column loaded on the first statement that needs
 // it, Currency as its exact count of ten-thousandths, Decimal as Decimal
 // values, text and Date/Time Extended texts as ids into the database's
-// TextPool (both in the compact stores of compact_column.h), binary fields as their bytes; of a column the reader
-// cannot decode, only which fields are Null. An equality index on a text column (rows by folded key) is built on the
+// TextPool, binary fields as their bytes; of a column the reader cannot
+// decode, only which fields are Null. Currency, texts, whole numbers and
+// floating values are kept in the compact stores of compact_column.h. An
+// equality index on a text column (rows by folded key) is built on the
 // first statement that can use it.
 #ifndef ARREVANCE_SQL_TABLE_DATA_H_
 #define ARREVANCE_SQL_TABLE_DATA_H_
@@ -50,11 +52,11 @@ struct ColumnData {
   ValueType type = ValueType::kText;
   bool loaded = false;
 
-  std::vector<std::int32_t> integers;  // Boolean, Byte, Integer, Long
+  IntegerColumn integers;  // Boolean, Byte, Integer, Long
   std::vector<std::int64_t> large_numbers;
   ScaledColumn currency;  // ten-thousandths
   std::vector<Decimal> decimals;
-  std::vector<double> reals;        // Single, Double, DateTime
+  RealColumn reals;                 // Single, Double, DateTime
   TextIdColumn texts;               // Text, Memo, GUID, Date/Time Extended; kNullText for Null
   std::vector<std::string> bytes;   // Binary
   std::vector<std::uint8_t> nulls;  // 1 per Null row; empty when none is Null

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "jet/wire_coding.h"
 #include "reader/reader_stream.h"
 
 namespace arrevance::jet::stream {
@@ -129,6 +130,96 @@ TEST(ReaderStreamTest, RowsComeThroughAsTheyWent) {
       EXPECT_EQ(got.memo, want.memo);
     }
     if (::testing::Test::HasFailure()) break;
+  }
+}
+
+// A batch's text indices take one byte, two or four by how many distinct
+// texts it holds: rows come through at each width and across the edges,
+// and an index past the texts is refused at each width.
+TEST(ReaderStreamTest, TextIndicesComeThroughAtEveryWidth) {
+  const std::vector<ColumnKind> kinds = {ColumnKind::kText};
+  struct Got final : RowSink {
+    void AddRow(std::span<const Field> fields) override {
+      texts.push_back(fields[0].null ? std::string("<null>") : std::string(fields[0].text));
+    }
+    std::vector<std::string> texts;
+  };
+  for (const int distinct : {1, 255, 256, 257, 3000, 65535}) {
+    SCOPED_TRACE(distinct);
+    std::vector<std::string> want;
+    for (int r = 0; r < 65536; ++r) {
+      want.push_back(r % 11 == 5 ? std::string("<null>") : "t" + std::to_string(r % distinct));
+    }
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    {
+      Writer out(fileno(file));
+      out.BeginRows(kinds);
+      for (const std::string& text : want) {
+        Field field;
+        field.null = text == "<null>";
+        field.text = text;
+        out.AddRow({&field, 1});
+      }
+      out.Flush();
+    }
+    const std::vector<std::uint8_t> bytes = ReadBackAndClose(file);
+    MessageSplitter splitter;
+    splitter.Feed(bytes.data(), bytes.size());
+    RowDecoder decoder(kinds);
+    Got got;
+    std::uint64_t count = 0;
+    std::vector<std::uint8_t> last;
+    while (auto message = splitter.Next()) {
+      ASSERT_EQ(message->kind, Kind::kRows);
+      ASSERT_TRUE(decoder.Decode(message->body, got, &count));
+      last.assign(message->body.begin(), message->body.end());
+    }
+    EXPECT_EQ(got.texts, want);
+    // A batch cut short by one byte of its last index is refused whole.
+    last.pop_back();
+    const std::size_t before = got.texts.size();
+    EXPECT_FALSE(decoder.Decode(last, got, &count));
+    EXPECT_EQ(got.texts.size(), before);
+  }
+  // Made by hand: two bytes an index, and four (more distinct texts than
+  // the reader puts in a batch, as a damaged or foreign reader may send
+  // them); an index past the texts is refused.
+  for (const std::uint32_t rows : {300u, 65537u}) {
+    SCOPED_TRACE(rows);
+    const std::size_t width = rows > 65536 ? 4 : 2;
+    std::string body;
+    Put32(body, kColumnBatchMarker);
+    Put32(body, rows);
+    Put8(body, 0);
+    PutVarint(body, rows);
+    for (std::uint32_t t = 0; t < rows; ++t) PutText(body, std::to_string(t));
+    for (std::uint32_t r = 0; r < rows; ++r) {
+      if (width == 4) {
+        Put32(body, rows - 1 - r);
+      } else {
+        Put16(body, static_cast<std::uint16_t>(rows - 1 - r));
+      }
+    }
+    std::vector<std::uint8_t> bytes(body.begin(), body.end());
+    RowDecoder decoder(kinds);
+    Got got;
+    std::uint64_t count = 0;
+    ASSERT_TRUE(decoder.Decode(bytes, got, &count));
+    ASSERT_EQ(got.texts.size(), rows);
+    EXPECT_EQ(got.texts.front(), std::to_string(rows - 1));
+    EXPECT_EQ(got.texts.back(), "0");
+    // The last index becomes rows itself, one past the texts.
+    std::string past;
+    if (width == 4) {
+      Put32(past, rows);
+    } else {
+      Put16(past, static_cast<std::uint16_t>(rows));
+    }
+    std::copy(past.begin(), past.end(), bytes.end() - static_cast<std::ptrdiff_t>(width));
+    got.texts.clear();
+    EXPECT_FALSE(decoder.Decode(bytes, got, &count));
+    EXPECT_TRUE(got.texts.empty());
   }
 }
 

@@ -1,12 +1,17 @@
 // The compact column stores give back exactly what was appended, across
 // their changes of width: text ids from one byte a row to two and to the
-// ids themselves, with Null anywhere, and Currency from 32 bits to 64.
+// ids themselves, with Null anywhere, Currency from 32 bits to 64, floating
+// values from codes to the values themselves (told apart bit for bit), and
+// whole numbers from 8 bits to 16 and 32.
 #include "sql/compact_column.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <utility>
 #include <vector>
@@ -57,13 +62,33 @@ TEST(CompactColumnTest, TextIdsComeBackAcrossEveryWidth) {
     for (std::size_t at = 0, run = 1; at < ids.size(); at += run, run = run * 3 % 1000 + 1) {
       runs.Append(ids.data() + at, std::min(run, ids.size() - at));
     }
+    // The same again as batches give them: each row's index among a
+    // batch's distinct ids (here every id of the case, backwards), Null by
+    // a flag beside it (its index left at 0).
+    std::vector<TextId> distinct_ids;
+    for (std::uint32_t t = c.distinct; t-- > 0;) distinct_ids.push_back(t * 7 + 3);
+    std::vector<std::uint32_t> index;
+    std::vector<std::uint8_t> nulls;
+    for (const TextId id : ids) {
+      nulls.push_back(id == kNullText ? 1 : 0);
+      index.push_back(id == kNullText ? 0 : c.distinct - 1 - (id - 3) / 7);
+    }
+    TextIdColumn indexed;
+    for (std::size_t at = 0, run = 1; at < ids.size(); at += run, run = run * 7 % 4000 + 1) {
+      const std::size_t n = std::min(run, ids.size() - at);
+      indexed.AppendIndexed(distinct_ids, index.data() + at, c.null_every != 0 ? nulls.data() + at : nullptr, n);
+    }
     ASSERT_EQ(column.size(), ids.size()) << c.name;
     ASSERT_EQ(runs.size(), ids.size()) << c.name;
+    ASSERT_EQ(indexed.size(), ids.size()) << c.name;
     bool all_same = true;
-    for (std::size_t r = 0; r < ids.size(); ++r) all_same = all_same && column[r] == ids[r] && runs[r] == ids[r];
+    for (std::size_t r = 0; r < ids.size(); ++r) {
+      all_same = all_same && column[r] == ids[r] && runs[r] == ids[r] && indexed[r] == ids[r];
+    }
     EXPECT_TRUE(all_same) << c.name;
     EXPECT_EQ(column.width(), c.width) << c.name;
     EXPECT_EQ(runs.width(), c.width) << c.name;
+    EXPECT_EQ(indexed.width(), c.width) << c.name;
     // The distinct ids and their rows, as the ids give them, while codes are kept.
     std::vector<std::pair<TextId, std::size_t>> distinct;
     EXPECT_EQ(column.CountDistinct(distinct), c.width < 4) << c.name;
@@ -100,6 +125,28 @@ TEST(CompactColumnTest, TextIdsComeBackAcrossEveryWidth) {
   }
 }
 
+// Rows reserved are widened where they are: the block the byte codes were
+// in holds the pairs and then the ids themselves, with the same rows.
+TEST(CompactColumnTest, TextIdsAreWidenedInPlace) {
+  const std::uint32_t rows = 140000;
+  TextIdColumn column;
+  column.reserve(rows);
+  std::vector<TextId> ids;
+  for (std::uint32_t r = 0; r < rows; ++r) ids.push_back(r < 1000 ? r % 200 : r % 70000);
+  column.Append(ids.data(), 500);
+  ASSERT_EQ(column.width(), 1);
+  const void* block = column.byte_codes().data();
+  column.Append(ids.data() + 500, 10000);
+  ASSERT_EQ(column.width(), 2);
+  EXPECT_EQ(static_cast<const void*>(column.pair_codes().data()), block);
+  column.Append(ids.data() + 10500, rows - 10500);
+  ASSERT_EQ(column.width(), 4);
+  EXPECT_EQ(static_cast<const void*>(column.direct_ids().data()), block);
+  bool all_same = true;
+  for (std::uint32_t r = 0; r < rows; ++r) all_same = all_same && column[r] == ids[r];
+  EXPECT_TRUE(all_same);
+}
+
 TEST(CompactColumnTest, ScaledValuesComeBackNarrowAndWide) {
   const std::vector<std::vector<std::int64_t>> cases = {
       {},
@@ -124,6 +171,98 @@ TEST(CompactColumnTest, ScaledValuesComeBackNarrowAndWide) {
     EXPECT_TRUE(appended.empty());
     appended.push_back(42);
     EXPECT_EQ(appended[0], 42);
+  }
+}
+
+// Bit for bit: 0 and -0, and a NaN, are values of their own.
+bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+TEST(CompactColumnTest, RealValuesComeBackAcrossEveryWidth) {
+  struct RealCase {
+    const char* name;
+    std::uint32_t distinct;  // distinct values cycled over the rows, besides -0, 0 and NaN
+    std::uint32_t rows;
+    int width;
+  };
+  const RealCase cases[] = {
+      {"one date", 1, 50, 1},
+      {"a byte's worth", 253, 1000, 1},
+      {"two bytes", 254, 1000, 2},
+      {"two bytes at the brim", 65533, 70000, 2},
+      {"the values themselves", 65534, 140000, 8},
+  };
+  for (const RealCase& c : cases) {
+    std::vector<double> values;
+    for (std::uint32_t r = 0; r < c.rows; ++r) values.push_back(43831.0 + (r % c.distinct) * 0.5);
+    // The values that compare equal or unordered but are not the same.
+    values[1] = -0.0;
+    values[2] = 0.0;
+    values[3] = std::numeric_limits<double>::quiet_NaN();
+    RealColumn one_by_one;
+    one_by_one.reserve(c.rows / 3);  // a claim that falls short
+    for (const double v : values) one_by_one.push_back(v);
+    RealColumn runs;
+    for (std::size_t at = 0, run = 1; at < values.size(); at += run, run = run * 5 % 997 + 1) {
+      const std::size_t n = std::min(run, values.size() - at);
+      runs.Append(values.data() + at, values.data() + at + n);
+      // Sealed now and then: the appends after it must find the same codes.
+      if (at % 3 == 0) runs.Seal();
+    }
+    ASSERT_EQ(one_by_one.size(), values.size()) << c.name;
+    ASSERT_EQ(runs.size(), values.size()) << c.name;
+    bool all_same = true;
+    for (std::size_t r = 0; r < values.size(); ++r) {
+      all_same = all_same && SameBits(one_by_one[r], values[r]) && SameBits(runs[r], values[r]);
+    }
+    EXPECT_TRUE(all_same) << c.name;
+    EXPECT_EQ(one_by_one.width(), c.width) << c.name;
+    EXPECT_EQ(runs.width(), c.width) << c.name;
+    runs.clear();
+    EXPECT_TRUE(runs.empty()) << c.name;
+    runs.push_back(1.25);
+    EXPECT_EQ(runs[0], 1.25) << c.name;
+    EXPECT_EQ(runs.width(), 1) << c.name;
+  }
+}
+
+TEST(CompactColumnTest, WholeNumbersComeBackInTheWidthTheyNeed) {
+  struct IntegerCase {
+    std::vector<std::int64_t> values;
+    int width;
+  };
+  const IntegerCase cases[] = {
+      {{}, 1},
+      {{0, -1, 127, -128, 5}, 1},
+      {{1, 2, 128, 3}, 2},  // a Byte past 127
+      {{-129, 0, 32767, -32768}, 2},
+      {{7, 32768, 8}, 4},
+      {{1, 200, 3, INT32_MIN, INT32_MAX}, 4},  // by two on the way to four
+  };
+  for (const IntegerCase& c : cases) {
+    IntegerColumn one_by_one;
+    for (const std::int64_t v : c.values) one_by_one.push_back(static_cast<std::int32_t>(v));
+    IntegerColumn appended;
+    appended.reserve(1);
+    appended.Append(c.values.data(), c.values.data() + c.values.size());
+    IntegerColumn in_pairs;
+    for (std::size_t at = 0; at < c.values.size(); at += 2) {
+      in_pairs.Append(c.values.data() + at, c.values.data() + std::min(at + 2, c.values.size()));
+    }
+    ASSERT_EQ(one_by_one.size(), c.values.size());
+    ASSERT_EQ(appended.size(), c.values.size());
+    ASSERT_EQ(in_pairs.size(), c.values.size());
+    for (std::size_t r = 0; r < c.values.size(); ++r) {
+      EXPECT_EQ(one_by_one[r], c.values[r]) << r;
+      EXPECT_EQ(appended[r], c.values[r]) << r;
+      EXPECT_EQ(in_pairs[r], c.values[r]) << r;
+    }
+    EXPECT_EQ(one_by_one.width(), c.width);
+    EXPECT_EQ(appended.width(), c.width);
+    EXPECT_EQ(in_pairs.width(), c.width);
+    appended.clear();
+    EXPECT_TRUE(appended.empty());
+    appended.push_back(-5);
+    EXPECT_EQ(appended[0], -5);
   }
 }
 
