@@ -57,59 +57,6 @@ class VarOffsets {
   unsigned col_ptr_ = 0;
 };
 
-// CrackRow for one version's rows.
-template <bool kJet3>
-bool CrackRowOf(const unsigned char* page, std::size_t page_size, unsigned row_start, unsigned row_size,
-                const TableLayout& layout, std::span<const std::size_t> columns, std::span<FieldSpan> out) {
-  if (row_size < 2 || row_start + row_size > page_size) return false;
-  const unsigned row_end = row_start + row_size - 1;  // the row's last byte
-  const unsigned row_cols = kJet3 ? page[row_start] : Get16(page + row_start);
-  const unsigned mask_size = (row_cols + 7) / 8;
-  if (mask_size + (kJet3 ? 0u : 1u) >= row_size) return false;
-  const unsigned char* mask = page + row_end - mask_size + 1;
-
-  unsigned row_var_cols = 0;
-  VarOffsets<kJet3> offsets;
-  if (layout.var_columns > 0) {
-    if (kJet3) {
-      row_var_cols = page[row_end - mask_size];
-    } else {
-      if (mask_size + 2 > row_size) return false;
-      row_var_cols = Get16(page + row_end - mask_size - 1);
-    }
-    if (!offsets.Init(page, row_start, row_end, mask_size, row_var_cols)) {
-      return false;
-    }
-  }
-  const unsigned row_fixed_cols = row_cols >= row_var_cols ? row_cols - row_var_cols : 0;
-  const unsigned count_size = kJet3 ? 1 : 2;
-
-  for (std::size_t k = 0; k < columns.size(); ++k) {
-    const ColumnLayout& col = layout.columns[columns[k]];
-    FieldSpan& field = out[k];
-    field = FieldSpan{};
-    // A bit past the row's mask belongs to a column added after the row.
-    const bool bit = col.col_num / 8 < mask_size && (mask[col.col_num / 8] >> (col.col_num % 8)) & 1;
-    if (col.is_fixed && col.fixed_index < row_fixed_cols) {
-      field.start = row_start + count_size + col.fixed_offset;
-      field.length = col.size;
-    } else if (!col.is_fixed && col.var_col_num < row_var_cols) {
-      const unsigned begin = offsets.At(col.var_col_num);
-      const unsigned end = offsets.At(col.var_col_num + 1);
-      if (end < begin) return false;
-      field.start = row_start + begin;
-      field.length = end - begin;
-    } else {
-      field.null = true;
-      continue;
-    }
-    if (field.start + field.length > row_start + row_size) return false;
-    field.null = !bit;
-    if (field.null) field.length = 0;
-  }
-  return true;
-}
-
 }  // namespace
 
 RowCracker::RowCracker(const TableLayout& layout, std::span<const std::size_t> columns)
@@ -137,7 +84,6 @@ bool RowCracker::Crack(const unsigned char* page, std::size_t page_size, unsigne
                : CrackOf<false>(page, page_size, row_start, row_size, out);
 }
 
-// The rules of CrackRowOf, step by step.
 template <bool kJet3>
 bool RowCracker::CrackOf(const unsigned char* page, std::size_t page_size, unsigned row_start, unsigned row_size,
                          std::span<FieldSpan> out) const {
@@ -191,12 +137,6 @@ bool RowCracker::CrackOf(const unsigned char* page, std::size_t page_size, unsig
     ++field;
   }
   return true;
-}
-
-bool CrackRow(const unsigned char* page, std::size_t page_size, unsigned row_start, unsigned row_size,
-              const TableLayout& layout, std::span<const std::size_t> columns, std::span<FieldSpan> out) {
-  return layout.jet3 ? CrackRowOf<true>(page, page_size, row_start, row_size, layout, columns, out)
-                     : CrackRowOf<false>(page, page_size, row_start, row_size, layout, columns, out);
 }
 
 }  // namespace arrevance::jet

@@ -40,14 +40,10 @@ struct FieldSpan {
   unsigned length = 0;
 };
 
-// Finds the fields of columns (indices into layout.columns) in the row at
-// page[row_start, row_start + row_size). False when the row is malformed.
-bool CrackRow(const unsigned char* page, std::size_t page_size, unsigned row_start, unsigned row_size,
-              const TableLayout& layout, std::span<const std::size_t> columns, std::span<FieldSpan> out);
-
-// CrackRow for the many rows of one read: the columns asked for are looked
-// up in the layout once, each as the few numbers its field is found by, so
-// that a row costs its own bytes' reading and little else.
+// Finds the fields of the columns asked for (indices into a table's layout)
+// in the rows of one read: the columns are looked up in the layout once,
+// each as the few numbers its field is found by, so that a row costs its own
+// bytes' reading and little else.
 //
 // Thread-safety: immutable once made; any number of threads may crack rows
 // with one.
@@ -58,8 +54,9 @@ class RowCracker {
 
   std::size_t columns() const { return steps_.size(); }
 
-  // What CrackRow(page, page_size, row_start, row_size, layout, columns,
-  // out) gives.
+  // Finds the fields of the row at page[row_start, row_start + row_size):
+  // out[k] is that of the k-th column asked for. False when the row is
+  // malformed.
   // REQUIRES: out.size() == columns().
   bool Crack(const unsigned char* page, std::size_t page_size, unsigned row_start, unsigned row_size,
              std::span<FieldSpan> out) const;

@@ -1,6 +1,6 @@
 // The fields of a row found by RowCracker, the reader's way for the many
-// rows of one read, against CrackRow's, the row read field for field as
-// Access lays it out: on rows built for tables of fixed and variable
+// rows of one read, against a plain reading of the row field for field as
+// Access lays it out (kept here as the oracle): on rows built for tables of fixed and variable
 // columns, of Jet 3 and Jet 4, whole, written before columns were added,
 // and with their bytes damaged, so that every bound check is reached.
 #include <gtest/gtest.h>
@@ -9,12 +9,124 @@
 #include <cstddef>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "jet/row_cracker.h"
+#include "jet/wire_coding.h"
 
 namespace arrevance::jet {
 namespace {
+
+// The start of entry i of the variable-offset table, relative to the row;
+// entry row_var_cols is the end of the last field.
+template <bool kJet3>
+class VarOffsets {
+ public:
+  // Returns false when the table does not fit in the row.
+  bool Init(const unsigned char* page, unsigned row_start, unsigned row_end, unsigned mask_size,
+            unsigned row_var_cols) {
+    page_ = page;
+    row_end_ = row_end;
+    mask_size_ = mask_size;
+    row_var_cols_ = row_var_cols;
+    if constexpr (!kJet3) {
+      // Two bytes per entry below the count, entry 0 first, all above the
+      // row's column count.
+      return row_start + 2 + mask_size + 3 + row_var_cols * 2 <= row_end;
+    } else {
+      const unsigned row_length = row_end - row_start + 1;
+      jumps_ = (row_length - 1) / 256;
+      if (mask_size + jumps_ + 1 > row_end - row_start) return false;
+      col_ptr_ = row_end - mask_size - jumps_ - 1;
+      // The last jump may be a dummy.
+      if (col_ptr_ < row_start + row_var_cols) return false;
+      if ((col_ptr_ - row_start - row_var_cols) / 256 < jumps_) --jumps_;
+      if (col_ptr_ < row_start + row_var_cols) return false;
+      return true;
+    }
+  }
+
+  unsigned At(unsigned i) const {
+    if constexpr (!kJet3) {
+      return Get16(page_ + row_end_ - mask_size_ - 3 - std::size_t{i} * 2);
+    } else {
+      // Entries are bytes; the jump table says after which entry 256 is
+      // added.
+      unsigned used = 0;
+      while (used < jumps_ && i >= page_[row_end_ - mask_size_ - used - 1]) ++used;
+      return page_[col_ptr_ - i] + used * 256;
+    }
+  }
+
+ private:
+  const unsigned char* page_ = nullptr;
+  unsigned row_end_ = 0;
+  unsigned mask_size_ = 0;
+  unsigned row_var_cols_ = 0;
+  unsigned jumps_ = 0;
+  unsigned col_ptr_ = 0;
+};
+
+// The row read field for field as Access lays it out, each column looked
+// up in the layout as its field is found: the oracle RowCracker is held to.
+template <bool kJet3>
+bool PlainCrackOf(const unsigned char* page, std::size_t page_size, unsigned row_start, unsigned row_size,
+                  const TableLayout& layout, std::span<const std::size_t> columns, std::span<FieldSpan> out) {
+  if (row_size < 2 || row_start + row_size > page_size) return false;
+  const unsigned row_end = row_start + row_size - 1;  // the row's last byte
+  const unsigned row_cols = kJet3 ? page[row_start] : Get16(page + row_start);
+  const unsigned mask_size = (row_cols + 7) / 8;
+  if (mask_size + (kJet3 ? 0u : 1u) >= row_size) return false;
+  const unsigned char* mask = page + row_end - mask_size + 1;
+
+  unsigned row_var_cols = 0;
+  VarOffsets<kJet3> offsets;
+  if (layout.var_columns > 0) {
+    if (kJet3) {
+      row_var_cols = page[row_end - mask_size];
+    } else {
+      if (mask_size + 2 > row_size) return false;
+      row_var_cols = Get16(page + row_end - mask_size - 1);
+    }
+    if (!offsets.Init(page, row_start, row_end, mask_size, row_var_cols)) {
+      return false;
+    }
+  }
+  const unsigned row_fixed_cols = row_cols >= row_var_cols ? row_cols - row_var_cols : 0;
+  const unsigned count_size = kJet3 ? 1 : 2;
+
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    const ColumnLayout& col = layout.columns[columns[k]];
+    FieldSpan& field = out[k];
+    field = FieldSpan{};
+    // A bit past the row's mask belongs to a column added after the row.
+    const bool bit = col.col_num / 8 < mask_size && (mask[col.col_num / 8] >> (col.col_num % 8)) & 1;
+    if (col.is_fixed && col.fixed_index < row_fixed_cols) {
+      field.start = row_start + count_size + col.fixed_offset;
+      field.length = col.size;
+    } else if (!col.is_fixed && col.var_col_num < row_var_cols) {
+      const unsigned begin = offsets.At(col.var_col_num);
+      const unsigned end = offsets.At(col.var_col_num + 1);
+      if (end < begin) return false;
+      field.start = row_start + begin;
+      field.length = end - begin;
+    } else {
+      field.null = true;
+      continue;
+    }
+    if (field.start + field.length > row_start + row_size) return false;
+    field.null = !bit;
+    if (field.null) field.length = 0;
+  }
+  return true;
+}
+
+bool PlainCrack(const unsigned char* page, std::size_t page_size, unsigned row_start, unsigned row_size,
+                const TableLayout& layout, std::span<const std::size_t> columns, std::span<FieldSpan> out) {
+  return layout.jet3 ? PlainCrackOf<true>(page, page_size, row_start, row_size, layout, columns, out)
+                     : PlainCrackOf<false>(page, page_size, row_start, row_size, layout, columns, out);
+}
 
 // A table of fixed and variable columns, numbered in the null mask in the
 // order given, the fixed ones laid out one after the other.
@@ -145,7 +257,7 @@ TEST(RowCrackerTest, FindsTheFieldsOfAWholeRowAndOfOneWrittenBeforeColumnsWereAd
 
 // Rows of random tables, whole or cut short or with random bytes changed,
 // cracked for random columns both ways: the same answer, the same spans.
-TEST(RowCrackerTest, AgreesWithCrackRowOnEveryRowWholeOrDamaged) {
+TEST(RowCrackerTest, AgreesWithThePlainReadingOnEveryRowWholeOrDamaged) {
   std::mt19937 random(31);
   std::size_t accepted = 0;
   std::size_t refused = 0;
@@ -192,7 +304,7 @@ TEST(RowCrackerTest, AgreesWithCrackRowOnEveryRowWholeOrDamaged) {
 
     std::vector<FieldSpan> plain(columns.size());
     std::vector<FieldSpan> fast(columns.size());
-    const bool plain_ok = CrackRow(page.data(), page.size(), start, size, layout, columns, plain);
+    const bool plain_ok = PlainCrack(page.data(), page.size(), start, size, layout, columns, plain);
     const bool fast_ok = RowCracker(layout, columns).Crack(page.data(), page.size(), start, size, fast);
     ASSERT_EQ(fast_ok, plain_ok) << "round " << round;
     if (plain_ok) {
