@@ -177,6 +177,22 @@ std::optional<Plan> Planner::ChooseRemembered(const StatementLiterals* literals,
   return plan;
 }
 
+namespace {
+
+// The plan that answers from keyed, the totals per key of form, at the key
+// literal gives.
+Plan TotalsPerKeyPlan(const KeyedTotals* keyed, Narrowed narrowed, std::string form, const Expr& literal) {
+  Plan plan;
+  plan.kind = PlanKind::kTotalsPerKey;
+  plan.keyed = keyed;
+  plan.narrowed = std::move(narrowed);
+  plan.keyed_form = std::move(form);
+  plan.key_position = literal.position;
+  return plan;
+}
+
+}  // namespace
+
 Plan Planner::Choose(const SelectStatement& statement, std::string_view statement_text, TableData& table,
                      TextPool& pool, BoundSelect& bound, const FastPaths& paths, std::uint32_t rows_per_range) {
   Plan plan;
@@ -199,14 +215,7 @@ Plan Planner::Choose(const SelectStatement& statement, std::string_view statemen
           keyed = cache_.KeepTotals(form, std::move(totals));
         }
       }
-      if (keyed != nullptr) {
-        plan.kind = PlanKind::kTotalsPerKey;
-        plan.keyed = keyed;
-        plan.narrowed = std::move(narrowed);
-        plan.keyed_form = std::move(form);
-        plan.key_position = literal->position;
-        return plan;
-      }
+      if (keyed != nullptr) return TotalsPerKeyPlan(keyed, std::move(*narrowed), std::move(form), *literal);
     }
   }
   ChooseOthers(table, pool, bound, paths, &table, needs_change, plan);
@@ -245,12 +254,7 @@ std::optional<Plan> Planner::ChooseWithoutChanges(const SelectStatement& stateme
       const KeyedTotals* keyed = cache.Totals(form, pool.key_count());
       // Without totals Choose notes the form as seen, or makes them.
       if (keyed == nullptr) return std::nullopt;
-      plan.kind = PlanKind::kTotalsPerKey;
-      plan.keyed = keyed;
-      plan.narrowed = std::move(narrowed);
-      plan.keyed_form = std::move(form);
-      plan.key_position = literal->position;
-      return plan;
+      return TotalsPerKeyPlan(keyed, std::move(*narrowed), std::move(form), *literal);
     }
   }
   ChooseOthers(table, pool, bound, paths, nullptr, needs_change, plan);
