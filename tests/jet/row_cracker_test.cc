@@ -174,8 +174,7 @@ std::vector<unsigned char> BuildRow(const TableLayout& layout, unsigned row_cols
       ++row_var_cols;
     }
   }
-  row.resize(count_size + fixed_bytes);
-  for (std::size_t i = count_size; i < row.size(); ++i) row[i] = static_cast<unsigned char>(random());
+  while (row.size() < count_size + fixed_bytes) row.push_back(static_cast<unsigned char>(random()));
   std::vector<unsigned> starts;
   for (unsigned v = 0; v < row_var_cols; ++v) {
     starts.push_back(static_cast<unsigned>(row.size()));
