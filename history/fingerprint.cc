@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/sha256.h"
@@ -13,6 +17,9 @@ namespace {
 // Large enough that a read costs little beside the digest; small enough to
 // stay in the cache.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+// Blocks read ahead of the digest, by a thread of their own: copying the
+// file's bytes costs about a third of digesting them, and the two overlap.
+constexpr std::size_t kBlocksAhead = 3;
 
 std::string Hex(const platform::Sha256::Digest& digest) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -25,26 +32,99 @@ std::string Hex(const platform::Sha256::Digest& digest) {
   return text;
 }
 
+// Digests the first size bytes of file into sha, reading each block on the
+// calling thread. False when a read failed (sha then holds what came before).
+bool DigestInTurn(const platform::ReadOnlyFile& file, std::uint64_t size, platform::Sha256& sha) {
+  std::vector<unsigned char> block(kBlockBytes);
+  for (std::uint64_t offset = 0; offset < size;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, size - offset));
+    if (!file.ReadAt(offset, block.data(), n)) return false;
+    sha.Update(block.data(), n);
+    offset += n;
+  }
+  return true;
+}
+
+// DigestInTurn with the blocks read ahead on a thread of their own, up to
+// kBlocksAhead of them, and digested in the file's order as they come.
+bool DigestBytes(const platform::ReadOnlyFile& file, std::uint64_t size, platform::Sha256& sha) {
+  const std::uint64_t blocks = (size + kBlockBytes - 1) / kBlockBytes;
+  if (blocks < 2) return DigestInTurn(file, size, sha);
+  struct Slot {
+    std::vector<unsigned char> bytes;
+    std::size_t size = 0;
+    bool full = false;  // read, not digested yet
+  };
+  std::vector<Slot> slots(kBlocksAhead);
+  for (Slot& slot : slots) slot.bytes.resize(kBlockBytes);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool failed = false;  // a read failed: no block after it comes
+  bool stop = false;    // the digest wants no more blocks
+  auto read_ahead = [&] {
+    for (std::uint64_t b = 0; b < blocks; ++b) {
+      Slot& slot = slots[b % kBlocksAhead];
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return stop || !slot.full; });
+        if (stop) return;
+      }
+      const std::uint64_t offset = b * kBlockBytes;
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, size - offset));
+      const bool ok = file.ReadAt(offset, slot.bytes.data(), n);
+      {
+        std::lock_guard lock(mutex);
+        if (ok) {
+          slot.size = n;
+          slot.full = true;
+        } else {
+          failed = true;
+        }
+      }
+      changed.notify_all();
+      if (!ok) return;
+    }
+  };
+  std::thread reader;
+  try {
+    reader = std::thread(read_ahead);
+  } catch (const std::system_error&) {
+    return DigestInTurn(file, size, sha);  // no thread to be had
+  }
+  bool read = true;
+  for (std::uint64_t b = 0; b < blocks && read; ++b) {
+    Slot& slot = slots[b % kBlocksAhead];
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return failed || slot.full; });
+      read = slot.full;
+    }
+    if (!read) break;
+    sha.Update(slot.bytes.data(), slot.size);
+    {
+      std::lock_guard lock(mutex);
+      slot.full = false;
+    }
+    changed.notify_all();
+  }
+  {
+    std::lock_guard lock(mutex);
+    stop = true;
+  }
+  changed.notify_all();
+  reader.join();
+  return read;
+}
 }  // namespace
 
 FingerprintResult FingerprintFile(const platform::ReadOnlyFile& file, int attempts) {
   assert(file.valid());
   assert(attempts >= 1);
-  std::vector<unsigned char> block(kBlockBytes);
   platform::Sha256 sha;
   for (int attempt = 0; attempt < attempts; ++attempt) {
     const std::optional<platform::FileState> before = file.State();
     if (!before || !before->regular) return {std::nullopt, FingerprintFailure::kUnreadable};
-    bool read = true;
-    for (std::uint64_t offset = 0; offset < before->size;) {
-      const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, before->size - offset));
-      if (!file.ReadAt(offset, block.data(), size)) {
-        read = false;
-        break;
-      }
-      sha.Update(block.data(), size);
-      offset += size;
-    }
+    const bool read = DigestBytes(file, before->size, sha);
     const platform::Sha256::Digest digest = sha.Finish();
     const std::optional<platform::FileState> after = file.State();
     if (!after) return {std::nullopt, FingerprintFailure::kUnreadable};

@@ -36,7 +36,8 @@ struct [[nodiscard]] FingerprintResult {
 };
 
 // Reads the whole file through file and digests it; up to attempts tries
-// while the file changes under the reading.
+// while the file changes under the reading. The blocks are read a few ahead
+// of the digest on a thread of its own, joined before it returns.
 // REQUIRES: file.valid(), attempts >= 1.
 FingerprintResult FingerprintFile(const platform::ReadOnlyFile& file, int attempts = 3);
 
