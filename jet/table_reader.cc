@@ -114,6 +114,23 @@ TableReader::FastKind TableReader::FastKindOf(ColumnKind kind) {
   }
 }
 
+namespace {
+
+// The value of a field of kind K into field, when its length holds the
+// kind's width.
+template <ColumnKind K>
+bool TakeFixed(const unsigned char* p, unsigned length, Field& field) {
+  if (length < FixedWidth(K)) return false;
+  if constexpr (IsRealKind(K)) {
+    field.number = FixedValue<K>(p);
+  } else {
+    field.integer = FixedValue<K>(p);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool TableReader::DecodeFastField(const unsigned char* page, const FieldSpan& span, const Wanted& wanted,
                                   const std::string& text, Field& field) {
   if (span.null) return false;
@@ -122,28 +139,22 @@ bool TableReader::DecodeFastField(const unsigned char* page, const FieldSpan& sp
   switch (wanted.fast) {
     case FastKind::kNone: return false;
     case FastKind::kByte:
-      if (length < 1) return false;
-      field.integer = FixedValue<ColumnKind::kByte>(p);
+      if (!TakeFixed<ColumnKind::kByte>(p, length, field)) return false;
       break;
     case FastKind::kInteger:
-      if (length < 2) return false;
-      field.integer = FixedValue<ColumnKind::kInteger>(p);
+      if (!TakeFixed<ColumnKind::kInteger>(p, length, field)) return false;
       break;
     case FastKind::kLong:
-      if (length < 4) return false;
-      field.integer = FixedValue<ColumnKind::kLong>(p);
+      if (!TakeFixed<ColumnKind::kLong>(p, length, field)) return false;
       break;
     case FastKind::kEight:
-      if (length < 8) return false;
-      field.integer = FixedValue<ColumnKind::kBigInt>(p);
+      if (!TakeFixed<ColumnKind::kBigInt>(p, length, field)) return false;
       break;
     case FastKind::kSingle:
-      if (length < 4) return false;
-      field.number = FixedValue<ColumnKind::kSingle>(p);
+      if (!TakeFixed<ColumnKind::kSingle>(p, length, field)) return false;
       break;
     case FastKind::kReal:
-      if (length < 8) return false;
-      field.number = FixedValue<ColumnKind::kDouble>(p);
+      if (!TakeFixed<ColumnKind::kDouble>(p, length, field)) return false;
       break;
     case FastKind::kText:
       // A text as the row before's: its text is decoded already.
