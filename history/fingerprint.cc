@@ -14,9 +14,12 @@ namespace arrevance::history {
 
 namespace {
 
-// Large enough that a read costs little beside the digest; small enough to
-// stay in the cache.
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+// Large enough that a read, and handing the block over, cost little beside
+// the digest; small enough that the blocks read ahead stay in the
+// processor's last-level cache. (On the large benchmark file, beside a whole
+// check, 2 MiB blocks took the fingerprint from about 0.78 to 0.74 s; 256 KiB
+// ones made it slower, 0.86 s.)
+constexpr std::size_t kBlockBytes = std::size_t{2} << 20;
 // Blocks read ahead of the digest, by a thread of their own: copying the
 // file's bytes costs about a third of digesting them, and the two overlap.
 constexpr std::size_t kBlocksAhead = 3;

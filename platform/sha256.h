@@ -1,5 +1,5 @@
 // Sha256: the SHA-256 digest of a stream of bytes, by the system's kept
-// implementation (Nettle on POSIX, Windows' own CNG BCryptHash on Windows),
+// implementation (OpenSSL's libcrypto on POSIX, Windows' own CNG BCryptHash on Windows),
 // never a hand-written one. Feed it with Update, then take the digest once.
 // Not thread-safe: one thread uses one Sha256.
 #ifndef ARREVANCE_PLATFORM_SHA256_H_

@@ -33,12 +33,13 @@ class FingerprintTest : public ::testing::Test {
   int files_ = 0;
 };
 
-// Bytes over several of the fingerprint's blocks, not a whole number of them.
+// Bytes over more of the fingerprint's blocks (2 MiB each) than it reads
+// ahead (3), and not a whole number of them.
 std::string LargeBytes() {
   std::string bytes;
-  bytes.reserve(3u << 20);
+  bytes.reserve((7u << 20) + 777);
   std::uint32_t x = 12345;
-  while (bytes.size() < (3u << 20) + 777) {
+  while (bytes.size() < (7u << 20) + 777) {
     x = x * 1103515245u + 12345u;
     bytes += static_cast<char>(x >> 24);
   }
