@@ -194,6 +194,10 @@ int RunHeadlessCheck(const std::optional<std::string>& database, HeadlessStreams
         // When the check was done, as the window stamps it.
         const std::time_t checked_at = setting.clock.Now();
         if (progress != nullptr) progress->Erase();
+        // Nothing after this but the aged report reads the file: without one,
+        // the database (the reader, the tables read) is let go while the
+        // fingerprint may still be digesting.
+        if (!ageing) shared.Close();
         const history::FingerprintResult& fingerprint = history->Fingerprint();
         if (format == ReportFormat::kCsv) {
           if (!result.completed()) {

@@ -116,6 +116,9 @@ class SharedDatabase {
   // The open database (null before a successful StartDatabase).
   const std::shared_ptr<OpenDatabase>& database() const { return database_; }
   void set_database(std::shared_ptr<OpenDatabase> database) { database_ = std::move(database); }
+  // Lets the open database go: its reader is stopped and the tables read
+  // are freed (once no set holds them). IsOpen() is false afterwards.
+  void Close() { database_.reset(); }
 
   // While changes are held (ReadOneState), a statement that fails because
   // the file is being changed (3197) is not reported; the failure is noted
