@@ -15,6 +15,7 @@
 #include "base/ole_date.h"
 #include "base/program_error.h"
 #include "sql/text_comparison.h"
+#include "sql/text_pool.h"
 
 namespace arrevance {
 
@@ -136,8 +137,8 @@ class NoteFinder {
 
   // The open tenancy of key, or none.
   OpenTenancy* FindOpen(const std::string& key) {
-    const auto it = open_index_.find(key);
-    return it == open_index_.end() ? nullptr : &open_order_[it->second];
+    const std::uint32_t place = open_keys_.Find(key);
+    return place == sql::kNoKey ? nullptr : &open_order_[place];
   }
   // Its first reference as its row holds it; empty for none.
   std::string OpenReference(const std::string& key) {
@@ -186,9 +187,17 @@ class NoteFinder {
 
   void ReadTenancies() {
     std::size_t null_references = 0;
-    Walk("select reference, closed_yn from tenancy", [&](const RecordSet& handle) {
-      const Value reference = FieldValue(handle, "reference");
-      const Value closed = FieldValue(handle, "closed_yn");
+    std::optional<std::pair<FieldPosition, FieldPosition>> fields;  // reference, closed_yn
+    tenancies_read_ = Walk("select reference, closed_yn from tenancy", [&](const RecordSet& handle) {
+      if (!fields) {
+        fields.emplace(FindField(handle, "reference"), FindField(handle, "closed_yn"));
+        const std::size_t rows = RowCount(handle).value_or(0);
+        references_.reserve(rows);
+        open_order_.reserve(rows);
+        open_rows_.reserve(rows);
+      }
+      const Value reference = FieldValue(handle, fields->first);
+      const Value closed = FieldValue(handle, fields->second);
       const bool open = !closed.IsNull() && closed.AsInteger() == 0;
       if (reference.IsNull()) {
         if (open) ++null_references;
@@ -197,13 +206,13 @@ class NoteFinder {
       std::string text = ValueText(reference);
       if (open) {
         std::string key = Key(text);
-        const auto [it, first] = open_index_.try_emplace(key, open_order_.size());
-        if (first) {
+        const std::size_t place = open_keys_.Add(key);
+        if (place == open_order_.size()) {
           open_order_.push_back(OpenTenancy{std::move(key), text, {}, std::nullopt});
         } else {
-          open_order_[it->second].later_spellings.push_back(text);
+          open_order_[place].later_spellings.push_back(text);
         }
-        open_rows_.emplace_back(it->second, references_.size());
+        open_rows_.emplace_back(place, references_.size());
       }
       references_.push_back(std::move(text));
     });
@@ -305,6 +314,12 @@ class NoteFinder {
 
   // The receipts whose tenant code belongs to no tenancy, by code.
   void OrphanReceiptNotes() {
+    // Whether there are any is known from the columns the check has read,
+    // without a statement that names every reference; the rows are walked
+    // only when there are (or that is not known).
+    if (tenancies_read_ && TextsHeldWithin(database_, "revenues", "tenant_code", "tenancy", "reference") == true) {
+      return;
+    }
     std::string references;
     for (const std::string& reference : references_) {
       references += (references.empty() ? "('" : ",'") + QuoteText(reference) + "'";
@@ -513,9 +528,10 @@ class NoteFinder {
   bool complete_ = true;
   std::optional<std::string> only_;
 
-  std::vector<std::string> references_;                      // of every tenancy row, in row order
-  std::vector<OpenTenancy> open_order_;                      // by key, in the order of their first rows
-  std::unordered_map<std::string, std::size_t> open_index_;  // key -> its place in open_order_
+  std::vector<std::string> references_;  // of every tenancy row, in row order
+  bool tenancies_read_ = false;          // references_ holds them all
+  std::vector<OpenTenancy> open_order_;  // by key, in the order of their first rows
+  sql::StringSet open_keys_;             // their keys: the id of each is its place there
   // Each open row with a reference, in row order: its place in open_order_
   // and in references_.
   std::vector<std::pair<std::size_t, std::size_t>> open_rows_;
