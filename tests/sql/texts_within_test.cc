@@ -101,11 +101,11 @@ TEST(TextsWithinTest, AnswersWhatNotInEveryTextSelects) {
     Texts texts;
   };
   const std::vector<CodeTable> code_tables = {
-      {"bytes", Codes(3000, 40, 9)},          // codes of one byte
-      {"pairs", Codes(6000, 2000, 0)},        // codes of two bytes
-      {"direct", Codes(80000, 80000, 13)},    // the ids themselves
-      {"nulls", Texts(50, std::nullopt)},     // every row Null
-      {"empty", Texts{}},                     // no rows
+      {"bytes", Codes(3000, 40, 9)},        // codes of one byte
+      {"pairs", Codes(6000, 2000, 0)},      // codes of two bytes
+      {"direct", Codes(80000, 80000, 13)},  // the ids themselves
+      {"nulls", Texts(50, std::nullopt)},   // every row Null
+      {"empty", Texts{}},                   // no rows
   };
   std::vector<test_support::FixtureTable> tables;
   for (const CodeTable& codes : code_tables) {
