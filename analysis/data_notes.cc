@@ -55,12 +55,10 @@ class Total {
   std::optional<Money> total_ = Money::Zero();
 };
 
-// The open tenancy rows of one key.
+// The open tenancy rows of one key (NoteFinder keeps the key).
 struct OpenTenancy {
-  std::string key;
-  std::string reference;                     // as its first row holds it
-  std::vector<std::string> later_spellings;  // the references of its other rows, in row order
-  std::optional<std::size_t> period_count;   // its rent-period rows, when checked
+  std::string reference;                    // as its first row holds it
+  std::optional<std::size_t> period_count;  // its rent-period rows, when checked
 };
 
 // Receipts seen under one code.
@@ -119,10 +117,12 @@ class NoteFinder {
     DataNotes result;
     result.complete = complete_;
     for (DataNote& note : general_) result.notes.push_back(std::move(note));
-    for (const OpenTenancy& open : open_order_) {
-      const auto notes = tenancy_notes_.find(open.key);
+    for (std::size_t place = 0; place < open_order_.size(); ++place) {
+      const auto notes = tenancy_notes_.find(KeyAt(place));
       if (notes == tenancy_notes_.end()) continue;
-      for (std::string& text : notes->second) result.notes.push_back(DataNote{open.reference, std::move(text)});
+      for (std::string& text : notes->second) {
+        result.notes.push_back(DataNote{open_order_[place].reference, std::move(text)});
+      }
     }
     return result;
   }
@@ -134,6 +134,9 @@ class NoteFinder {
   }
 
   bool InScope(const std::string& key) const { return !only_ || *only_ == key; }
+
+  // The key of the open tenancy at place in open_order_.
+  const std::string& KeyAt(std::size_t place) const { return open_keys_.Get(static_cast<std::uint32_t>(place)); }
 
   // The open tenancy of key, or none.
   OpenTenancy* FindOpen(const std::string& key) {
@@ -195,6 +198,7 @@ class NoteFinder {
         references_.reserve(rows);
         open_order_.reserve(rows);
         open_rows_.reserve(rows);
+        open_keys_.Reserve(rows);
       }
       const Value reference = FieldValue(handle, fields->first);
       const Value closed = FieldValue(handle, fields->second);
@@ -205,12 +209,11 @@ class NoteFinder {
       }
       std::string text = ValueText(reference);
       if (open) {
-        std::string key = Key(text);
-        const std::size_t place = open_keys_.Add(key);
+        const std::size_t place = open_keys_.Add(Key(text));
         if (place == open_order_.size()) {
-          open_order_.push_back(OpenTenancy{std::move(key), text, {}, std::nullopt});
+          open_order_.push_back(OpenTenancy{text, std::nullopt});
         } else {
-          open_order_[place].later_spellings.push_back(text);
+          later_spellings_[place].push_back(text);
         }
         open_rows_.emplace_back(place, references_.size());
       }
@@ -262,10 +265,9 @@ class NoteFinder {
   }
 
   void DuplicateNotes() {
-    for (const OpenTenancy& open : open_order_) {
-      if (open.later_spellings.empty()) continue;
-      std::vector<std::string> spellings = {open.reference};
-      spellings.insert(spellings.end(), open.later_spellings.begin(), open.later_spellings.end());
+    for (const auto& [place, later] : later_spellings_) {
+      std::vector<std::string> spellings = {open_order_[place].reference};
+      spellings.insert(spellings.end(), later.begin(), later.end());
       std::string text =
           "the reference appears " + std::to_string(spellings.size()) + " times among the open tenancies";
       std::set<std::string> distinct(spellings.begin(), spellings.end());
@@ -278,7 +280,7 @@ class NoteFinder {
         }
         text += ")";
       }
-      About(open.key, text + ": each is checked, and listed, with all of the reference's rows.");
+      About(KeyAt(place), text + ": each is checked, and listed, with all of the reference's rows.");
     }
   }
 
@@ -301,13 +303,15 @@ class NoteFinder {
     OrphanReceiptNotes();
 
     std::vector<std::string> without_periods;  // open keys with receipts and no periods
-    for (const OpenTenancy& open : open_order_) {
-      if (open.period_count != std::optional<std::size_t>(0) || !InScope(open.key)) continue;
+    for (std::size_t place = 0; place < open_order_.size(); ++place) {
+      const OpenTenancy& open = open_order_[place];
+      const std::string& key = KeyAt(place);
+      if (open.period_count != std::optional<std::size_t>(0) || !InScope(key)) continue;
       const auto n =
           Counts("select count(*) as n from revenues where tenant_code = '" + QuoteText(open.reference) + "'", {"n"});
       if (!n || (*n)[0] == 0) continue;
-      without_periods.push_back(open.key);
-      receipts_of_[open.key] = static_cast<std::size_t>((*n)[0]);
+      without_periods.push_back(key);
+      receipts_of_[key] = static_cast<std::size_t>((*n)[0]);
     }
     if (!without_periods.empty()) NoPeriodNotes(without_periods);
   }
@@ -532,6 +536,9 @@ class NoteFinder {
   bool tenancies_read_ = false;          // references_ holds them all
   std::vector<OpenTenancy> open_order_;  // by key, in the order of their first rows
   sql::StringSet open_keys_;             // their keys: the id of each is its place there
+  // The references of the later rows of an open key, in row order, by its
+  // place in open_order_.
+  std::map<std::size_t, std::vector<std::string>> later_spellings_;
   // Each open row with a reference, in row order: its place in open_order_
   // and in references_.
   std::vector<std::pair<std::size_t, std::size_t>> open_rows_;

@@ -135,7 +135,9 @@ void NarrowAmountRows(const ColumnTest& test, const ColumnData& column, RowId ro
   const std::array<std::uint8_t, 3> holds = {test.holds[0], test.holds[1], test.holds[2]};
   for (RowId row = 0; row < row_count; ++row) {
     const std::int64_t amount = amounts[row];
-    const auto outcome = static_cast<std::size_t>((amount > literal) - (amount < literal) + 1);
+    // 0 below the literal, 1 equal to it, 2 above it.
+    const std::size_t outcome =
+        static_cast<std::size_t>(amount > literal) + static_cast<std::size_t>(amount >= literal);
     const bool null = nulls != nullptr && nulls[row] != 0;
     visit(row, static_cast<std::uint8_t>(null ? 0 : holds[outcome]));
   }
