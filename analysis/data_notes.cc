@@ -15,6 +15,7 @@
 #include "base/ole_date.h"
 #include "base/program_error.h"
 #include "sql/text_comparison.h"
+#include "sql/text_pool.h"
 
 namespace arrevance {
 
@@ -54,12 +55,10 @@ class Total {
   std::optional<Money> total_ = Money::Zero();
 };
 
-// The open tenancy rows of one key.
+// The open tenancy rows of one key (NoteFinder keeps the key).
 struct OpenTenancy {
-  std::string key;
-  std::string reference;                     // as its first row holds it
-  std::vector<std::string> later_spellings;  // the references of its other rows, in row order
-  std::optional<std::size_t> period_count;   // its rent-period rows, when checked
+  std::string reference;                    // as its first row holds it
+  std::optional<std::size_t> period_count;  // its rent-period rows, when checked
 };
 
 // Receipts seen under one code.
@@ -118,10 +117,12 @@ class NoteFinder {
     DataNotes result;
     result.complete = complete_;
     for (DataNote& note : general_) result.notes.push_back(std::move(note));
-    for (const OpenTenancy& open : open_order_) {
-      const auto notes = tenancy_notes_.find(open.key);
+    for (std::size_t place = 0; place < open_order_.size(); ++place) {
+      const auto notes = tenancy_notes_.find(KeyAt(place));
       if (notes == tenancy_notes_.end()) continue;
-      for (std::string& text : notes->second) result.notes.push_back(DataNote{open.reference, std::move(text)});
+      for (std::string& text : notes->second) {
+        result.notes.push_back(DataNote{open_order_[place].reference, std::move(text)});
+      }
     }
     return result;
   }
@@ -134,10 +135,13 @@ class NoteFinder {
 
   bool InScope(const std::string& key) const { return !only_ || *only_ == key; }
 
+  // The key of the open tenancy at place in open_order_.
+  const std::string& KeyAt(std::size_t place) const { return open_keys_.Get(static_cast<std::uint32_t>(place)); }
+
   // The open tenancy of key, or none.
   OpenTenancy* FindOpen(const std::string& key) {
-    const auto it = open_index_.find(key);
-    return it == open_index_.end() ? nullptr : &open_order_[it->second];
+    const std::uint32_t place = open_keys_.Find(key);
+    return place == sql::kNoKey ? nullptr : &open_order_[place];
   }
   // Its first reference as its row holds it; empty for none.
   std::string OpenReference(const std::string& key) {
@@ -186,9 +190,18 @@ class NoteFinder {
 
   void ReadTenancies() {
     std::size_t null_references = 0;
-    Walk("select reference, closed_yn from tenancy", [&](const RecordSet& handle) {
-      const Value reference = FieldValue(handle, "reference");
-      const Value closed = FieldValue(handle, "closed_yn");
+    std::optional<std::pair<FieldPosition, FieldPosition>> fields;  // reference, closed_yn
+    tenancies_read_ = Walk("select reference, closed_yn from tenancy", [&](const RecordSet& handle) {
+      if (!fields) {
+        fields.emplace(FindField(handle, "reference"), FindField(handle, "closed_yn"));
+        const std::size_t rows = RowCount(handle).value_or(0);
+        references_.reserve(rows);
+        open_order_.reserve(rows);
+        open_rows_.reserve(rows);
+        open_keys_.Reserve(rows);
+      }
+      const Value reference = FieldValue(handle, fields->first);
+      const Value closed = FieldValue(handle, fields->second);
       const bool open = !closed.IsNull() && closed.AsInteger() == 0;
       if (reference.IsNull()) {
         if (open) ++null_references;
@@ -196,14 +209,13 @@ class NoteFinder {
       }
       std::string text = ValueText(reference);
       if (open) {
-        std::string key = Key(text);
-        const auto [it, first] = open_index_.try_emplace(key, open_order_.size());
-        if (first) {
-          open_order_.push_back(OpenTenancy{std::move(key), text, {}, std::nullopt});
+        const std::size_t place = open_keys_.Add(Key(text));
+        if (place == open_order_.size()) {
+          open_order_.push_back(OpenTenancy{text, std::nullopt});
         } else {
-          open_order_[it->second].later_spellings.push_back(text);
+          later_spellings_[place].push_back(text);
         }
-        open_rows_.emplace_back(it->second, references_.size());
+        open_rows_.emplace_back(place, references_.size());
       }
       references_.push_back(std::move(text));
     });
@@ -253,10 +265,9 @@ class NoteFinder {
   }
 
   void DuplicateNotes() {
-    for (const OpenTenancy& open : open_order_) {
-      if (open.later_spellings.empty()) continue;
-      std::vector<std::string> spellings = {open.reference};
-      spellings.insert(spellings.end(), open.later_spellings.begin(), open.later_spellings.end());
+    for (const auto& [place, later] : later_spellings_) {
+      std::vector<std::string> spellings = {open_order_[place].reference};
+      spellings.insert(spellings.end(), later.begin(), later.end());
       std::string text =
           "the reference appears " + std::to_string(spellings.size()) + " times among the open tenancies";
       std::set<std::string> distinct(spellings.begin(), spellings.end());
@@ -269,7 +280,7 @@ class NoteFinder {
         }
         text += ")";
       }
-      About(open.key, text + ": each is checked, and listed, with all of the reference's rows.");
+      About(KeyAt(place), text + ": each is checked, and listed, with all of the reference's rows.");
     }
   }
 
@@ -292,19 +303,27 @@ class NoteFinder {
     OrphanReceiptNotes();
 
     std::vector<std::string> without_periods;  // open keys with receipts and no periods
-    for (const OpenTenancy& open : open_order_) {
-      if (open.period_count != std::optional<std::size_t>(0) || !InScope(open.key)) continue;
+    for (std::size_t place = 0; place < open_order_.size(); ++place) {
+      const OpenTenancy& open = open_order_[place];
+      const std::string& key = KeyAt(place);
+      if (open.period_count != std::optional<std::size_t>(0) || !InScope(key)) continue;
       const auto n =
           Counts("select count(*) as n from revenues where tenant_code = '" + QuoteText(open.reference) + "'", {"n"});
       if (!n || (*n)[0] == 0) continue;
-      without_periods.push_back(open.key);
-      receipts_of_[open.key] = static_cast<std::size_t>((*n)[0]);
+      without_periods.push_back(key);
+      receipts_of_[key] = static_cast<std::size_t>((*n)[0]);
     }
     if (!without_periods.empty()) NoPeriodNotes(without_periods);
   }
 
   // The receipts whose tenant code belongs to no tenancy, by code.
   void OrphanReceiptNotes() {
+    // Whether there are any is known from the columns the check has read,
+    // without a statement that names every reference; the rows are walked
+    // only when there are (or that is not known).
+    if (tenancies_read_ && TextsHeldWithin(database_, "revenues", "tenant_code", "tenancy", "reference") == true) {
+      return;
+    }
     std::string references;
     for (const std::string& reference : references_) {
       references += (references.empty() ? "('" : ",'") + QuoteText(reference) + "'";
@@ -513,9 +532,13 @@ class NoteFinder {
   bool complete_ = true;
   std::optional<std::string> only_;
 
-  std::vector<std::string> references_;                      // of every tenancy row, in row order
-  std::vector<OpenTenancy> open_order_;                      // by key, in the order of their first rows
-  std::unordered_map<std::string, std::size_t> open_index_;  // key -> its place in open_order_
+  std::vector<std::string> references_;  // of every tenancy row, in row order
+  bool tenancies_read_ = false;          // references_ holds them all
+  std::vector<OpenTenancy> open_order_;  // by key, in the order of their first rows
+  sql::StringSet open_keys_;             // their keys: the id of each is its place there
+  // The references of the later rows of an open key, in row order, by its
+  // place in open_order_.
+  std::map<std::size_t, std::vector<std::string>> later_spellings_;
   // Each open row with a reference, in row order: its place in open_order_
   // and in references_.
   std::vector<std::pair<std::size_t, std::size_t>> open_rows_;

@@ -36,9 +36,10 @@
 //
 // Most questions are whole-table statements over the columns the check has
 // already loaded, which the engine keeps in memory, so they cost a pass
-// over those columns; one count per tenancy through the tenant-code index
-// the check has built tells receipts of no tenancy. Rows are walked one by
-// one only where a count says there is something to name.
+// over those columns. Whether any receipt has a tenant code of no tenancy
+// is told by those columns themselves (TextsHeldWithin), without a
+// statement that lists every reference. Rows are walked one by one only
+// where a count or that answer says there is something to name.
 //
 // A statement that cannot be read has been reported by the data-access
 // routines; the notes it would have given are missing and complete is

@@ -281,6 +281,12 @@ bool TableHasColumn(const SharedDatabase& database, std::string_view table, std:
   return false;
 }
 
+std::optional<bool> TextsHeldWithin(const SharedDatabase& database, std::string_view table, std::string_view column,
+                                    std::string_view within_table, std::string_view within_column) {
+  if (!database.IsOpen()) return std::nullopt;
+  return database.database()->engine().TextsHeldWithin(table, column, within_table, within_column);
+}
+
 QueryValueResult QueryValueRead(SharedDatabase& database, std::string_view expression, std::string_view table,
                                 std::string_view condition) {
   std::string statement = "select ";

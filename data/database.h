@@ -281,6 +281,17 @@ Value FieldValue(const RecordSet& handle, const FieldPosition& field);
 // REQUIRES: database has been started.
 [[nodiscard]] bool TableHasColumn(const SharedDatabase& database, std::string_view table, std::string_view column);
 
+// Whether every text that column holds in table (Null left out) equals, as
+// statements compare texts, one that within_column holds in within_table:
+// whether "column not in (every text of within_column)" selects no row of
+// table. Answered from the columns that statements have read already
+// (sql::Engine::TextsHeldWithin): nothing is read, reported or changed, and
+// nothing is answered when the database is not open or those columns have
+// not been read; the caller then asks by a statement.
+[[nodiscard]] std::optional<bool> TextsHeldWithin(const SharedDatabase& database, std::string_view table,
+                                                  std::string_view column, std::string_view within_table,
+                                                  std::string_view within_column);
+
 // "select " + expression + " as result from " + table + " " + condition, run
 // on a handle of its own in the single-value mode: the text of the first
 // row's value, or the empty text when there is no row or the value is Null.

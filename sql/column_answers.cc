@@ -121,6 +121,28 @@ std::optional<ColumnTest> TestOf(const Node& condition, const TableData& table) 
   return test;
 }
 
+// ForEachRow's pass over a Currency column whose amounts all fit 32 bits:
+// compared in 64 bits with the literal held just beyond their range where
+// it lies beyond it, which gives each amount the same outcome (below, equal
+// or above) as comparing it with the literal itself.
+template <typename Visit>
+void NarrowAmountRows(const ColumnTest& test, const ColumnData& column, RowId row_count, Visit&& visit) {
+  constexpr Int128 kBelowAll = Int128{INT32_MIN} - 1;
+  constexpr Int128 kAboveAll = Int128{INT32_MAX} + 1;
+  const auto literal = static_cast<std::int64_t>(std::clamp(test.literal, kBelowAll, kAboveAll));
+  const std::span<const std::int32_t> amounts = column.currency.narrow_values();
+  const std::uint8_t* nulls = column.nulls.empty() ? nullptr : column.nulls.data();
+  const std::array<std::uint8_t, 3> holds = {test.holds[0], test.holds[1], test.holds[2]};
+  for (RowId row = 0; row < row_count; ++row) {
+    const std::int64_t amount = amounts[row];
+    // 0 below the literal, 1 equal to it, 2 above it.
+    const std::size_t outcome =
+        static_cast<std::size_t>(amount > literal) + static_cast<std::size_t>(amount >= literal);
+    const bool null = nulls != nullptr && nulls[row] != 0;
+    visit(row, static_cast<std::uint8_t>(null ? 0 : holds[outcome]));
+  }
+}
+
 // Calls visit(row, passes) for every row of the table, passes being whether
 // test is true for it (0 or 1). Of a column kept as codes, each code's text
 // is tested once.
@@ -135,6 +157,10 @@ void ForEachRow(ColumnTest& test, const TableData& table, const TextPool& pool, 
       }
       return;
     case ColumnTest::Kind::kCurrency:
+      if (column.currency.narrow()) {
+        NarrowAmountRows(test, column, table.row_count, visit);
+        return;
+      }
       for (RowId row = 0; row < table.row_count; ++row) {
         const bool null = !column.nulls.empty() && column.nulls[row] != 0;
         visit(row, static_cast<std::uint8_t>(!null && test.AmountTrue(column.currency[row])));

@@ -15,6 +15,7 @@
 #include "sql/column_answers.h"
 #include "sql/nodes.h"
 #include "sql/select_binding.h"
+#include "sql/texts_within.h"
 
 namespace arrevance::sql {
 namespace {
@@ -307,6 +308,29 @@ std::optional<ResultSet> Engine::ExecuteWithoutChanges(std::string_view statemen
   context.texts = &texts;
   if (bound.grouped) return Aggregate(*table, pool_, bound, *plan, context);
   return Select(*statement, *table, pool_, bound, *plan, context);
+}
+
+std::optional<bool> Engine::TextsHeldWithin(std::string_view table_name, std::string_view column_name,
+                                            std::string_view within_table_name,
+                                            std::string_view within_column_name) const {
+  // The loaded text column of that name, or null.
+  const auto loaded_text = [this](std::string_view name, std::string_view column_of,
+                                  const TableData*& table) -> const ColumnData* {
+    table = LoadedTable(name);
+    if (table == nullptr) return nullptr;
+    for (const ColumnData& column : table->columns) {
+      if (!EqualIgnoringCase(column.name, column_of)) continue;
+      if (!column.loaded || !column.IsText() || column.texts.size() != table->row_count) return nullptr;
+      return &column;
+    }
+    return nullptr;
+  };
+  const TableData* table = nullptr;
+  const TableData* within_table = nullptr;
+  const ColumnData* column = loaded_text(table_name, column_name, table);
+  const ColumnData* within = loaded_text(within_table_name, within_column_name, within_table);
+  if (column == nullptr || within == nullptr) return std::nullopt;
+  return sql::TextsHeldWithin(*column, table->row_count, *within, within_table->row_count, pool_);
 }
 
 const TableData* Engine::LoadedTable(std::string_view name) const {

@@ -77,6 +77,18 @@ class Engine {
   std::optional<ResultSet> ExecuteWithoutChanges(std::string_view statement, const Options& options,
                                                  StatementLiterals& literals) const;
 
+  // Whether every text that column holds in table (Null left out) equals,
+  // as "=" compares texts, one that within_column holds in within_table:
+  // whether "select ... from table where column not in (every text of
+  // within_column)" would find no row (texts_within.h). Answered from the
+  // columns read already, changing and reading nothing; nothing when a
+  // table or column is not read yet, is damaged or unknown, or is not a
+  // text column. Names are compared as statements compare them (the first
+  // table and column of the name).
+  // Thread-safety: as ExecuteWithoutChanges.
+  std::optional<bool> TextsHeldWithin(std::string_view table, std::string_view column, std::string_view within_table,
+                                      std::string_view within_column) const;
+
   // The plan the last statement was answered by (for the tests, which see
   // each fast path taken).
   PlanKind last_plan() const { return last_plan_; }

@@ -58,6 +58,10 @@ std::uint32_t StringSet::Add(std::string_view text) {
   return id;
 }
 
+void StringSet::Reserve(std::size_t n) {
+  while (n * 2 > slots_.size()) Grow();
+}
+
 void StringSet::Grow() {
   const std::size_t size = slots_.size() * 2;
   std::vector<std::uint32_t> slots(size, 0);

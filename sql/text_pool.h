@@ -33,6 +33,8 @@ class StringSet {
   std::uint32_t Find(std::string_view text) const;
   const std::string& Get(std::uint32_t id) const { return strings_[id]; }
   std::uint32_t size() const { return static_cast<std::uint32_t>(strings_.size()); }
+  // Makes room for n strings in all, so that adding up to n grows no table.
+  void Reserve(std::size_t n);
 
  private:
   static std::uint64_t Hash(std::string_view text);

@@ -28,8 +28,10 @@ using Value = jetwriter::Value;
 // A table of rows whose tenant codes come from distinct_codes texts (with
 // letter case, trailing blanks and non-ASCII among them), a few groups,
 // amounts and whole numbers, each with Nulls unless the column is said to
-// have none.
-test_support::FixtureTable RandomTable(const std::string& name, int rows, int distinct_codes, unsigned seed) {
+// have none. The amounts reach the ends of 64 bits, or (narrow) only those
+// of 32 bits, in which the column then keeps them.
+test_support::FixtureTable RandomTable(const std::string& name, int rows, int distinct_codes, unsigned seed,
+                                       bool narrow = false) {
   const std::vector<std::string> special = {"T1", "t1", "T1 ", " T1", "O'Neil", "\xC3\x84x", "\xC3\xA4X", ""};
   const std::vector<std::string> groups = {"RENT", "rent", "RENT ", "SERV", "\xC3\x84rger", "INS"};
   std::mt19937 random(seed);
@@ -49,7 +51,8 @@ test_support::FixtureTable RandomTable(const std::string& name, int rows, int di
     if (random() % 11 == 0) {
       row.emplace_back(Value());
     } else if (random() % 50 == 0) {
-      row.emplace_back(Currency{random() % 2 == 0 ? INT64_MAX : INT64_MIN});
+      const std::int64_t ends[] = {INT64_MAX, INT64_MIN, INT32_MAX, INT32_MIN, 2147480000, -2147480000};
+      row.emplace_back(Currency{ends[(narrow ? 2 : 0) + random() % (narrow ? 4 : 2)]});  // 2147480000: 214748
     } else {
       row.emplace_back(Currency{(static_cast<std::int64_t>(random() % 40) - 10) * 5000});  // -5 to 19.5 by halves
     }
@@ -69,7 +72,8 @@ TEST_P(ColumnAnswersScanTest, StatementsGiveWhatTheRowByRowEvaluationGives) {
   const std::string path = (dir.path() / "columns.mdb").string();
   // Codes of one byte, of two, and the ids themselves; and no rows.
   test_support::WriteDatabase(path, {RandomTable("few", 3000, 12, 3), RandomTable("many", 6000, 2000, 5),
-                                     RandomTable("most", 80000, 1000000000, 7), RandomTable("none", 0, 1, 9)});
+                                     RandomTable("most", 80000, 1000000000, 7), RandomTable("none", 0, 1, 9),
+                                     RandomTable("narrow", 3000, 12, 11, /*narrow=*/true)});
   const std::vector<std::string> conditions = {
       // one text column: in, not in, =, <>, with case, blanks, non-ASCII, quotes, unknown texts
       "[revenue group] in ('RENT','SERV')",
@@ -105,6 +109,12 @@ TEST_P(ColumnAnswersScanTest, StatementsGiveWhatTheRowByRowEvaluationGives) {
       "amount > 922337203685477",
       "amount < -922337203685477",
       "amount > 2147483647",
+      "amount > 214748",  // about the ends of 32 bits of ten-thousandths
+      "amount >= 214749",
+      "amount = 214748",
+      "amount < -214748",
+      "amount <= -214749",
+      "amount <> -214748",
       "amount = 1.5",  // a Double literal: evaluated row by row
       "amount < -1",   // a negation: evaluated row by row
       "amount >= n",   // two columns: evaluated row by row
@@ -120,7 +130,7 @@ TEST_P(ColumnAnswersScanTest, StatementsGiveWhatTheRowByRowEvaluationGives) {
       "select tenant_code, amount from {t} where {c} order by amount desc, whole",
       "select count(amount) from {t} where {c}",  // a column counted with a condition: row by row
   };
-  const std::vector<std::string> tables = {"few", "many", "most", "none"};
+  const std::vector<std::string> tables = {"few", "many", "most", "none", "narrow"};
   auto engine = test_support::OpenEngine(path);
   auto scanning = test_support::OpenEngine(path);
   auto check = [&](const std::string& statement) {
@@ -204,6 +214,7 @@ TEST(ColumnAnswersTest, EachFormTakenGivesTheRowsAndCountsOfTestingEachRow) {
     SCOPED_TRACE(c.name);
     const std::unique_ptr<Table> table = MakeTable(c.rows, c.distinct, c.null_every);
     ASSERT_EQ(table->data.columns[0].texts.width(), c.width);
+    ASSERT_TRUE(table->data.columns[1].currency.narrow());  // amounts of 32 bits
     const sql::TextPool& pool = table->pool;
     std::vector<sql::NodePtr> taken;
     const std::vector<sql::KeyId> keys = {KeyOf(pool, "C1"), KeyOf(pool, "c3 "), KeyOf(pool, "C3"),
