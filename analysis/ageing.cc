@@ -237,14 +237,21 @@ void AgeingCollector::OnTenancySchedule(const TenancyCheck& check, const RentSch
 }
 
 ReadOutcome ReadTenantNames(SharedDatabase& database, CollectedArrears& arrears) {
-  TenantNameTable names;
-  const ReadOutcome read = ReadTenantNameTable(database, names);
-  arrears.has_tenant_names = names.has_names && read.read();
-  if (!arrears.has_tenant_names) return read;
-  for (TenancyArrears& tenancy : arrears.tenancies) {
-    const auto found = names.by_reference.find(tenancy.reference);
-    if (found != names.by_reference.end()) tenancy.tenant_name = found->second;
-  }
+  arrears.has_tenant_names = false;
+  if (!TenancyTableKeepsNames(database)) return ReadOutcome::Read();
+  // Only the tenancies that owe or are owed are named: by reference, the
+  // first name the rows give (as ReadTenantNameTable keeps it), kept for
+  // those alone rather than for every open tenancy.
+  std::unordered_map<std::string_view, std::string> names;
+  names.reserve(arrears.tenancies.size());
+  for (const TenancyArrears& tenancy : arrears.tenancies) names.try_emplace(tenancy.reference);
+  const ReadOutcome read = WalkTenantNames(database, [&](const std::string& reference, const std::string& name) {
+    const auto found = names.find(reference);
+    if (found != names.end() && found->second.empty()) found->second = name;
+  });
+  if (!read.read()) return read;
+  arrears.has_tenant_names = true;
+  for (TenancyArrears& tenancy : arrears.tenancies) tenancy.tenant_name = names.find(tenancy.reference)->second;
   return ReadOutcome::Read();
 }
 

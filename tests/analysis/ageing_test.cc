@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "analysis/tenancy_details.h"
 #include "analysis/variance_check.h"
 #include "tests/support/property_database.h"
 #include "tests/support/started_database_test.h"
@@ -282,6 +284,36 @@ TEST_F(AgeingRunTest, TakesTheNamesTheTenancyTableKeeps) {
   ASSERT_EQ(report.arrears.size(), 2U);
   EXPECT_EQ(report.arrears[0].tenant_name, "Ann Example");
   EXPECT_EQ(report.arrears[1].tenant_name, "");
+}
+
+// The ageing keeps the names of the tenancies it ages alone: each must be
+// the one the whole name table gives its reference, the first open row's
+// name that is neither Null nor empty.
+TEST_F(AgeingRunTest, NamesEachAgedTenancyAsTheWholeNameTableDoes) {
+  PropertyDatabase db = Lettings();
+  db.ReplaceColumns("tenancy", {jetwriter::TextColumn("reference", 20), jetwriter::TextColumn("tenant_name", 50),
+                                jetwriter::BooleanColumn("closed_yn")});
+  db.Row("tenancy", {"A1", kNull, false}).Row("tenancy", {"A1", "Ann Second", false});
+  db.Row("tenancy", {"A1", "Ann Third", false}).Row("tenancy", {"B2", "", false});
+  db.Row("tenancy", {"C3", "Closed Carl", true}).Row("tenancy", {"C3", "Open Carl", false});
+  db.Row("tenancy", {"D4", "Dee Nothing Owed", false}).Row("tenancy", {"E5", "Eve Unaged", false});
+  db.Period("A1", Day(0), "10", "0", "0", "0").Period("B2", Day(0), "20", "0", "0", "0");
+  db.Period("C3", Day(0), "30", "0", "0", "0").Receipt("C3", "RENT", "45");
+  db.Period("D4", Day(0), "5", "0", "5", "0").Receipt("D4", "RENT", "5");
+  const AgeingReport report = Age(db, On(5));
+  ASSERT_TRUE(report.has_tenant_names);
+  const std::map<std::string, std::string> table = TenantNames(database());
+  std::vector<std::string> named;
+  for (const std::vector<TenancyAgeing>* ageings : {&report.arrears, &report.credits}) {
+    for (const TenancyAgeing& ageing : *ageings) {
+      const auto found = table.find(ageing.reference);
+      EXPECT_EQ(ageing.tenant_name, found == table.end() ? "" : found->second) << ageing.reference;
+      named.push_back(ageing.reference + "=" + ageing.tenant_name);
+    }
+  }
+  // A1's three open rows are three tenancies checked, all in arrears.
+  EXPECT_EQ(named,
+            (std::vector<std::string>{"A1=Ann Second", "A1=Ann Second", "A1=Ann Second", "B2=", "C3=Open Carl"}));
 }
 
 TEST_F(AgeingRunTest, ANullFirstDayIsNotedAndCountedOldest) {
