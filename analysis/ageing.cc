@@ -1,5 +1,6 @@
 #include "analysis/ageing.h"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -245,10 +246,15 @@ ReadOutcome ReadTenantNames(SharedDatabase& database, CollectedArrears& arrears)
   std::unordered_map<std::string_view, std::string> names;
   names.reserve(arrears.tenancies.size());
   for (const TenancyArrears& tenancy : arrears.tenancies) names.try_emplace(tenancy.reference);
-  const ReadOutcome read = WalkTenantNames(database, [&](const std::string& reference, const std::string& name) {
-    const auto found = names.find(reference);
-    if (found != names.end() && found->second.empty()) found->second = name;
-  });
+  std::string* unnamed = nullptr;  // the wanted reference's name, still empty
+  const ReadOutcome read = WalkTenantNames(
+      database,
+      [&](const std::string& reference) {
+        const auto found = names.find(reference);
+        unnamed = found != names.end() && found->second.empty() ? &found->second : nullptr;
+        return unnamed != nullptr;
+      },
+      [&](const std::string&, const std::string& name) { *unnamed = name; });
   if (!read.read()) return read;
   arrears.has_tenant_names = true;
   for (TenancyArrears& tenancy : arrears.tenancies) tenancy.tenant_name = names.find(tenancy.reference)->second;
@@ -260,6 +266,11 @@ AgeingReport AgeCollected(const CollectedArrears& arrears, AgeingDay as_of, cons
   report.as_of = as_of;
   report.limits = limits;
   report.has_tenant_names = arrears.has_tenant_names;
+  const auto owing = static_cast<std::size_t>(
+      std::count_if(arrears.tenancies.begin(), arrears.tenancies.end(),
+                    [](const TenancyArrears& tenancy) { return tenancy.calculated_owing > Money::Zero(); }));
+  report.arrears.reserve(owing);
+  report.credits.reserve(arrears.tenancies.size() - owing);
   for (const TenancyArrears& tenancy : arrears.tenancies) {
     TenancyAgeing ageing = AgeArrears(tenancy, as_of, limits);
     if (ageing.InArrears()) {

@@ -30,7 +30,7 @@ bool TenancyTableKeepsNames(const SharedDatabase& database) {
   return TableHasColumn(database, TableName(CheckTable::kTenancy), "tenant_name");
 }
 
-ReadOutcome WalkTenantNames(SharedDatabase& database,
+ReadOutcome WalkTenantNames(SharedDatabase& database, const std::function<bool(const std::string& reference)>& wants,
                             const std::function<void(const std::string& reference, const std::string& name)>& each) {
   assert(TenancyTableKeepsNames(database));
   RecordSet handle;
@@ -44,10 +44,12 @@ ReadOutcome WalkTenantNames(SharedDatabase& database,
   std::string name_scratch;
   while (!IsSetAtEnd(handle)) {
     const Value reference = FieldValue(handle, reference_field);
-    const Value name = FieldValue(handle, name_field);
     const std::string& reference_text = TextOfField(reference, reference_scratch);
-    const std::string& name_text = TextOfField(name, name_scratch);
-    if (!reference_text.empty() && !name_text.empty()) each(reference_text, name_text);
+    if (!reference_text.empty() && wants(reference_text)) {
+      const Value name = FieldValue(handle, name_field);
+      const std::string& name_text = TextOfField(name, name_scratch);
+      if (!name_text.empty()) each(reference_text, name_text);
+    }
     MoveToNext(handle);
   }
   return WalkOutcome(handle, CheckTable::kTenancy);
@@ -57,9 +59,9 @@ ReadOutcome ReadTenantNameTable(SharedDatabase& database, TenantNameTable& names
   names = TenantNameTable{};
   names.has_names = TenancyTableKeepsNames(database);
   if (!names.has_names) return ReadOutcome::Read();
-  return WalkTenantNames(database, [&](const std::string& reference, const std::string& name) {
-    names.by_reference.try_emplace(reference, name);
-  });
+  return WalkTenantNames(
+      database, [&](const std::string& reference) { return !names.by_reference.contains(reference); },
+      [&](const std::string& reference, const std::string& name) { names.by_reference.try_emplace(reference, name); });
 }
 
 std::map<std::string, std::string> TenantNames(SharedDatabase& database) {

@@ -38,12 +38,15 @@ struct TenantNameTable {
 [[nodiscard]] bool TenancyTableKeepsNames(const SharedDatabase& database);
 
 // The walk ReadTenantNameTable makes, for a caller that keeps only some of
-// the names: each(reference, name) for every open tenancy row whose
-// reference and name are neither Null nor empty, in the rows' order. Unread
-// (the failure reported) when the table could not be read.
+// the names: for every open tenancy row whose reference is neither Null nor
+// empty, in the rows' order, wants(reference); where it is true and the
+// row's name is neither Null nor empty, each(reference, name) (a name not
+// wanted is never read). Unread (the failure reported) when the table could
+// not be read.
 // REQUIRES: TenancyTableKeepsNames(database).
 [[nodiscard]] ReadOutcome WalkTenantNames(
-    SharedDatabase& database, const std::function<void(const std::string& reference, const std::string& name)>& each);
+    SharedDatabase& database, const std::function<bool(const std::string& reference)>& wants,
+    const std::function<void(const std::string& reference, const std::string& name)>& each);
 
 // The same names in reference order; none when they could not be read.
 [[nodiscard]] std::map<std::string, std::string> TenantNames(SharedDatabase& database);
