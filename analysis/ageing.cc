@@ -155,6 +155,27 @@ TenancyArrears ArrearsOf(const RentSchedule& schedule, Money calculated_owing) {
   return arrears;
 }
 
+TenancyArrears ArrearsFromNewest(const RentSchedule& schedule, Money calculated_owing) {
+  TenancyArrears arrears;
+  arrears.calculated_owing = calculated_owing;
+  if (calculated_owing <= Money::Zero()) return arrears;
+  const std::span<const std::size_t> undated = schedule.undated_slots();
+  std::size_t undated_after = undated.size();  // undated[undated_after - 1] is the newest not passed yet
+  Money left = calculated_owing;               // what the periods not read yet still owe
+  for (std::size_t slot = schedule.period_count(); slot >= 1 && left > Money::Zero(); --slot) {
+    while (undated_after > 0 && undated[undated_after - 1] > slot) --undated_after;
+    const bool is_undated = undated_after > 0 && undated[undated_after - 1] == slot;
+    const RentPeriod& period = schedule[slot];
+    if (period.balance <= Money::Zero()) continue;
+    const Money unpaid = period.balance < left ? period.balance : left;
+    left -= unpaid;
+    arrears.unpaid.push_back({is_undated ? std::nullopt : DayOfStoredDate(period.period_from), unpaid});
+  }
+  assert(left == Money::Zero());
+  std::reverse(arrears.unpaid.begin(), arrears.unpaid.end());
+  return arrears;
+}
+
 TenancyAgeing AgeArrears(const TenancyArrears& arrears, AgeingDay as_of, const AgeingLimits& limits) {
   TenancyAgeing ageing;
   ageing.reference = arrears.reference;
@@ -233,7 +254,7 @@ std::string UndatedNote(const TenancyAgeing& ageing, const AgeingLimits& limits)
 
 void AgeingCollector::OnTenancySchedule(const TenancyCheck& check, const RentSchedule& schedule) {
   if (check.calculated == Money::Zero()) return;
-  TenancyArrears& arrears = collected_.tenancies.emplace_back(ArrearsOf(schedule, check.calculated));
+  TenancyArrears& arrears = collected_.tenancies.emplace_back(ArrearsFromNewest(schedule, check.calculated));
   arrears.reference = check.reference;
 }
 

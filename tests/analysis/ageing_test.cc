@@ -73,6 +73,55 @@ TEST(AgeScheduleTest, CreditIsSetAgainstTheOldestBalancesFirst) {
   EXPECT_EQ(later.days_in_arrears, 35);
 }
 
+// The check's schedules are read from the newest period back
+// (ArrearsFromNewest); the plain ArrearsOf sets the credit against the
+// oldest first. Both must leave the same periods unpaid by the same
+// amounts: credit that ends exactly on a period, on none, beyond all but
+// the newest, Null first days among them, zero balances, 0.0001, and
+// balances near the largest Money.
+TEST(AgeScheduleTest, FromTheNewestBackLeavesWhatTheCreditLeaves) {
+  auto expect_same = [](const RentSchedule& schedule, const std::string& what) {
+    const Money owing = SumBalances(schedule);
+    const TenancyArrears plain = ArrearsOf(schedule, owing);
+    const TenancyArrears fast = ArrearsFromNewest(schedule, owing);
+    EXPECT_EQ(fast.calculated_owing, plain.calculated_owing) << what;
+    ASSERT_EQ(fast.unpaid.size(), plain.unpaid.size()) << what;
+    for (std::size_t i = 0; i < plain.unpaid.size(); ++i) {
+      EXPECT_EQ(fast.unpaid[i].from, plain.unpaid[i].from) << what << " #" << i;
+      EXPECT_EQ(fast.unpaid[i].unpaid, plain.unpaid[i].unpaid) << what << " #" << i;
+    }
+  };
+  const std::vector<std::vector<Slot>> cases = {
+      {},
+      {{0, "0"}},
+      {{0, "0.0001"}},
+      {{0, "100"}, {31, "-30"}, {62, "50"}, {93, "-20"}},
+      {{0, "30"}, {31, "70"}, {62, "-30"}},
+      {{0, "30"}, {31, "70"}, {62, "-30.0001"}},
+      {{0, "30"}, {31, "70"}, {62, "-99.9999"}},
+      {{0, "30"}, {31, "70"}, {62, "-100"}},
+      {{0, "-5"}, {std::nullopt, "10"}, {31, "0"}, {std::nullopt, "10"}, {62, "-0.0001"}},
+      {{std::nullopt, "922337203685477.5807"}, {0, "-922337203685477.5806"}},
+      {{0, "922337203685477.5807"}},
+      {{0, "-922337203685477"}, {31, "922337203685477.5807"}, {62, "0.0001"}},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) expect_same(ScheduleOf(cases[c]), "case " + std::to_string(c));
+
+  std::mt19937_64 random(20261219);
+  auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int round = 0; round < 2000; ++round) {
+    RentSchedule schedule;
+    for (int p = between(0, 12); p > 0; --p) {
+      RentPeriod& period = schedule.Append();
+      period.period_from = OleDate{static_cast<double>(kDay0 + between(-100, 100))};
+      // Few distinct amounts, so that sums often end exactly on a period.
+      period.balance = Money::FromScaled(std::int64_t{between(-4, 6)} * 250000 + (between(0, 5) == 0 ? 1 : 0));
+      if (between(0, 8) == 0) schedule.MarkLastUndated();
+    }
+    expect_same(schedule, "round " + std::to_string(round));
+  }
+}
+
 TEST(AgeScheduleTest, EachAgeFallsInItsBucket) {
   struct Case {
     int age;            // days from the period's first day to the as-of day
