@@ -1,5 +1,6 @@
 #include "analysis/ageing.h"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -154,6 +155,27 @@ TenancyArrears ArrearsOf(const RentSchedule& schedule, Money calculated_owing) {
   return arrears;
 }
 
+TenancyArrears ArrearsFromNewest(const RentSchedule& schedule, Money calculated_owing) {
+  TenancyArrears arrears;
+  arrears.calculated_owing = calculated_owing;
+  if (calculated_owing <= Money::Zero()) return arrears;
+  const std::span<const std::size_t> undated = schedule.undated_slots();
+  std::size_t undated_after = undated.size();  // undated[undated_after - 1] is the newest not passed yet
+  Money left = calculated_owing;               // what the periods not read yet still owe
+  for (std::size_t slot = schedule.period_count(); slot >= 1 && left > Money::Zero(); --slot) {
+    while (undated_after > 0 && undated[undated_after - 1] > slot) --undated_after;
+    const bool is_undated = undated_after > 0 && undated[undated_after - 1] == slot;
+    const RentPeriod& period = schedule[slot];
+    if (period.balance <= Money::Zero()) continue;
+    const Money unpaid = period.balance < left ? period.balance : left;
+    left -= unpaid;
+    arrears.unpaid.push_back({is_undated ? std::nullopt : DayOfStoredDate(period.period_from), unpaid});
+  }
+  assert(left == Money::Zero());
+  std::reverse(arrears.unpaid.begin(), arrears.unpaid.end());
+  return arrears;
+}
+
 TenancyAgeing AgeArrears(const TenancyArrears& arrears, AgeingDay as_of, const AgeingLimits& limits) {
   TenancyAgeing ageing;
   ageing.reference = arrears.reference;
@@ -232,19 +254,31 @@ std::string UndatedNote(const TenancyAgeing& ageing, const AgeingLimits& limits)
 
 void AgeingCollector::OnTenancySchedule(const TenancyCheck& check, const RentSchedule& schedule) {
   if (check.calculated == Money::Zero()) return;
-  TenancyArrears& arrears = collected_.tenancies.emplace_back(ArrearsOf(schedule, check.calculated));
+  TenancyArrears& arrears = collected_.tenancies.emplace_back(ArrearsFromNewest(schedule, check.calculated));
   arrears.reference = check.reference;
 }
 
 ReadOutcome ReadTenantNames(SharedDatabase& database, CollectedArrears& arrears) {
-  TenantNameTable names;
-  const ReadOutcome read = ReadTenantNameTable(database, names);
-  arrears.has_tenant_names = names.has_names && read.read();
-  if (!arrears.has_tenant_names) return read;
-  for (TenancyArrears& tenancy : arrears.tenancies) {
-    const auto found = names.by_reference.find(tenancy.reference);
-    if (found != names.by_reference.end()) tenancy.tenant_name = found->second;
-  }
+  arrears.has_tenant_names = false;
+  if (!TenancyTableKeepsNames(database)) return ReadOutcome::Read();
+  // Only the tenancies that owe or are owed are named: by reference, the
+  // first name the rows give (as ReadTenantNameTable keeps it), kept for
+  // those alone rather than for every open tenancy.
+  std::unordered_map<std::string_view, std::string> names;
+  names.reserve(arrears.tenancies.size());
+  for (const TenancyArrears& tenancy : arrears.tenancies) names.try_emplace(tenancy.reference);
+  std::string* unnamed = nullptr;  // the wanted reference's name, still empty
+  const ReadOutcome read = WalkTenantNames(
+      database,
+      [&](const std::string& reference) {
+        const auto found = names.find(reference);
+        unnamed = found != names.end() && found->second.empty() ? &found->second : nullptr;
+        return unnamed != nullptr;
+      },
+      [&](const std::string&, const std::string& name) { *unnamed = name; });
+  if (!read.read()) return read;
+  arrears.has_tenant_names = true;
+  for (TenancyArrears& tenancy : arrears.tenancies) tenancy.tenant_name = names.find(tenancy.reference)->second;
   return ReadOutcome::Read();
 }
 
@@ -253,6 +287,11 @@ AgeingReport AgeCollected(const CollectedArrears& arrears, AgeingDay as_of, cons
   report.as_of = as_of;
   report.limits = limits;
   report.has_tenant_names = arrears.has_tenant_names;
+  const auto owing = static_cast<std::size_t>(
+      std::count_if(arrears.tenancies.begin(), arrears.tenancies.end(),
+                    [](const TenancyArrears& tenancy) { return tenancy.calculated_owing > Money::Zero(); }));
+  report.arrears.reserve(owing);
+  report.credits.reserve(arrears.tenancies.size() - owing);
   for (const TenancyArrears& tenancy : arrears.tenancies) {
     TenancyAgeing ageing = AgeArrears(tenancy, as_of, limits);
     if (ageing.InArrears()) {

@@ -135,6 +135,15 @@ struct TenancyArrears {
 // Throws OverflowError where a sum leaves the range of Money.
 [[nodiscard]] TenancyArrears ArrearsOf(const RentSchedule& schedule, Money calculated_owing);
 
+// ArrearsOf for a schedule whose calculated_owing is exactly
+// SumBalances(schedule), as the check's is: what the credit leaves unpaid is
+// then the newest positive balances that make up calculated_owing, so the
+// periods are read from the newest back only as far as those reach, and the
+// credit is never summed (no sum leaves the range of Money). The same
+// arrears as ArrearsOf; the check's many schedules take this way.
+// REQUIRES: calculated_owing == SumBalances(schedule)
+[[nodiscard]] TenancyArrears ArrearsFromNewest(const RentSchedule& schedule, Money calculated_owing);
+
 // Ages arrears as of day.
 // Throws OverflowError where a sum leaves the range of Money.
 [[nodiscard]] TenancyAgeing AgeArrears(const TenancyArrears& arrears, AgeingDay as_of, const AgeingLimits& limits);

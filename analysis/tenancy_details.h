@@ -9,6 +9,7 @@
 #ifndef ARREVANCE_ANALYSIS_TENANCY_DETAILS_H_
 #define ARREVANCE_ANALYSIS_TENANCY_DETAILS_H_
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -31,6 +32,21 @@ struct TenantNameTable {
 // Reads names; nothing is read when the table has no tenant_name column.
 // Unread (the failure reported) when the table could not be read.
 [[nodiscard]] ReadOutcome ReadTenantNameTable(SharedDatabase& database, TenantNameTable& names);
+
+// Whether the tenancy table has a tenant_name column (nothing is read).
+// REQUIRES: database has been started.
+[[nodiscard]] bool TenancyTableKeepsNames(const SharedDatabase& database);
+
+// The walk ReadTenantNameTable makes, for a caller that keeps only some of
+// the names: for every open tenancy row whose reference is neither Null nor
+// empty, in the rows' order, wants(reference); where it is true and the
+// row's name is neither Null nor empty, each(reference, name) (a name not
+// wanted is never read). Unread (the failure reported) when the table could
+// not be read.
+// REQUIRES: TenancyTableKeepsNames(database).
+[[nodiscard]] ReadOutcome WalkTenantNames(
+    SharedDatabase& database, const std::function<bool(const std::string& reference)>& wants,
+    const std::function<void(const std::string& reference, const std::string& name)>& each);
 
 // The same names in reference order; none when they could not be read.
 [[nodiscard]] std::map<std::string, std::string> TenantNames(SharedDatabase& database);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
+#include <string_view>
 
 #include "app/report_csv.h"
 #include "app/text_columns.h"
@@ -11,37 +13,50 @@ namespace arrevance {
 
 namespace {
 
-std::string OldestText(const TenancyAgeing& ageing) {
-  return ageing.oldest_unpaid_from ? AgeingDayText(*ageing.oldest_unpaid_from) : std::string();
-}
-
-std::string DaysText(const TenancyAgeing& ageing) {
-  return ageing.oldest_unpaid_from ? std::to_string(ageing.days_in_arrears) : std::string();
-}
-
-// One line of cells, columns padded to widths (the last one not padded on
-// the right).
-std::string AlignedLine(const std::vector<std::string>& cells, const std::vector<std::size_t>& widths,
-                        const std::vector<bool>& right) {
-  std::string line;
-  for (std::size_t c = 0; c < cells.size(); ++c) {
-    if (c > 0) line += "  ";
-    const bool last = c + 1 == cells.size();
-    line += last && !right[c] ? cells[c] : Padded(cells[c], widths[c], right[c]);
+// The text of a day, remembered for the next ask: the rows of a report
+// mostly share their oldest unpaid days.
+class DayTexts {
+ public:
+  const std::string& Of(AgeingDay day) {
+    if (!last_ || *last_ != day) {
+      last_ = day;
+      text_ = AgeingDayText(day);
+    }
+    return text_;
   }
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  return line + "\n";
+
+ private:
+  std::optional<AgeingDay> last_;
+  std::string text_;
+};
+
+// A row's cells as MakeAgedTable sets them out, handed to add one by one:
+// the table keeps them as strings, the text end to end in one buffer.
+template <typename Add>
+void AddArrearsCells(const TenancyAgeing& ageing, bool names, char separator, DayTexts& days, Add&& add) {
+  add(ageing.reference);
+  if (names) add(ageing.tenant_name);
+  add(ageing.calculated_owing.ToText(separator));
+  if (ageing.oldest_unpaid_from) {
+    add(days.Of(*ageing.oldest_unpaid_from));
+    add(std::to_string(ageing.days_in_arrears));
+  } else {
+    add(std::string_view());
+    add(std::string_view());
+  }
+  for (const Money bucket : ageing.buckets) add(bucket.ToText(separator));
+  add(ageing.not_yet_due.ToText(separator));
 }
 
-}  // namespace
-
-AgeingDay TodayOf(const Clock& clock) {
-  const std::tm local = platform::LocalTime(clock.Now());
-  const std::optional<AgeingDay> day = AgeingDayOf(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-  return day.value_or(AgeingDay{});
+template <typename Add>
+void AddCreditCells(const TenancyAgeing& ageing, bool names, char separator, Add&& add) {
+  add(ageing.reference);
+  if (names) add(ageing.tenant_name);
+  add(ageing.Credit().ToText(separator));
 }
 
-AgedTable MakeAgedTable(const AgeingReport& report, char separator) {
+// The table without its rows: the headings, the alignment, the totals.
+AgedTable TableFrame(const AgeingReport& report, char separator) {
   AgedTable table;
   const bool names = report.has_tenant_names;
   table.headings = {"Reference"};
@@ -56,17 +71,6 @@ AgedTable MakeAgedTable(const AgeingReport& report, char separator) {
   if (names) table.right_aligned[1] = false;
   table.right_aligned[names ? 3 : 2] = false;  // the date
 
-  for (const TenancyAgeing& ageing : report.arrears) {
-    std::vector<std::string>& row = table.rows.emplace_back();
-    row.push_back(ageing.reference);
-    if (names) row.push_back(ageing.tenant_name);
-    row.push_back(ageing.calculated_owing.ToText(separator));
-    row.push_back(OldestText(ageing));
-    row.push_back(DaysText(ageing));
-    for (const Money bucket : ageing.buckets) row.push_back(bucket.ToText(separator));
-    row.push_back(ageing.not_yet_due.ToText(separator));
-    if (ageing.undated_unpaid) table.notes.push_back(UndatedNote(ageing, report.limits));
-  }
   table.totals.emplace_back("Total");
   if (names) table.totals.emplace_back();
   table.totals.push_back(report.totals.calculated_owing.ToText(separator));
@@ -74,39 +78,128 @@ AgedTable MakeAgedTable(const AgeingReport& report, char separator) {
   table.totals.emplace_back();
   for (const Money bucket : report.totals.buckets) table.totals.push_back(bucket.ToText(separator));
   table.totals.push_back(report.totals.not_yet_due.ToText(separator));
+  return table;
+}
 
+std::string OldestText(const TenancyAgeing& ageing) {
+  return ageing.oldest_unpaid_from ? AgeingDayText(*ageing.oldest_unpaid_from) : std::string();
+}
+
+std::string DaysText(const TenancyAgeing& ageing) {
+  return ageing.oldest_unpaid_from ? std::to_string(ageing.days_in_arrears) : std::string();
+}
+
+// Rows of cells kept end to end in one text (a report has thousands), each
+// row columns wide, with the widest cell of each column.
+class FlatRows {
+ public:
+  explicit FlatRows(std::size_t columns) : widths_(columns, 0) {}
+
+  void Add(std::string_view cell) {
+    const std::size_t column = ends_.size() % widths_.size();
+    widths_[column] = std::max(widths_[column], ShownWidth(cell));
+    text_ += cell;
+    ends_.push_back(text_.size());
+  }
+  void AddRow(const std::vector<std::string>& cells) {
+    for (const std::string& cell : cells) Add(cell);
+  }
+  std::size_t row_count() const { return ends_.size() / widths_.size(); }
+  std::string_view Cell(std::size_t row, std::size_t column) const {
+    const std::size_t i = row * widths_.size() + column;
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(begin, ends_[i] - begin);
+  }
+  const std::vector<std::size_t>& widths() const { return widths_; }
+  std::size_t WidthsTogether() const {
+    std::size_t sum = 0;
+    for (const std::size_t width : widths_) sum += width + 2;
+    return sum;
+  }
+
+ private:
+  std::string text_;
+  std::vector<std::size_t> ends_;
+  std::vector<std::size_t> widths_;
+};
+
+// Appends one line of row's cells to text, columns padded to widths (the
+// last one not padded on the right), without trailing spaces.
+void AppendAlignedLine(std::string& text, const FlatRows& rows, std::size_t row, const std::vector<std::size_t>& widths,
+                       const std::vector<bool>& right) {
+  const std::size_t start = text.size();
+  const std::size_t columns = widths.size();
+  for (std::size_t c = 0; c < columns; ++c) {
+    if (c > 0) text += "  ";
+    const std::string_view cell = rows.Cell(row, c);
+    const std::size_t shown = ShownWidth(cell);
+    const std::size_t padding = widths[c] > shown ? widths[c] - shown : 0;
+    if (right[c]) {
+      text.append(padding, ' ');
+      text += cell;
+    } else {
+      text += cell;
+      if (c + 1 < columns) text.append(padding, ' ');
+    }
+  }
+  while (text.size() > start && text.back() == ' ') text.pop_back();
+  text += '\n';
+}
+
+}  // namespace
+
+AgeingDay TodayOf(const Clock& clock) {
+  const std::tm local = platform::LocalTime(clock.Now());
+  const std::optional<AgeingDay> day = AgeingDayOf(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  return day.value_or(AgeingDay{});
+}
+
+AgedTable MakeAgedTable(const AgeingReport& report, char separator) {
+  AgedTable table = TableFrame(report, separator);
+  const bool names = report.has_tenant_names;
+  DayTexts days;
+  for (const TenancyAgeing& ageing : report.arrears) {
+    std::vector<std::string>& row = table.rows.emplace_back();
+    AddArrearsCells(ageing, names, separator, days, [&](std::string_view cell) { row.emplace_back(cell); });
+    if (ageing.undated_unpaid) table.notes.push_back(UndatedNote(ageing, report.limits));
+  }
   for (const TenancyAgeing& ageing : report.credits) {
     std::vector<std::string>& line = table.credits.emplace_back();
-    line.push_back(ageing.reference);
-    if (names) line.push_back(ageing.tenant_name);
-    line.push_back(ageing.Credit().ToText(separator));
+    AddCreditCells(ageing, names, separator, [&](std::string_view cell) { line.emplace_back(cell); });
   }
   return table;
 }
 
 std::string AgedReportText(const AgeingReport& report, char separator) {
-  const AgedTable table = MakeAgedTable(report, separator);
-  std::vector<std::size_t> widths(table.headings.size(), 0);
-  auto widen = [&](const std::vector<std::string>& cells) {
-    for (std::size_t c = 0; c < cells.size(); ++c) widths[c] = std::max(widths[c], ShownWidth(cells[c]));
-  };
-  widen(table.headings);
-  for (const std::vector<std::string>& row : table.rows) widen(row);
-  widen(table.totals);
-
-  std::string text = AlignedLine(table.headings, widths, table.right_aligned);
-  for (const std::vector<std::string>& row : table.rows) text += AlignedLine(row, widths, table.right_aligned);
-  text += AlignedLine(table.totals, widths, table.right_aligned);
-
-  text += "\nIn credit:\n";
-  std::vector<std::size_t> credit_widths(report.has_tenant_names ? 3 : 2, 0);
-  for (const std::vector<std::string>& line : table.credits) {
-    for (std::size_t c = 0; c < line.size(); ++c) credit_widths[c] = std::max(credit_widths[c], ShownWidth(line[c]));
+  // The table's headings and totals as MakeAgedTable gives them; its rows
+  // made here end to end, for a report of thousands of lines.
+  AgedTable table = TableFrame(report, separator);
+  const bool names = report.has_tenant_names;
+  const std::size_t columns = table.headings.size();
+  FlatRows rows(columns);
+  rows.AddRow(table.headings);
+  DayTexts days;
+  for (const TenancyAgeing& ageing : report.arrears) {
+    AddArrearsCells(ageing, names, separator, days, [&](std::string_view cell) { rows.Add(cell); });
+    if (ageing.undated_unpaid) table.notes.push_back(UndatedNote(ageing, report.limits));
   }
-  std::vector<bool> credit_right(credit_widths.size(), false);
+  rows.AddRow(table.totals);
+  FlatRows credits(names ? 3 : 2);
+  for (const TenancyAgeing& ageing : report.credits) {
+    AddCreditCells(ageing, names, separator, [&](std::string_view cell) { credits.Add(cell); });
+  }
+
+  std::string text;
+  text.reserve(rows.row_count() * (rows.WidthsTogether() + 1) + credits.row_count() * (credits.WidthsTogether() + 3));
+  for (std::size_t r = 0; r < rows.row_count(); ++r) {
+    AppendAlignedLine(text, rows, r, rows.widths(), table.right_aligned);
+  }
+  text += "\nIn credit:\n";
+  std::vector<bool> credit_right(credits.widths().size(), false);
   credit_right.back() = true;
-  for (const std::vector<std::string>& line : table.credits) {
-    text += "  " + AlignedLine(line, credit_widths, credit_right);
+  for (std::size_t r = 0; r < credits.row_count(); ++r) {
+    text += "  ";
+    AppendAlignedLine(text, credits, r, credits.widths(), credit_right);
   }
   if (!table.notes.empty()) {
     text += "\n";

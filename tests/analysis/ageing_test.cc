@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "analysis/tenancy_details.h"
 #include "analysis/variance_check.h"
 #include "tests/support/property_database.h"
 #include "tests/support/started_database_test.h"
@@ -69,6 +71,55 @@ TEST(AgeScheduleTest, CreditIsSetAgainstTheOldestBalancesFirst) {
   EXPECT_EQ(later.buckets, (std::vector<Money>{M("0"), M("50"), M("0"), M("0")}));
   EXPECT_EQ(later.oldest_unpaid_from, On(40));
   EXPECT_EQ(later.days_in_arrears, 35);
+}
+
+// The check's schedules are read from the newest period back
+// (ArrearsFromNewest); the plain ArrearsOf sets the credit against the
+// oldest first. Both must leave the same periods unpaid by the same
+// amounts: credit that ends exactly on a period, on none, beyond all but
+// the newest, Null first days among them, zero balances, 0.0001, and
+// balances near the largest Money.
+TEST(AgeScheduleTest, FromTheNewestBackLeavesWhatTheCreditLeaves) {
+  auto expect_same = [](const RentSchedule& schedule, const std::string& what) {
+    const Money owing = SumBalances(schedule);
+    const TenancyArrears plain = ArrearsOf(schedule, owing);
+    const TenancyArrears fast = ArrearsFromNewest(schedule, owing);
+    EXPECT_EQ(fast.calculated_owing, plain.calculated_owing) << what;
+    ASSERT_EQ(fast.unpaid.size(), plain.unpaid.size()) << what;
+    for (std::size_t i = 0; i < plain.unpaid.size(); ++i) {
+      EXPECT_EQ(fast.unpaid[i].from, plain.unpaid[i].from) << what << " #" << i;
+      EXPECT_EQ(fast.unpaid[i].unpaid, plain.unpaid[i].unpaid) << what << " #" << i;
+    }
+  };
+  const std::vector<std::vector<Slot>> cases = {
+      {},
+      {{0, "0"}},
+      {{0, "0.0001"}},
+      {{0, "100"}, {31, "-30"}, {62, "50"}, {93, "-20"}},
+      {{0, "30"}, {31, "70"}, {62, "-30"}},
+      {{0, "30"}, {31, "70"}, {62, "-30.0001"}},
+      {{0, "30"}, {31, "70"}, {62, "-99.9999"}},
+      {{0, "30"}, {31, "70"}, {62, "-100"}},
+      {{0, "-5"}, {std::nullopt, "10"}, {31, "0"}, {std::nullopt, "10"}, {62, "-0.0001"}},
+      {{std::nullopt, "922337203685477.5807"}, {0, "-922337203685477.5806"}},
+      {{0, "922337203685477.5807"}},
+      {{0, "-922337203685477"}, {31, "922337203685477.5807"}, {62, "0.0001"}},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) expect_same(ScheduleOf(cases[c]), "case " + std::to_string(c));
+
+  std::mt19937_64 random(20261219);
+  auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int round = 0; round < 2000; ++round) {
+    RentSchedule schedule;
+    for (int p = between(0, 12); p > 0; --p) {
+      RentPeriod& period = schedule.Append();
+      period.period_from = OleDate{static_cast<double>(kDay0 + between(-100, 100))};
+      // Few distinct amounts, so that sums often end exactly on a period.
+      period.balance = Money::FromScaled(std::int64_t{between(-4, 6)} * 250000 + (between(0, 5) == 0 ? 1 : 0));
+      if (between(0, 8) == 0) schedule.MarkLastUndated();
+    }
+    expect_same(schedule, "round " + std::to_string(round));
+  }
 }
 
 TEST(AgeScheduleTest, EachAgeFallsInItsBucket) {
@@ -282,6 +333,36 @@ TEST_F(AgeingRunTest, TakesTheNamesTheTenancyTableKeeps) {
   ASSERT_EQ(report.arrears.size(), 2U);
   EXPECT_EQ(report.arrears[0].tenant_name, "Ann Example");
   EXPECT_EQ(report.arrears[1].tenant_name, "");
+}
+
+// The ageing keeps the names of the tenancies it ages alone: each must be
+// the one the whole name table gives its reference, the first open row's
+// name that is neither Null nor empty.
+TEST_F(AgeingRunTest, NamesEachAgedTenancyAsTheWholeNameTableDoes) {
+  PropertyDatabase db = Lettings();
+  db.ReplaceColumns("tenancy", {jetwriter::TextColumn("reference", 20), jetwriter::TextColumn("tenant_name", 50),
+                                jetwriter::BooleanColumn("closed_yn")});
+  db.Row("tenancy", {"A1", kNull, false}).Row("tenancy", {"A1", "Ann Second", false});
+  db.Row("tenancy", {"A1", "Ann Third", false}).Row("tenancy", {"B2", "", false});
+  db.Row("tenancy", {"C3", "Closed Carl", true}).Row("tenancy", {"C3", "Open Carl", false});
+  db.Row("tenancy", {"D4", "Dee Nothing Owed", false}).Row("tenancy", {"E5", "Eve Unaged", false});
+  db.Period("A1", Day(0), "10", "0", "0", "0").Period("B2", Day(0), "20", "0", "0", "0");
+  db.Period("C3", Day(0), "30", "0", "0", "0").Receipt("C3", "RENT", "45");
+  db.Period("D4", Day(0), "5", "0", "5", "0").Receipt("D4", "RENT", "5");
+  const AgeingReport report = Age(db, On(5));
+  ASSERT_TRUE(report.has_tenant_names);
+  const std::map<std::string, std::string> table = TenantNames(database());
+  std::vector<std::string> named;
+  for (const std::vector<TenancyAgeing>* ageings : {&report.arrears, &report.credits}) {
+    for (const TenancyAgeing& ageing : *ageings) {
+      const auto found = table.find(ageing.reference);
+      EXPECT_EQ(ageing.tenant_name, found == table.end() ? "" : found->second) << ageing.reference;
+      named.push_back(ageing.reference + "=" + ageing.tenant_name);
+    }
+  }
+  // A1's three open rows are three tenancies checked, all in arrears.
+  EXPECT_EQ(named,
+            (std::vector<std::string>{"A1=Ann Second", "A1=Ann Second", "A1=Ann Second", "B2=", "C3=Open Carl"}));
 }
 
 TEST_F(AgeingRunTest, ANullFirstDayIsNotedAndCountedOldest) {

@@ -5,12 +5,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/aged_report.h"
 #include "app/command_line.h"
 #include "app/headless.h"
+#include "app/text_columns.h"
 #include "tests/support/headless_fixture.h"
 #include "tests/support/property_database.h"
 #include "tools/jetwriter/jet_types.h"
@@ -207,6 +210,89 @@ TEST_F(AgedRunTest, ExplanationEndsWithTheTenancysAgeing) {
   EXPECT_EQ(RunHeadlessExplain("A1", file.string(), Streams(), Setting(), ReportFormat::kCsv, options),
             kExitVariancesListed);
   EXPECT_THAT(out_.str(), ::testing::Not(HasSubstr("Ageing")));
+}
+
+// The text report lays its rows out in one buffer; the table the window
+// and the PDF show is the plain form of the same cells. Laid out cell by
+// cell here, the table must give the text byte for byte, over amounts at
+// the edges of Money, names of several bytes a letter, empty cells and
+// either separator.
+std::string PlainAligned(const std::vector<std::string>& cells, const std::vector<std::size_t>& widths,
+                         const std::vector<bool>& right) {
+  std::string line;
+  for (std::size_t c = 0; c < cells.size(); ++c) {
+    if (c > 0) line += "  ";
+    line += c + 1 == cells.size() && !right[c] ? cells[c] : Padded(cells[c], widths[c], right[c]);
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line + "\n";
+}
+
+std::string PlainText(const AgeingReport& report, char separator) {
+  const AgedTable table = MakeAgedTable(report, separator);
+  std::vector<std::size_t> widths(table.headings.size(), 0);
+  auto widen = [&](std::vector<std::size_t>& into, const std::vector<std::string>& cells) {
+    for (std::size_t c = 0; c < cells.size(); ++c) into[c] = std::max(into[c], ShownWidth(cells[c]));
+  };
+  widen(widths, table.headings);
+  for (const std::vector<std::string>& row : table.rows) widen(widths, row);
+  widen(widths, table.totals);
+  std::string text = PlainAligned(table.headings, widths, table.right_aligned);
+  for (const std::vector<std::string>& row : table.rows) text += PlainAligned(row, widths, table.right_aligned);
+  text += PlainAligned(table.totals, widths, table.right_aligned);
+  text += "\nIn credit:\n";
+  std::vector<std::size_t> credit_widths(report.has_tenant_names ? 3 : 2, 0);
+  for (const std::vector<std::string>& line : table.credits) widen(credit_widths, line);
+  std::vector<bool> credit_right(credit_widths.size(), false);
+  credit_right.back() = true;
+  for (const std::vector<std::string>& line : table.credits)
+    text += "  " + PlainAligned(line, credit_widths, credit_right);
+  if (!table.notes.empty()) text += "\n";
+  for (const std::string& note : table.notes) text += note + "\n";
+  return text + "\n" + AgeingSummaryLine(report, separator) + "\n";
+}
+
+TEST(AgedTextTest, IsTheTablesCellsAlignedWhateverTheirWidths) {
+  const Money tiny = Money::FromScaled(1);
+  auto in_arrears = [&](std::string reference, std::string name, Money owing, std::optional<AgeingDay> from) {
+    TenancyAgeing ageing;
+    ageing.reference = std::move(reference);
+    ageing.tenant_name = std::move(name);
+    ageing.calculated_owing = owing;
+    ageing.buckets = {owing, Money::Zero(), tiny, Money::Zero()};
+    ageing.not_yet_due = Money::Zero();
+    ageing.oldest_unpaid_from = from;
+    ageing.days_in_arrears = from ? 123456 : 0;
+    ageing.undated_unpaid = !from;
+    return ageing;
+  };
+  AgeingReport report;
+  report.as_of = *ParseAgeingDay("2024-03-31");
+  report.arrears.push_back(in_arrears("A1", "Zoë Ångström", Money::Max(), ParseAgeingDay("2024-01-01")));
+  report.arrears.push_back(in_arrears("Ünïcödé-Réf", "", tiny, std::nullopt));
+  report.arrears.push_back(
+      in_arrears("B", "A name far wider than any amount", Money::FromScaled(-1), ParseAgeingDay("0100-01-01")));
+  report.arrears.push_back(in_arrears("", "", Money::Zero(), ParseAgeingDay("2024-01-01")));
+  for (const Money owing : {Money::FromScaled(-1), Money::Min() + Money::FromScaled(1), Money::FromScaled(-12345)}) {
+    TenancyAgeing credit;
+    credit.reference = "C" + std::to_string(report.credits.size());
+    credit.tenant_name = report.credits.empty() ? "Çredit" : "";
+    credit.calculated_owing = owing;
+    report.credits.push_back(credit);
+  }
+  report.totals.calculated_owing = Money::Min();
+  report.totals.buckets = {Money::Max(), tiny, Money::Zero(), Money::FromScaled(-5000)};
+  report.totals.credit = Money::Max();
+  for (const bool names : {true, false}) {
+    report.has_tenant_names = names;
+    for (const char separator : {'.', ','}) {
+      EXPECT_EQ(AgedReportText(report, separator), PlainText(report, separator)) << names << separator;
+    }
+    AgeingReport empty;
+    empty.has_tenant_names = names;
+    empty.totals.buckets.assign(empty.limits.bucket_count(), Money::Zero());
+    EXPECT_EQ(AgedReportText(empty, '.'), PlainText(empty, '.')) << names;
+  }
 }
 
 }  // namespace
