@@ -323,6 +323,8 @@ void BatchEncoder::Add(std::span<const Field> fields) {
   bytes_ += 4 * fields.size();
 }
 
+void BatchEncoder::ValueBytes::Grow(std::size_t n) { room.resize(std::max(room.size() * 2, used + n + 64)); }
+
 void BatchEncoder::Widen(Column& column) {
   const std::size_t count = column.values.used / 4;
   ValueBytes wide;

@@ -104,11 +104,14 @@ class BatchEncoder {
     std::vector<char> room;
     std::size_t used = 0;
     char* Extend(std::size_t n) {
-      if (room.size() - used < n) room.resize(std::max(room.size() * 2, used + n + 64));
+      if (room.size() - used < n) [[unlikely]]
+        Grow(n);
       char* at = room.data() + used;
       used += n;
       return at;
     }
+    // Room for n more bytes, out of the path every field takes.
+    void Grow(std::size_t n);
   };
   struct Column {
     Coding coding = Coding::kNone;
