@@ -349,14 +349,14 @@ std::atomic<unsigned> threads_for_tests{0};
 
 }  // namespace
 
-// One processor is left to the thread that hands rows on and to the
-// program that reads them. On two processors or one the calling thread
-// decodes alone: beside the program loading the rows, a second decoding
-// thread gave them no sooner and took a fifth more processor time, which
-// a busy machine's other programs then lack.
+// Beyond two processors, one is left to the thread that hands rows on and
+// to the program that reads them. On two, two threads decode: the program
+// loads the rows of one decoding thread on less than half a processor and
+// waits for them, and a second decoding thread gives the large database's
+// rows in about a sixth less time for a twelfth more processor time. On
+// one, the calling thread decodes alone.
 unsigned DecodingThreads() {
   if (const unsigned forced = threads_for_tests.load(std::memory_order_relaxed); forced != 0) return forced;
-  if (platform::UsableProcessors() <= 2) return 1;
   return platform::WorkerThreads(1, kMaxThreads, 1);
 }
 
