@@ -337,10 +337,11 @@ namespace {
 constexpr std::size_t kPagesPerRun = 32;
 // A table of fewer runs is read on the calling thread alone.
 constexpr std::size_t kParallelRuns = 8;
-// The program takes the rows on one thread: three decoding threads give
-// them faster than it loads them, and more only take processors from it
-// and from the other programs of a busy machine.
-constexpr unsigned kMaxThreads = 3;
+// The program takes the rows on one thread, about half of it busy beside
+// three decoding threads (which held the large check back) or four: a
+// fifth gave the rows no sooner, and more only take processors from it and
+// from the other programs of a busy machine.
+constexpr unsigned kMaxThreads = 4;
 constexpr std::size_t kRunsAheadPerThread = 8;
 
 // The threads SetDecodingThreadsForTests asks for; 0: DecodingThreads'
