@@ -337,10 +337,11 @@ namespace {
 constexpr std::size_t kPagesPerRun = 32;
 // A table of fewer runs is read on the calling thread alone.
 constexpr std::size_t kParallelRuns = 8;
-// The program takes the rows on one thread: three decoding threads give
-// them faster than it loads them, and more only take processors from it
-// and from the other programs of a busy machine.
-constexpr unsigned kMaxThreads = 3;
+// The program takes the rows on one thread, about half of it busy beside
+// three decoding threads (which held the large check back) or four: a
+// fifth gave the rows no sooner, and more only take processors from it and
+// from the other programs of a busy machine.
+constexpr unsigned kMaxThreads = 4;
 constexpr std::size_t kRunsAheadPerThread = 8;
 
 // The threads SetDecodingThreadsForTests asks for; 0: DecodingThreads'
@@ -349,14 +350,14 @@ std::atomic<unsigned> threads_for_tests{0};
 
 }  // namespace
 
-// One processor is left to the thread that hands rows on and to the
-// program that reads them. On two processors or one the calling thread
-// decodes alone: beside the program loading the rows, a second decoding
-// thread gave them no sooner and took a fifth more processor time, which
-// a busy machine's other programs then lack.
+// Beyond two processors, one is left to the thread that hands rows on and
+// to the program that reads them. On two, two threads decode: the program
+// loads the rows of one decoding thread on less than half a processor and
+// waits for them, and a second decoding thread gives the large database's
+// rows in about a sixth less time for a twelfth more processor time. On
+// one, the calling thread decodes alone.
 unsigned DecodingThreads() {
   if (const unsigned forced = threads_for_tests.load(std::memory_order_relaxed); forced != 0) return forced;
-  if (platform::UsableProcessors() <= 2) return 1;
   return platform::WorkerThreads(1, kMaxThreads, 1);
 }
 

@@ -237,7 +237,10 @@ BatchEncoder::BatchEncoder(std::vector<ColumnKind> kinds)
       case 1: coding = Coding::kByte; break;
       case 2: coding = Coding::kTwo; break;
       case 4: coding = kind == ColumnKind::kSingle ? Coding::kSingle : Coding::kFour; break;
-      case 8: coding = IsRealKind(kind) ? Coding::kReal : Coding::kEight; break;
+      case 8:
+        coding =
+            IsRealKind(kind) ? Coding::kReal : (kind == ColumnKind::kCurrency ? Coding::kCurrency : Coding::kEight);
+        break;
       default: coding = IsTextKind(kind) ? Coding::kText : Coding::kNone; break;
     }
     if (kind == ColumnKind::kBoolean) coding = Coding::kBits;
@@ -280,6 +283,16 @@ void BatchEncoder::Add(std::span<const Field> fields) {
       case Coding::kEight:
         StoreLittleEndian(column.values.Extend(8), static_cast<std::uint64_t>(field.integer));
         continue;
+      case Coding::kCurrency:
+        if (column.narrow) {
+          if (field.integer == static_cast<std::int32_t>(field.integer)) {
+            StoreLittleEndian(column.values.Extend(4), static_cast<std::uint32_t>(field.integer));
+            continue;
+          }
+          Widen(column);
+        }
+        StoreLittleEndian(column.values.Extend(8), static_cast<std::uint64_t>(field.integer));
+        continue;
       case Coding::kReal: {
         std::uint64_t bits = 0;
         std::memcpy(&bits, &field.number, sizeof bits);
@@ -310,6 +323,21 @@ void BatchEncoder::Add(std::span<const Field> fields) {
   bytes_ += 4 * fields.size();
 }
 
+void BatchEncoder::ValueBytes::Grow(std::size_t n) { room.resize(std::max(room.size() * 2, used + n + 64)); }
+
+void BatchEncoder::Widen(Column& column) {
+  const std::size_t count = column.values.used / 4;
+  ValueBytes wide;
+  wide.room.resize(std::max<std::size_t>(column.values.room.size() * 2, 64));
+  for (std::size_t k = 0; k < count; ++k) {
+    const auto value =
+        static_cast<std::int32_t>(Get32(reinterpret_cast<const unsigned char*>(column.values.room.data()) + 4 * k));
+    StoreLittleEndian(wide.Extend(8), static_cast<std::uint64_t>(std::int64_t{value}));
+  }
+  column.values = std::move(wide);
+  column.narrow = false;
+}
+
 std::string BatchEncoder::Finish() {
   std::string body;
   Put32(body, kColumnBatchMarker);
@@ -320,7 +348,8 @@ std::string BatchEncoder::Finish() {
       Put8(body, 0);
       PutBits(body, column.bits);
     } else {
-      Put8(body, column.any_null ? 1 : 0);
+      const bool narrow = column.coding == Coding::kCurrency && column.narrow;
+      Put8(body, static_cast<std::uint8_t>((column.any_null ? 1 : 0) + (narrow ? 2 : 0)));
       if (column.any_null) PutBits(body, column.nulls);
       if (IsTextKind(kinds_[i])) {
         PutVarint(body, column.texts.size());
@@ -331,6 +360,7 @@ std::string BatchEncoder::Finish() {
     }
     column.nulls.clear();
     column.any_null = false;
+    column.narrow = true;
     column.bits.clear();
     column.values.used = 0;
     column.text_ids.clear();
@@ -524,7 +554,10 @@ bool RowDecoder::DecodeColumns(std::span<const std::uint8_t> body, RowSink& sink
     column = BatchColumn{};
     column.kind = kind;
     const std::uint8_t flag = in.Get8();
-    if (!in.ok() || flag > 1) return false;
+    // 2 added: a Currency column's values in four bytes each.
+    if (!in.ok() || flag > (kind == ColumnKind::kCurrency ? 3 : 1)) return false;
+    const bool narrow = (flag & 2) != 0;
+    const bool nullable = (flag & 1) != 0;
     if (kind == ColumnKind::kBoolean) {
       // Never Null: the bits are the values.
       if (flag != 0 || !GetBits(in, count, d.nulls)) return false;
@@ -534,12 +567,12 @@ bool RowDecoder::DecodeColumns(std::span<const std::uint8_t> body, RowSink& sink
       continue;
     }
     std::size_t present = count;
-    if (flag == 1) {
+    if (nullable) {
       if (!GetBits(in, count, d.nulls)) return false;
       column.nulls = d.nulls.data();
       for (std::size_t r = 0; r < count; ++r) present -= d.nulls[r];
     }
-    if (const std::size_t width = FixedWidth(kind); width != 0) {
+    if (const std::size_t width = narrow ? 4 : FixedWidth(kind); width != 0) {
       const std::uint8_t* p = in.Take(present * width);
       if (p == nullptr) return false;
       const bool real = IsRealKind(kind);
@@ -552,7 +585,7 @@ bool RowDecoder::DecodeColumns(std::span<const std::uint8_t> body, RowSink& sink
       }
       // One loop per kind: most batches hold hundreds of rows of a column.
       auto fill = [&](auto* out, auto value_at) {
-        if (flag == 0) {
+        if (!nullable) {
           for (std::size_t r = 0; r < count; ++r) out[r] = value_at(p + r * width);
           return;
         }
@@ -566,6 +599,11 @@ bool RowDecoder::DecodeColumns(std::span<const std::uint8_t> body, RowSink& sink
           }
         }
       };
+      if (narrow) {
+        fill(d.integers.data(),
+             [](const std::uint8_t* at) { return std::int64_t{static_cast<std::int32_t>(Get32(at))}; });
+        continue;
+      }
       VisitFixedKind(kind, [&](auto decode) {
         if constexpr (std::is_same_v<decltype(decode(p)), double>) {
           fill(d.numbers.data(), decode);
@@ -586,7 +624,7 @@ bool RowDecoder::DecodeColumns(std::span<const std::uint8_t> body, RowSink& sink
       if (kind == ColumnKind::kDecimal && !IsDecimalText(text)) return false;
       d.texts.push_back(text);
     }
-    if (!GetTextIndices(in, count, flag == 1 ? d.nulls.data() : nullptr, present, distinct, d.text_of_row)) {
+    if (!GetTextIndices(in, count, nullable ? d.nulls.data() : nullptr, present, distinct, d.text_of_row)) {
       return false;
     }
     column.texts = d.texts;

@@ -19,7 +19,9 @@
 // row follows, set for Null; 0: no row is Null) and the values of its
 // non-Null rows: Yes/No as a bitmap of a bit per row (never Null), Byte one
 // byte, Integer two, Long and Single four, Currency, Double and Date/Time
-// eight, one after the other, and a text kind (Text, Memo, Binary, GUID,
+// eight, one after the other (a Currency column's values take four bytes
+// each, the signed 32-bit number of the same value, when every one of the
+// batch fits in them: its flag byte then has 2 added, 2 or 3), and a text kind (Text, Memo, Binary, GUID,
 // Decimal, Date/Time Extended) as the batch's distinct texts of the
 // column (a varint count, then each as a varint length and its bytes)
 // followed by each non-Null row's index into them: one byte when there
@@ -93,23 +95,29 @@ class BatchEncoder {
 
  private:
   // How a column's values are written: chosen once from its kind.
-  enum class Coding : std::uint8_t { kBits, kByte, kTwo, kFour, kSingle, kEight, kReal, kText, kNone };
+  // kCurrency: four bytes a value while all of the batch's fit (narrow),
+  // else eight.
+  enum class Coding : std::uint8_t { kBits, kByte, kTwo, kFour, kSingle, kEight, kCurrency, kReal, kText, kNone };
   // Bytes appended a few at a time (every field passes here): the room
   // grows by doubling, and a value is stored into it, not appended.
   struct ValueBytes {
     std::vector<char> room;
     std::size_t used = 0;
     char* Extend(std::size_t n) {
-      if (room.size() - used < n) room.resize(std::max(room.size() * 2, used + n + 64));
+      if (room.size() - used < n) [[unlikely]]
+        Grow(n);
       char* at = room.data() + used;
       used += n;
       return at;
     }
+    // Room for n more bytes, out of the path every field takes.
+    void Grow(std::size_t n);
   };
   struct Column {
     Coding coding = Coding::kNone;
     std::vector<std::uint8_t> nulls;  // per row, once any_null
     bool any_null = false;
+    bool narrow = true;                                         // kCurrency: the values so far are four bytes each
     std::vector<std::uint8_t> bits;                             // per row: a Yes/No value
     ValueBytes values;                                          // fixed-width values
     std::vector<std::uint32_t> text_ids;                        // per non-Null row: its index into texts
@@ -119,6 +127,9 @@ class BatchEncoder {
   };
 
   std::vector<ColumnKind> kinds_;
+  // Makes a narrow Currency column's values so far eight bytes each.
+  static void Widen(Column& column);
+
   std::vector<Column> columns_;
   std::uint32_t rows_ = 0;
   std::uint32_t max_rows_;

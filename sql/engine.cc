@@ -282,7 +282,7 @@ ResultSet Engine::Execute(std::string_view statement_text, const Options& option
 
 std::optional<ResultSet> Engine::ExecuteWithoutChanges(std::string_view statement_text, const Options& options,
                                                        StatementLiterals& literals_scratch) const {
-  const StatementLiterals* literals = ScanLiterals(statement_text, literals_scratch) ? &literals_scratch : nullptr;
+  const StatementLiterals* literals = cache_.Scan(statement_text, literals_scratch);
   if (std::optional<Plan> remembered = planner_.ChooseRememberedWithoutChanges(literals, pool_, options.fast_paths)) {
     return AnswerRemembered(*remembered, pool_);
   }

@@ -1,5 +1,6 @@
 #include "sql/parse_cache.h"
 
+#include <algorithm>
 #include <cassert>
 #include <optional>
 
@@ -48,6 +49,69 @@ bool Scan(std::string_view s, StatementLiterals& out) {
     outside = token.end;
   }
   AppendToForm(s.substr(outside), out.form);
+  return true;
+}
+
+// The literals and form of s as Scan cuts them, found without the lexer and
+// its tokens (out.tokens is left empty). No token but a literal holds a
+// quote, and none but a bracketed name and a date holds a quote, a bracket
+// or a #: outside those two, every quote starts a literal, as the lexer
+// finds it. False where the lexer would find a bad token among them (an
+// empty or unterminated bracket, an unterminated date or literal). A
+// character no token starts with goes unseen here: the cut is taken only
+// for a form that the lexer has cut before, which holds none.
+bool CutLiterals(std::string_view s, StatementLiterals& out) {
+  out.tokens.clear();
+  out.form.clear();
+  out.begins.clear();
+  out.ends.clear();
+  std::size_t literals = 0;
+  const std::size_t n = s.size();
+  std::size_t outside = 0;  // where the text outside the literals goes on
+  std::size_t i = 0;
+  while (i < n) {
+    const char c = s[i];
+    if (c == '[' || c == '#') {
+      const std::size_t close = s.find(c == '[' ? ']' : '#', i + 1);
+      if (close == std::string_view::npos || (c == '[' && close == i + 1)) return false;
+      i = close + 1;
+      continue;
+    }
+    if (c != '\'' && c != '"') {
+      ++i;
+      continue;
+    }
+    if (out.texts.size() <= literals) out.texts.emplace_back();
+    std::string& text = out.texts[literals];
+    text.clear();
+    std::size_t at = i + 1;
+    bool closed = false;
+    while (at < n) {
+      const std::size_t quote = std::min(s.find(c, at), n);
+      text.append(s.substr(at, quote - at));
+      at = quote;
+      if (at == n) break;
+      if (at + 1 < n && s[at + 1] == c) {
+        text.push_back(c);
+        at += 2;
+        continue;
+      }
+      ++at;
+      closed = true;
+      break;
+    }
+    if (!closed) return false;
+    AppendToForm(s.substr(outside, i - outside), out.form);
+    out.form.push_back('\0');
+    out.form.push_back(c);
+    out.begins.push_back(i);
+    out.ends.push_back(at);
+    ++literals;
+    outside = at;
+    i = at;
+  }
+  AppendToForm(s.substr(outside), out.form);
+  out.texts.resize(literals);
   return true;
 }
 
@@ -143,7 +207,11 @@ std::optional<StatementLiterals> ScanLiterals(std::string_view statement) {
 bool ScanLiterals(std::string_view statement, StatementLiterals& out) { return Scan(statement, out); }
 
 SelectStatement ParseCache::Parse(std::string_view statement) {
-  return Parse(statement, Scan(statement, scanned_) ? &scanned_ : nullptr);
+  return Parse(statement, ScanRemembered(statement, scanned_) || Scan(statement, scanned_) ? &scanned_ : nullptr);
+}
+
+bool ParseCache::ScanRemembered(std::string_view statement, StatementLiterals& out) const {
+  return !forms_.empty() && CutLiterals(statement, out) && forms_.find(out.form) != forms_.end();
 }
 
 SelectStatement ParseCache::Parse(std::string_view statement, const StatementLiterals* literals) {
@@ -152,6 +220,7 @@ SelectStatement ParseCache::Parse(std::string_view statement, const StatementLit
   const StatementLiterals* scanned = literals;
   const auto found = forms_.find(scanned->form);
   if (found == forms_.end()) {
+    assert(!scanned->tokens.empty());  // cut by the lexer (ScanRemembered's cut has a form remembered)
     SelectStatement tree = sql::Parse(statement, scanned->tokens);
     if (forms_.size() < kMaxForms) {
       Form form;
@@ -173,6 +242,7 @@ std::optional<SelectStatement> ParseCache::ParseWithoutChanges(std::string_view 
   const auto found = forms_.find(literals->form);
   if (found == forms_.end()) {
     if (forms_.size() < kMaxForms) return std::nullopt;  // Parse would remember it
+    assert(!literals->tokens.empty());
     return sql::Parse(statement, literals->tokens);
   }
   return CopyOf(found->second, *literals);

@@ -25,10 +25,11 @@
 
 namespace arrevance::sql {
 
-// A statement's tokens (the lexer's), its quoted text literals and its form
-// (the text outside them, with a mark for each); nothing for a statement in
-// which the lexer finds a bad token (an unterminated literal, bracketed name
-// or date, a character no token starts with).
+// A statement's tokens (the lexer's; none when cut without it, by
+// ParseCache::ScanRemembered), its quoted text literals and its form (the
+// text outside them, with a mark for each); nothing for a statement in which
+// the lexer finds a bad token (an unterminated literal, bracketed name or
+// date, a character no token starts with).
 struct StatementLiterals {
   std::vector<Token> tokens;
   std::string form;
@@ -54,6 +55,12 @@ class ParseCache {
   // Throws what Parse throws.
   std::optional<SelectStatement> ParseWithoutChanges(std::string_view statement,
                                                      const StatementLiterals* literals) const;
+
+  // ScanLiterals(statement, out) for a statement of a form remembered, cut
+  // without the lexer: out.tokens is left empty (a remembered form's tree is
+  // copied, not parsed). False for a statement of any other form, out then
+  // holding nothing of use.
+  bool ScanRemembered(std::string_view statement, StatementLiterals& out) const;
 
   // The forms remembered at most; statements of other forms are parsed.
   static constexpr std::size_t kMaxForms = 64;

@@ -5,8 +5,12 @@
 
 namespace arrevance::sql {
 
-const StatementLiterals* StatementCache::Scan(std::string_view statement) {
-  return ScanLiterals(statement, scanned_) ? &scanned_ : nullptr;
+const StatementLiterals* StatementCache::Scan(std::string_view statement) { return Scan(statement, scanned_); }
+
+const StatementLiterals* StatementCache::Scan(std::string_view statement, StatementLiterals& out) const {
+  // A statement of a form seen before is cut without its tokens.
+  if (trees_.ScanRemembered(statement, out) || ScanLiterals(statement, out)) return &out;
+  return nullptr;
 }
 
 const KeyedTotals* StatementCache::Totals(const std::string& form, std::uint32_t generation) {

@@ -57,6 +57,8 @@ class StatementCache {
   // The statement's literals and form, cut once per statement; nothing for
   // a statement with an unterminated literal, name or date.
   const StatementLiterals* Scan(std::string_view statement);
+  // The same into out (whose storage is used again), changing nothing.
+  const StatementLiterals* Scan(std::string_view statement, StatementLiterals& out) const;
 
   // Parse(statement) with literals its Scan. Throws what Parse throws.
   SelectStatement Parse(std::string_view statement, const StatementLiterals* literals) {

@@ -198,20 +198,14 @@ TEST(ReaderTest, ManyPagesReadInLanesAsOnOneThread) {
   }
 }
 
-// On two processors the calling thread decodes a large table alone: the
-// sink's lanes go unused, the rows come as on one thread.
-TEST(ReaderTest, OnTwoProcessorsTheCallingThreadDecodesAlone) {
+// On two processors two threads decode a large table, in lanes, and the
+// rows come as on one thread; on one processor the calling thread decodes
+// alone and the sink's lanes go unused.
+TEST(ReaderTest, OnTwoProcessorsTwoThreadsDecodeAndOnOneTheCallingThreadAlone) {
   cpu_set_t saved;
   CPU_ZERO(&saved);
   ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
   if (CPU_COUNT(&saved) < 2) GTEST_SKIP() << "fewer than two processors";
-  cpu_set_t two;
-  CPU_ZERO(&two);
-  for (std::size_t cpu = 0; cpu < std::size_t{CPU_SETSIZE} && CPU_COUNT(&two) < 2; ++cpu) {
-    if (CPU_ISSET(cpu, &saved)) CPU_SET(cpu, &two);
-  }
-  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
-  const unsigned threads = DecodingThreads();
   test_support::TempDir dir;
   const std::string path = (dir.path() / "two.mdb").string();
   using namespace jetwriter;
@@ -225,12 +219,31 @@ TEST(ReaderTest, OnTwoProcessorsTheCallingThreadDecodesAlone) {
   test_support::WriteDatabase(path, {t});
   auto file = JetFile::Open(path);
   const std::size_t columns[] = {0, 1};
-  LaneCollect collect;
-  file->ReadRows(0, columns, collect);
-  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
-  EXPECT_EQ(threads, 1u);
-  EXPECT_EQ(collect.lanes_taken, 0);
-  EXPECT_EQ(collect.all.rows.size(), 100000u);
+  Collect serial;
+  file->ReadRows(0, columns, serial);
+  ASSERT_EQ(serial.rows.size(), 100000u);
+  struct Case {
+    std::size_t processors;
+    unsigned threads;
+    bool in_lanes;
+  };
+  for (const Case c : {Case{2, 2, true}, Case{1, 1, false}}) {
+    SCOPED_TRACE(c.processors);
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (std::size_t cpu = 0;
+         cpu < std::size_t{CPU_SETSIZE} && static_cast<std::size_t>(CPU_COUNT(&some)) < c.processors; ++cpu) {
+      if (CPU_ISSET(cpu, &saved)) CPU_SET(cpu, &some);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    const unsigned threads = DecodingThreads();
+    LaneCollect collect;
+    file->ReadRows(0, columns, collect);
+    ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+    EXPECT_EQ(threads, c.threads);
+    EXPECT_EQ(collect.lanes_taken > 0, c.in_lanes);
+    EXPECT_EQ(collect.all.rows, serial.rows);
+  }
 }
 
 // A sink that counts the rows of each lane it takes (each lane one run of

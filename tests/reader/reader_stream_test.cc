@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -436,6 +438,70 @@ TEST(ReaderStreamTest, RowsHeldBackGoOutWhenTheReadIsIdle) {
   EXPECT_EQ(sink.rows[0].integer, 42);
   EXPECT_EQ(sink.rows[0].text, "T1");
   EXPECT_EQ(sink.rows[0].memo, "memo");
+}
+
+// A Currency column's batch goes in four bytes a value when all of its
+// values fit them, in eight when one does not (wherever it comes), and
+// comes through the same either way; a flag of 2 or 3 belongs to Currency
+// alone, and a narrow batch cut short is refused.
+TEST(ReaderStreamTest, CurrencyGoesNarrowWhereTheBatchFitsAndComesThroughTheSame) {
+  const std::vector<ColumnKind> kinds = {ColumnKind::kCurrency};
+  constexpr std::int64_t kWide = std::int64_t{INT32_MAX} + 1;
+  struct Case {
+    const char* name;
+    std::vector<std::optional<std::int64_t>> values;  // nullopt: Null
+    std::uint8_t flag;                                // the column's flag byte
+  };
+  std::vector<std::optional<std::int64_t>> wide_late(3000, std::int64_t{-7});
+  wide_late.push_back(kWide);
+  wide_late.push_back(std::nullopt);
+  wide_late.push_back(std::int64_t{INT32_MIN});
+  const std::vector<Case> cases = {
+      {"the edges of 32 bits", {INT32_MIN, INT32_MAX, -1, 0, 1}, 2},
+      {"with Nulls", {std::nullopt, 5, std::nullopt, INT32_MIN}, 3},
+      {"one past the edge", {INT32_MAX, kWide}, 0},
+      {"one below the edge", {std::int64_t{INT32_MIN} - 1, 0}, 0},
+      {"a wide value after many narrow ones", wide_late, 1},
+      {"the extremes", {INT64_MIN, INT64_MAX, std::nullopt}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BatchEncoder encoder(kinds);
+    for (const std::optional<std::int64_t>& value : c.values) {
+      Field field;
+      field.null = !value;
+      field.integer = value.value_or(0);
+      encoder.Add(std::span<const Field>(&field, 1));
+    }
+    const std::string text = encoder.Finish();
+    const std::vector<std::uint8_t> body(text.begin(), text.end());
+    ASSERT_GT(body.size(), 8u);
+    EXPECT_EQ(body[8], c.flag);
+    struct Values : RowSink {
+      void AddRow(std::span<const Field> fields) override {
+        got.push_back(fields[0].null ? std::nullopt : std::optional<std::int64_t>(fields[0].integer));
+      }
+      std::vector<std::optional<std::int64_t>> got;
+    } sink;
+    RowDecoder decoder(kinds);
+    std::uint64_t count = 0;
+    ASSERT_TRUE(decoder.Decode(body, sink, &count));
+    EXPECT_EQ(sink.got, c.values);
+    // Cut anywhere, the batch is refused whole.
+    for (std::size_t cut = 4; cut < body.size(); ++cut) {
+      sink.got.clear();
+      EXPECT_FALSE(decoder.Decode(std::span<const std::uint8_t>(body.data(), cut), sink, &count)) << cut;
+      EXPECT_TRUE(sink.got.empty());
+    }
+    // The same bytes as another kind's, eight bytes wide, are refused.
+    if ((c.flag & 2) != 0) {
+      RowDecoder as_large_number({ColumnKind::kBigInt});
+      EXPECT_FALSE(as_large_number.Decode(body, sink, &count));
+      std::vector<std::uint8_t> flag_beyond = body;
+      flag_beyond[8] = 4 + (c.flag & 1);
+      EXPECT_FALSE(decoder.Decode(flag_beyond, sink, &count));
+    }
+  }
 }
 
 // A column batch that breaks any rule is refused whole: nothing of it

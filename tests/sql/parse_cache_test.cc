@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sql/syntax/parser.h"
@@ -119,6 +120,67 @@ TEST(ParseCacheTest, StatementsOfOtherFormsAreNotMistakenForOne) {
           << statement;
     }
   }
+}
+
+// What a scan found: the form, and each literal's place and text.
+std::string Cut(const StatementLiterals& literals) {
+  std::string out = "form[" + literals.form + "]";
+  for (std::size_t k = 0; k < literals.begins.size(); ++k) {
+    out += " " + std::to_string(literals.begins[k]) + ":" + std::to_string(literals.ends[k]) + "[" + literals.texts[k] +
+           "]";
+  }
+  return out;
+}
+
+TEST(ParseCacheTest, ARememberedFormIsCutAsTheLexerCutsIt) {
+  // Each pair: a statement whose form is remembered, then one cut without
+  // the lexer, which must find what the lexer finds.
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {"select * from t where c = 'T1' order by d", "select * from t where c = 'O''Neil''s' order by d"},
+      {"select * from t where c = 'T1' order by d", "select * from t where c = '' order by d"},
+      {"select \"a\" + 'b' as [it's], #2001-02-03# as d from [t\"x] where \"q\"\"q\" = c",
+       "select \"it's\" + 'say \"\"' as [it's], #2001-02-03# as d from [t\"x] where \"\"\"\" = c"},
+      {"select x from t where a in ('p','q')  and b <> 'r'", "select x from t where a in ('','''')  and b <> 'r[#'"},
+      {std::string("select x from t where a = 'p'\0and b = 'q'", 41),
+       std::string("select x from t where a = '\0'\0and b = ''", 40)},
+      {"select x from t where a = 'p''q'", "select x from t where a = 'pq'''"},
+  };
+  for (const auto& [seed, statement] : pairs) {
+    ParseCache cache;
+    (void)cache.Parse(seed);
+    StatementLiterals lexed;
+    ASSERT_TRUE(ScanLiterals(statement, lexed)) << statement;
+    StatementLiterals cut;
+    ASSERT_TRUE(cache.ScanRemembered(statement, cut)) << statement;
+    EXPECT_EQ(Cut(cut), Cut(lexed)) << statement;
+    EXPECT_TRUE(cut.tokens.empty());
+    EXPECT_EQ(Outcome([&](const std::string& s) { return cache.Parse(s); }, statement),
+              Outcome([](const std::string& s) { return Parse(s); }, statement))
+        << statement;
+  }
+}
+
+TEST(ParseCacheTest, OnlyARememberedFormIsCutWithoutTheLexer) {
+  // The seed remembered, each statement is of another form, or one the lexer
+  // rejects: it is left to the lexer.
+  ParseCache cache;
+  (void)cache.Parse("select x from t where a = 'p' and b = 'q'");
+  const std::vector<std::string> statements = {
+      "select x from t where a = 'p' and b = 'q' order by x", "select x from t where a = 'p and b = q'",
+      "select x from t where a = \"p\" and b = 'q'",          "select x from t where a = 'p' and b = 'q",
+      "select x from t where [a = 'p' and b = 'q'",           "select x from t where [] = 'p' and b = 'q'",
+      "select x from t where #a = 'p' and b = 'q'",           "select x from t where a = 'p' and b = 'q' !",
+  };
+  for (const std::string& statement : statements) {
+    StatementLiterals cut;
+    EXPECT_FALSE(cache.ScanRemembered(statement, cut)) << statement;
+    EXPECT_EQ(Outcome([&](const std::string& s) { return cache.Parse(s); }, statement),
+              Outcome([](const std::string& s) { return Parse(s); }, statement))
+        << statement;
+  }
+  // Nothing remembered, nothing is cut.
+  StatementLiterals cut;
+  EXPECT_FALSE(ParseCache().ScanRemembered("select x from t where a = 'p' and b = 'q'", cut));
 }
 
 }  // namespace
