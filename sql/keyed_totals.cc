@@ -107,15 +107,15 @@ struct CodePass {
 struct RangeSums {
   std::vector<std::int64_t> counts;
   std::vector<Wide> sums;
-  std::vector<Wide> lowest;          // the least running total after an addition
-  std::vector<Wide> highest;         // the greatest
+  std::vector<Wide> lowest;          // the least running total after an addition (none when bounded)
+  std::vector<Wide> highest;         // the greatest (none when bounded)
   std::vector<std::uint8_t> failed;  // per slot: a row's own value overflowed
 
   void SumRows(const TableData& table, const TextPool& pool, const ColumnData& data, RowConditions& conditions,
                const std::vector<const CurrencyExpression*>& summed, const std::vector<std::uint32_t>& slot_of_text,
                std::size_t slots, RowSpan rows) {
     const std::size_t width = summed.size();
-    Start(slots, width);
+    Start(slots, width, true);
     const ScaledColumn* lone = nullptr;
     if (width == 1 && summed[0]->column() && table.columns[*summed[0]->column()].nulls.empty()) {
       lone = &table.columns[*summed[0]->column()].currency;
@@ -134,11 +134,13 @@ struct RangeSums {
 
   // SumRows when the key column and every condition's column keep codes:
   // each row's slot and passing are looked up by its codes. With
-  // pass.bounded the least and greatest running totals are not kept (they
-  // stay 0).
+  // pass.bounded the least and greatest running totals are not kept: no
+  // running total can leave the range then.
+  // (A range's sums are live, in every range at once, at the check's peak
+  // of memory: with some 30,000 codes the extremes were 1 MB a range.)
   void SumRowsByCode(const TableData& table, const CodePass& pass, const std::vector<const CurrencyExpression*>& summed,
                      std::size_t slots, RowSpan rows) {
-    Start(slots, summed.size());
+    Start(slots, summed.size(), !pass.bounded);
     constexpr std::size_t kBlock = 4096;
     std::vector<std::uint32_t> slot_of_row(kBlock);
     std::vector<std::int64_t> values(pass.bounded ? kBlock : 0);
@@ -155,16 +157,19 @@ struct RangeSums {
     }
   }
 
-  void Start(std::size_t slots, std::size_t width) {
+  // extremes: whether the least and greatest running totals are kept.
+  void Start(std::size_t slots, std::size_t width, bool extremes) {
     counts.assign(slots * width, 0);
     sums.assign(slots * width, 0);
-    lowest.assign(slots * width, 0);
-    highest.assign(slots * width, 0);
+    lowest.assign(extremes ? slots * width : 0, 0);
+    highest.assign(extremes ? slots * width : 0, 0);
     failed.assign(slots, 0);
   }
 
   // One more value of the sum at (slot * width + aggregate).
+  // REQUIRES: the extremes are kept.
   void Add(std::size_t at, std::int64_t v) {
+    assert(at < lowest.size());
     const Wide sum = sums[at] + v;
     if (counts[at] == 0 || sum < lowest[at]) lowest[at] = sum;
     if (counts[at] == 0 || sum > highest[at]) highest[at] = sum;
@@ -431,7 +436,9 @@ bool KeyedTotals::SumsOfCurrency(const TableData& table, const TextPool& pool, c
       for (const RangeSums& part : parts) {
         if (part.failed[slot] != 0) overflow = true;
         if (part.counts[at] == 0) continue;
-        if (running + part.lowest[at] < INT64_MIN || running + part.highest[at] > INT64_MAX) overflow = true;
+        if (!part.lowest.empty() && (running + part.lowest[at] < INT64_MIN || running + part.highest[at] > INT64_MAX)) {
+          overflow = true;
+        }
         running += part.sums[at];
         count += part.counts[at];
       }
