@@ -126,36 +126,10 @@ std::string AgeingLimits::BucketColumn(std::size_t bucket) const {
 }
 
 TenancyArrears ArrearsOf(const RentSchedule& schedule, Money calculated_owing) {
-  TenancyArrears arrears;
-  arrears.calculated_owing = calculated_owing;
-  if (calculated_owing <= Money::Zero()) return arrears;
-
-  // The credit: every negative balance, to be set against the positive
-  // ones oldest first.
-  Money credit;
-  for (const RentPeriod& period : schedule.periods()) {
-    if (period.balance < Money::Zero()) credit -= period.balance;
-  }
-  const std::span<const std::size_t> undated = schedule.undated_slots();
-  std::size_t next_undated = 0;
-  for (std::size_t slot = 1; slot <= schedule.period_count(); ++slot) {
-    const bool is_undated = next_undated < undated.size() && undated[next_undated] == slot;
-    if (is_undated) ++next_undated;
-    const RentPeriod& period = schedule[slot];
-    if (period.balance <= Money::Zero()) continue;
-    Money unpaid = period.balance;
-    if (credit > Money::Zero()) {
-      const Money applied = credit < unpaid ? credit : unpaid;
-      credit -= applied;
-      unpaid -= applied;
-      if (unpaid == Money::Zero()) continue;
-    }
-    arrears.unpaid.push_back({is_undated ? std::nullopt : DayOfStoredDate(period.period_from), unpaid});
-  }
-  return arrears;
-}
-
-TenancyArrears ArrearsFromNewest(const RentSchedule& schedule, Money calculated_owing) {
+  // The credit (every negative balance) set against the positive balances
+  // oldest first leaves unpaid the newest positive balances that make up
+  // calculated_owing: they are taken from the newest period back, only as
+  // far as they reach, and the credit is never summed.
   TenancyArrears arrears;
   arrears.calculated_owing = calculated_owing;
   if (calculated_owing <= Money::Zero()) return arrears;
@@ -254,7 +228,7 @@ std::string UndatedNote(const TenancyAgeing& ageing, const AgeingLimits& limits)
 
 void AgeingCollector::OnTenancySchedule(const TenancyCheck& check, const RentSchedule& schedule) {
   if (check.calculated == Money::Zero()) return;
-  TenancyArrears& arrears = collected_.tenancies.emplace_back(ArrearsFromNewest(schedule, check.calculated));
+  TenancyArrears& arrears = collected_.tenancies.emplace_back(ArrearsOf(schedule, check.calculated));
   arrears.reference = check.reference;
 }
 

@@ -130,19 +130,13 @@ struct TenancyArrears {
   std::vector<UnpaidPeriod> unpaid;
 };
 
-// The arrears of schedule, allocated; calculated_owing must be
-// SumBalances(schedule). reference and tenant_name are left empty.
-// Throws OverflowError where a sum leaves the range of Money.
-[[nodiscard]] TenancyArrears ArrearsOf(const RentSchedule& schedule, Money calculated_owing);
-
-// ArrearsOf for a schedule whose calculated_owing is exactly
-// SumBalances(schedule), as the check's is: what the credit leaves unpaid is
-// then the newest positive balances that make up calculated_owing, so the
-// periods are read from the newest back only as far as those reach, and the
-// credit is never summed (no sum leaves the range of Money). The same
-// arrears as ArrearsOf; the check's many schedules take this way.
+// The arrears of schedule, allocated: what its credit, set against its
+// positive balances oldest first, leaves unpaid. No sum is taken, so none
+// can leave the range of Money (a schedule whose credit alone would, while
+// every running total fits, is aged like any other). reference and
+// tenant_name are left empty.
 // REQUIRES: calculated_owing == SumBalances(schedule)
-[[nodiscard]] TenancyArrears ArrearsFromNewest(const RentSchedule& schedule, Money calculated_owing);
+[[nodiscard]] TenancyArrears ArrearsOf(const RentSchedule& schedule, Money calculated_owing);
 
 // Ages arrears as of day.
 // Throws OverflowError where a sum leaves the range of Money.

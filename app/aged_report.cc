@@ -30,6 +30,16 @@ class DayTexts {
   std::string text_;
 };
 
+// The oldest unpaid day and the days in arrears as cells: empty for a
+// tenancy with no oldest unpaid day.
+std::string_view OldestText(const TenancyAgeing& ageing, DayTexts& days) {
+  return ageing.oldest_unpaid_from ? std::string_view(days.Of(*ageing.oldest_unpaid_from)) : std::string_view();
+}
+
+std::string DaysText(const TenancyAgeing& ageing) {
+  return ageing.oldest_unpaid_from ? std::to_string(ageing.days_in_arrears) : std::string();
+}
+
 // A row's cells as MakeAgedTable sets them out, handed to add one by one:
 // the table keeps them as strings, the text end to end in one buffer.
 template <typename Add>
@@ -37,13 +47,8 @@ void AddArrearsCells(const TenancyAgeing& ageing, bool names, char separator, Da
   add(ageing.reference);
   if (names) add(ageing.tenant_name);
   add(ageing.calculated_owing.ToText(separator));
-  if (ageing.oldest_unpaid_from) {
-    add(days.Of(*ageing.oldest_unpaid_from));
-    add(std::to_string(ageing.days_in_arrears));
-  } else {
-    add(std::string_view());
-    add(std::string_view());
-  }
+  add(OldestText(ageing, days));
+  add(DaysText(ageing));
   for (const Money bucket : ageing.buckets) add(bucket.ToText(separator));
   add(ageing.not_yet_due.ToText(separator));
 }
@@ -79,14 +84,6 @@ AgedTable TableFrame(const AgeingReport& report, char separator) {
   for (const Money bucket : report.totals.buckets) table.totals.push_back(bucket.ToText(separator));
   table.totals.push_back(report.totals.not_yet_due.ToText(separator));
   return table;
-}
-
-std::string OldestText(const TenancyAgeing& ageing) {
-  return ageing.oldest_unpaid_from ? AgeingDayText(*ageing.oldest_unpaid_from) : std::string();
-}
-
-std::string DaysText(const TenancyAgeing& ageing) {
-  return ageing.oldest_unpaid_from ? std::to_string(ageing.days_in_arrears) : std::string();
 }
 
 // Rows of cells kept end to end in one text (a report has thousands), each
@@ -132,14 +129,10 @@ void AppendAlignedLine(std::string& text, const FlatRows& rows, std::size_t row,
   for (std::size_t c = 0; c < columns; ++c) {
     if (c > 0) text += "  ";
     const std::string_view cell = rows.Cell(row, c);
-    const std::size_t shown = ShownWidth(cell);
-    const std::size_t padding = widths[c] > shown ? widths[c] - shown : 0;
-    if (right[c]) {
-      text.append(padding, ' ');
-      text += cell;
+    if (right[c] || c + 1 < columns) {
+      AppendPadded(text, cell, widths[c], right[c]);
     } else {
       text += cell;
-      if (c + 1 < columns) text.append(padding, ' ');
     }
   }
   while (text.size() > start && text.back() == ' ') text.pop_back();
@@ -213,9 +206,12 @@ std::string AgedCsv(const AgeingReport& report) {
   std::string csv = "reference,tenant_name,calculated_owing,oldest_unpaid_from,days_in_arrears";
   for (std::size_t b = 0; b < report.limits.bucket_count(); ++b) csv += "," + report.limits.BucketColumn(b);
   csv += ",not_yet_due\r\n";
+  DayTexts days;
   for (const TenancyAgeing& ageing : report.arrears) {
     csv += SpreadsheetTextField(ageing.reference) + "," + SpreadsheetTextField(ageing.tenant_name) + ",";
-    csv += ageing.calculated_owing.ToText('.') + "," + OldestText(ageing) + "," + DaysText(ageing);
+    csv += ageing.calculated_owing.ToText('.') + ",";
+    csv += OldestText(ageing, days);
+    csv += "," + DaysText(ageing);
     for (const Money bucket : ageing.buckets) csv += "," + bucket.ToText('.');
     csv += "," + ageing.not_yet_due.ToText('.') + "\r\n";
   }

@@ -12,9 +12,17 @@ std::size_t ShownWidth(std::string_view text) {
 }
 
 std::string Padded(std::string_view text, std::size_t width, bool right) {
+  std::string out;
+  AppendPadded(out, text, width, right);
+  return out;
+}
+
+void AppendPadded(std::string& out, std::string_view text, std::size_t width, bool right) {
   const std::size_t shown = ShownWidth(text);
-  const std::string padding(width > shown ? width - shown : 0, ' ');
-  return right ? padding + std::string(text) : std::string(text) + padding;
+  const std::size_t padding = width > shown ? width - shown : 0;
+  if (right) out.append(padding, ' ');
+  out += text;
+  if (!right) out.append(padding, ' ');
 }
 
 }  // namespace arrevance

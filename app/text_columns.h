@@ -19,6 +19,8 @@ std::size_t ShownWidth(std::string_view text);
 // text padded with spaces to width columns (never cut): before it when
 // right, after it otherwise.
 std::string Padded(std::string_view text, std::size_t width, bool right);
+// Padded, appended to out.
+void AppendPadded(std::string& out, std::string_view text, std::size_t width, bool right);
 
 }  // namespace arrevance
 

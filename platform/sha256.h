@@ -1,6 +1,8 @@
 // Sha256: the SHA-256 digest of a stream of bytes, by the system's kept
 // implementation (OpenSSL's libcrypto on POSIX, Windows' own CNG BCryptHash on Windows),
 // never a hand-written one. Feed it with Update, then take the digest once.
+// A digest the system's library cannot make ends the program: no digest is
+// ever given that is not the bytes'.
 // Not thread-safe: one thread uses one Sha256.
 #ifndef ARREVANCE_PLATFORM_SHA256_H_
 #define ARREVANCE_PLATFORM_SHA256_H_

@@ -107,8 +107,8 @@ struct CodePass {
 struct RangeSums {
   std::vector<std::int64_t> counts;
   std::vector<Wide> sums;
-  std::vector<Wide> lowest;          // the least running total after an addition (none when bounded)
-  std::vector<Wide> highest;         // the greatest (none when bounded)
+  std::vector<Wide> lowest;          // the least running total after an addition (none for a bounded pass by codes)
+  std::vector<Wide> highest;         // the greatest (likewise)
   std::vector<std::uint8_t> failed;  // per slot: a row's own value overflowed
 
   void SumRows(const TableData& table, const TextPool& pool, const ColumnData& data, RowConditions& conditions,

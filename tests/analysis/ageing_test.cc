@@ -15,6 +15,7 @@
 
 #include "analysis/tenancy_details.h"
 #include "analysis/variance_check.h"
+#include "base/program_error.h"
 #include "tests/support/property_database.h"
 #include "tests/support/started_database_test.h"
 #include "tools/jetwriter/jet_types.h"
@@ -73,17 +74,46 @@ TEST(AgeScheduleTest, CreditIsSetAgainstTheOldestBalancesFirst) {
   EXPECT_EQ(later.days_in_arrears, 35);
 }
 
-// The check's schedules are read from the newest period back
-// (ArrearsFromNewest); the plain ArrearsOf sets the credit against the
-// oldest first. Both must leave the same periods unpaid by the same
-// amounts: credit that ends exactly on a period, on none, beyond all but
-// the newest, Null first days among them, zero balances, 0.0001, and
-// balances near the largest Money.
+// The arrears as the plain rule states them: every negative balance summed
+// into one credit, set against the positive balances oldest first. Throws
+// OverflowError where that credit leaves the range of Money.
+TenancyArrears OldestFirstArrears(const RentSchedule& schedule, Money calculated_owing) {
+  TenancyArrears arrears;
+  arrears.calculated_owing = calculated_owing;
+  if (calculated_owing <= Money::Zero()) return arrears;
+  Money credit;
+  for (const RentPeriod& period : schedule.periods()) {
+    if (period.balance < Money::Zero()) credit -= period.balance;
+  }
+  const std::span<const std::size_t> undated = schedule.undated_slots();
+  std::size_t next_undated = 0;
+  for (std::size_t slot = 1; slot <= schedule.period_count(); ++slot) {
+    const bool is_undated = next_undated < undated.size() && undated[next_undated] == slot;
+    if (is_undated) ++next_undated;
+    const RentPeriod& period = schedule[slot];
+    if (period.balance <= Money::Zero()) continue;
+    Money unpaid = period.balance;
+    if (credit > Money::Zero()) {
+      const Money applied = credit < unpaid ? credit : unpaid;
+      credit -= applied;
+      unpaid -= applied;
+      if (unpaid == Money::Zero()) continue;
+    }
+    arrears.unpaid.push_back({is_undated ? std::nullopt : DayOfStoredDate(period.period_from), unpaid});
+  }
+  return arrears;
+}
+
+// ArrearsOf reads the schedule from the newest period back; the plain rule
+// sets the credit against the oldest first. Both must leave the same
+// periods unpaid by the same amounts: credit that ends exactly on a period,
+// on none, beyond all but the newest, Null first days among them, zero
+// balances, 0.0001, and balances near the largest Money.
 TEST(AgeScheduleTest, FromTheNewestBackLeavesWhatTheCreditLeaves) {
   auto expect_same = [](const RentSchedule& schedule, const std::string& what) {
     const Money owing = SumBalances(schedule);
-    const TenancyArrears plain = ArrearsOf(schedule, owing);
-    const TenancyArrears fast = ArrearsFromNewest(schedule, owing);
+    const TenancyArrears plain = OldestFirstArrears(schedule, owing);
+    const TenancyArrears fast = ArrearsOf(schedule, owing);
     EXPECT_EQ(fast.calculated_owing, plain.calculated_owing) << what;
     ASSERT_EQ(fast.unpaid.size(), plain.unpaid.size()) << what;
     for (std::size_t i = 0; i < plain.unpaid.size(); ++i) {
@@ -120,6 +150,26 @@ TEST(AgeScheduleTest, FromTheNewestBackLeavesWhatTheCreditLeaves) {
     }
     expect_same(schedule, "round " + std::to_string(round));
   }
+}
+
+// A credit that alone leaves the range of Money while every running total
+// fits (only a damaged file holds such amounts): the check's figure is
+// sound, and so are its arrears, for the aged report and an explanation
+// alike, where summing the credit first would fail.
+TEST(AgeScheduleTest, ACreditBeyondTheRangeOfMoneyStillAges) {
+  const RentSchedule schedule = ScheduleOf(
+      {{0, "922337203685477.5807"}, {31, "-922337203685477.5808"}, {62, "922337203685477.5807"}, {93, "0.0001"}});
+  const Money owing = SumBalances(schedule);
+  ASSERT_EQ(owing, M("922337203685477.5807"));
+  EXPECT_THROW((void)OldestFirstArrears(schedule, owing), OverflowError);
+  const TenancyArrears arrears = ArrearsOf(schedule, owing);
+  ASSERT_EQ(arrears.unpaid.size(), 2u);
+  EXPECT_EQ(arrears.unpaid[0].from, On(62));
+  EXPECT_EQ(arrears.unpaid[0].unpaid, M("922337203685477.5806"));
+  EXPECT_EQ(arrears.unpaid[1].from, On(93));
+  EXPECT_EQ(arrears.unpaid[1].unpaid, M("0.0001"));
+  const TenancyAgeing ageing = AgeSchedule(schedule, owing, On(100), AgeingLimits());
+  EXPECT_EQ(ageing.oldest_unpaid_from, On(62));
 }
 
 TEST(AgeScheduleTest, EachAgeFallsInItsBucket) {
