@@ -198,25 +198,52 @@ TEST(ReaderTest, ManyPagesReadInLanesAsOnOneThread) {
   }
 }
 
-// On two processors two threads decode a large table, in lanes, and the
-// rows come as on one thread; on one processor the calling thread decodes
-// alone and the sink's lanes go unused.
-TEST(ReaderTest, OnTwoProcessorsTwoThreadsDecodeAndOnOneTheCallingThreadAlone) {
-  cpu_set_t saved;
-  CPU_ZERO(&saved);
-  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
-  if (CPU_COUNT(&saved) < 2) GTEST_SKIP() << "fewer than two processors";
-  test_support::TempDir dir;
-  const std::string path = (dir.path() / "two.mdb").string();
+// Writes at path a database of one table, name, of rows rows: a code shared
+// by each 40 rows running and an amount.
+void WriteCodesAndAmounts(const std::string& path, const std::string& name, int rows) {
   using namespace jetwriter;
-  test_support::FixtureTable t{"two", {TextColumn("code", 20), CurrencyColumn("c")}, {}};
-  for (int i = 0; i < 100000; ++i) {
+  test_support::FixtureTable t{name, {TextColumn("code", 20), CurrencyColumn("c")}, {}};
+  for (int i = 0; i < rows; ++i) {
     std::vector<jetwriter::Value> row;
     row.emplace_back("T" + std::to_string(i / 40));
     row.emplace_back(Currency{i * 31ll});
     t.rows.push_back(std::move(row));
   }
   test_support::WriteDatabase(path, {t});
+}
+
+// The processors this thread may run on, given back whatever way the scope
+// ends.
+class KeptAffinity {
+ public:
+  KeptAffinity() {
+    CPU_ZERO(&saved_);
+    valid_ = sched_getaffinity(0, sizeof saved_, &saved_) == 0;
+  }
+  ~KeptAffinity() {
+    if (valid_) (void)sched_setaffinity(0, sizeof saved_, &saved_);
+  }
+  KeptAffinity(const KeptAffinity&) = delete;
+  KeptAffinity& operator=(const KeptAffinity&) = delete;
+  bool valid() const { return valid_; }
+  const cpu_set_t& saved() const { return saved_; }
+
+ private:
+  cpu_set_t saved_;
+  bool valid_ = false;
+};
+
+// On two processors two threads decode a large table, in lanes, and the
+// rows come as on one thread; on one processor the calling thread decodes
+// alone and the sink's lanes go unused.
+TEST(ReaderTest, OnTwoProcessorsTwoThreadsDecodeAndOnOneTheCallingThreadAlone) {
+  const KeptAffinity kept;
+  ASSERT_TRUE(kept.valid());
+  const cpu_set_t& saved = kept.saved();
+  if (CPU_COUNT(&saved) < 2) GTEST_SKIP() << "fewer than two processors";
+  test_support::TempDir dir;
+  const std::string path = (dir.path() / "two.mdb").string();
+  WriteCodesAndAmounts(path, "two", 100000);
   auto file = JetFile::Open(path);
   const std::size_t columns[] = {0, 1};
   Collect serial;
@@ -314,16 +341,7 @@ TEST(ReaderTest, RowsComeWholeWhenTheProgramIsSlowToTakeThem) {
   const InLanes in_lanes;
   test_support::TempDir dir;
   const std::string path = (dir.path() / "slow.mdb").string();
-  using namespace jetwriter;
-  test_support::FixtureTable t{"slow", {TextColumn("code", 20), CurrencyColumn("c")}, {}};
-  // Some 1,300 pages: more runs than the read decodes ahead.
-  for (int i = 0; i < 200000; ++i) {
-    std::vector<jetwriter::Value> row;
-    row.emplace_back("T" + std::to_string(i / 40));
-    row.emplace_back(Currency{i * 31ll});
-    t.rows.push_back(std::move(row));
-  }
-  test_support::WriteDatabase(path, {t});
+  WriteCodesAndAmounts(path, "slow", 200000);  // some 1,300 pages: more runs than the read decodes ahead
   auto file = JetFile::Open(path);
   const std::size_t columns[] = {0, 1};
   Collect serial;
